@@ -1,0 +1,50 @@
+#pragma once
+#include <functional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gf::log {
+
+enum class Level { Debug, Info, Warning, Error };
+
+// Lines go to stderr (Info and above unless verbose), to a file when one is set,
+// and to every sink; sinks see every level so tests can read debug lines too.
+void Write(Level level, std::string_view message);
+void SetFile(const std::string& path);  // empty closes it
+void SetVerbose(bool on);
+void SetQuiet(bool on);                  // no stderr output (tests)
+using Sink = std::function<void(Level, std::string_view)>;
+int AddSink(Sink sink);
+void RemoveSink(int id);
+
+template <class... A>
+std::string Cat(const A&... a) {
+  std::ostringstream s;
+  (s << ... << a);
+  return s.str();
+}
+template <class... A> void Debug(const A&... a) { Write(Level::Debug, Cat(a...)); }
+template <class... A> void Info(const A&... a) { Write(Level::Info, Cat(a...)); }
+template <class... A> void Warn(const A&... a) { Write(Level::Warning, Cat(a...)); }
+template <class... A> void Error(const A&... a) { Write(Level::Error, Cat(a...)); }
+
+// Collects lines while alive; handy in tests.
+class Capture {
+ public:
+  Capture();
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+  const std::vector<std::string>& Lines() const { return lines_; }
+  bool Has(std::string_view line) const;
+  int Count(std::string_view line) const;
+  bool Contains(std::string_view fragment) const;
+
+ private:
+  int id_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace gf::log

@@ -1,0 +1,32 @@
+#include "platform/core/Random.h"
+
+namespace gf {
+namespace {
+std::mt19937_64& Gen() {
+  static std::mt19937_64 g(0x6c61737366616c6cULL);
+  return g;
+}
+}  // namespace
+
+void Random::Seed(uint64_t seed) { Gen().seed(seed); }
+std::mt19937_64& Random::Engine() { return Gen(); }
+
+float Random::Value() {
+  // 2^24 + 1 equally likely steps so both 0 and 1 can come out.
+  constexpr uint64_t kSteps = (1u << 24);
+  uint64_t n = Gen()() % (kSteps + 1);
+  return static_cast<float>(n) / static_cast<float>(kSteps);
+}
+
+int Random::Range(int minInclusive, int maxExclusive) {
+  if (maxExclusive <= minInclusive) return minInclusive;
+  std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
+  return d(Gen());
+}
+
+float Random::Range(float minInclusive, float maxInclusive) {
+  if (maxInclusive <= minInclusive) return minInclusive;
+  return minInclusive + (maxInclusive - minInclusive) * Value();
+}
+
+}  // namespace gf
