@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace gf {
+
+// A list of callbacks without arguments, each added under a key (its owner) so it can be
+// removed again, also while the list is being invoked (the removal counts from the next call).
+class Event {
+ public:
+  void Add(const void* key, std::function<void()> fn) { items_.push_back({key, std::move(fn)}); }
+  void Remove(const void* key) {
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (items_[i].first == key) {
+        items_.erase(items_.begin() + static_cast<long>(i));
+        return;
+      }
+    }
+  }
+  bool Contains(const void* key) const {
+    for (auto& it : items_)
+      if (it.first == key) return true;
+    return false;
+  }
+  void Invoke() {
+    auto copy = items_;
+    for (auto& it : copy) it.second();
+  }
+  size_t size() const { return items_.size(); }
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<std::pair<const void*, std::function<void()>>> items_;
+};
+
+}  // namespace gf

@@ -1,0 +1,247 @@
+#include "platform/scene/Resources.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/scene/Scene.h"
+
+namespace gf {
+namespace fs = std::filesystem;
+namespace {
+struct State {
+  std::vector<fs::path> dirs;
+  std::map<std::string, Resources::Builder> builders;
+  std::map<std::string, std::shared_ptr<const Json>> cache;
+};
+State& S() {
+  static State s;
+  return s;
+}
+
+std::shared_ptr<const Json> LoadJson(const std::string& path, std::string& fileOut) {
+  fs::path file = Resources::FindFile(path);
+  if (file.empty()) {
+    std::string where;
+    for (auto& d : S().dirs) where += (where.empty() ? "" : ", ") + (d / (path + ".json")).string();
+    throw LoadError("missing template '" + path + "': no builder and no file (looked for " + where + ")");
+  }
+  fileOut = file.string();
+  auto it = S().cache.find(fileOut);
+  if (it != S().cache.end()) return it->second;
+  std::string text;
+  if (!ReadFile(file, text)) throw LoadError(fileOut + ": cannot read file");
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw LoadError(fileOut + ": not valid JSON: " + e.what());
+  }
+  auto p = std::make_shared<const Json>(std::move(j));
+  S().cache[fileOut] = p;
+  return p;
+}
+
+const std::vector<std::string> kNodeKeys = {"name",     "tag",   "layer",      "active",   "position",
+                                            "rotation", "scale", "components", "children", "template",
+                                            "comment"};
+
+struct TreeBuilder {
+  std::string file;
+  GameObject* root = nullptr;
+  std::vector<std::function<void()>> deferred;
+
+  GameObject* Build(const Json& node, GameObject* parent, const std::string& parentPath) {
+    LoadContext ctx;
+    ctx.file = file;
+    if (!node.is_object()) {
+      ctx.nodePath = parentPath;
+      ctx.Fail("node must be a JSON object, got " + node.dump());
+    }
+    std::string name = node.value("name", std::string("Node"));
+    if (node.contains("name") && !node["name"].is_string()) {
+      ctx.nodePath = parentPath;
+      ctx.field = "name";
+      ctx.Fail("expected a string");
+    }
+    ctx.nodePath = parentPath.empty() ? name : parentPath + "/" + name;
+    for (auto& [k, v] : node.items()) {
+      bool known = false;
+      for (auto& n : kNodeKeys) known = known || n == k;
+      if (!known) {
+        ctx.field = k;
+        ctx.Fail("unknown node key");
+      }
+    }
+    GameObject* go;
+    if (node.contains("template")) {
+      ctx.field = "template";
+      if (!node["template"].is_string()) ctx.Fail("expected a resource path string");
+      try {
+        go = Resources::Instantiate(node["template"].get<std::string>(), parent);
+      } catch (const LoadError& e) {
+        ctx.Fail(e.what());
+      }
+      if (node.contains("name")) go->name = name;
+      ctx.field.clear();
+    } else {
+      go = Scene::Current()->CreateObject(name, parent);
+    }
+    if (!root) root = go;
+    ctx.root = root;
+    ctx.node = go;
+    ctx.defer = [this](std::function<void()> f) { deferred.push_back(std::move(f)); };
+    auto field = [&](const char* key, auto fn) {
+      if (!node.contains(key)) return;
+      ctx.field = key;
+      fn(node[key]);
+      ctx.field.clear();
+    };
+    field("tag", [&](const Json& j) {
+      ExpectKind(j, j.is_string(), "a string", ctx);
+      go->tag = j.get<std::string>();
+    });
+    field("layer", [&](const Json& j) {
+      ExpectKind(j, j.is_number_integer() && j.get<int>() >= 0 && j.get<int>() < 32, "an integer 0-31", ctx);
+      go->layer = j.get<int>();
+    });
+    field("position", [&](const Json& j) {
+      glm::vec3 p;
+      FieldReader<glm::vec3>::Read(j, p, ctx);
+      go->transform().SetLocalPosition(p);
+    });
+    field("rotation", [&](const Json& j) {
+      glm::vec3 e;
+      FieldReader<glm::vec3>::Read(j, e, ctx);
+      go->transform().SetLocalRotation(EulerDegrees(e));
+    });
+    field("scale", [&](const Json& j) {
+      glm::vec3 s;
+      if (j.is_number()) s = glm::vec3(j.get<float>());
+      else FieldReader<glm::vec3>::Read(j, s, ctx);
+      go->transform().SetLocalScale(s);
+    });
+    if (node.contains("components")) {
+      ctx.field = "components";
+      const Json& cs = node["components"];
+      ExpectKind(cs, cs.is_array(), "an array of components", ctx);
+      ctx.field.clear();
+      for (const Json& c : cs) Resources::AddComponentFromJson(go, c, ctx);
+    }
+    if (node.contains("children")) {
+      ctx.field = "children";
+      const Json& ch = node["children"];
+      ExpectKind(ch, ch.is_array(), "an array of nodes", ctx);
+      for (const Json& c : ch) Build(c, go, ctx.nodePath);
+    }
+    if (node.contains("active")) {
+      ctx.field = "active";
+      bool a = true;
+      FieldReader<bool>::Read(node["active"], a, ctx);
+      go->SetActive(a);
+    }
+    return go;
+  }
+};
+}  // namespace
+
+void Resources::SetSearchPaths(std::vector<fs::path> dirs) {
+  S().dirs = std::move(dirs);
+  S().cache.clear();
+}
+const std::vector<fs::path>& Resources::SearchPaths() { return S().dirs; }
+void Resources::RegisterBuilder(const std::string& path, Builder b) { S().builders[path] = std::move(b); }
+void Resources::ClearCache() { S().cache.clear(); }
+
+fs::path Resources::FindFile(const std::string& path) {
+  // Resource paths are names, not file system paths: refuse anything that could escape.
+  if (path.empty() || path[0] == '/' || path.find("..") != std::string::npos || path.find('\\') != std::string::npos)
+    return {};
+  std::error_code ec;
+  for (auto& d : S().dirs) {
+    fs::path f = d / (path + ".json");
+    if (fs::is_regular_file(f, ec)) return f;
+  }
+  return {};
+}
+
+bool Resources::Exists(const std::string& path) {
+  return S().builders.count(path) > 0 || !FindFile(path).empty();
+}
+
+Behaviour* Resources::AddComponentFromJson(GameObject* go, const Json& desc, LoadContext& ctx) {
+  ctx.field.clear();
+  ctx.component.clear();
+  if (!desc.is_object() || !desc.contains("type") || !desc["type"].is_string())
+    ctx.Fail("a component must be an object with a \"type\" string, got " + desc.dump());
+  std::string typeName = desc["type"].get<std::string>();
+  ctx.component = typeName;
+  const TypeInfo* info = Types::Find(typeName);
+  if (!info || !info->create) ctx.Fail("unknown behaviour");
+  std::unique_ptr<Behaviour> b = info->create();
+  Behaviour* raw = b.get();
+  // Fields first, so Awake sees designer values even outside a batch build.
+  for (auto& [k, v] : desc.items()) {
+    if (k == "type" || k == "comment") continue;
+    ctx.field = k;
+    if (k == "enabled") {
+      bool e = true;
+      FieldReader<bool>::Read(v, e, ctx);
+      raw->SetEnabled(e);
+      continue;
+    }
+    const FieldDesc* f = info->FindField(k);
+    if (!f) ctx.Fail("unknown field");
+    f->read(*raw, v, ctx);
+  }
+  ctx.field.clear();
+  // Registered classes are looked up by their dynamic type.
+  go->AddComponent(std::move(b), typeid(*raw));
+  ctx.component.clear();
+  return raw;
+}
+
+GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) {
+  Scene* scene = Scene::Current();
+  auto bit = S().builders.find(path);
+  if (bit != S().builders.end()) {
+    scene->BeginBuild();
+    GameObject* go = nullptr;
+    try {
+      go = bit->second(*scene, parent);
+    } catch (...) {
+      scene->EndBuild();
+      throw;
+    }
+    scene->EndBuild();
+    return go;
+  }
+  std::string file;
+  auto json = LoadJson(path, file);
+  return InstantiateJson(*json, file, parent);
+}
+
+GameObject* Resources::InstantiateJson(const Json& node, const std::string& file, GameObject* parent) {
+  Scene* scene = Scene::Current();
+  TreeBuilder b;
+  b.file = file;
+  scene->BeginBuild();
+  GameObject* go = nullptr;
+  try {
+    go = b.Build(node, parent, "");
+    for (auto& f : b.deferred) f();
+  } catch (...) {
+    // Leave nothing half-built behind.
+    if (b.root) {
+      scene->Destroy(b.root);
+    }
+    scene->EndBuild();
+    throw;
+  }
+  scene->EndBuild();
+  return go;
+}
+
+}  // namespace gf

@@ -1,0 +1,36 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Types.h"
+
+namespace gf {
+
+// Templates by resource path ("Levels/Level_17", "Tools/BoostersCanvas"). A path resolves to a
+// C++ builder registered under it or to "<path>.json" in the asset folders, searched in order;
+// callers cannot tell which.
+class Resources {
+ public:
+  using Builder = std::function<GameObject*(Scene&, GameObject* parent)>;
+
+  static void SetSearchPaths(std::vector<std::filesystem::path> dirs);  // first wins
+  static const std::vector<std::filesystem::path>& SearchPaths();
+  static void RegisterBuilder(const std::string& path, Builder b);
+  static bool Exists(const std::string& path);
+  // Where a JSON template would be read from; empty if none.
+  static std::filesystem::path FindFile(const std::string& path);
+  static void ClearCache();
+
+  // Creates an instance; throws LoadError naming file, node and field on bad data or a missing
+  // template.
+  static GameObject* Instantiate(const std::string& path, GameObject* parent = nullptr);
+  // Builds a node tree from JSON under parent. `file` names the source in error messages.
+  static GameObject* InstantiateJson(const Json& node, const std::string& file, GameObject* parent = nullptr);
+  // Applies one component description to an object (used by the loader and by builders).
+  static Behaviour* AddComponentFromJson(GameObject* go, const Json& desc, LoadContext& ctx);
+};
+
+}  // namespace gf

@@ -1,0 +1,129 @@
+#include "platform/scene/Types.h"
+
+#include <map>
+
+namespace gf {
+namespace {
+struct Registry {
+  std::map<std::string, std::unique_ptr<TypeInfo>> byName;
+  std::unordered_map<std::type_index, TypeInfo*> byType;
+};
+Registry& R() {
+  static Registry r;
+  return r;
+}
+}  // namespace
+
+TypeInfo& Types::Register(const std::string& name, std::type_index t) {
+  Registry& r = R();
+  auto it = r.byName.find(name);
+  if (it != r.byName.end()) {
+    // Registering twice (tests re-running set-up) starts the description afresh.
+    *it->second = TypeInfo{};
+    it->second->name = name;
+    r.byType[t] = it->second.get();
+    return *it->second;
+  }
+  auto info = std::make_unique<TypeInfo>();
+  info->name = name;
+  TypeInfo* raw = info.get();
+  r.byName.emplace(name, std::move(info));
+  r.byType[t] = raw;
+  return *raw;
+}
+
+const TypeInfo* Types::Find(const std::string& name) {
+  auto it = R().byName.find(name);
+  return it == R().byName.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* Types::Find(std::type_index t) {
+  auto it = R().byType.find(t);
+  return it == R().byType.end() ? nullptr : it->second;
+}
+
+const FieldDesc* TypeInfo::FindField(const std::string& n) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (const FieldDesc& f : t->fields)
+      if (f.name == n) return &f;
+  return nullptr;
+}
+
+const std::function<void(Behaviour&, const Json&)>* TypeInfo::FindOperation(const std::string& n) const {
+  for (const TypeInfo* t = this; t; t = t->base) {
+    auto it = t->operations.find(n);
+    if (it != t->operations.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+const std::function<Routine(Behaviour&)>* TypeInfo::FindRoutine(const std::string& n) const {
+  for (const TypeInfo* t = this; t; t = t->base) {
+    auto it = t->routines.find(n);
+    if (it != t->routines.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+void LoadContext::Fail(const std::string& what) const {
+  std::string msg = file.empty() ? std::string("template") : file;
+  if (!nodePath.empty()) msg += ": node '" + nodePath + "'";
+  if (!component.empty()) msg += ": component '" + component + "'";
+  if (!field.empty()) msg += ": field '" + field + "'";
+  msg += ": " + what;
+  throw LoadError(msg);
+}
+
+GameObject* LoadContext::Resolve(const std::string& ref) const {
+  if (ref.empty() || ref[0] != '@') Fail("object reference must start with '@', got \"" + ref + "\"");
+  std::string path = ref.substr(1);
+  Transform* base = &root->transform();
+  if (path == ".") return node;
+  if (path.rfind("./", 0) == 0) {
+    base = &node->transform();
+    path = path.substr(2);
+  } else if (path.rfind("^/", 0) == 0) {
+    base = node->transform().parent() ? node->transform().parent() : &root->transform();
+    path = path.substr(2);
+  }
+  if (path.empty()) return base->gameObject();
+  Transform* t = base->Find(path);
+  if (!t) Fail("no object at \"" + ref + "\"");
+  return t->gameObject();
+}
+
+void ExpectKind(const Json& j, bool ok, const char* what, LoadContext& ctx) {
+  if (!ok) ctx.Fail(std::string("expected ") + what + ", got " + j.dump());
+}
+
+static int Hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void FieldReader<glm::vec4>::Read(const Json& j, glm::vec4& v, LoadContext& c) {
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#';
+    float comp[4] = {0, 0, 0, 1};
+    for (size_t i = 1; ok && i < s.size(); i += 2) {
+      int hi = Hex(s[i]), lo = Hex(s[i + 1]);
+      if (hi < 0 || lo < 0) ok = false;
+      else comp[(i - 1) / 2] = static_cast<float>(hi * 16 + lo) / 255.f;
+    }
+    if (!ok) c.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + j.dump());
+    v = glm::vec4(comp[0], comp[1], comp[2], comp[3]);
+    return;
+  }
+  if (j.is_array() && j.size() == 3) {
+    glm::vec3 rgb;
+    ReadFloats<3>(j, &rgb.x, c);
+    v = glm::vec4(rgb, 1.f);
+    return;
+  }
+  ReadFloats<4>(j, &v.x, c);
+}
+
+}  // namespace gf

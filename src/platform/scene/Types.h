@@ -1,0 +1,253 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/routines/Routine.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/GameObject.h"
+
+namespace gf {
+
+using Json = nlohmann::json;
+
+// A layout or template that cannot be loaded. The message names file, node and field.
+class LoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a field reader may ask while a template is instantiated.
+class LoadContext {
+ public:
+  std::string file;          // resource path or file, for messages
+  std::string nodePath;      // "Level_3/Platform/Cyl_2"
+  std::string component;     // "Cylinder"
+  std::string field;         // "speed"
+  GameObject* root = nullptr;
+  GameObject* node = nullptr;
+  // Runs after the whole tree is built (object references are resolved then).
+  std::function<void(std::function<void()>)> defer;
+
+  [[noreturn]] void Fail(const std::string& what) const;
+  // "@A/B" (from the template root), "@." (this node), "@^/C" (from the parent).
+  GameObject* Resolve(const std::string& ref) const;
+};
+
+struct FieldDesc {
+  std::string name;
+  std::function<void(Behaviour&, const Json&, LoadContext&)> read;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::function<std::unique_ptr<Behaviour>()> create;  // empty: cannot be made from data
+  std::vector<FieldDesc> fields;
+  std::unordered_map<std::string, std::function<void(Behaviour&, const Json&)>> operations;
+  std::unordered_map<std::string, std::function<Routine(Behaviour&)>> routines;
+  const TypeInfo* base = nullptr;
+
+  const FieldDesc* FindField(const std::string& n) const;
+  const std::function<void(Behaviour&, const Json&)>* FindOperation(const std::string& n) const;
+  const std::function<Routine(Behaviour&)>* FindRoutine(const std::string& n) const;
+};
+
+class Types {
+ public:
+  static TypeInfo& Register(const std::string& name, std::type_index t);
+  static const TypeInfo* Find(const std::string& name);
+  static const TypeInfo* Find(std::type_index t);
+};
+
+// Reading one designer value into a member. Specialise FieldReader<T> for new value kinds.
+template <class T, class = void>
+struct FieldReader;
+
+void ExpectKind(const Json& j, bool ok, const char* what, LoadContext& ctx);
+
+template <>
+struct FieldReader<bool> {
+  static void Read(const Json& j, bool& v, LoadContext& c) {
+    if (j.is_number_integer()) {
+      v = j.get<int>() != 0;
+      return;
+    }
+    ExpectKind(j, j.is_boolean(), "a boolean", c);
+    v = j.get<bool>();
+  }
+};
+template <>
+struct FieldReader<int> {
+  static void Read(const Json& j, int& v, LoadContext& c) {
+    ExpectKind(j, j.is_number_integer(), "an integer", c);
+    v = j.get<int>();
+  }
+};
+template <>
+struct FieldReader<float> {
+  static void Read(const Json& j, float& v, LoadContext& c) {
+    ExpectKind(j, j.is_number(), "a number", c);
+    v = j.get<float>();
+  }
+};
+template <>
+struct FieldReader<double> {
+  static void Read(const Json& j, double& v, LoadContext& c) {
+    ExpectKind(j, j.is_number(), "a number", c);
+    v = j.get<double>();
+  }
+};
+template <>
+struct FieldReader<std::string> {
+  static void Read(const Json& j, std::string& v, LoadContext& c) {
+    ExpectKind(j, j.is_string(), "a string", c);
+    v = j.get<std::string>();
+  }
+};
+template <int N>
+void ReadFloats(const Json& j, float* out, LoadContext& c) {
+  bool ok = j.is_array() && j.size() == static_cast<size_t>(N);
+  if (ok)
+    for (auto& e : j) ok = ok && e.is_number();
+  if (!ok) c.Fail("expected an array of " + std::to_string(N) + " numbers, got " + j.dump());
+  for (int i = 0; i < N; ++i) out[i] = j[static_cast<size_t>(i)].get<float>();
+}
+template <>
+struct FieldReader<glm::vec2> {
+  static void Read(const Json& j, glm::vec2& v, LoadContext& c) { ReadFloats<2>(j, &v.x, c); }
+};
+template <>
+struct FieldReader<glm::vec3> {
+  static void Read(const Json& j, glm::vec3& v, LoadContext& c) { ReadFloats<3>(j, &v.x, c); }
+};
+template <>
+struct FieldReader<glm::vec4> {
+  // Colours may be given as [r,g,b] (opaque), [r,g,b,a] or "#rrggbb" / "#rrggbbaa".
+  static void Read(const Json& j, glm::vec4& v, LoadContext& c);
+};
+template <>
+struct FieldReader<glm::quat> {  // Euler degrees [x, y, z]
+  static void Read(const Json& j, glm::quat& v, LoadContext& c) {
+    glm::vec3 e;
+    ReadFloats<3>(j, &e.x, c);
+    v = EulerDegrees(e);
+  }
+};
+template <class T>
+struct FieldReader<std::vector<T>> {
+  static void Read(const Json& j, std::vector<T>& v, LoadContext& c) {
+    ExpectKind(j, j.is_array(), "an array", c);
+    v.clear();
+    v.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) FieldReader<T>::Read(j[i], v[i], c);
+  }
+};
+template <class T, size_t N>
+struct FieldReader<std::array<T, N>> {
+  static void Read(const Json& j, std::array<T, N>& v, LoadContext& c) {
+    ExpectKind(j, j.is_array() && j.size() <= N, ("an array of at most " + std::to_string(N)).c_str(), c);
+    for (size_t i = 0; i < j.size(); ++i) FieldReader<T>::Read(j[i], v[i], c);
+  }
+};
+template <>
+struct FieldReader<Ref<GameObject>> {
+  static void Read(const Json& j, Ref<GameObject>& v, LoadContext& c) {
+    ExpectKind(j, j.is_string() || j.is_null(), "an object reference \"@path\"", c);
+    if (j.is_null()) {
+      v.Reset();
+      return;
+    }
+    std::string path = j.get<std::string>();
+    LoadContext copy = c;
+    Ref<GameObject>* target = &v;
+    c.defer([copy, path, target] { *target = copy.Resolve(path); });
+  }
+};
+template <class T>
+struct FieldReader<Ref<T>, std::enable_if_t<std::is_base_of_v<Behaviour, T>>> {
+  static void Read(const Json& j, Ref<T>& v, LoadContext& c) {
+    ExpectKind(j, j.is_string() || j.is_null(), "a component reference \"@path\"", c);
+    if (j.is_null()) {
+      v.Reset();
+      return;
+    }
+    std::string path = j.get<std::string>();
+    LoadContext copy = c;
+    Ref<T>* target = &v;
+    c.defer([copy, path, target] {
+      GameObject* g = copy.Resolve(path);
+      T* t = g->GetComponent<T>();
+      if (!t) copy.Fail("object " + path + " has no component of the wanted kind");
+      *target = t;
+    });
+  }
+};
+template <class T>
+struct FieldReader<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static void Read(const Json& j, T& v, LoadContext& c) {
+    ExpectKind(j, j.is_number_integer(), "an integer (enumeration value)", c);
+    v = static_cast<T>(j.get<int>());
+  }
+};
+
+// Describes a behaviour class to the loader and to by-name calls.
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+  template <class M, class C, class = std::enable_if_t<std::is_base_of_v<C, T>>>
+  TypeBuilder& Field(const std::string& name, M C::*member) {
+    info_.fields.push_back(FieldDesc{name, [member](Behaviour& b, const Json& j, LoadContext& c) {
+                                       FieldReader<M>::Read(j, static_cast<T&>(b).*member, c);
+                                     }});
+    return *this;
+  }
+  TypeBuilder& Field(const std::string& name, std::function<void(T&, const Json&, LoadContext&)> read) {
+    info_.fields.push_back(FieldDesc{name, [read](Behaviour& b, const Json& j, LoadContext& c) { read(static_cast<T&>(b), j, c); }});
+    return *this;
+  }
+  TypeBuilder& Op(const std::string& name, void (T::*fn)()) {
+    info_.operations[name] = [fn](Behaviour& b, const Json&) { (static_cast<T&>(b).*fn)(); };
+    return *this;
+  }
+  template <class A>
+  TypeBuilder& Op(const std::string& name, void (T::*fn)(A)) {
+    using V = std::decay_t<A>;
+    info_.operations[name] = [fn, name](Behaviour& b, const Json& arg) {
+      V v{};
+      if (!arg.is_null()) v = arg.get<V>();
+      (static_cast<T&>(b).*fn)(v);
+    };
+    return *this;
+  }
+  TypeBuilder& Routine(const std::string& name, gf::Routine (T::*fn)()) {
+    info_.routines[name] = [fn](Behaviour& b) { return (static_cast<T&>(b).*fn)(); };
+    return *this;
+  }
+  template <class B>
+  TypeBuilder& Base() {
+    info_.base = Types::Find(std::type_index(typeid(B)));
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+// Registers T under `name`; Describe(TypeBuilder<T>&) fills in fields and operations.
+template <class T>
+TypeBuilder<T> RegisterType(const std::string& name) {
+  TypeInfo& info = Types::Register(name, std::type_index(typeid(T)));
+  if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+    info.create = [] { return std::unique_ptr<Behaviour>(new T()); };
+  }
+  return TypeBuilder<T>(info);
+}
+
+}  // namespace gf

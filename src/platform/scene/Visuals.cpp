@@ -1,0 +1,54 @@
+#include "platform/scene/Visuals.h"
+
+#include "platform/scene/Scene.h"
+#include "platform/scene/Types.h"
+
+namespace gf {
+
+Camera* Camera::Main() {
+  Scene* s = Scene::Current();
+  return s ? s->FindComponent<Camera>() : nullptr;
+}
+
+void Camera::Describe() {
+  RegisterType<Camera>("Camera")
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClip", &Camera::nearClip)
+      .Field("farClip", &Camera::farClip);
+}
+
+void GradientSky::Describe() {
+  RegisterType<GradientSky>("GradientSky").Field("colors", [](GradientSky& s, const Json& j, LoadContext& c) {
+    FieldReader<std::vector<glm::vec4>>::Read(j, s.gradient.colors, c);
+    if (s.gradient.colors.empty()) c.Fail("a gradient needs at least one colour");
+  });
+}
+
+void DirectionalLight::Describe() {
+  RegisterType<DirectionalLight>("DirectionalLight")
+      .Field("color", &DirectionalLight::color)
+      .Field("intensity", &DirectionalLight::intensity)
+      .Field("ambient", &DirectionalLight::ambient)
+      .Field("shadows", &DirectionalLight::shadows);
+}
+
+void MeshRenderer::Describe() {
+  RegisterType<MeshRenderer>("MeshRenderer")
+      .Field("mesh", &MeshRenderer::mesh)
+      .Field("size", &MeshRenderer::size)
+      .Field("offset", &MeshRenderer::offset)
+      .Field("castShadows", &MeshRenderer::castShadows)
+      .Field("color", [](MeshRenderer& m, const Json& j, LoadContext& c) { FieldReader<glm::vec4>::Read(j, m.material.color, c); })
+      .Field("gloss", [](MeshRenderer& m, const Json& j, LoadContext& c) { FieldReader<float>::Read(j, m.material.gloss, c); })
+      .Field("emission", [](MeshRenderer& m, const Json& j, LoadContext& c) { FieldReader<glm::vec3>::Read(j, m.material.emission, c); })
+      .Field("glass", [](MeshRenderer& m, const Json& j, LoadContext& c) { FieldReader<bool>::Read(j, m.material.glass, c); });
+}
+
+void RegisterVisualTypes() {
+  Camera::Describe();
+  GradientSky::Describe();
+  DirectionalLight::Describe();
+  MeshRenderer::Describe();
+}
+
+}  // namespace gf

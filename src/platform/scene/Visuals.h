@@ -1,0 +1,63 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Behaviour.h"
+
+namespace gf {
+
+// The components a renderer draws from. They hold looks only; drawing lives in platform/render.
+
+class Camera : public Behaviour {
+ public:
+  float fieldOfView = 60.f;  // vertical, degrees
+  float nearClip = 0.1f;
+  float farClip = 200.f;
+  static Camera* Main();  // the first active camera of the current scene
+  static void Describe();
+};
+
+// A vertical sky gradient painted behind everything; colours run from top to bottom.
+struct SkyGradient {
+  std::vector<glm::vec4> colors;
+};
+
+class GradientSky : public Behaviour {
+ public:
+  SkyGradient gradient{{glm::vec4(0.35f, 0.6f, 0.95f, 1.f), glm::vec4(0.85f, 0.92f, 1.f, 1.f)}};
+  void SetBackground(const SkyGradient& g) { gradient = g; }
+  static void Describe();
+};
+
+class DirectionalLight : public Behaviour {
+ public:
+  glm::vec3 color{1.f, 0.97f, 0.92f};
+  float intensity = 1.f;
+  glm::vec3 ambient{0.45f, 0.5f, 0.6f};
+  bool shadows = true;
+  static void Describe();
+};
+
+struct Material {
+  glm::vec4 color{1.f};
+  float gloss = 0.3f;
+  glm::vec3 emission{0.f};
+  bool glass = false;  // translucent with a rim highlight, drawn after the solids
+};
+
+// A primitive mesh ("box", "cylinder", "sphere", "capsule", "torus", "plane", or a named
+// model) drawn at the node's pose, scaled by `size` in its own frame.
+class MeshRenderer : public Behaviour {
+ public:
+  std::string mesh = "box";
+  glm::vec3 size{1.f};
+  glm::vec3 offset{0.f};
+  Material material;
+  bool castShadows = true;
+  static void Describe();
+};
+
+void RegisterVisualTypes();
+
+}  // namespace gf

@@ -1,0 +1,282 @@
+#include "platform/ui/Ui.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/scene/Scene.h"
+
+namespace gf {
+
+// --- layout ---
+
+RectTransform* RectTransform::ParentRect() const {
+  GameObject* p = gameObject()->parent();
+  return p ? p->GetComponent<RectTransform>() : nullptr;
+}
+
+Canvas* RectTransform::GetCanvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
+
+UiRect RectTransform::LocalRect() const {
+  UiRect parent{{0.f, 0.f}, {kRefWidth, kRefHeight}};
+  if (RectTransform* p = ParentRect()) parent = p->LocalRect();
+  glm::vec2 psize = parent.size();
+  glm::vec2 refMin = parent.min + psize * anchorMin;
+  glm::vec2 refMax = parent.min + psize * anchorMax;
+  glm::vec2 size = (refMax - refMin) + sizeDelta;
+  glm::vec2 pivotPos = refMin + (refMax - refMin) * pivot + anchoredPosition;
+  UiRect r;
+  r.min = pivotPos - size * pivot;
+  r.max = r.min + size;
+  return r;
+}
+
+glm::vec2 RectTransform::PivotPoint() const {
+  UiRect r = LocalRect();
+  return r.min + r.size() * pivot;
+}
+
+RectTransform::Affine RectTransform::OwnScale() const {
+  glm::vec3 s = transform().localScale();
+  glm::vec2 k(s.x, s.y);
+  glm::vec2 p = PivotPoint();
+  // x' = p + (x - p) * k
+  return Affine{p - p * k, k};
+}
+
+RectTransform::Affine RectTransform::SpaceToScreen() const {
+  RectTransform* p = ParentRect();
+  if (!p) return Affine{};
+  Affine outer = p->SpaceToScreen();
+  Affine own = p->OwnScale();
+  return Affine{outer.Apply(own.offset), outer.scale * own.scale};
+}
+
+UiRect RectTransform::ScreenRect() const {
+  Affine space = SpaceToScreen();
+  Affine own = OwnScale();
+  Affine m{space.Apply(own.offset), space.scale * own.scale};
+  UiRect l = LocalRect();
+  glm::vec2 a = m.Apply(l.min), b = m.Apply(l.max);
+  return UiRect{glm::min(a, b), glm::max(a, b)};
+}
+
+float RectTransform::ScreenRotationDegrees() const {
+  float deg = 0;
+  for (const GameObject* g = gameObject(); g; g = g->parent()) {
+    if (!g->GetComponent<RectTransform>()) break;
+    deg += g->transform().localEulerAngles().z;
+  }
+  return deg;
+}
+
+// --- graphics ---
+
+float Graphic::EffectiveAlpha() const {
+  float a = color.a;
+  for (GameObject* g = gameObject(); g; g = g->parent())
+    if (auto* cg = g->GetComponent<CanvasGroup>()) a *= cg->alpha;
+  return a;
+}
+
+bool Graphic::BlocksRaycasts() const {
+  if (!raycastTarget) return false;
+  for (GameObject* g = gameObject(); g; g = g->parent())
+    if (auto* cg = g->GetComponent<CanvasGroup>())
+      if (!cg->blocksRaycasts) return false;
+  return true;
+}
+
+void Button::Bind(GameObject* target, const std::string& component, const std::string& operation, Json arg) {
+  onClick.push_back(Binding{target, component, operation, std::move(arg)});
+}
+
+bool Button::IsInteractable() const {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  for (GameObject* g = gameObject(); g; g = g->parent())
+    if (auto* cg = g->GetComponent<CanvasGroup>())
+      if (!cg->interactable) return false;
+  return true;
+}
+
+void Button::Click() {
+  auto bindings = onClick;  // a handler may reload the scene or rebind
+  auto fns = listeners;
+  for (auto& b : bindings) {
+    GameObject* t = b.target.Get();
+    if (!t) {
+      log::Warn("button ", name(), ": target of ", b.operation, " is gone");
+      continue;
+    }
+    bool done = false;
+    for (auto& c : t->components()) {
+      const TypeInfo* ti = c->type();
+      if (!ti || (!b.component.empty() && ti->name != b.component)) continue;
+      if (const auto* op = ti->FindOperation(b.operation)) {
+        (*op)(*c, b.argument);
+        done = true;
+        break;
+      }
+    }
+    if (!done) log::Error("button ", name(), ": no operation ", b.operation, " on ", t->name);
+  }
+  for (auto& f : fns) f();
+}
+
+// --- pointer and raycasts ---
+
+void Pointer::BeginFrame(bool pressed, glm::vec2 pos) {
+  down_ = pressed && !held_;
+  up_ = !pressed && held_;
+  held_ = pressed;
+  pos_ = pos;
+}
+
+void Pointer::Reset() {
+  down_ = held_ = up_ = overUi_ = false;
+  pos_ = glm::vec2(0.f);
+}
+
+namespace {
+Ref<Button> g_pressed;
+
+void Walk(GameObject* g, std::vector<Graphic*>& out) {
+  if (!g->activeSelf()) return;
+  for (auto& c : g->components())
+    if (auto* gr = dynamic_cast<Graphic*>(c.get()))
+      if (gr->enabled()) out.push_back(gr);
+  for (Transform* ch : g->transform().children()) Walk(ch->gameObject(), out);
+}
+}  // namespace
+
+std::vector<Graphic*> UiInput::DrawOrder(Scene& scene) {
+  std::vector<Canvas*> canvases;
+  for (Canvas* c : scene.FindComponents<Canvas>()) {
+    // Nested canvases draw with their parent's tree.
+    GameObject* p = c->gameObject()->parent();
+    if (p && p->GetComponentInParent<Canvas>()) continue;
+    canvases.push_back(c);
+  }
+  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  std::vector<Graphic*> out;
+  for (Canvas* c : canvases) Walk(c->gameObject(), out);
+  return out;
+}
+
+Graphic* UiInput::Raycast(Scene& scene, glm::vec2 point) {
+  auto order = DrawOrder(scene);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Graphic* g = *it;
+    if (!g->BlocksRaycasts()) continue;
+    auto* rt = g->gameObject()->GetComponent<RectTransform>();
+    if (rt && rt->ScreenRect().Contains(point)) return g;
+  }
+  return nullptr;
+}
+
+static Button* ButtonAt(Graphic* g) {
+  for (GameObject* o = g ? g->gameObject() : nullptr; o; o = o->parent())
+    if (auto* b = o->GetComponent<Button>()) return b;
+  return nullptr;
+}
+
+void UiInput::Process(Scene& scene) {
+  bool needCast = Pointer::Down() || Pointer::Up() || Pointer::Held();
+  Graphic* hit = needCast ? Raycast(scene, Pointer::Position()) : nullptr;
+  Pointer::overUi_ = hit != nullptr;
+  if (Pointer::Down()) g_pressed = ButtonAt(hit);
+  if (Pointer::Up()) {
+    Button* b = ButtonAt(hit);
+    Button* pressed = g_pressed.Get();
+    g_pressed.Reset();
+    if (b && b == pressed && b->IsInteractable()) b->Click();
+  }
+}
+
+Button* UiInput::FindButton(Scene& scene, const std::string& objectName) {
+  for (Button* b : scene.FindComponents<Button>())
+    if (b->name() == objectName && b->IsInteractable()) return b;
+  return nullptr;
+}
+
+void UiInput::Reset() { g_pressed.Reset(); }
+
+RectTransform* AddRect(GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size, glm::vec2 pivot) {
+  auto* rt = go->AddComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = anchor;
+  rt->anchoredPosition = pos;
+  rt->sizeDelta = size;
+  rt->pivot = pivot;
+  return rt;
+}
+
+// --- data ---
+
+void Canvas::Describe() {
+  RegisterType<Canvas>("Canvas")
+      .Field("sortOrder", &Canvas::sortOrder)
+      .Field("mode", &Canvas::mode)
+      .Field("planeDistance", &Canvas::planeDistance)
+      .Field("worldCamera", &Canvas::worldCamera);
+}
+void RectTransform::Describe() {
+  RegisterType<RectTransform>("RectTransform")
+      .Field("anchorMin", &RectTransform::anchorMin)
+      .Field("anchorMax", &RectTransform::anchorMax)
+      .Field("pivot", &RectTransform::pivot)
+      .Field("anchoredPosition", &RectTransform::anchoredPosition)
+      .Field("sizeDelta", &RectTransform::sizeDelta);
+}
+void CanvasGroup::Describe() {
+  RegisterType<CanvasGroup>("CanvasGroup")
+      .Field("alpha", &CanvasGroup::alpha)
+      .Field("interactable", &CanvasGroup::interactable)
+      .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+}
+void Image::Describe() {
+  RegisterType<Image>("Image")
+      .Field("color", &Image::color)
+      .Field("raycastTarget", &Image::raycastTarget)
+      .Field("picture", &Image::picture)
+      .Field("fillMethod", &Image::fillMethod)
+      .Field("fillAmount", &Image::fillAmount)
+      .Field("cornerRadius", &Image::cornerRadius);
+}
+void Text::Describe() {
+  RegisterType<Text>("Text")
+      .Field("color", &Text::color)
+      .Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .Field("alignment", &Text::alignment)
+      .Field("bold", &Text::bold);
+}
+void Button::Describe() {
+  RegisterType<Button>("Button")
+      .Field("interactable", &Button::interactable)
+      .Field("onClick", [](Button& b, const Json& j, LoadContext& c) {
+        ExpectKind(j, j.is_array(), "an array of {target, component, operation, argument}", c);
+        for (const Json& e : j) {
+          ExpectKind(e, e.is_object() && e.contains("target") && e.contains("operation"),
+                     "an object with \"target\" and \"operation\"", c);
+          b.onClick.push_back(Binding{});
+          size_t idx = b.onClick.size() - 1;
+          Button* self = &b;
+          std::string target = e["target"].get<std::string>();
+          LoadContext copy = c;
+          c.defer([self, idx, target, copy] { self->onClick[idx].target = copy.Resolve(target); });
+          b.onClick[idx].component = e.value("component", std::string());
+          b.onClick[idx].operation = e["operation"].get<std::string>();
+          b.onClick[idx].argument = e.value("argument", Json());
+        }
+      });
+}
+
+void RegisterUiTypes() {
+  Canvas::Describe();
+  RectTransform::Describe();
+  CanvasGroup::Describe();
+  Image::Describe();
+  Text::Describe();
+  Button::Describe();
+}
+
+}  // namespace gf

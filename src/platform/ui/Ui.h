@@ -1,0 +1,181 @@
+#pragma once
+#include <functional>
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Types.h"
+
+namespace gf {
+
+// UI units: a reference resolution of 540×960, origin top left, y growing downwards.
+constexpr float kRefWidth = 540.f;
+constexpr float kRefHeight = 960.f;
+
+struct UiRect {
+  glm::vec2 min{0.f};
+  glm::vec2 max{0.f};
+  glm::vec2 size() const { return max - min; }
+  glm::vec2 center() const { return (min + max) * 0.5f; }
+  bool Contains(glm::vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+
+class Camera;
+
+// Root of a UI tree. Screen-space canvases cover the reference rectangle; a camera-space canvas
+// lies on a plane in front of its camera (the booster overlay) but lays out the same way.
+class Canvas : public Behaviour {
+ public:
+  enum class Mode { ScreenSpace = 0, CameraSpace = 1 };
+  int sortOrder = 0;
+  Mode mode = Mode::ScreenSpace;
+  float planeDistance = 10.f;
+  Ref<GameObject> worldCamera;  // for camera space
+  static void Describe();
+};
+
+class RectTransform : public Behaviour {
+ public:
+  glm::vec2 anchorMin{0.5f, 0.5f};
+  glm::vec2 anchorMax{0.5f, 0.5f};
+  glm::vec2 pivot{0.5f, 0.5f};
+  glm::vec2 anchoredPosition{0.f};  // pivot offset from the anchor point, UI units
+  glm::vec2 sizeDelta{100.f, 100.f};
+
+  // Layout rectangle inside the parent's unscaled rectangle (before own scale).
+  UiRect LocalRect() const;
+  // Rectangle on the reference screen after every scale up the tree.
+  UiRect ScreenRect() const;
+  float ScreenRotationDegrees() const;  // sum of Z rotations up the tree
+  glm::vec2 PivotPoint() const;          // in the layout space, for scaling about it
+  RectTransform* ParentRect() const;
+  Canvas* GetCanvas() const;
+
+  void SetAnchors(glm::vec2 min, glm::vec2 max) {
+    anchorMin = min;
+    anchorMax = max;
+  }
+  void Stretch() {  // fill the parent
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    sizeDelta = {0, 0};
+    anchoredPosition = {0, 0};
+  }
+  static void Describe();
+
+ private:
+  struct Affine {
+    glm::vec2 offset{0.f};
+    glm::vec2 scale{1.f};
+    glm::vec2 Apply(glm::vec2 p) const { return offset + p * scale; }
+  };
+  Affine SpaceToScreen() const;  // maps the space this rect is laid out in
+  Affine OwnScale() const;
+};
+
+class CanvasGroup : public Behaviour {
+ public:
+  float alpha = 1.f;
+  bool interactable = true;
+  bool blocksRaycasts = true;
+  static void Describe();
+};
+
+// Something drawn on a canvas.
+class Graphic : public Behaviour {
+ public:
+  glm::vec4 color{1.f};
+  bool raycastTarget = true;
+  float EffectiveAlpha() const;  // colour alpha times every group alpha above
+  bool BlocksRaycasts() const;
+};
+
+class Image : public Graphic {
+ public:
+  enum class Fill { None = 0, Horizontal = 1, Vertical = 2, Radial = 3 };
+  std::string picture;  // picture id ("" draws a plain panel)
+  Fill fillMethod = Fill::None;
+  float fillAmount = 1.f;
+  float cornerRadius = 0.f;  // UI units, for panels
+  glm::vec4 outlineColor{0.f};
+  float outlineWidth = 0.f;
+  float shadow = 0.f;        // soft drop shadow size, UI units
+  static void Describe();
+};
+
+class Text : public Graphic {
+ public:
+  enum class Align { Left = 0, Center = 1, Right = 2 };
+  Text() { raycastTarget = false; }
+  std::string text;
+  float fontSize = 36.f;
+  Align alignment = Align::Center;
+  bool bold = true;
+  glm::vec4 outlineColor{0.f, 0.f, 0.f, 0.f};
+  float outlineWidth = 0.f;
+  static void Describe();
+};
+
+// A control bound to operations: by name on a target behaviour (from data) or to functions.
+class Button : public Behaviour {
+ public:
+  struct Binding {
+    Ref<GameObject> target;
+    std::string component;  // behaviour type name on the target
+    std::string operation;
+    Json argument;          // null for none, or one value
+  };
+  bool interactable = true;
+  std::vector<Binding> onClick;
+  std::vector<std::function<void()>> listeners;
+
+  void AddListener(std::function<void()> fn) { listeners.push_back(std::move(fn)); }
+  void Bind(GameObject* target, const std::string& component, const std::string& operation, Json arg = nullptr);
+  bool IsInteractable() const;  // also checks the groups above
+  void Click();                  // runs every binding, as a tap on it would
+  static void Describe();
+};
+
+// The primary pointer as the game reads it, in UI units. The application fills it each frame
+// (from the window, the automation script or the bot) before anything else runs.
+class Pointer {
+ public:
+  static bool Down() { return down_; }   // went down this frame
+  static bool Held() { return held_; }   // is down now (including the frame it went down)
+  static bool Up() { return up_; }       // went up this frame
+  static glm::vec2 Position() { return pos_; }
+  static bool OverUi() { return overUi_; }  // a raycast target of the UI is under it
+
+  // Feeding, once per frame.
+  static void BeginFrame(bool pressed, glm::vec2 pos);
+  static void Reset();
+
+ private:
+  friend class UiInput;
+  static inline bool down_ = false, held_ = false, up_ = false, overUi_ = false;
+  static inline glm::vec2 pos_{0.f};
+};
+
+// Raycasts and button clicks of the UI.
+class UiInput {
+ public:
+  // Topmost raycast target under the point, or nullptr.
+  static Graphic* Raycast(Scene& scene, glm::vec2 point);
+  static bool IsOverUi(Scene& scene, glm::vec2 point) { return Raycast(scene, point) != nullptr; }
+  // All graphics of every canvas in draw order (back to front).
+  static std::vector<Graphic*> DrawOrder(Scene& scene);
+  // Step 1 of the frame: updates Pointer::OverUi and clicks a button released over the same
+  // button it was pressed on.
+  static void Process(Scene& scene);
+  // The active, interactable button on the object of that name; nullptr if none.
+  static Button* FindButton(Scene& scene, const std::string& objectName);
+  static void Reset();
+};
+
+void RegisterUiTypes();
+
+// Convenience for builders: a UI node with a rect under parent.
+RectTransform* AddRect(GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size, glm::vec2 pivot = {0.5f, 0.5f});
+
+}  // namespace gf
