@@ -124,16 +124,16 @@ void TweenSystem::Frame(float dt) {
     float step = i->unscaled ? Time::unscaledDeltaTime : dt;
     if (i->delay > 0) {
       i->delay -= step;
-      if (i->delay > 0) continue;
+      if (i->delay > 1e-6f) continue;
       step = -i->delay;
       i->delay = 0;
     }
     i->elapsed += step;
     float t = i->duration > 0 ? i->elapsed / i->duration : 1.f;
-    bool end = t >= 1.f;
+    bool end = t >= 1.f - 1e-6f;
     float e = Evaluate(i->ease, std::min(t, 1.f));
     float a = i->forward ? i->from : i->to, b = i->forward ? i->to : i->from;
-    i->apply(a + (b - a) * e);
+    i->apply(end ? b : a + (b - a) * e);
     if (!end) continue;
     if (i->loops < 0 || i->loops > 1) {
       if (i->loops > 1) --i->loops;
@@ -166,14 +166,14 @@ TweenHandle ScaleFrom(GameObject* target, const glm::vec3& from, const glm::vec3
   Ref<GameObject> ref(target);
   target->transform().SetLocalScale(from);
   return System().Value(target, 0, 1, duration, [ref, from, to](float t) {
-    if (GameObject* g = ref.Get()) g->transform().SetLocalScale(from + (to - from) * t);
+    if (GameObject* g = ref.Get()) g->transform().SetLocalScale(t >= 1.f ? to : from + (to - from) * t);
   });
 }
 TweenHandle Move(GameObject* target, const glm::vec3& toLocal, float duration) {
   Ref<GameObject> ref(target);
   glm::vec3 from = target->transform().localPosition();
   return System().Value(target, 0, 1, duration, [ref, from, toLocal](float t) {
-    if (GameObject* g = ref.Get()) g->transform().SetLocalPosition(from + (toLocal - from) * t);
+    if (GameObject* g = ref.Get()) g->transform().SetLocalPosition(t >= 1.f ? toLocal : from + (toLocal - from) * t);
   });
 }
 TweenHandle Value(GameObject* owner, float from, float to, float duration, std::function<void(float)> apply) {

@@ -1,0 +1,154 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/FrameLoop.h"
+#include "platform/scene/Scene.h"
+
+namespace gf {
+
+struct AppOptions {
+  bool headless = false;
+  bool realtime = false;
+  std::filesystem::path dataDir;            // empty: the default data folder
+  std::vector<std::filesystem::path> assetDirs;  // searched before the built-in assets
+  std::string script;
+  double seconds = -1;                      // stop after this much game time; <0 never
+  std::optional<uint64_t> seed;
+  std::string logFile;
+  bool verbose = false;
+  std::string screenshot;                   // write one at the end of the run
+  int startScene = 0;
+};
+
+// Where pointer input and pictures come from: a window, an offscreen surface, or nothing.
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  struct Events {
+    bool quit = false;
+    bool paused = false;  // minimised or unfocused: game time holds still
+    bool screenshotKey = false;
+    bool escape = false;
+  };
+  // Fills the pointer (UI units) and window events; returns false when it has no pointer.
+  virtual bool Poll(bool& pressed, glm::vec2& pos, Events& ev) = 0;
+  virtual void Render(Scene& scene) = 0;
+  virtual bool Screenshot(Scene& scene, const std::string& path) = 0;
+  virtual bool HasWindow() const = 0;
+};
+
+// Something that feeds input or inspects the game once per frame before input is read
+// (the automation script, the bot, tests).
+class FrameDriver {
+ public:
+  virtual ~FrameDriver() = default;
+  // Returns false when it has nothing more to do. May set the pointer through the app.
+  virtual bool BeforeFrame(class Application& app) = 0;
+};
+
+// The main loop: one frame in the engine's order, headless with a fixed 1/60 s frame or paced.
+class Application {
+ public:
+  static constexpr float kFixedFrame = 1.0f / 60.0f;
+
+  explicit Application(AppOptions opts);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  static Application* Instance();
+
+  // Opens the store and the data folder, sets search paths; the game registers scenes then.
+  void Init();
+  void LoadFirstScene();
+  int Run();     // until quit; returns the exit code
+  void Frame();  // one frame
+  void RunFrames(int n) {
+    for (int i = 0; i < n && !quitRequested(); ++i) Frame();
+  }
+  void RunSeconds(double gameSeconds);  // frames until that much game time has passed
+
+  void Quit(int code = 0);
+  bool quitRequested() const { return quit_.has_value(); }
+  int exitCode() const { return quit_.value_or(0); }
+
+  Scene& scene() { return *scene_; }
+  const AppOptions& options() const { return opts_; }
+  void SetPresenter(std::unique_ptr<Presenter> p) { presenter_ = std::move(p); }
+  Presenter* presenter() { return presenter_.get(); }
+  void AddDriver(std::unique_ptr<FrameDriver> d) { drivers_.push_back(std::move(d)); }
+
+  // Scripted pointer: held state for the coming frames (replaces the window's pointer).
+  void SetScriptedPointer(bool pressed, glm::vec2 pos);
+  void ClearScriptedPointer() { scripted_ = false; }
+
+  // The game adds its fields to dump-state through this.
+  std::function<void(nlohmann::json&)> stateProvider;
+  nlohmann::json DumpState();
+  nlohmann::json DumpTexts();
+  bool Screenshot(const std::string& path);
+
+ private:
+  AppOptions opts_;
+  std::unique_ptr<Scene> scene_;
+  FrameLoop loop_;
+  std::unique_ptr<Presenter> presenter_;
+  std::vector<std::unique_ptr<FrameDriver>> drivers_;
+  std::optional<int> quit_;
+  bool scripted_ = false;
+  bool scriptedPressed_ = false;
+  glm::vec2 scriptedPos_{0.f};
+  bool paused_ = false;
+  double lastWall_ = 0;
+};
+
+// The automation script: one command a line (see docs/automation.md).
+class ScriptDriver : public FrameDriver {
+ public:
+  struct Command {
+    int line;
+    std::string name;
+    std::vector<std::string> args;
+    std::string rest;  // everything after the name (texts with spaces)
+  };
+  // Throws std::runtime_error "FILE:LINE: message" on a bad script.
+  static std::vector<Command> Parse(const std::string& text, const std::string& file);
+  ScriptDriver(std::vector<Command> cmds, std::string file);
+  static std::unique_ptr<ScriptDriver> FromFile(const std::string& path);
+  bool BeforeFrame(Application& app) override;
+
+ private:
+  bool Execute(Application& app, const Command& c);  // false: wait (come back next frame)
+  [[noreturn]] void Fail(const Command& c, const std::string& msg, int code);
+  std::vector<Command> cmds_;
+  std::string file_;
+  size_t pc_ = 0;
+  // State of the command being waited on.
+  bool waiting_ = false;
+  double waitUntil_ = 0;
+  long waitFrame_ = 0;
+  int holdPhase_ = 0;
+};
+
+// A script that cannot run: names its file and line.
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Raised by the script when an expectation does not hold (exit 3) or on a script error (2).
+struct ScriptFailure {
+  int code;
+  std::string message;
+};
+
+}  // namespace gf

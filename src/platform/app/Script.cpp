@@ -1,0 +1,246 @@
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/app/Application.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/store/PrefsStore.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Ui.h"
+
+namespace gf {
+namespace {
+
+struct Spec {
+  int minArgs;
+  int maxArgs;  // -1: any (the rest of the line)
+};
+const std::map<std::string, Spec>& Commands() {
+  static const std::map<std::string, Spec> m = {
+      {"wait-seconds", {1, 1}}, {"wait-frames", {1, 1}},  {"tap", {2, 2}},        {"hold", {3, 3}},
+      {"press", {1, 1}},        {"set-pref", {3, -1}},    {"clear-prefs", {0, 0}}, {"load-scene", {1, 1}},
+      {"dump-prefs", {1, 1}},   {"dump-texts", {1, 1}},   {"dump-state", {1, 1}},  {"expect-text", {1, -1}},
+      {"screenshot", {1, 1}},   {"quit", {0, 1}},         {"log", {0, -1}},
+  };
+  return m;
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+  try {
+    size_t n = 0;
+    out = std::stod(s, &n);
+    return n == s.size() && std::isfinite(out);
+  } catch (...) {
+    return false;
+  }
+}
+bool ParseLong(const std::string& s, long& out) {
+  try {
+    size_t n = 0;
+    out = std::stol(s, &n);
+    return n == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+void WriteJson(const std::string& path, const nlohmann::json& j) {
+  std::ofstream f(path);
+  if (!f) throw ScriptFailure{1, "cannot write " + path};
+  f << j.dump(2) << '\n';
+}
+
+}  // namespace
+
+std::vector<ScriptDriver::Command> ScriptDriver::Parse(const std::string& text, const std::string& file) {
+  std::vector<Command> out;
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  auto fail = [&](const std::string& m) { throw ScriptError(file + ":" + std::to_string(n) + ": " + m); };
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    line = line.substr(first);
+    Command c;
+    c.line = n;
+    size_t sp = line.find_first_of(" \t");
+    c.name = line.substr(0, sp);
+    if (sp != std::string::npos) {
+      size_t r = line.find_first_not_of(" \t", sp);
+      if (r != std::string::npos) c.rest = line.substr(r);
+    }
+    std::istringstream words(c.rest);
+    std::string w;
+    while (words >> w) c.args.push_back(w);
+    auto it = Commands().find(c.name);
+    if (it == Commands().end()) fail("unknown command '" + c.name + "'");
+    int na = static_cast<int>(c.args.size());
+    if (na < it->second.minArgs || (it->second.maxArgs >= 0 && na > it->second.maxArgs))
+      fail("wrong number of arguments for '" + c.name + "'");
+    double d;
+    long l;
+    if (c.name == "wait-seconds" && (!ParseDouble(c.args[0], d) || d < 0)) fail("wait-seconds needs seconds >= 0");
+    if (c.name == "wait-frames" && (!ParseLong(c.args[0], l) || l < 0)) fail("wait-frames needs a whole number >= 0");
+    if (c.name == "tap" || c.name == "hold") {
+      double x, y;
+      if (!ParseDouble(c.args[0], x) || !ParseDouble(c.args[1], y)) fail(c.name + " needs X Y in UI units");
+      if (c.name == "hold" && (!ParseDouble(c.args[2], d) || d < 0)) fail("hold needs seconds >= 0");
+    }
+    if (c.name == "set-pref") {
+      const std::string& type = c.args[1];
+      // The value is everything after the type, so strings may hold spaces.
+      size_t pos = c.rest.find(type, c.rest.find(c.args[0]) + c.args[0].size());
+      std::string value = c.rest.substr(pos + type.size());
+      size_t v = value.find_first_not_of(" \t");
+      value = v == std::string::npos ? "" : value.substr(v);
+      if (type == "int") {
+        if (!ParseLong(value, l) || l < INT32_MIN || l > INT32_MAX) fail("set-pref int needs a 32-bit integer");
+      } else if (type == "float") {
+        if (!ParseDouble(value, d)) fail("set-pref float needs a number");
+      } else if (type != "string") {
+        fail("set-pref type must be int, float or string");
+      }
+      c.args = {c.args[0], type, value};
+    }
+    if (c.name == "expect-text") {
+      // NAME then the expected text, which may contain spaces (or be empty).
+      std::string rest = c.rest.substr(c.args[0].size());
+      size_t v = rest.find_first_not_of(" \t");
+      c.args = {c.args[0], v == std::string::npos ? "" : rest.substr(v)};
+    }
+    if (c.name == "quit" && !c.args.empty() && !ParseLong(c.args[0], l)) fail("quit takes an exit code");
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+ScriptDriver::ScriptDriver(std::vector<Command> cmds, std::string file) : cmds_(std::move(cmds)), file_(std::move(file)) {}
+
+std::unique_ptr<ScriptDriver> ScriptDriver::FromFile(const std::string& path) {
+  std::string text;
+  if (!ReadFile(path, text)) throw ScriptError(path + ": cannot read script");
+  return std::make_unique<ScriptDriver>(Parse(text, path), path);
+}
+
+void ScriptDriver::Fail(const Command& c, const std::string& msg, int code) {
+  throw ScriptFailure{code, file_ + ":" + std::to_string(c.line) + ": " + c.name + ": " + msg};
+}
+
+bool ScriptDriver::BeforeFrame(Application& app) {
+  try {
+    while (pc_ < cmds_.size()) {
+      if (!Execute(app, cmds_[pc_])) return true;
+      ++pc_;
+      waiting_ = false;
+      holdPhase_ = 0;
+      if (app.quitRequested()) return false;
+    }
+  } catch (const ScriptFailure& f) {
+    log::Error(f.message);
+    app.Quit(f.code);
+    return false;
+  }
+  // The script has ended: so does the run.
+  app.Quit(0);
+  return false;
+}
+
+bool ScriptDriver::Execute(Application& app, const Command& c) {
+  const auto& a = c.args;
+  if (c.name == "wait-seconds") {
+    if (!waiting_) {
+      waiting_ = true;
+      waitUntil_ = Time::unscaledTime + std::stod(a[0]);
+    }
+    return Time::unscaledTime + 1e-9 >= waitUntil_;
+  }
+  if (c.name == "wait-frames") {
+    if (!waiting_) {
+      waiting_ = true;
+      waitFrame_ = Time::frameCount + std::stol(a[0]);
+    }
+    return Time::frameCount >= waitFrame_;
+  }
+  if (c.name == "tap" || c.name == "hold") {
+    glm::vec2 p(std::stof(a[0]), std::stof(a[1]));
+    if (holdPhase_ == 0) {  // press for the coming frame
+      app.SetScriptedPointer(true, p);
+      holdPhase_ = 1;
+      waitUntil_ = Time::unscaledTime + (c.name == "hold" ? std::stod(a[2]) : 0.0);
+      return false;
+    }
+    if (Time::unscaledTime + 1e-9 < waitUntil_) return false;
+    app.SetScriptedPointer(false, p);  // released in this frame
+    return true;
+  }
+  if (c.name == "press") {
+    Button* b = UiInput::FindButton(app.scene(), a[0]);
+    if (!b) Fail(c, "no active button named '" + a[0] + "'", 3);
+    b->Click();
+    return true;
+  }
+  if (c.name == "set-pref") {
+    auto& s = PrefsStore::Instance();
+    if (a[1] == "int") s.SetInt(a[0], static_cast<int>(std::stol(a[2])));
+    else if (a[1] == "float") s.SetFloat(a[0], std::stof(a[2]));
+    else s.SetString(a[0], a[2]);
+    return true;
+  }
+  if (c.name == "clear-prefs") {
+    PrefsStore::Instance().DeleteAll();
+    return true;
+  }
+  if (c.name == "load-scene") {
+    long idx;
+    if (ParseLong(a[0], idx)) {
+      if (!SceneManager::FindByIndex(static_cast<int>(idx))) Fail(c, "no scene with build index " + a[0], 2);
+      SceneManager::LoadScene(static_cast<int>(idx));
+    } else {
+      if (!SceneManager::FindByName(a[0])) Fail(c, "no scene named " + a[0], 2);
+      SceneManager::LoadScene(a[0]);
+    }
+    return true;
+  }
+  if (c.name == "dump-prefs") {
+    WriteJson(a[0], PrefsStore::Instance().Dump());
+    return true;
+  }
+  if (c.name == "dump-texts") {
+    WriteJson(a[0], app.DumpTexts());
+    return true;
+  }
+  if (c.name == "dump-state") {
+    WriteJson(a[0], app.DumpState());
+    return true;
+  }
+  if (c.name == "expect-text") {
+    auto texts = app.DumpTexts();
+    if (!texts.contains(a[0])) Fail(c, "no visible text named '" + a[0] + "'", 3);
+    std::string got = texts[a[0]].get<std::string>();
+    if (got != a[1]) Fail(c, "'" + a[0] + "' reads \"" + got + "\", expected \"" + a[1] + "\"", 3);
+    log::Info("expect-text ", a[0], " \"", a[1], "\": ok");
+    return true;
+  }
+  if (c.name == "screenshot") {
+    if (!app.Screenshot(a[0])) Fail(c, "could not write " + a[0], 1);
+    return true;
+  }
+  if (c.name == "log") {
+    log::Info(c.rest);
+    return true;
+  }
+  if (c.name == "quit") {
+    app.Quit(a.empty() ? 0 : static_cast<int>(std::stol(a[0])));
+    return true;
+  }
+  Fail(c, "unknown command", 2);
+}
+
+}  // namespace gf

@@ -1,0 +1,158 @@
+#include "platform/scene/Types.h"
+#include "support/SceneFixture.h"
+
+using namespace gf;
+
+namespace {
+struct Probe : Behaviour {
+  std::string id = "p";
+  void Log(const std::string& s) { Journal().push_back(id + ":" + s); }
+  void Awake() override { Log("Awake"); }
+  void OnEnable() override { Log("OnEnable"); }
+  void Start() override { Log("Start"); }
+  void Update() override { Log("Update"); }
+  void LateUpdate() override { Log("LateUpdate"); }
+  void FixedUpdate() override { Log("FixedUpdate"); }
+  void OnDisable() override { Log("OnDisable"); }
+  void OnDestroy() override { Log("OnDestroy"); }
+};
+
+int Count(const std::string& what) {
+  return static_cast<int>(std::count(Journal().begin(), Journal().end(), what));
+}
+}  // namespace
+
+class BehaviourTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    Journal().clear();
+  }
+};
+
+TEST_F(BehaviourTest, CallbacksRunInFrameOrder) {
+  auto* p = scene->CreateObject("A")->AddComponent<Probe>();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"p:Awake", "p:OnEnable"}));
+  Journal().clear();
+  Frames(1);
+  // 1/60 s is less than one 0.02 s fixed step: no fixed call in the first frame.
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"p:Start", "p:Update", "p:LateUpdate"}));
+  Journal().clear();
+  Frames(2);  // 2/60 s and 3/60 s: past the steps at 0.02 s and 0.04 s, one each
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"p:FixedUpdate", "p:Update", "p:LateUpdate", "p:FixedUpdate", "p:Update",
+                                                 "p:LateUpdate"}));
+  Journal().clear();
+  p->SetEnabled(false);
+  Frames(1);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"p:OnDisable"}));
+  Journal().clear();
+  p->SetEnabled(true);
+  scene->Destroy(p->gameObject());
+  Frames(1);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"p:OnEnable", "p:FixedUpdate", "p:Update", "p:LateUpdate", "p:OnDisable",
+                                                 "p:OnDestroy"}));
+}
+
+TEST_F(BehaviourTest, StartsComeInCreationOrderBeforeTheFirstUpdate) {
+  GameObject* inactive = scene->CreateObject("Off");
+  inactive->SetActive(false);
+  auto* a = scene->CreateObject("A")->AddComponent<Probe>();
+  a->id = "a";
+  auto* late = inactive->AddComponent<Probe>();
+  late->id = "late";
+  auto* b = scene->CreateObject("B")->AddComponent<Probe>();
+  b->id = "b";
+  Journal().clear();
+  Frames(1);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"a:Start", "b:Start", "a:Update", "b:Update", "a:LateUpdate", "b:LateUpdate"}));
+  EXPECT_EQ(Count("late:Awake"), 0);  // awoken only when its object first becomes active
+  Journal().clear();
+  inactive->SetActive(true);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"late:Awake", "late:OnEnable"}));
+}
+
+TEST_F(BehaviourTest, DeactivatingAParentDisablesTheSubtree) {
+  GameObject* root = scene->CreateObject("Root");
+  GameObject* child = scene->CreateObject("Child", root);
+  auto* p = child->AddComponent<Probe>();
+  Frames(1);
+  Journal().clear();
+  root->SetActive(false);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"p:OnDisable"}));
+  Frames(2);
+  EXPECT_EQ(Count("p:Update"), 0);
+  root->SetActive(true);
+  EXPECT_EQ(Count("p:OnEnable"), 1);
+  EXPECT_EQ(Count("p:Start"), 0);  // Start only ever runs once
+  EXPECT_TRUE(p->isActiveAndEnabled());
+}
+
+TEST_F(BehaviourTest, DestroyAfterADelayAndDestroyOfOneComponent) {
+  GameObject* a = scene->CreateObject("A");
+  a->AddComponent<Probe>();
+  auto* q = a->AddComponent<Probe>();
+  q->id = "q";
+  Ref<Probe> rq(q);
+  scene->Destroy(q);
+  Frames(1);
+  EXPECT_FALSE(rq);
+  EXPECT_EQ(a->GetComponents<Probe>().size(), 1u);
+  Ref<GameObject> ra(a);
+  scene->Destroy(a, 0.5f);
+  Frames(29);  // 29/60 s < 0.5 s
+  EXPECT_TRUE(ra);
+  Frames(1);
+  EXPECT_FALSE(ra);
+  EXPECT_EQ(Count("p:OnDestroy"), 1);
+}
+
+TEST_F(BehaviourTest, TimeScaleScalesGameTimeAndFixedSteps) {
+  struct Counter : Behaviour {
+    int fixed = 0;
+    void FixedUpdate() override { ++fixed; }
+  };
+  auto* c = scene->CreateObject("C")->AddComponent<Counter>();
+  Frames(60);
+  EXPECT_EQ(c->fixed, 50);
+  EXPECT_NEAR(Time::time, 1.0, 1e-6);
+  Time::timeScale = 0;
+  Frames(60);
+  EXPECT_EQ(c->fixed, 50);
+  EXPECT_NEAR(Time::time, 1.0, 1e-6);
+  EXPECT_FLOAT_EQ(Time::deltaTime, 0.f);
+  EXPECT_NEAR(Time::unscaledTime, 2.0, 1e-6);
+  Time::timeScale = 0.5f;
+  Frames(60);
+  EXPECT_EQ(c->fixed, 75);
+  EXPECT_NEAR(Time::time, 1.5, 1e-6);
+}
+
+TEST_F(BehaviourTest, SceneLoadsAtEndOfFrameAndKeepsPersistentObjects) {
+  int builds = 0;
+  SceneManager::Register(0, "Level", [&](Scene& s) {
+    ++builds;
+    s.CreateObject("LevelThing")->AddComponent<Probe>();
+  });
+  SceneManager::Register(1, "Shop", [&](Scene& s) { s.CreateObject("ShopThing"); });
+  SceneManager::LoadImmediately(*scene, 0);
+  GameObject* keep = scene->CreateObject("Keep");
+  scene->MarkPersistent(keep);
+  Frames(1);
+  SceneManager::LoadScene("Shop");
+  EXPECT_NE(scene->Find("LevelThing"), nullptr);  // still there until the frame ends
+  Frames(1);
+  EXPECT_EQ(scene->Find("LevelThing"), nullptr);
+  EXPECT_NE(scene->Find("ShopThing"), nullptr);
+  EXPECT_EQ(scene->Find("Keep"), keep);
+  EXPECT_EQ(SceneManager::ActiveBuildIndex(), 1);
+  SceneManager::ReloadActiveScene();
+  Frames(1);
+  EXPECT_NE(scene->Find("ShopThing"), nullptr);
+  SceneManager::LoadScene(0);
+  Frames(1);
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(SceneManager::ActiveName(), "Level");
+  SceneManager::LoadScene(9);  // unknown: logged, nothing torn down
+  Frames(1);
+  EXPECT_NE(scene->Find("LevelThing"), nullptr);
+}
