@@ -1,0 +1,87 @@
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "game/Game.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Types.h"
+
+namespace {
+
+void Usage(std::ostream& out) {
+  out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
+         "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n";
+}
+
+[[noreturn]] void Bad(const std::string& msg) {
+  std::cerr << "glassfall: " << msg << "\n";
+  Usage(std::cerr);
+  std::exit(2);
+}
+
+bool ToDouble(const std::string& s, double& out) {
+  try {
+    size_t n = 0;
+    out = std::stod(s, &n);
+    return n == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gf::AppOptions opts;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Bad("option " + a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--headless") opts.headless = true;
+    else if (a == "--realtime") opts.realtime = true;
+    else if (a == "--verbose") opts.verbose = true;
+    else if (a == "--data-dir") opts.dataDir = value();
+    else if (a == "--assets") opts.assetDirs.push_back(value());
+    else if (a == "--script") opts.script = value();
+    else if (a == "--log") opts.logFile = value();
+    else if (a == "--screenshot") opts.screenshot = value();
+    else if (a == "--seconds") {
+      std::string v = value();
+      if (!ToDouble(v, opts.seconds) || opts.seconds < 0) Bad("--seconds needs a number of seconds >= 0, got " + v);
+    } else if (a == "--seed") {
+      std::string v = value();
+      try {
+        size_t n = 0;
+        opts.seed = std::stoull(v, &n);
+        if (n != v.size()) throw 0;
+      } catch (...) {
+        Bad("--seed needs a whole number, got " + v);
+      }
+    } else if (a == "--help" || a == "-h") {
+      Usage(std::cout);
+      return 0;
+    } else {
+      Bad("unknown option " + a);
+    }
+  }
+
+  try {
+    auto app = MakeGame(opts);
+    app->Init();
+    if (!opts.script.empty()) app->AddDriver(gf::ScriptDriver::FromFile(opts.script));
+    app->LoadFirstScene();
+    return app->Run();
+  } catch (const gf::LoadError& e) {
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return 1;
+  } catch (const gf::ScriptError& e) {
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return 1;
+  }
+}

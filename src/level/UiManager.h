@@ -1,0 +1,112 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "level/GameCondition.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Visuals.h"
+#include "platform/ui/Ui.h"
+
+class Cylinder;
+class CylinderWatching;
+
+struct TemporaryPerk {
+  int ind = 0;      // perk kind 0-5
+  float time = 0;   // seconds of game time left
+};
+
+// The level controller: loads the layout for the stored level, holds the game state every
+// other behaviour reads, watches for the win and moves between levels.
+class UiManager : public gf::Behaviour {
+ public:
+  static constexpr int LEVELS_COUNT = 295;
+
+  // Run-wide state: lives across scene loads.
+  static inline GameCondition gameCondition = GameCondition::NotStarted;
+  static inline std::vector<Cylinder*> AllCylinders;
+  static inline std::vector<CylinderWatching*> AllCylindersWatching;
+  static inline gf::Ref<UiManager> instance;
+  static inline std::vector<TemporaryPerk> temporaryPerks;
+  static inline bool GaDataFtched = false;
+  static inline float CannonUpgDla = -100.f;
+  static int CylindersCount() {
+    return static_cast<int>(AllCylinders.size() + AllCylindersWatching.size());
+  }
+  static void ResetStatics();
+
+  // Scene references, set by the level scene's builder.
+  gf::Ref<gf::Text> CurLevelText;
+  gf::Ref<gf::RectTransform> PerfectText;
+  gf::Ref<gf::GameObject> TapToStart;
+  int _forceLevel = -1;
+  gf::Ref<gf::GameObject> FinishPS;
+  bool GameFinished = false;
+  gf::Ref<gf::GameObject> RestartBut;
+  gf::Ref<gf::Image> EndGameBG;
+  gf::Ref<gf::GameObject> LevelFailedText;
+  std::array<std::string, 9> BlockMeshes;
+  std::array<gf::Material, 9> BlockMaterials;
+  int CurBlockInd = 0;
+  gf::Ref<gf::Text> GemsTotal;
+  gf::Ref<gf::Text> GemsForTheLevel;
+  gf::Ref<gf::RectTransform> CannonUpgRoot;
+  std::array<gf::Ref<gf::GameObject>, 6> CannonUpgButs;
+  std::vector<gf::Ref<gf::GameObject>> temporaryPerksBadges;
+  std::vector<std::string> temporaryPerksSprites;
+  gf::Ref<gf::GameObject> GemsMultiplierRoot;
+  gf::Ref<gf::GameObject> multiplier5minBut;
+  gf::Ref<gf::GameObject> multiplier15minBut;
+  gf::Ref<gf::GameObject> multiplierTimerGO;
+  gf::Ref<gf::Text> GemsMultiplierTime;
+  gf::Ref<gf::GameObject> SpinWheelGO;
+  gf::Ref<gf::GameObject> CameraAnim;
+  gf::Ref<gf::Camera> camera;
+  gf::RoutineHandle CannonUpgradeLogicCoroutine;
+  gf::Ref<gf::Image> BG;
+  gf::Ref<gf::GameObject> BonusGO;
+  gf::Ref<gf::Image> BonusImg;
+  std::array<std::string, 5> BonuseSprites;
+  gf::Ref<gf::RectTransform> SliderRT;
+  gf::Ref<gf::Image> Slider;
+  gf::Ref<gf::Text> SliderPercent;
+  gf::Ref<gf::RectTransform> x3RewardButRT;
+  gf::Ref<gf::GameObject> NoThanks;
+  gf::Ref<gf::GameObject> NextBut;
+  gf::Ref<gf::Image> icon;
+  std::array<std::string, 5> hidenBoostes;
+  gf::Ref<gf::GameObject> ShopButGO;
+  gf::Ref<gf::GameObject> InGameRestartButGO;
+  gf::Ref<gf::GameObject> SettingsButGO;
+  gf::Ref<gf::Image> VibrationsButImg;
+  std::string VibrationsOn = "vibration_on", VibrationsOff = "vibration_off";
+  gf::Ref<gf::Image> SoundsButImg;
+  std::string SoundsOn = "sound_on", SoundsOff = "sound_off";
+  int UpgPerkInd = 0;
+
+  // The layout index this attempt plays (after Start).
+  int layoutIndex() const { return layoutIndex_; }
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  // Controls.
+  void GameStart();
+  void RestartButFunc();
+  void LoadNextLevel();
+  void ChangeScene(int ind);
+  void Callback_LoadNextLevel();
+
+  // Temporary perks.
+  static float GetCurTempPerkBonus(int perk);
+  void UpdatePerksBadges();
+
+  gf::Routine ShowEndGame();
+  static void Describe();
+
+ private:
+  void CountDownTemporaryPerks();
+  int layoutIndex_ = -1;
+};

@@ -1,0 +1,34 @@
+#include "meta/Background.h"
+
+#include "level/PrefsKeys.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Types.h"
+
+using namespace gf;
+
+int Background::_backgroundId() const { return prefs::Get(keys::_backgroundId); }
+void Background::Set_backgroundId(int v) { prefs::Set(keys::_backgroundId, v); }
+
+void Background::Awake() {
+  Instance = this;
+  _sky = scene().FindComponent<GradientSky>();
+  if (!_sky || _backgrounds.empty()) return;
+  int id = _backgroundId();
+  // A stored index beyond a shortened list starts the list again.
+  if (id < 0 || id >= static_cast<int>(_backgrounds.size())) {
+    log::Warn("background ", id, " is not in the list of ", _backgrounds.size(), "; showing 0");
+    id = 0;
+  }
+  _sky->SetBackground(_backgrounds[static_cast<size_t>(id)]);
+}
+
+void Background::ChangeBackground() {
+  int next = _backgroundId() + 1;
+  if (next >= static_cast<int>(_backgrounds.size())) next = 0;
+  Set_backgroundId(next);
+}
+
+void Background::Describe() {
+  RegisterType<Background>("Background").Op("ChangeBackground", &Background::ChangeBackground);
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <vector>
+
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Visuals.h"
+
+// Chooses the sky gradient of the level scene; a won level moves on to the next one.
+class Background : public gf::Behaviour {
+ public:
+  static inline gf::Ref<Background> Instance;
+  std::vector<gf::SkyGradient> _backgrounds;
+
+  int _backgroundId() const;
+  void Set_backgroundId(int v);
+  void Awake() override;
+  void ChangeBackground();
+  static void Describe();
+
+ private:
+  gf::Ref<gf::GradientSky> _sky;
+};

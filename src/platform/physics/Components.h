@@ -1,0 +1,143 @@
+#pragma once
+// Scene components of the physics layer: rigid bodies, colliders and the queries the game
+// uses. They sit on top of the Bullet world of this folder; one world per scene.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <vector>
+
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/Scene.h"
+
+namespace gf {
+
+enum class ForceMode { Force = 0, Acceleration = 1, Impulse = 2, VelocityChange = 3 };
+
+constexpr int kLayerCount = 32;
+
+class Collider;
+
+// A body simulated by the physics world. Kinematic bodies follow their node; dynamic bodies own
+// their node's world pose. Colliders on this node and below (down to the next body) are its
+// shapes.
+class Rigidbody : public Behaviour {
+ public:
+  // Designer values (read at Awake; use the setters at run time).
+  float mass = 1.f;
+  bool isKinematic = false;
+  bool useGravity = true;
+  float drag = 0.f;
+  float angularDrag = 0.05f;
+  float friction = 0.5f;
+  float restitution = 0.f;
+  bool continuousDetection = false;  // CCD for small fast bodies
+  // Position and rotation set outright each fixed step from the node, never deflected,
+  // still reporting contacts (the flying ball).
+  bool driven = false;
+
+  void SetKinematic(bool on);
+  void SetUseGravity(bool on);
+  void SetMass(float m);
+  glm::vec3 velocity() const;
+  void SetVelocity(const glm::vec3& v);
+  glm::vec3 angularVelocity() const;
+  void SetAngularVelocity(const glm::vec3& w);
+  void AddForce(const glm::vec3& f, ForceMode mode = ForceMode::Force);
+  void AddForceAtPosition(const glm::vec3& f, const glm::vec3& worldPoint, ForceMode mode = ForceMode::Force);
+  void AddTorque(const glm::vec3& t, ForceMode mode = ForceMode::Force);
+  void AddExplosionForce(float force, const glm::vec3& centre, float radius, float upwardsModifier = 0.f,
+                         ForceMode mode = ForceMode::Force);
+  void WakeUp();
+  bool IsSleeping() const;
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void OnTransformParentChanged() override;
+  static void Describe();
+
+  // Engine internals.
+  struct Impl;
+  Impl* impl() const { return impl_; }
+  void SetImpl(Impl* i) { impl_ = i; }
+
+ private:
+  Impl* impl_ = nullptr;
+};
+
+class Collider : public Behaviour {
+ public:
+  bool isTrigger = false;
+  glm::vec3 center{0.f};
+  glm::vec3 rotation{0.f};  // Euler degrees of the shape inside its node
+
+  Rigidbody* attachedRigidbody() const;
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void OnTransformParentChanged() override;
+
+  // Engine internals.
+  struct Impl;
+  Impl* impl() const { return impl_; }
+  void SetImpl(Impl* i) { impl_ = i; }
+  // Called when shape data changed at run time (size, radius).
+  void Rebuild();
+
+ protected:
+  Impl* impl_ = nullptr;
+};
+
+class BoxCollider : public Collider {
+ public:
+  glm::vec3 size{1.f};
+  static void Describe();
+};
+class SphereCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  static void Describe();
+};
+class CapsuleCollider : public Collider {  // along the node's Y axis
+ public:
+  float radius = 0.5f;
+  float height = 2.f;  // total, including the caps
+  static void Describe();
+};
+class CylinderCollider : public Collider {  // along the node's Y axis
+ public:
+  float radius = 0.5f;
+  float height = 1.f;
+  static void Describe();
+};
+class ConvexCollider : public Collider {
+ public:
+  std::vector<glm::vec3> points;
+  static void Describe();
+};
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  glm::vec3 point{0.f};
+  glm::vec3 normal{0.f};
+  float distance = 0.f;
+};
+
+// Scene-wide physics settings and queries.
+class Physics {
+ public:
+  static glm::vec3 gravity();
+  static void SetGravity(const glm::vec3& g);
+  static void SetLayerCollision(int a, int b, bool collide);
+  static bool LayersCollide(int a, int b);
+  static void ResetLayerMatrix();  // every layer meets every layer
+  // Every collider within the sphere (each once), on layers of the mask.
+  static std::vector<Collider*> OverlapSphere(const glm::vec3& centre, float radius, uint32_t layerMask = 0xffffffffu);
+  static bool Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit,
+                      uint32_t layerMask = 0xffffffffu, bool hitTriggers = false);
+};
+
+void RegisterPhysicsTypes();
+
+}  // namespace gf

@@ -1,0 +1,1 @@
+#include "shooting/Cannon.h"

@@ -1,0 +1,126 @@
+#include "world/Cylinder.h"
+
+#include <algorithm>
+
+#include "level/UiManager.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Types.h"
+#include "platform/time/Time.h"
+#include "platform/tween/Tween.h"
+#include "shooting/Cannon.h"
+
+using namespace gf;
+
+void CylinderBase::Start() {
+  myRigidbody_ = gameObject()->GetComponent<Rigidbody>();
+  BeforeAttach();
+  if (!PlatformTr) {
+    GameObject* parent = gameObject()->parent();
+    Transform* platform = parent ? parent->transform().Find("Platform") : nullptr;
+    if (platform) {
+      PlatformTr = platform->gameObject();
+      transform().SetParent(platform, true);
+    }
+  }
+  Register();
+  if (myRigidbody_) myRigidbody_->SetKinematic(true);
+  Cannon::OnShoot.Add(this, [this] { DisableKinematic(); });
+}
+
+void CylinderBase::DisableKinematic() {
+  if (myRigidbody_) myRigidbody_->SetKinematic(false);
+  physicsActive_ = true;
+  Cannon::OnShoot.Remove(this);
+}
+
+void CylinderBase::OnDisable() { Cannon::OnShoot.Remove(this); }
+
+void CylinderBase::OnDestroy() {
+  Cannon::OnShoot.Remove(this);
+  Unregister();
+}
+
+void CylinderBase::OnCollisionEnter(const Collision& c) {
+  if (!physicsActive_ || exitFromUnparentTriger_) return;
+  GameObject* other = c.gameObject.Get();
+  if (!other || !PlatformTr) return;
+  if (gameObject()->parent() == PlatformTr.Get()) return;
+  if (other->CompareTag("Cylinder") || other->CompareTag("Platform")) {
+    ForceAdded = false;
+    transform().SetParent(&PlatformTr->transform(), true);
+  }
+}
+
+void CylinderBase::OnCollisionExit(const Collision& c) {
+  if (!physicsActive_) return;
+  GameObject* other = c.gameObject.Get();
+  if (!other) return;
+  if (other->CompareTag("Platform")) {
+    transform().SetParent(nullptr, true);
+  } else if (other->CompareTag("Cylinder") && !gameObject()->parent() && other->parent()) {
+    transform().SetParent(&other->parent()->transform(), true);
+  }
+}
+
+void CylinderBase::OnTriggerEnter(Collider* other) {
+  if (!physicsActive_ || !other || exitFromUnparentTriger_) return;
+  if (!other->CompareTag("UnparentTrigger")) return;
+  BeforeKnockOff();
+  transform().SetParent(nullptr, true);
+  Unregister();
+  Ref<GameObject> self(gameObject());
+  tween::Scale(gameObject(), glm::vec3(0.01f), 0.3f).OnComplete([self] {
+    if (GameObject* g = self.Get()) Destroy(g);
+  });
+  exitFromUnparentTriger_ = true;
+}
+
+void CylinderBase::ForceAddedStatus() { StartRoutine(Coroutine_ForceAddedStatus()); }
+
+Routine CylinderBase::Coroutine_ForceAddedStatus() {
+  ForceAdded = true;
+  co_await WaitSeconds{0.5};
+  ForceAdded = false;
+}
+
+template <class T>
+static void AddOnce(std::vector<T*>& list, T* c) {
+  if (std::find(list.begin(), list.end(), c) == list.end()) list.push_back(c);
+}
+template <class T>
+static void RemoveFrom(std::vector<T*>& list, T* c) {
+  list.erase(std::remove(list.begin(), list.end(), c), list.end());
+}
+
+void Cylinder::Register() { AddOnce(UiManager::AllCylinders, this); }
+void Cylinder::Unregister() { RemoveFrom(UiManager::AllCylinders, this); }
+void CylinderWatching::Register() { AddOnce(UiManager::AllCylindersWatching, this); }
+void CylinderWatching::Unregister() { RemoveFrom(UiManager::AllCylindersWatching, this); }
+
+void CylinderWatching::BeforeAttach() {
+  if (transform().childCount() > 0) modelTr_ = transform().GetChild(0)->gameObject();
+}
+
+void CylinderWatching::BeforeKnockOff() { WatchBall = false; }
+
+void CylinderWatching::LateUpdate() {
+  GameObject* ball = Cannon::CurBall();
+  if (!WatchBall || !ball || !modelTr_) return;
+  Transform& model = modelTr_->transform();
+  glm::vec3 d = ball->transform().position() - transform().position();
+  d.y = 0;
+  glm::quat target = glm::length(d) > 0 ? LookRotation(d, glm::vec3(0, 1, 0)) : glm::quat(1, 0, 0, 0);
+  float t = std::min(20.f * Time::deltaTime, 1.f);
+  model.SetRotation(glm::slerp(model.rotation(), target, t));
+  model.SetLocalEulerAngles(glm::vec3(0, model.localEulerAngles().y, 0));
+}
+
+void Cylinder::Describe() {
+  RegisterType<Cylinder>("Cylinder").Field("PlatformTr", &Cylinder::PlatformTr).Op("ForceAddedStatus", &Cylinder::ForceAddedStatus);
+}
+void CylinderWatching::Describe() {
+  RegisterType<CylinderWatching>("CylinderWatching")
+      .Field("PlatformTr", &CylinderWatching::PlatformTr)
+      .Field("WatchBall", &CylinderWatching::WatchBall)
+      .Op("ForceAddedStatus", &CylinderWatching::ForceAddedStatus);
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/Game.h"
+#include "level/UiManager.h"
+#include "platform/core/Log.h"
+#include "platform/store/PrefsStore.h"
+#include "platform/time/Time.h"
+
+// The whole game, headless, with a fresh data folder and the test layouts before the built-in
+// ones. Set store values in Prepare(), before the level scene is loaded.
+class GameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gf::log::SetQuiet(true);
+    dataDir = std::filesystem::temp_directory_path() /
+              ("gf-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::remove_all(dataDir);
+    gf::AppOptions o;
+    o.headless = true;
+    o.dataDir = dataDir;
+    o.assetDirs = {std::filesystem::path(GF_TEST_ASSETS)};
+    o.seed = 1;
+    Configure(o);
+    app = MakeGame(o);
+    app->Init();
+    Prepare();
+    if (loadScene) app->LoadFirstScene();
+  }
+  void TearDown() override {
+    app.reset();
+    std::filesystem::remove_all(dataDir);
+  }
+  virtual void Configure(gf::AppOptions&) {}
+  virtual void Prepare() {}
+  gf::PrefsStore& Prefs() { return gf::PrefsStore::Instance(); }
+  void Frames(int n) { app->RunFrames(n); }
+  // Runs frames until game time reaches t (seconds since the start of the run).
+  void RunUntil(double t) {
+    while (gf::Time::time + 1e-9 < t && !app->quitRequested()) app->Frame();
+  }
+  UiManager* Ui() { return UiManager::instance.Get(); }
+
+  std::filesystem::path dataDir;
+  std::unique_ptr<gf::Application> app;
+  bool loadScene = true;
+
+ private:
+  static inline int counter_ = 0;
+};
