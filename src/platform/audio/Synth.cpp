@@ -1,0 +1,245 @@
+#include "platform/audio/Synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace gf::synth {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// Small deterministic noise source (xorshift32).
+class Noise {
+ public:
+  explicit Noise(uint32_t seed) : s_(seed ? seed : 1u) {}
+  float operator()() {
+    s_ ^= s_ << 13;
+    s_ ^= s_ >> 17;
+    s_ ^= s_ << 5;
+    return static_cast<float>(s_) / 2147483648.0f - 1.0f;
+  }
+
+ private:
+  uint32_t s_;
+};
+
+// One-pole low pass whose cutoff may change per sample.
+class LowPass {
+ public:
+  float operator()(float x, double cutoffHz, int rate) {
+    double a = 1.0 - std::exp(-kTwoPi * cutoffHz / rate);
+    y_ += a * (x - y_);
+    return static_cast<float>(y_);
+  }
+
+ private:
+  double y_ = 0;
+};
+
+class HighPass {
+ public:
+  float operator()(float x, double cutoffHz, int rate) { return x - lp_(x, cutoffHz, rate); }
+
+ private:
+  LowPass lp_;
+};
+
+// Exponential decay with a short linear attack, the shape of a struck object.
+double Strike(double t, double attack, double decay) {
+  if (t < 0) return 0;
+  double a = t < attack ? t / attack : 1.0;
+  return a * std::exp(-t / decay);
+}
+
+struct Buffer {
+  int rate;
+  std::vector<float> s;
+  Buffer(int r, double seconds) : rate(r), s(static_cast<size_t>(seconds * r), 0.0f) {}
+  double T(size_t i) const { return static_cast<double>(i) / rate; }
+};
+
+// A decaying tone made of harmonics (ratio, amplitude, decay factor of the note's decay).
+struct Partial {
+  double ratio, amp, decayScale;
+};
+void AddNote(Buffer& b, double start, double freq, double gain, double decay,
+             std::initializer_list<Partial> partials, double vibratoDepth = 0) {
+  size_t first = static_cast<size_t>(start * b.rate);
+  for (size_t i = first; i < b.s.size(); ++i) {
+    double t = b.T(i) - start;
+    // Vibrato only once the note has rung a while, like a held bell.
+    double vib = vibratoDepth > 0 ? 1.0 + vibratoDepth * std::min(1.0, t / 0.25) * std::sin(kTwoPi * 5.5 * t) : 1.0;
+    double v = 0;
+    for (const Partial& p : partials) {
+      v += p.amp * Strike(t, 0.004, decay * p.decayScale) * std::sin(kTwoPi * freq * p.ratio * t * vib);
+    }
+    b.s[i] += static_cast<float>(gain * v);
+  }
+}
+
+ClipPtr Finish(const char* name, Buffer& b) {
+  // Remove any DC the filters left, then normalise and fade the ends against clicks.
+  double mean = 0;
+  for (float x : b.s) mean += x;
+  mean /= std::max<size_t>(1, b.s.size());
+  float peak = 0;
+  for (float& x : b.s) {
+    x -= static_cast<float>(mean);
+    peak = std::max(peak, std::fabs(x));
+  }
+  if (peak > 0) {
+    for (float& x : b.s) x *= kPeak / peak;
+  }
+  size_t fadeIn = std::min(b.s.size(), static_cast<size_t>(0.001 * b.rate));
+  size_t fadeOut = std::min(b.s.size(), static_cast<size_t>(0.02 * b.rate));
+  for (size_t i = 0; i < fadeIn; ++i) b.s[i] *= static_cast<float>(i) / fadeIn;
+  for (size_t i = 0; i < fadeOut; ++i) b.s[b.s.size() - 1 - i] *= static_cast<float>(i) / fadeOut;
+  return MakeClip(name, b.rate, 1, std::move(b.s));
+}
+
+}  // namespace
+
+ClipPtr CannonShot(int rate) {
+  Buffer b(rate, 0.45);
+  Noise noise(0x5107u);
+  LowPass crackLp, boomLp;
+  double phase = 0, subPhase = 0;
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    double t = b.T(i);
+    // The body drops from a knock to a sub-bass thump in the first few tens of milliseconds.
+    double f = 45.0 + 130.0 * std::exp(-t / 0.035);
+    phase += kTwoPi * f / rate;
+    subPhase += kTwoPi * 52.0 / rate;
+    double body = std::sin(phase) * Strike(t, 0.002, 0.11);
+    double sub = 0.5 * std::sin(subPhase) * Strike(t, 0.008, 0.16);
+    float n = noise();
+    double crack = 0.7 * crackLp(n, 3000.0, rate) * Strike(t, 0.0005, 0.012);
+    double boom = 1.2 * boomLp(n, 350.0, rate) * Strike(t, 0.002, 0.07);
+    double x = body + sub + crack + boom;
+    b.s[i] = static_cast<float>(std::tanh(1.8 * x));
+  }
+  return Finish("cannon shot", b);
+}
+
+ClipPtr GlassHit(int rate) {
+  Buffer b(rate, 0.6);
+  Noise noise(0x61a55u);
+  HighPass tickHp;
+  // Inharmonic partials of a small glass shell; the high ones die first.
+  const Partial partials[] = {{1.00, 1.00, 1.00}, {1.47, 0.60, 0.70}, {2.09, 0.45, 0.50},
+                              {2.56, 0.30, 0.36}, {3.42, 0.20, 0.25}};
+  const double base = 2150.0, decay = 0.22;
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    double t = b.T(i);
+    double v = 0;
+    for (const Partial& p : partials) {
+      v += p.amp * Strike(t, 0.0005, decay * p.decayScale) * std::sin(kTwoPi * base * p.ratio * t);
+    }
+    v += 0.5 * tickHp(noise(), 4000.0, rate) * Strike(t, 0.0002, 0.003);
+    b.s[i] = static_cast<float>(v);
+  }
+  return Finish("glass hit", b);
+}
+
+ClipPtr WallHit(int rate) {
+  Buffer b(rate, 0.25);
+  Noise noise(0x3a11u);
+  LowPass lp1, lp2;
+  double phase = 0;
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    double t = b.T(i);
+    double f = 110.0 + 60.0 * std::exp(-t / 0.02);
+    phase += kTwoPi * f / rate;
+    double thud = std::sin(phase) * Strike(t, 0.001, 0.05);
+    double hollow = 0.35 * std::sin(kTwoPi * 320.0 * t) * Strike(t, 0.001, 0.035);
+    double n = lp2(lp1(noise(), 700.0, rate), 700.0, rate);
+    double knock = 2.5 * n * Strike(t, 0.0005, 0.025);
+    b.s[i] = static_cast<float>(std::tanh(1.5 * (thud + hollow + knock)));
+  }
+  return Finish("wall hit", b);
+}
+
+ClipPtr Explosion(int rate) {
+  Buffer b(rate, 1.6);
+  Noise noise(0xb00au);
+  LowPass burst1, burst2, rumbleLp, crackLp;
+  double brown = 0, phase = 0;
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    double t = b.T(i);
+    float n = noise();
+    // The burst's cutoff closes from bright to dark as the blast rolls away.
+    double cutoff = 150.0 + 3800.0 * std::exp(-t / 0.22);
+    double burst = burst2(burst1(n, cutoff, rate), cutoff, rate) * Strike(t, 0.004, 0.4);
+    brown = 0.995 * brown + 0.05 * n;
+    double rumble = 2.0 * rumbleLp(static_cast<float>(brown), 120.0, rate) * Strike(t, 0.02, 0.6);
+    phase += kTwoPi * (36.0 + 14.0 * std::exp(-t / 0.3)) / rate;
+    double sub = 0.35 * std::sin(phase) * Strike(t, 0.01, 0.45);
+    double crack = 0.6 * crackLp(n, 5000.0, rate) * Strike(t, 0.0005, 0.015);
+    b.s[i] = static_cast<float>(std::tanh(1.4 * (2.5 * burst + rumble + sub + crack)));
+  }
+  return Finish("explosion", b);
+}
+
+ClipPtr WinJingle(int rate) {
+  Buffer b(rate, 1.2);
+  const double notes[] = {523.25, 659.25, 783.99, 1046.50};  // C5 E5 G5 C6
+  const double step = 0.11;
+  for (int k = 0; k < 4; ++k) {
+    bool last = k == 3;
+    AddNote(b, k * step, notes[k], last ? 1.0 : 0.8, last ? 0.55 : 0.3,
+            {{1, 1.0, 1.0}, {2, 0.35, 0.6}, {3, 0.15, 0.4}, {4, 0.08, 0.3}}, last ? 0.004 : 0.0);
+  }
+  // A soft octave below under the top note gives the ending some body.
+  AddNote(b, 3 * step, notes[3] / 2, 0.35, 0.6, {{1, 1.0, 1.0}, {2, 0.2, 0.5}});
+  return Finish("win jingle", b);
+}
+
+ClipPtr Coin(int rate) {
+  Buffer b(rate, 0.45);
+  const double first = 987.77, second = 1318.51;  // B5 then E6
+  const double split = 0.075;
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    double t = b.T(i);
+    bool high = t >= split;
+    double f = high ? second : first;
+    double tn = high ? t - split : t;
+    double env = high ? Strike(tn, 0.002, 0.12) : Strike(tn, 0.002, 0.2) * (1.0 - tn / split * 0.3);
+    // Odd harmonics only: a rounded square wave, bright but not harsh.
+    double v = std::sin(kTwoPi * f * tn) + std::sin(kTwoPi * 3 * f * tn) / 4.5 + std::sin(kTwoPi * 5 * f * tn) / 12.0;
+    b.s[i] = static_cast<float>(env * v);
+  }
+  return Finish("coin", b);
+}
+
+ClipPtr Reward(int rate) {
+  Buffer b(rate, 1.0);
+  const double notes[] = {783.99, 987.77, 1174.66, 1567.98, 1975.53};  // G5 B5 D6 G6 B6
+  const double step = 0.06;
+  for (int k = 0; k < 5; ++k) {
+    double decay = k == 4 ? 0.45 : 0.25;
+    // Two copies a few cents apart shimmer against each other.
+    AddNote(b, k * step, notes[k], 0.6, decay, {{1, 1.0, 1.0}, {2, 0.4, 0.6}, {3.01, 0.2, 0.4}});
+    AddNote(b, k * step + 0.004, notes[k] * 1.0025, 0.4, decay, {{1, 1.0, 1.0}, {2, 0.3, 0.6}});
+  }
+  Noise noise(0x7e3au);
+  HighPass hp;
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    double t = b.T(i);
+    // A breath of high noise behind the run, swelling with it.
+    double air = hp(noise(), 6000.0, rate) * 0.08 * Strike(t, 0.25, 0.25);
+    b.s[i] += static_cast<float>(air);
+  }
+  return Finish("reward", b);
+}
+
+SoundBank SoundBank::Make(int rate) {
+  return SoundBank{CannonShot(rate), GlassHit(rate), WallHit(rate), Explosion(rate),
+                   WinJingle(rate), Coin(rate), Reward(rate)};
+}
+
+std::vector<ClipPtr> SoundBank::All() const {
+  return {cannonShot, glassHit, wallHit, explosion, winJingle, coin, reward};
+}
+
+}  // namespace gf::synth

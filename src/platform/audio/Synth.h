@@ -1,0 +1,29 @@
+#pragma once
+#include <vector>
+
+#include "platform/audio/Clip.h"
+
+namespace gf::synth {
+
+// Sound effects built from oscillators, noise and envelopes at start-up, so the game ships no
+// sample files. Each clip is mono, normalised to kPeak and faded at both ends; the noise is
+// seeded locally, so the clips are identical on every run and the game's random stream is
+// untouched.
+inline constexpr float kPeak = 0.8f;
+
+ClipPtr CannonShot(int sampleRate = 44100);  // punchy low thump with a short crack
+ClipPtr GlassHit(int sampleRate = 44100);    // bright inharmonic clink
+ClipPtr WallHit(int sampleRate = 44100);     // dull wooden knock
+ClipPtr Explosion(int sampleRate = 44100);   // noise burst closing down into a low rumble
+ClipPtr WinJingle(int sampleRate = 44100);   // rising major arpeggio with a ringing top note
+ClipPtr Coin(int sampleRate = 44100);        // two-note pickup chime
+ClipPtr Reward(int sampleRate = 44100);      // quick sparkling run upwards
+
+struct SoundBank {
+  ClipPtr cannonShot, glassHit, wallHit, explosion, winJingle, coin, reward;
+
+  static SoundBank Make(int sampleRate = 44100);
+  std::vector<ClipPtr> All() const;
+};
+
+}  // namespace gf::synth
