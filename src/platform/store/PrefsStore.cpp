@@ -1,0 +1,573 @@
+#include "platform/store/PrefsStore.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+#include "platform/core/Log.h"
+
+namespace gf {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A burst of writes lands in one transaction, and commits stay a few per second; together
+// they keep every write within half a second of reaching the file.
+constexpr auto kGather = std::chrono::milliseconds(50);
+constexpr auto kMinSpacing = std::chrono::milliseconds(200);
+constexpr int kBusyTimeoutMs = 2000;
+
+PrefsStore* g_store = nullptr;
+bool g_atExitRegistered = false;
+bool g_warnedImplicit = false;
+
+const char* TypeName(const PrefsStore::Value& v) {
+  switch (v.index()) {
+    case 0: return "int";
+    case 1: return "float";
+    default: return "string";
+  }
+}
+
+std::string Quoted(std::string_view key) { return log::Cat('"', key, '"'); }
+
+// The shortest text that reads back as the same float, so dumps show 0.1 and not 0.100000001.
+double ShortestDouble(float f) {
+  if (!std::isfinite(f)) return static_cast<double>(f);
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+}
+
+std::string Timestamp() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+fs::path BrokenName(const fs::path& path) {
+  const std::string base = path.string() + ".broken-" + Timestamp();
+  fs::path candidate = base;
+  std::error_code ec;
+  for (int n = 1; fs::exists(fs::symlink_status(candidate, ec)); ++n) candidate = base + "-" + std::to_string(n);
+  return candidate;
+}
+
+bool IsCorruption(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+// Runs a statement that returns at most one text row; false on error.
+bool QueryText(sqlite3* db, const char* sql, std::string& out, int& rc) {
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  if (rc != SQLITE_OK) return false;
+  rc = sqlite3_step(st);
+  out.clear();
+  if (rc == SQLITE_ROW) {
+    if (const unsigned char* t = sqlite3_column_text(st, 0)) out = reinterpret_cast<const char*>(t);
+    rc = SQLITE_OK;
+  } else if (rc == SQLITE_DONE) {
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_OK;
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
+  ~Statement() { sqlite3_finalize(st_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  int rc() const { return rc_; }
+  sqlite3_stmt* get() const { return st_; }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+  int rc_;
+};
+
+}  // namespace
+
+// ---- the static access point ----
+
+bool PrefsStore::Open(const fs::path& path) {
+  Close();
+  // Constructs the log's state before the exit hook is registered, so it outlives the hook.
+  log::Debug("opening prefs store ", path.string());
+  if (!g_atExitRegistered) {
+    std::atexit([] { PrefsStore::Close(); });
+    g_atExitRegistered = true;
+  }
+  auto store = std::unique_ptr<PrefsStore>(new PrefsStore());
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+
+  std::string why;
+  OpenResult r = store->OpenFile(path, why);
+  if (r == OpenResult::NotAStore) {
+    // Leave the broken file and its journal exactly as found: no checkpoint into it.
+    if (store->db_) sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    store->CloseDb();
+    const fs::path aside = BrokenName(path);
+    std::error_code mv;
+    fs::rename(path, aside, mv);
+    if (mv) {
+      log::Error("prefs store ", path.string(), " is not a usable store (", why, ") and cannot be moved to ",
+                 aside.string(), ": ", mv.message(), "; keeping preferences in memory only");
+      r = OpenResult::Failed;
+      why.clear();
+    } else {
+      // Leftover journal files belong to the broken file; a fresh store must not replay them.
+      for (const char* suffix : {"-wal", "-shm"}) {
+        fs::path side = path.string() + suffix;
+        std::error_code e;
+        if (fs::exists(fs::symlink_status(side, e))) fs::rename(side, aside.string() + suffix, e);
+      }
+      log::Warn("prefs store ", path.string(), " is not a usable store (", why, "); moved it to ", aside.string(),
+                " and started a fresh one");
+      store->values_.clear();
+      r = store->OpenFile(path, why);
+      if (r == OpenResult::NotAStore) r = OpenResult::Failed;
+    }
+  }
+  if (r == OpenResult::Failed) {
+    store->CloseDb();
+    if (!why.empty()) {
+      log::Error("cannot open prefs store ", path.string(), ": ", why, "; keeping preferences in memory only");
+    }
+    store->values_.clear();
+    store->path_.clear();
+    g_store = store.release();
+    return false;
+  }
+  store->StartWriter();
+  g_store = store.release();
+  return true;
+}
+
+void PrefsStore::OpenInMemory() {
+  Close();
+  g_store = new PrefsStore();
+}
+
+PrefsStore& PrefsStore::Instance() {
+  if (!g_store) {
+    if (!g_warnedImplicit) {
+      log::Warn("prefs store used before it was opened; keeping preferences in memory only");
+      g_warnedImplicit = true;
+    }
+    OpenInMemory();
+  }
+  return *g_store;
+}
+
+bool PrefsStore::IsOpen() { return g_store != nullptr; }
+
+void PrefsStore::Close() {
+  PrefsStore* s = g_store;
+  g_store = nullptr;
+  delete s;
+}
+
+PrefsStore::~PrefsStore() {
+  if (db_) {
+    StopWriter();
+    Flush();
+  }
+  CloseDb();
+}
+
+// ---- opening a file ----
+
+PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& why) {
+  path_ = path;
+  std::error_code ec;
+  auto st = fs::symlink_status(path, ec);
+  if (fs::exists(st)) {
+    if (fs::is_symlink(st)) st = fs::status(path, ec);
+    if (fs::is_directory(st)) {
+      why = "a directory is in its place";
+      return OpenResult::NotAStore;
+    }
+    if (fs::exists(st) && !fs::is_regular_file(st)) {
+      why = "not a regular file";
+      return OpenResult::NotAStore;
+    }
+  }
+
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto fail = [&](const char* what) {
+    const char* msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    if (IsCorruption(rc)) {
+      why = msg;
+      return OpenResult::NotAStore;
+    }
+    why = log::Cat(what, ": ", msg);
+    return OpenResult::Failed;
+  };
+  if (rc != SQLITE_OK) return fail("open");
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+  std::string text;
+  if (!QueryText(db_, "PRAGMA journal_mode=WAL", text, rc)) return fail("journal mode");
+  if (text != "wal") {
+    why = "cannot switch to write-ahead logging (journal mode is " + text + ")";
+    return OpenResult::Failed;
+  }
+  // In WAL mode NORMAL loses nothing when the process dies, only on power loss, and never corrupts.
+  if (!QueryText(db_, "PRAGMA synchronous=NORMAL", text, rc)) return fail("synchronous");
+  if (!QueryText(db_, "PRAGMA quick_check", text, rc)) return fail("integrity check");
+  if (text != "ok") {
+    why = "integrity check: " + text;
+    return OpenResult::NotAStore;
+  }
+
+  // A file with a prefs table of the right shape is ours; an empty database becomes ours;
+  // anything else is someone else's and is not touched beyond moving it aside.
+  std::string count;
+  if (!QueryText(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='prefs'", count, rc))
+    return fail("reading schema");
+  if (count == "0") {
+    std::string objects;
+    if (!QueryText(db_, "SELECT count(*) FROM sqlite_master", objects, rc)) return fail("reading schema");
+    if (objects != "0") {
+      why = "it holds no prefs table";
+      return OpenResult::NotAStore;
+    }
+    rc = sqlite3_exec(db_, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+                      nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail("creating the table");
+  } else {
+    Statement info(db_, "PRAGMA table_info(prefs)");
+    if (info.rc() != SQLITE_OK) {
+      rc = info.rc();
+      return fail("reading schema");
+    }
+    std::vector<std::string> columns;
+    int keyPk = 0;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+      auto name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
+      columns.emplace_back(name ? name : "");
+      if (columns.back() == "key") keyPk = sqlite3_column_int(info.get(), 5);
+    }
+    if (rc != SQLITE_DONE) return fail("reading schema");
+    if (columns != std::vector<std::string>{"key", "type", "value"} || keyPk != 1) {
+      why = "its prefs table has other columns than (key primary key, type, value)";
+      return OpenResult::NotAStore;
+    }
+  }
+
+  Statement select(db_, "SELECT key, type, value FROM prefs");
+  if (select.rc() != SQLITE_OK) {
+    rc = select.rc();
+    return fail("reading values");
+  }
+  sqlite3_stmt* s = select.get();
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const char* k = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+    const sqlite3_int64 type = sqlite3_column_int64(s, 1);
+    const int col = sqlite3_column_type(s, 2);
+    bool ok = false;
+    if (type == static_cast<int>(Type::Int) && col == SQLITE_INTEGER) {
+      sqlite3_int64 v = sqlite3_column_int64(s, 2);
+      if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()) {
+        values_[key] = static_cast<std::int32_t>(v);
+        ok = true;
+      }
+    } else if (type == static_cast<int>(Type::Float) && (col == SQLITE_FLOAT || col == SQLITE_INTEGER)) {
+      double v = sqlite3_column_double(s, 2);
+      if (!std::isfinite(v) || std::fabs(v) <= std::numeric_limits<float>::max()) {
+        values_[key] = static_cast<float>(v);
+        ok = true;
+      }
+    } else if (type == static_cast<int>(Type::String) && col == SQLITE_TEXT) {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+      values_[key] = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(s, 2)));
+      ok = true;
+    }
+    if (!ok) log::Warn("prefs store ", path.string(), ": key ", Quoted(key), " has a malformed value; ignoring it");
+  }
+  if (rc != SQLITE_DONE) return fail("reading values");
+
+  const char* upsert =
+      "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
+      "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+  if ((rc = sqlite3_prepare_v3(db_, upsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) != SQLITE_OK ||
+      (rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &erase_,
+                               nullptr)) != SQLITE_OK ||
+      (rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs", -1, SQLITE_PREPARE_PERSISTENT, &clear_, nullptr)) !=
+          SQLITE_OK)
+    return fail("preparing statements");
+  return OpenResult::Ok;
+}
+
+void PrefsStore::CloseDb() {
+  sqlite3_finalize(upsert_);
+  sqlite3_finalize(erase_);
+  sqlite3_finalize(clear_);
+  upsert_ = erase_ = clear_ = nullptr;
+  if (db_) {
+    if (sqlite3_close(db_) != SQLITE_OK) log::Error("prefs store ", path_.string(), ": close: ", sqlite3_errmsg(db_));
+    db_ = nullptr;
+  }
+}
+
+// ---- values ----
+
+template <class T>
+T PrefsStore::Get(std::string_view key, const T& def, const char* typeName) const {
+  std::string mismatch;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return def;
+    if (const T* v = std::get_if<T>(&it->second)) return *v;
+    if (warnedKeys_.insert(std::string(key)).second) mismatch = TypeName(it->second);
+  }
+  if (!mismatch.empty())
+    log::Warn("prefs key ", Quoted(key), " holds a ", mismatch, " but was read as ", typeName,
+              "; reading the default");
+  return def;
+}
+
+std::int32_t PrefsStore::GetInt(std::string_view key, std::int32_t def) const { return Get(key, def, "int"); }
+float PrefsStore::GetFloat(std::string_view key, float def) const { return Get(key, def, "float"); }
+std::string PrefsStore::GetString(std::string_view key, std::string_view def) const {
+  return Get(key, std::string(def), "string");
+}
+
+bool PrefsStore::HasKey(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  return values_.find(key) != values_.end();
+}
+
+void PrefsStore::MarkDirtyLocked(std::string_view key) {
+  if (!db_) return;
+  if (dirty_.empty() && !cleared_) firstDirty_ = Clock::now();
+  if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
+}
+
+void PrefsStore::Put(std::string_view key, Value value) {
+  bool wake;
+  {
+    std::lock_guard lock(mutex_);
+    wake = dirty_.empty() && !cleared_;
+    auto it = values_.find(key);
+    if (it == values_.end()) values_.emplace(std::string(key), std::move(value));
+    else it->second = std::move(value);
+    MarkDirtyLocked(key);
+  }
+  // Only the first change of a batch wakes the writer; the rest ride along.
+  if (wake && db_) wake_.notify_one();
+  if (hasWriterErrors_.load(std::memory_order_relaxed)) ReportWriterErrors();
+}
+
+void PrefsStore::SetInt(std::string_view key, std::int32_t value) { Put(key, value); }
+void PrefsStore::SetFloat(std::string_view key, float value) {
+  if (std::isnan(value)) {
+    log::Error("prefs key ", Quoted(key), ": refusing to store NaN; the key keeps its value");
+    return;
+  }
+  Put(key, value);
+}
+void PrefsStore::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+
+void PrefsStore::DeleteKey(std::string_view key) {
+  bool wake;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    wake = dirty_.empty() && !cleared_;
+    values_.erase(it);
+    MarkDirtyLocked(key);
+  }
+  if (wake && db_) wake_.notify_one();
+}
+
+void PrefsStore::DeleteAll() {
+  bool wake;
+  {
+    std::lock_guard lock(mutex_);
+    wake = dirty_.empty() && !cleared_;
+    values_.clear();
+    warnedKeys_.clear();
+    dirty_.clear();
+    if (db_) {
+      if (wake) firstDirty_ = Clock::now();
+      cleared_ = true;
+    }
+  }
+  if (wake && db_) wake_.notify_one();
+}
+
+nlohmann::json PrefsStore::Dump() const {
+  nlohmann::json out = nlohmann::json::object();
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, value] : values_) {
+    if (auto i = std::get_if<std::int32_t>(&value)) out[key] = *i;
+    else if (auto f = std::get_if<float>(&value)) out[key] = ShortestDouble(*f);
+    else out[key] = std::get<std::string>(value);
+  }
+  return out;
+}
+
+std::vector<std::string> PrefsStore::Keys() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> keys;
+  keys.reserve(values_.size());
+  for (const auto& kv : values_) keys.push_back(kv.first);
+  return keys;
+}
+
+// ---- writing ----
+
+void PrefsStore::Flush() {
+  if (!db_) return;
+  {
+    std::lock_guard dbLock(dbMutex_);
+    CommitPending();
+  }
+  ReportWriterErrors();
+}
+
+bool PrefsStore::CommitPending() {
+  Batch batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.cleared = cleared_;
+    cleared_ = false;
+    batch.changes.reserve(dirty_.size());
+    for (auto it = dirty_.begin(); it != dirty_.end();) {
+      auto node = dirty_.extract(it++);
+      Change c;
+      c.key = std::move(node.value());
+      if (auto v = values_.find(c.key); v != values_.end()) {
+        c.present = true;
+        c.value = v->second;
+      }
+      batch.changes.push_back(std::move(c));
+    }
+  }
+  if (!batch.cleared && batch.changes.empty()) return true;
+
+  std::string error;
+  const bool ok = WriteBatch(batch, error);
+  std::lock_guard lock(mutex_);
+  lastCommit_ = Clock::now();
+  if (ok) {
+    if (failing_) {
+      writerErrors_.push_back({log::Level::Info, "prefs store " + path_.string() + " is being written again"});
+      hasWriterErrors_ = true;
+      failing_ = false;
+    }
+    return true;
+  }
+  // Nothing is dropped: the keys go back to pending and the map still holds their latest values.
+  if (batch.cleared) cleared_ = true;
+  for (auto& c : batch.changes) dirty_.insert(std::move(c.key));
+  if (dirty_.size() > 0 || cleared_) firstDirty_ = lastCommit_;
+  if (!failing_) {
+    writerErrors_.push_back({log::Level::Error, "prefs store " + path_.string() + ": cannot write changes (" +
+                                                    error + "); they stay in memory and will be retried"});
+    hasWriterErrors_ = true;
+    failing_ = true;
+  }
+  return false;
+}
+
+bool PrefsStore::WriteBatch(const Batch& batch, std::string& error) {
+  auto check = [&](int rc, const char* what) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE) return true;
+    error = log::Cat(what, ": ", sqlite3_errmsg(db_));
+    return false;
+  };
+  if (!check(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin")) return false;
+  bool ok = true;
+  if (batch.cleared) {
+    ok = check(sqlite3_step(clear_), "clear");
+    sqlite3_reset(clear_);
+  }
+  for (size_t i = 0; ok && i < batch.changes.size(); ++i) {
+    const Change& c = batch.changes[i];
+    const int keyLen = static_cast<int>(c.key.size());
+    if (!c.present) {
+      sqlite3_bind_text(erase_, 1, c.key.data(), keyLen, SQLITE_STATIC);
+      ok = check(sqlite3_step(erase_), "delete");
+      sqlite3_reset(erase_);
+      sqlite3_clear_bindings(erase_);
+      continue;
+    }
+    sqlite3_bind_text(upsert_, 1, c.key.data(), keyLen, SQLITE_STATIC);
+    sqlite3_bind_int(upsert_, 2, static_cast<int>(c.value.index()));
+    if (auto iv = std::get_if<std::int32_t>(&c.value)) sqlite3_bind_int(upsert_, 3, *iv);
+    else if (auto fv = std::get_if<float>(&c.value)) sqlite3_bind_double(upsert_, 3, static_cast<double>(*fv));
+    else {
+      const std::string& sv = std::get<std::string>(c.value);
+      sqlite3_bind_text(upsert_, 3, sv.data(), static_cast<int>(sv.size()), SQLITE_STATIC);
+    }
+    ok = check(sqlite3_step(upsert_), "write");
+    sqlite3_reset(upsert_);
+    sqlite3_clear_bindings(upsert_);
+  }
+  if (ok) ok = check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), "commit");
+  if (!ok && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return ok;
+}
+
+void PrefsStore::StartWriter() {
+  stop_ = false;
+  writer_ = std::thread([this] { WriterLoop(); });
+}
+
+void PrefsStore::StopWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  if (writer_.joinable()) writer_.join();
+}
+
+void PrefsStore::WriterLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || !dirty_.empty() || cleared_; });
+    if (stop_) return;  // the closing thread writes the rest
+    const auto due = std::max(firstDirty_ + kGather, lastCommit_ + kMinSpacing);
+    if (wake_.wait_until(lock, due, [&] { return stop_; })) return;
+    lock.unlock();
+    {
+      std::lock_guard dbLock(dbMutex_);
+      CommitPending();
+    }
+    lock.lock();
+  }
+}
+
+void PrefsStore::ReportWriterErrors() {
+  std::vector<std::pair<log::Level, std::string>> lines;
+  {
+    std::lock_guard lock(mutex_);
+    lines.swap(writerErrors_);
+    hasWriterErrors_ = false;
+  }
+  // Logged here, on the caller's thread: the log is not meant for the writer thread.
+  for (const auto& [level, line] : lines) log::Write(level, line);
+}
+
+}  // namespace gf

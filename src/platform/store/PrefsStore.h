@@ -1,0 +1,125 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace gf {
+
+// The player's durable key-value preferences: int32, float and string values by
+// case-sensitive key. Every call works on an in-memory map at once; a background thread
+// writes the changed keys to SQLite in one transaction a few times a second, so a write
+// is on disk within half a second and a crash never corrupts the file.
+//
+// One store is open at a time, reached through Instance(). Open/Close/Instance belong to
+// the main thread; the getters and setters are safe from any thread.
+class PrefsStore {
+ public:
+  enum class Type : int { Int = 0, Float = 1, String = 2 };
+  using Value = std::variant<std::int32_t, float, std::string>;
+
+  // Opens (or creates) the store file, closing the open store first. A file that is not a
+  // usable store is moved aside to "<name>.broken-<YYYYMMDD-HHMMSS>" and a fresh one made.
+  // Returns false when no file could be used at all; the store then lives in memory only.
+  static bool Open(const std::filesystem::path& path);
+  // A store with no file, for tests and tools.
+  static void OpenInMemory();
+  // The open store; before any Open it is an in-memory one (with a warning).
+  static PrefsStore& Instance();
+  static bool IsOpen();
+  // Writes what is pending and closes. Also runs at exit.
+  static void Close();
+
+  std::int32_t GetInt(std::string_view key, std::int32_t def) const;
+  float GetFloat(std::string_view key, float def) const;
+  std::string GetString(std::string_view key, std::string_view def) const;
+  void SetInt(std::string_view key, std::int32_t value);
+  void SetFloat(std::string_view key, float value);  // NaN is refused: SQLite cannot keep it
+  void SetString(std::string_view key, std::string_view value);
+  bool HasKey(std::string_view key) const;
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+
+  // Writes every pending change now, on this thread; waits for a write in progress.
+  void Flush();
+
+  // Every key with its typed value; keys in sorted order.
+  nlohmann::json Dump() const;
+  std::vector<std::string> Keys() const;
+  // The store file; empty in memory.
+  const std::filesystem::path& Path() const { return path_; }
+  bool InMemory() const { return db_ == nullptr; }
+
+  ~PrefsStore();
+  PrefsStore(const PrefsStore&) = delete;
+  PrefsStore& operator=(const PrefsStore&) = delete;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Change {
+    std::string key;
+    bool present = false;
+    Value value;
+  };
+  struct Batch {
+    bool cleared = false;
+    std::vector<Change> changes;
+  };
+  enum class OpenResult { Ok, NotAStore, Failed };
+
+  PrefsStore() = default;
+  OpenResult OpenFile(const std::filesystem::path& path, std::string& why);
+  void CloseDb();
+  template <class T> T Get(std::string_view key, const T& def, const char* typeName) const;
+  void Put(std::string_view key, Value value);
+  void MarkDirtyLocked(std::string_view key);
+  // Swaps the pending changes out and writes them; the caller holds dbMutex_.
+  bool CommitPending();
+  bool WriteBatch(const Batch& batch, std::string& error);
+  void WriterLoop();
+  void ReportWriterErrors();
+  void StartWriter();
+  void StopWriter();
+
+  std::filesystem::path path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* erase_ = nullptr;
+  sqlite3_stmt* clear_ = nullptr;
+
+  // Guards the map and the pending changes; held only for map work, never for SQL.
+  mutable std::mutex mutex_;
+  std::map<std::string, Value, std::less<>> values_;
+  std::set<std::string, std::less<>> dirty_;
+  bool cleared_ = false;
+  Clock::time_point firstDirty_{};
+  Clock::time_point lastCommit_{};
+  mutable std::set<std::string, std::less<>> warnedKeys_;
+  std::vector<std::pair<log::Level, std::string>> writerErrors_;
+  std::atomic<bool> hasWriterErrors_{false};
+  bool failing_ = false;
+
+  // Orders commits: a batch swapped out first is written first.
+  std::mutex dbMutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread writer_;
+};
+
+}  // namespace gf

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+#include "StoreTestSupport.h"
+
+namespace gf {
+namespace {
+
+using test::ExecOn;
+using test::ReadOnDisk;
+
+class PrefsMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log::SetQuiet(true);
+    PrefsStore::OpenInMemory();
+  }
+  void TearDown() override { PrefsStore::Close(); }
+  PrefsStore& S() { return PrefsStore::Instance(); }
+};
+
+TEST_F(PrefsMemory, AbsentKeysReadAsTheirDefaultAndReadingCreatesNothing) {
+  EXPECT_EQ(S().GetInt("CurLevel", 1), 1);
+  EXPECT_EQ(S().GetInt("CurLevel", -7), -7);
+  EXPECT_FLOAT_EQ(S().GetFloat("ShootDelay", 0.25f), 0.25f);
+  EXPECT_EQ(S().GetString("BoosterType", "Ads"), "Ads");
+  EXPECT_FALSE(S().HasKey("CurLevel"));
+  EXPECT_FALSE(S().HasKey("ShootDelay"));
+  EXPECT_FALSE(S().HasKey("BoosterType"));
+  EXPECT_TRUE(S().Keys().empty());
+  EXPECT_EQ(S().Dump(), nlohmann::json::object());
+}
+
+TEST_F(PrefsMemory, WrittenValuesAreReadBackAtOnceAndKeysAreCaseSensitive) {
+  S().SetInt("Gems", 42);
+  S().SetFloat("MultiplierTime", 12.5f);
+  S().SetString("BoosterType", "NoAds");
+  EXPECT_EQ(S().GetInt("Gems", 0), 42);
+  EXPECT_FLOAT_EQ(S().GetFloat("MultiplierTime", 0.f), 12.5f);
+  EXPECT_EQ(S().GetString("BoosterType", "Ads"), "NoAds");
+  EXPECT_EQ(S().GetInt("gems", 0), 0);
+  EXPECT_FALSE(S().HasKey("GEMS"));
+
+  S().SetInt("Gems", std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(S().GetInt("Gems", 0), std::numeric_limits<std::int32_t>::min());
+  S().SetString("BoosterType", "");
+  EXPECT_EQ(S().GetString("BoosterType", "Ads"), "");  // stored empty is not absent
+  EXPECT_EQ(S().Keys(), (std::vector<std::string>{"BoosterType", "Gems", "MultiplierTime"}));
+}
+
+TEST_F(PrefsMemory, ReadingWithAnotherTypeGivesTheDefaultAndWarnsOncePerKey) {
+  S().SetFloat("Cannon3Perk5", 0.5f);
+  S().SetString("BoosterType", "NoAds");
+  log::Capture cap;
+  EXPECT_EQ(S().GetInt("Cannon3Perk5", 9), 9);
+  EXPECT_EQ(S().GetInt("Cannon3Perk5", 9), 9);
+  EXPECT_EQ(S().GetString("Cannon3Perk5", "d"), "d");
+  EXPECT_FLOAT_EQ(S().GetFloat("BoosterType", 2.f), 2.f);
+  EXPECT_EQ(cap.Count("prefs key \"Cannon3Perk5\" holds a float but was read as int; reading the default"), 1);
+  EXPECT_TRUE(cap.Has("prefs key \"BoosterType\" holds a string but was read as float; reading the default"));
+  EXPECT_EQ(cap.Lines().size(), 2u);
+  // The stored value is untouched and still reads with its own type.
+  EXPECT_FLOAT_EQ(S().GetFloat("Cannon3Perk5", 0.f), 0.5f);
+}
+
+TEST_F(PrefsMemory, DeleteAllMakesEveryKeyReadItsDefaultAgain) {
+  S().SetInt("CurLevel", 17);
+  S().SetFloat("DailyExtraGems", 2.f);
+  S().SetString("BoosterType", "NoAds");
+  S().DeleteAll();
+  EXPECT_EQ(S().GetInt("CurLevel", 1), 1);
+  EXPECT_FLOAT_EQ(S().GetFloat("DailyExtraGems", 1.f), 1.f);
+  EXPECT_EQ(S().GetString("BoosterType", "Ads"), "Ads");
+  EXPECT_TRUE(S().Keys().empty());
+  S().SetInt("CurLevel", 2);
+  EXPECT_EQ(S().GetInt("CurLevel", 1), 2);
+}
+
+TEST_F(PrefsMemory, DumpGivesEachKeyItsTypedJsonValue) {
+  S().SetInt("Gems", 7);
+  S().SetFloat("ShootDelay", 0.1f);
+  S().SetFloat("Whole", 3.f);
+  S().SetString("BoosterType", "NoAds");
+  const nlohmann::json d = S().Dump();
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_TRUE(d["Gems"].is_number_integer());
+  EXPECT_EQ(d["Gems"], 7);
+  // Floats stay floats even when whole, and show the shortest text that reads back the same.
+  EXPECT_TRUE(d["Whole"].is_number_float());
+  EXPECT_TRUE(d["ShootDelay"].is_number_float());
+  EXPECT_EQ(d["ShootDelay"].dump(), "0.1");
+  EXPECT_EQ(d["BoosterType"], "NoAds");
+}
+
+TEST_F(PrefsMemory, NaNIsRefusedWithAnErrorNamingTheKey) {
+  S().SetFloat("MultiplierTime", 4.f);
+  log::Capture cap;
+  S().SetFloat("MultiplierTime", std::numeric_limits<float>::quiet_NaN());
+  EXPECT_TRUE(cap.Has("prefs key \"MultiplierTime\": refusing to store NaN; the key keeps its value"));
+  EXPECT_FLOAT_EQ(S().GetFloat("MultiplierTime", 0.f), 4.f);
+}
+
+TEST_F(PrefsMemory, InstanceWithoutOpenFallsBackToMemory) {
+  PrefsStore::Close();
+  EXPECT_FALSE(PrefsStore::IsOpen());
+  PrefsStore::Instance().SetInt("Gems", 3);
+  EXPECT_TRUE(PrefsStore::IsOpen());
+  EXPECT_TRUE(PrefsStore::Instance().InMemory());
+  EXPECT_EQ(PrefsStore::Instance().GetInt("Gems", 0), 3);
+}
+
+// ---- on disk ----
+
+using PrefsFile = test::StoreFolder;
+
+// Quotes, SQL, UTF-8 and an embedded NUL: all only ever bound, never spliced into SQL.
+constexpr char kAwkward[] = "a'b\"c; DROP TABLE prefs;--\xc3\xa9\0z";
+const std::string kAwkwardText(kAwkward, sizeof kAwkward - 1);
+
+TEST_F(PrefsFile, ValuesSurviveCloseAndReopenWithTheirTypes) {
+  ASSERT_TRUE(PrefsStore::Open(path));
+  auto& s = PrefsStore::Instance();
+  EXPECT_FALSE(s.InMemory());
+  s.SetInt("CurLevel", 12);
+  s.SetInt("Min", std::numeric_limits<std::int32_t>::min());
+  s.SetFloat("ShootDelay", 0.1f);
+  s.SetFloat("Neg", -1e30f);
+  s.SetString("BoosterType", "NoAds");
+  s.SetString("Empty", "");
+  s.SetString("Text", kAwkwardText);
+  s.SetInt(kAwkwardText, 8);
+  s.SetString("x'); DELETE FROM prefs; --", "key with quotes");
+  s.SetInt("Gone", 5);
+  s.DeleteKey("Gone");
+  PrefsStore::Close();
+
+  ASSERT_TRUE(PrefsStore::Open(path));
+  auto& r = PrefsStore::Instance();
+  EXPECT_EQ(r.GetInt("CurLevel", 1), 12);
+  EXPECT_EQ(r.GetInt("Min", 0), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(r.GetFloat("ShootDelay", 0.f), 0.1f);  // bit for bit
+  EXPECT_EQ(r.GetFloat("Neg", 0.f), -1e30f);
+  EXPECT_EQ(r.GetString("BoosterType", "Ads"), "NoAds");
+  EXPECT_TRUE(r.HasKey("Empty"));
+  EXPECT_EQ(r.GetString("Empty", "d"), "");
+  EXPECT_EQ(r.GetString("Text", ""), kAwkwardText);
+  EXPECT_EQ(r.GetInt(kAwkwardText, 0), 8);
+  EXPECT_EQ(r.GetString("x'); DELETE FROM prefs; --", ""), "key with quotes");
+  EXPECT_FALSE(r.HasKey("Gone"));
+  // Types come back too: an int stays an int.
+  EXPECT_EQ(r.GetFloat("CurLevel", -1.f), -1.f);
+  EXPECT_EQ(r.Keys().size(), 9u);
+  EXPECT_TRUE(BrokenFiles().empty());
+}
+
+TEST_F(PrefsFile, DeleteAllReachesTheFileAndLaterWritesSurviveIt) {
+  ASSERT_TRUE(PrefsStore::Open(path));
+  PrefsStore::Instance().SetInt("CurLevel", 9);
+  PrefsStore::Instance().SetInt("Gems", 300);
+  PrefsStore::Instance().Flush();
+  PrefsStore::Instance().DeleteAll();
+  PrefsStore::Instance().SetInt("Gems", 1);
+  PrefsStore::Close();
+
+  ASSERT_TRUE(PrefsStore::Open(path));
+  EXPECT_EQ(PrefsStore::Instance().Keys(), std::vector<std::string>{"Gems"});
+  EXPECT_EQ(PrefsStore::Instance().GetInt("Gems", 0), 1);
+}
+
+TEST_F(PrefsFile, FlushPutsPendingWritesOnDiskBeforeItReturns) {
+  ASSERT_TRUE(PrefsStore::Open(path));
+  PrefsStore::Instance().SetInt("Gems", 55);
+  PrefsStore::Instance().SetString("BoosterType", "NoAds");
+  PrefsStore::Instance().Flush();
+  EXPECT_EQ(ReadOnDisk(path, "Gems"), "55");
+  EXPECT_EQ(ReadOnDisk(path, "BoosterType"), "NoAds");
+}
+
+// Polls the file through a second connection; the bound is generous, the promise is 0.5 s.
+bool AppearsOnDisk(const std::filesystem::path& path, const std::string& key, const std::optional<std::string>& want,
+                   double& seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (ReadOnDisk(path, key) == want) return true;
+    if (seconds > 5.0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+TEST_F(PrefsFile, WritesAndDeletionsReachTheFileWithoutFlush) {
+  ASSERT_TRUE(PrefsStore::Open(path));
+  auto& s = PrefsStore::Instance();
+  double t = 0;
+  s.SetInt("CurLevel", 4);
+  ASSERT_TRUE(AppearsOnDisk(path, "CurLevel", "4", t));
+  RecordProperty("write_seconds", std::to_string(t));
+
+  // A burst of overwrites: the last value is the one that lands.
+  for (int i = 0; i < 1000; ++i) s.SetInt("CurLevel", i);
+  ASSERT_TRUE(AppearsOnDisk(path, "CurLevel", "999", t));
+
+  s.DeleteKey("CurLevel");
+  ASSERT_TRUE(AppearsOnDisk(path, "CurLevel", std::nullopt, t));
+
+  s.SetInt("Gems", 1);
+  ASSERT_TRUE(AppearsOnDisk(path, "Gems", "1", t));
+  s.DeleteAll();
+  ASSERT_TRUE(AppearsOnDisk(path, "Gems", std::nullopt, t));
+}
+
+TEST_F(PrefsFile, AFailedWriteKeepsItsChangesAndRetriesThem) {
+  ASSERT_TRUE(PrefsStore::Open(path));
+  auto& s = PrefsStore::Instance();
+  s.SetInt("Gems", 1);
+  s.Flush();
+
+  // Another connection holds the write lock, so the store's commits fail after their busy wait.
+  sqlite3* blocker = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &blocker), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  log::Capture cap;
+  s.SetInt("Gems", 2);
+  s.SetString("BoosterType", "NoAds");
+  s.Flush();
+  EXPECT_TRUE(cap.Contains("cannot write changes"));
+  EXPECT_EQ(ReadOnDisk(path, "Gems"), "1");
+  EXPECT_EQ(s.GetInt("Gems", 0), 2);
+
+  sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(blocker);
+  s.Flush();
+  EXPECT_TRUE(cap.Contains("is being written again"));
+  EXPECT_EQ(ReadOnDisk(path, "Gems"), "2");
+  EXPECT_EQ(ReadOnDisk(path, "BoosterType"), "NoAds");
+}
+
+TEST_F(PrefsFile, AGoodStoreKeepsEverythingAndSkipsOnlyAMalformedRow) {
+  ASSERT_TRUE(PrefsStore::Open(path));
+  PrefsStore::Instance().SetInt("Gems", 10);
+  PrefsStore::Instance().SetString("BoosterType", "NoAds");
+  PrefsStore::Close();
+  ExecOn(path,
+         "CREATE TABLE notes (x); INSERT INTO notes VALUES (1);"
+         "INSERT INTO prefs VALUES ('Bad', 0, 'not a number'), ('Huge', 0, 5000000000), ('Odd', 7, 1)");
+
+  log::Capture cap;
+  ASSERT_TRUE(PrefsStore::Open(path));
+  auto& s = PrefsStore::Instance();
+  EXPECT_EQ(s.GetInt("Gems", 0), 10);
+  EXPECT_EQ(s.GetString("BoosterType", "Ads"), "NoAds");
+  EXPECT_FALSE(s.HasKey("Bad"));
+  EXPECT_FALSE(s.HasKey("Huge"));
+  EXPECT_FALSE(s.HasKey("Odd"));
+  for (const char* key : {"\"Bad\"", "\"Huge\"", "\"Odd\""})
+    EXPECT_TRUE(cap.Contains(std::string("key ") + key + " has a malformed value")) << key;
+  EXPECT_TRUE(BrokenFiles().empty());
+}
+
+// What sits in the store's place before the first open.
+struct BrokenCase {
+  const char* name;
+  void (*make)(const std::filesystem::path&);
+  const char* reason;
+};
+
+void Garbage(const std::filesystem::path& p) {
+  std::ofstream f(p, std::ios::binary);
+  for (int i = 0; i < 4096; ++i) f.put(static_cast<char>((i * 7919 + 13) & 0xff));
+}
+void Directory(const std::filesystem::path& p) {
+  std::filesystem::create_directories(p);
+  std::ofstream(p / "inside.txt") << "keep me";
+}
+void OtherDatabase(const std::filesystem::path& p) { ExecOn(p, "CREATE TABLE scores (name TEXT, points INTEGER)"); }
+void WrongColumns(const std::filesystem::path& p) { ExecOn(p, "CREATE TABLE prefs (name TEXT, data BLOB)"); }
+void TornHeader(const std::filesystem::path& p) {
+  ExecOn(p, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)");
+  // Keeps the magic string but ruins the page size and the rest of the header.
+  std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(16);
+  for (int i = 0; i < 80; ++i) f.put('\x5a');
+}
+
+class PrefsBroken : public test::StoreFolder, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(PrefsBroken, IsMovedAsideWithOneLogLineAndAFreshStoreWorks) {
+  GetParam().make(path);
+  log::Capture cap;
+  ASSERT_TRUE(PrefsStore::Open(path));
+  EXPECT_FALSE(PrefsStore::Instance().InMemory());
+  EXPECT_TRUE(PrefsStore::Instance().Keys().empty());
+
+  const auto broken = BrokenFiles();
+  ASSERT_EQ(broken.size(), 1u);
+  const std::string expected = "prefs store " + path.string() + " is not a usable store (" + GetParam().reason +
+                               "); moved it to " + broken[0].string() + " and started a fresh one";
+  EXPECT_TRUE(cap.Has(expected)) << ::testing::PrintToString(cap.Lines());
+  EXPECT_NE(broken[0].filename().string().find("prefs.db.broken-2"), std::string::npos);
+  EXPECT_EQ(broken[0].filename().string().size(), std::string("prefs.db.broken-YYYYMMDD-HHMMSS").size());
+
+  PrefsStore::Instance().SetInt("CurLevel", 3);
+  PrefsStore::Close();
+  ASSERT_TRUE(PrefsStore::Open(path));
+  EXPECT_EQ(PrefsStore::Instance().GetInt("CurLevel", 1), 3);
+  EXPECT_EQ(BrokenFiles().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefsBroken,
+    ::testing::Values(BrokenCase{"Garbage", Garbage, "file is not a database"},
+                      BrokenCase{"Directory", Directory, "a directory is in its place"},
+                      BrokenCase{"OtherDatabase", OtherDatabase, "it holds no prefs table"},
+                      BrokenCase{"WrongColumns", WrongColumns,
+                                 "its prefs table has other columns than (key primary key, type, value)"},
+                      BrokenCase{"TornHeader", TornHeader, "file is not a database"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsFile, BrokenFilesAreKeptAsTheyWereAndNeverOverwritten) {
+  Directory(path);
+  ASSERT_TRUE(PrefsStore::Open(path));
+  PrefsStore::Close();
+  std::filesystem::remove(path);
+  std::filesystem::remove(path.string() + "-wal");
+  std::filesystem::remove(path.string() + "-shm");
+  Garbage(path);
+  ASSERT_TRUE(PrefsStore::Open(path));  // most likely within the same second: gets a counter
+
+  auto broken = BrokenFiles();
+  ASSERT_EQ(broken.size(), 2u);
+  std::sort(broken.begin(), broken.end());
+  EXPECT_TRUE(std::filesystem::is_directory(broken[0]));
+  std::ifstream inside(broken[0] / "inside.txt");
+  std::string text;
+  std::getline(inside, text);
+  EXPECT_EQ(text, "keep me");
+  EXPECT_EQ(std::filesystem::file_size(broken[1]), 4096u);
+}
+
+TEST_F(PrefsFile, AStaleJournalOfABrokenFileIsMovedWithIt) {
+  // A store whose journal holds a change to the values' page only, left behind by a crash;
+  // then the main file is clobbered, so the journal alone cannot make a store of it.
+  ASSERT_TRUE(PrefsStore::Open(path));
+  PrefsStore::Instance().SetInt("Gems", 77);
+  PrefsStore::Instance().Flush();
+  ExecOn(path, "PRAGMA wal_checkpoint(TRUNCATE)");
+  PrefsStore::Instance().SetInt("Gems", 78);
+  PrefsStore::Instance().Flush();
+  std::filesystem::copy_file(path.string() + "-wal", dir / "saved-wal");
+  PrefsStore::Close();
+  Garbage(path);
+  std::filesystem::copy_file(dir / "saved-wal", path.string() + "-wal");
+
+  ASSERT_TRUE(PrefsStore::Open(path));
+  const auto broken = BrokenFiles();
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(broken[0]), 4096u);  // as found, nothing replayed into it
+  EXPECT_TRUE(std::filesystem::exists(broken[0].string() + "-wal"));
+  EXPECT_FALSE(PrefsStore::Instance().HasKey("Gems"));
+  PrefsStore::Instance().SetInt("CurLevel", 2);
+  PrefsStore::Close();
+  ASSERT_TRUE(PrefsStore::Open(path));
+  EXPECT_EQ(PrefsStore::Instance().Keys(), std::vector<std::string>{"CurLevel"});
+}
+
+TEST_F(PrefsFile, AnUnreachableLocationIsNotMovedAndTheStoreLivesInMemory) {
+  std::ofstream(dir / "afile") << "not a folder";
+  const auto where = dir / "afile" / "prefs.db";
+  log::Capture cap;
+  EXPECT_FALSE(PrefsStore::Open(where));
+  EXPECT_TRUE(cap.Contains("cannot open prefs store " + where.string()));
+  EXPECT_TRUE(cap.Contains("keeping preferences in memory only"));
+  EXPECT_TRUE(PrefsStore::Instance().InMemory());
+  PrefsStore::Instance().SetInt("Gems", 2);
+  PrefsStore::Instance().Flush();
+  EXPECT_EQ(PrefsStore::Instance().GetInt("Gems", 0), 2);
+  std::ifstream f(dir / "afile");
+  std::string text;
+  std::getline(f, text);
+  EXPECT_EQ(text, "not a folder");
+  EXPECT_TRUE(BrokenFiles().empty());
+}
+
+}  // namespace
+}  // namespace gf
