@@ -3,6 +3,7 @@
 #include "level/PrefsKeys.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Resources.h"
+#include "platform/scene/Scene.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Types.h"
 
@@ -22,6 +23,25 @@ void Boosters::CheckForDisable() {
   gameObject()->SetActive(SceneManager::ActiveBuildIndex() == 0);
 }
 
+void Boosters::ReduceAmmo(bool isHealthReduce) {
+  BoosterPreset* b = CurrentBooster();
+  if (!b || !b->Active) return;
+  bool lives = b->Type == BoosterType::Lives;
+  if (isHealthReduce == lives) --AmmoCount;
+}
+
+const char* Boosters::TypeName(BoosterType t) {
+  switch (t) {
+    case BoosterType::Normal: return "Normal";
+    case BoosterType::Magnet: return "Magnet";
+    case BoosterType::Bomb: return "Bomb";
+    case BoosterType::MachineGun: return "MachineGun";
+    case BoosterType::BallSize: return "BallSize";
+    case BoosterType::Lives: return "Lives";
+  }
+  return "Normal";
+}
+
 void Boosters::Describe() {
   RegisterType<Boosters>("Boosters").Field("_flyBoosterObject", &Boosters::_flyBoosterObject);
 }
@@ -36,4 +56,7 @@ Boosters* BoosterHelper::BoostersObject() {
   return b;
 }
 
-void BoosterHelper::ResetStatics() { Boosters::Instance.Reset(); }
+void BoosterHelper::ResetStatics() {
+  Boosters::Instance.Reset();
+  Boosters::AmmoCount = 0;
+}

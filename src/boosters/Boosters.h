@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Visuals.h"
@@ -8,16 +9,41 @@
 // scene load; shown only in the level scene.
 class Boosters : public gf::Behaviour {
  public:
+  enum class BoosterType { Normal = 0, Magnet = 1, Bomb = 2, MachineGun = 3, BallSize = 4, Lives = 5 };
+  static const char* TypeName(BoosterType t);
+
+  struct BoosterPreset {
+    std::string Title;
+    BoosterType Type = BoosterType::Normal;
+    std::string Icon;
+    bool Active = false;
+  };
+
   static inline gf::Ref<Boosters> Instance;
+  static inline int AmmoCount = 0;
+
+  std::vector<BoosterPreset> _boosters;
   gf::Ref<gf::GameObject> _flyBoosterObject;
   gf::Ref<gf::GameObject> _flyBoosterIconRoot;  // set once the offer routine is launched
   gf::Ref<gf::Camera> worldCamera;
 
+  // The preset last offered or granted; null until the first offer.
+  BoosterPreset* CurrentBooster() { return current_ >= 0 ? &_boosters[static_cast<size_t>(current_)] : nullptr; }
+  void SetCurrentBooster(int index) { current_ = index; }
+  bool IsRunning(BoosterType t) {
+    BoosterPreset* b = CurrentBooster();
+    return b && b->Active && b->Type == t;
+  }
+
   void Awake() override;
   void Launch();
   void CheckForDisable();
+  void ReduceAmmo(bool isHealthReduce);
   void SetWorldCamera(gf::Camera* c) { worldCamera = c; }
   static void Describe();
+
+ private:
+  int current_ = -1;
 };
 
 class BoosterHelper {

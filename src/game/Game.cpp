@@ -2,6 +2,7 @@
 
 #include "game/Scenes.h"
 #include "level/UiManager.h"
+#include "shooting/Layers.h"
 #include "platform/scene/SceneManager.h"
 
 std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
@@ -10,6 +11,7 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
   RegisterGameTypes();
   RegisterTemplates();
   RegisterScenes();
+  SetUpLayerMatrix();
   auto app = std::make_unique<gf::Application>(std::move(opts));
   app->stateProvider = [](nlohmann::json& j) {
     j["gameCondition"] = ToString(UiManager::gameCondition);

@@ -1,4 +1,14 @@
 #include "boosters/Boosters.h"
+#include "level/Health.h"
+#include "level/ReviveWindow.h"
+#include "platform/core/Random.h"
+#include "platform/fx/Presets.h"
+#include "services/AdManager.h"
+#include "services/Haptics.h"
+#include "services/SoundsManager.h"
+#include "shooting/Cannon.h"
+#include "platform/anim/AnimJson.h"
+#include "platform/anim/AnimatorComponent.h"
 #include "game/Scenes.h"
 #include "game/UiBuild.h"
 #include "level/UiManager.h"
@@ -11,6 +21,24 @@ using namespace gf;
 using uib::Hex;
 
 namespace {
+
+std::shared_ptr<const AnimatorController> CameraShakeController() {
+  static const auto controller = ParseAnimatorController(Json::parse(R"({
+    "parameters": [{"name": "Shake", "type": "trigger"}],
+    "defaultState": "Idle",
+    "states": [
+      {"name": "Idle"},
+      {"name": "Shake", "clip": {"length": 0.3, "curves": {
+        "posX": [[0, 0], [0.05, 0.14], [0.1, -0.12], [0.15, 0.09], [0.2, -0.06], [0.25, 0.03], [0.3, 0]],
+        "posY": [[0, 0], [0.05, -0.08], [0.1, 0.07], [0.15, -0.05], [0.2, 0.04], [0.3, 0]]}}}
+    ],
+    "transitions": [
+      {"from": "Any State", "to": "Shake", "conditions": [{"trigger": "Shake"}], "canTransitionToSelf": true},
+      {"from": "Shake", "to": "Idle", "exitTime": 1}
+    ]})"),
+                                                         "camera shake");
+  return controller;
+}
 
 std::vector<SkyGradient> SkyThemes() {
   // Top to bottom; bright, friendly skies.
@@ -31,12 +59,16 @@ std::vector<SkyGradient> SkyThemes() {
 }  // namespace
 
 void BuildLevelScene(Scene& scene) {
-  GameObject* cam = scene.CreateObject("Main Camera");
-  cam->transform().SetLocalPosition({0.f, 6.5f, -14.f});
-  cam->transform().SetLocalEulerAngles({24.f, 0.f, 0.f});
+  // The camera sits under a rig so the shake animation moves it around its place.
+  GameObject* rig = scene.CreateObject("CameraRig");
+  rig->transform().SetLocalPosition({0.f, 6.5f, -14.f});
+  rig->transform().SetLocalEulerAngles({24.f, 0.f, 0.f});
+  GameObject* cam = scene.CreateObject("Main Camera", rig);
   auto* camera = cam->AddComponent<Camera>();
   camera->fieldOfView = 55.f;
   cam->AddComponent<GradientSky>();
+  auto* shake = cam->AddComponent<AnimatorComponent>();
+  shake->SetController(CameraShakeController());
 
   GameObject* sun = scene.CreateObject("Directional Light");
   sun->transform().SetLocalEulerAngles({50.f, -30.f, 0.f});
@@ -67,6 +99,85 @@ void BuildLevelScene(Scene& scene) {
   Button* shop = uib::ButtonNode(bottom, "ShopButGO", {0.f, 1.f}, {60, -60}, {76, 76}, Hex(0xff9f1c), "shop", "");
   shop->gameObject()->SetActive(false);  // no shop scene to open yet
 
+  // Hearts, shown while a lives booster runs.
+  GameObject* hearts = uib::Node(canvas, "HeartsPanel", {0.5f, 0.f}, {0, 150}, {210, 64});
+  uib::Panel(hearts, Hex(0x1d3557, 0.45f), 32.f)->raycastTarget = false;
+  std::vector<Ref<GameObject>> heartObjects;
+  for (int i = 0; i < 3; ++i) {
+    GameObject* h = uib::Node(hearts, "Heart" + std::to_string(i), {0.5f, 0.5f}, {-62.f + 62.f * i, 0}, {50, 50});
+    uib::Panel(h, Hex(0xff4d6d), 0, "heart")->raycastTarget = false;
+    heartObjects.push_back(h);
+  }
+  hearts->SetActive(false);
+
+  // Gems multiplier, left side.
+  GameObject* multRoot = uib::Node(canvas, "GemsMultiplierRoot", {0.f, 0.f}, {70, 230}, {120, 120});
+  Button* mult5 = uib::ButtonNode(multRoot, "multiplier5minBut", {0.5f, 0.f}, {0, 34}, {110, 56}, Hex(0x7b2cbf), "", "x2 5m");
+  Button* mult15 = uib::ButtonNode(multRoot, "multiplier15minBut", {0.5f, 0.f}, {0, 96}, {110, 56}, Hex(0x7b2cbf), "", "+15m");
+  mult15->gameObject()->SetActive(false);
+  GameObject* multTimer = uib::Node(multRoot, "multiplierTimerGO", {0.5f, 0.f}, {0, 34}, {110, 50});
+  uib::Panel(multTimer, Hex(0x1d3557, 0.55f), 25.f)->raycastTarget = false;
+  GameObject* multTimeText = uib::Stretch(multTimer, "GemsMultiplierTime");
+  Text* multTime = uib::Label(multTimeText, "0:00", 30);
+  multTimer->SetActive(false);
+
+  // Win screen.
+  GameObject* winDim = uib::Stretch(canvas, "BG");
+  Image* winBG = uib::Panel(winDim, {0, 0, 0, 0});
+  winBG->raycastTarget = false;
+  winDim->SetActive(false);
+  static const char* kPraise[] = {"PERFECT!", "AWESOME!", "GREAT!", "SUPERB!", "BRILLIANT!"};
+  GameObject* perfect = uib::Node(canvas, "PerfectText", {0.5f, 0.25f}, {0, 0}, {480, 110});
+  Text* perfectLabel = uib::Label(perfect, kPraise[Random::Range(0, 5)], 78, Hex(0xffd166));
+  perfectLabel->outlineColor = Hex(0xb5179e);
+  perfectLabel->outlineWidth = 5.f;
+  perfect->transform().SetLocalScale(glm::vec3(0.f));
+
+  GameObject* bonus = uib::Node(canvas, "BonusGO", {0.5f, 0.42f}, {0, 0}, {440, 170});
+  uib::Panel(bonus, Hex(0xffffff, 0.92f), 28.f)->shadow = 10.f;
+  GameObject* bonusIcon = uib::Node(bonus, "icon", {0.f, 0.5f}, {70, -10}, {90, 90});
+  Image* iconImg = uib::Panel(bonusIcon, Hex(0x8d99ae), 0, "lock");
+  GameObject* bonusImgGO = uib::Node(bonus, "BonusImg", {0.f, 0.5f}, {70, -10}, {90, 90});
+  Image* bonusImg = uib::Panel(bonusImgGO, Hex(0xff9f1c), 0, "");
+  bonusImg->color.a = 0;
+  GameObject* bonusTitle = uib::Node(bonus, "BonusTitle", {0.5f, 0.f}, {40, 32}, {300, 40});
+  uib::Label(bonusTitle, "NEW BOOSTER", 28, Hex(0x1d3557));
+  GameObject* sliderFrame = uib::Node(bonus, "SliderRT", {0.5f, 0.5f}, {60, 20}, {280, 44});
+  uib::Panel(sliderFrame, Hex(0xd9e2ec), 22.f);
+  GameObject* sliderFill = uib::Stretch(sliderFrame, "Slider");
+  Image* slider = uib::Panel(sliderFill, Hex(0x06d6a0), 22.f);
+  slider->fillMethod = Image::Fill::Horizontal;
+  slider->fillAmount = 0;
+  GameObject* sliderPct = uib::Stretch(sliderFrame, "SliderPercent");
+  Text* sliderPercent = uib::Label(sliderPct, "0%", 28, Hex(0x1d3557));
+  bonus->SetActive(false);
+
+  GameObject* gemsLevel = uib::Node(canvas, "GemsForTheLevel", {0.5f, 0.56f}, {0, 0}, {360, 80});
+  Text* gemsForLevel = uib::Label(gemsLevel, "+0", 64, Hex(0x4dd9ff));
+  gemsForLevel->outlineColor = Hex(0x1d3557, 0.8f);
+  gemsForLevel->outlineWidth = 4.f;
+  gemsLevel->SetActive(false);
+
+  Button* x3 = uib::ButtonNode(canvas, "x3RewardButRT", {0.5f, 0.68f}, {0, 0}, {380, 110}, Hex(0x06d6a0), "", "x3 REWARD");
+  x3->gameObject()->transform().SetLocalScale(glm::vec3(0.f));
+  x3->gameObject()->SetActive(false);
+  Button* noThanks = uib::ButtonNode(canvas, "NoThanks", {0.5f, 0.8f}, {0, 0}, {260, 64}, Hex(0x1d3557, 0.5f), "", "No, thanks");
+  noThanks->gameObject()->SetActive(false);
+  Button* next = uib::ButtonNode(canvas, "NextBut", {0.5f, 0.8f}, {0, 0}, {300, 96}, Hex(0xff9f1c), "play", "");
+  next->gameObject()->SetActive(false);
+
+  // Fail screen.
+  GameObject* failDim = uib::Stretch(canvas, "EndGameBG");
+  Image* endGameBG = uib::Panel(failDim, {0, 0, 0, 0});
+  failDim->SetActive(false);
+  GameObject* failText = uib::Node(canvas, "LevelFailedText", {0.5f, 0.38f}, {0, 0}, {480, 100});
+  Text* failLabel = uib::Label(failText, "LEVEL FAILED", 64, Hex(0xff4d6d));
+  failLabel->outlineColor = Hex(0xffffff, 0.9f);
+  failLabel->outlineWidth = 4.f;
+  failText->SetActive(false);
+  Button* restartBut = uib::ButtonNode(canvas, "RestartBut", {0.5f, 0.58f}, {0, 0}, {300, 100}, Hex(0xff9f1c), "restart", "");
+  restartBut->gameObject()->SetActive(false);
+
   // Tap-to-start overlay over everything else of the play screen.
   GameObject* tap = uib::Stretch(canvas, "TapToStart");
   uib::Panel(tap, {0, 0, 0, 0});
@@ -75,6 +186,109 @@ void BuildLevelScene(Scene& scene) {
   tt->outlineColor = Hex(0x1d3557, 0.6f);
   tt->outlineWidth = 3.f;
   Button* tapButton = tap->AddComponent<Button>();
+
+  // --- cannon ---
+  GameObject* cannonGO = scene.CreateObject("Cannon");
+  cannonGO->transform().SetLocalPosition({0.f, 0.8f, -6.95f});
+  GameObject* cannonParent = scene.CreateObject("CannonParent", cannonGO);
+  auto* cannon = cannonGO->AddComponent<Cannon>();
+  cannon->CannonParent = cannonParent;
+  for (int i = 0; i < Cannon::kCannonCount; ++i) {
+    cannon->CannonModels[static_cast<size_t>(i)] = "Prefabs/Cannons/Cannon_" + std::to_string(i);
+    cannon->CannonBalls[static_cast<size_t>(i)] = "Prefabs/Projectiles/Ball_Cannon" + std::to_string(i);
+    GameObject* muzzle = scene.CreateObject("CannonPS" + std::to_string(i), cannonGO);
+    muzzle->transform().SetLocalPosition({0.f, 0.f, 0.6f});
+    fx::AddLeavePuff(muzzle)->playOnAwake = false;
+    cannon->CannonPS[static_cast<size_t>(i)] = muzzle;
+  }
+  for (int t = 0; t <= static_cast<int>(Boosters::BoosterType::Lives); ++t)
+    cannon->BoosterProjectiles[static_cast<size_t>(t)] =
+        std::string("Prefabs/Projectiles/Ball_") + Boosters::TypeName(static_cast<Boosters::BoosterType>(t));
+  // Nine hit effects, each a pool of four reusable bursts.
+  static const unsigned kHitColours[9] = {0xffffff, 0xffd166, 0x90e0ef, 0xf15bb5, 0x06d6a0,
+                                          0xff6d00, 0xb8f35a, 0xc77dff, 0xff4d6d};
+  GameObject* hits = scene.CreateObject("HitEffects");
+  for (int g = 0; g < 9; ++g) {
+    GameObject* group = scene.CreateObject("HitEffect" + std::to_string(g), hits);
+    for (int k = 0; k < 4; ++k) {
+      GameObject* fxGO = scene.CreateObject("Hit" + std::to_string(k), group);
+      fx::AddGlassHitSparks(fxGO)->startColor = Hex(kHitColours[g]);
+      fxGO->AddComponent<HitAnimCallback>();
+      fxGO->SetActive(false);
+    }
+    group->SetActive(false);
+    cannon->HitEffects.push_back(group);
+  }
+  for (int p = 0; p < kPerkCount; ++p) {
+    cannon->PositivePerks[static_cast<size_t>(p)] = "perk_" + std::to_string(p);
+    cannon->NegativePerks[static_cast<size_t>(p)] = "perk_" + std::to_string(p) + "_minus";
+  }
+  GameObject* shield = scene.CreateObject("ShieldSafeAnim", cannonGO);
+  fx::AddGlassHitSparks(shield)->startColor = Hex(0x4cc9f0);
+  shield->SetActive(false);
+  cannon->ShieldSafeAnim = shield;
+
+  // Perk badges: row n-1 holds n icons in its children 1..n.
+  GameObject* badges = uib::Node(canvas, "PerkBadges", {0.5f, 1.f}, {0, -150}, {400, 60});
+  for (int n = 1; n <= 7; ++n) {
+    GameObject* row = uib::Node(badges, "PerkRow" + std::to_string(n), {0.5f, 0.5f}, {0, 0}, {400, 60});
+    uib::Node(row, "Frame", {0.5f, 0.5f}, {0, 0}, {56.f * n + 12, 60});
+    for (int k = 0; k < n; ++k) {
+      GameObject* ic = uib::Node(row, "PerkIcon" + std::to_string(k), {0.5f, 0.5f},
+                                 {-28.f * (n - 1) + 56.f * k, 0}, {48, 48});
+      uib::Panel(ic, Hex(0xffffff), 12.f, "")->raycastTarget = false;
+    }
+    row->SetActive(false);
+    cannon->perksBadges.push_back(row);
+  }
+  // The machine-gun magazine and its reload countdown, beside the cannon.
+  GameObject* gunRoot = uib::Node(canvas, "MachineGunTypeCountRoot", {0.5f, 1.f}, {150, -70}, {120, 56});
+  uib::Panel(gunRoot, Hex(0x1d3557, 0.55f), 28.f)->raycastTarget = false;
+  GameObject* gunCount = uib::Stretch(gunRoot, "MachineGunTypeBulletsCount");
+  Text* bullets = uib::Label(gunCount, "5", 34);
+  GameObject* reloadRoot = uib::Stretch(gunRoot, "MachineGunTypeReloadRootGO");
+  GameObject* reloadText = uib::Stretch(reloadRoot, "MachineGunTypeReloadTime");
+  Text* reload = uib::Label(reloadText, "0", 30, Hex(0xffd166));
+  reloadRoot->SetActive(false);
+  gunRoot->SetActive(false);
+  cannon->MachineGunTypeBulletsCount = bullets;
+  cannon->MachineGunTypeReloadTime = reload;
+  cannon->MachineGunTypeReloadRootGO = reloadRoot;
+  cannon->MachineGunTypeCountRoot = gunRoot;
+  // The perk info panel: banner n-1 for n perks, one line each.
+  GameObject* info = uib::Stretch(canvas, "PercsInfoBG");
+  uib::Panel(info, Hex(0x000000, 0.55f));
+  info->AddComponent<Button>()->Bind(cannonGO, "Cannon", "ClosePercsWindow");
+  for (int n = 1; n <= 7; ++n) {
+    GameObject* banner = uib::Node(info, "PerksBanner" + std::to_string(n), {0.5f, 0.5f}, {0, 0}, {470, 70.f * n + 40});
+    uib::Panel(banner, Hex(0xffffff, 0.95f), 26.f)->shadow = 10.f;
+    PerksBanners b;
+    b.PerksBannerGO = banner;
+    for (int k = 0; k < n; ++k) {
+      GameObject* line = uib::Node(banner, "PerkImg" + std::to_string(k), {0.f, 0.f}, {50, 55.f + 70.f * k}, {52, 52});
+      Image* img = uib::Panel(line, Hex(0x3d7dc2), 14.f, "");
+      GameObject* label = uib::Node(line, "PerkText", {0.f, 0.5f}, {200, 0}, {360, 50});
+      uib::Label(label, "", 24, Hex(0x1d3557), Text::Align::Left);
+      b.PerkImgs.push_back(img);
+    }
+    banner->SetActive(false);
+    cannon->PerksBannersList[static_cast<size_t>(n - 1)] = b;
+  }
+  info->SetActive(false);
+
+  // Confetti at a win.
+  GameObject* confetti = scene.CreateObject("FinishPS");
+  confetti->transform().SetLocalPosition({0.f, 7.f, 4.f});
+  fx::AddConfetti(confetti);
+
+  // --- services of the level scene ---
+  scene.CreateObject("AdManager")->AddComponent<AdManager>();
+  scene.CreateObject("SoundsManager")->AddComponent<SoundsManager>();
+  scene.CreateObject("Haptics")->AddComponent<Haptics>();
+  scene.CreateObject("ReviveWindow")->AddComponent<ReviveWindow>();
+  auto* health = scene.CreateObject("Health")->AddComponent<Health>();
+  health->_root = hearts;
+  health->_hearts = heartObjects;
 
   // --- controller ---
   GameObject* mgr = scene.CreateObject("UiManager");
@@ -87,6 +301,37 @@ void BuildLevelScene(Scene& scene) {
   ui->SettingsButGO = settings->gameObject();
   ui->camera = camera;
   ui->BlockMeshes = {"box", "box", "box", "box", "box", "box", "box", "box", "box"};
+  ui->PerfectText = perfect->GetComponent<RectTransform>();
+  ui->FinishPS = confetti;
+  ui->RestartBut = restartBut->gameObject();
+  ui->EndGameBG = endGameBG;
+  ui->LevelFailedText = failText;
+  ui->GemsForTheLevel = gemsForLevel;
+  ui->GemsMultiplierRoot = multRoot;
+  ui->multiplier5minBut = mult5->gameObject();
+  ui->multiplier15minBut = mult15->gameObject();
+  ui->multiplierTimerGO = multTimer;
+  ui->GemsMultiplierTime = multTime;
+  ui->BG = winBG;
+  ui->BonusGO = bonus;
+  ui->BonusImg = bonusImg;
+  ui->BonuseSprites = {"magnet", "grenade", "machinegun", "bigball", "shield"};
+  ui->hidenBoostes = {"magnet", "grenade", "machinegun", "bigball", "shield"};
+  ui->icon = iconImg;
+  ui->SliderRT = sliderFrame->GetComponent<RectTransform>();
+  ui->Slider = slider;
+  ui->SliderPercent = sliderPercent;
+  ui->x3RewardButRT = x3->gameObject()->GetComponent<RectTransform>();
+  ui->NoThanks = noThanks->gameObject();
+  ui->NextBut = next->gameObject();
+  ui->CameraAnim = cam;
+
+  x3->Bind(mgr, "UiManager", "Getx3Reward");
+  noThanks->Bind(mgr, "UiManager", "LoadNextLevel");
+  next->Bind(mgr, "UiManager", "LoadNextLevel");
+  restartBut->Bind(mgr, "UiManager", "RestartButFunc");
+  mult5->Bind(mgr, "UiManager", "GemsMult5Mins");
+  mult15->Bind(mgr, "UiManager", "GemsMult15Mins");
 
   tapButton->Bind(mgr, "UiManager", "GameStart");
   restart->Bind(mgr, "UiManager", "RestartButFunc");
@@ -104,4 +349,16 @@ static GameObject* BuildBoostersCanvas(Scene& scene, GameObject* parent) {
   return root;
 }
 
-void RegisterTemplates() { Resources::RegisterBuilder("Tools/BoostersCanvas", BuildBoostersCanvas); }
+static GameObject* BuildEffect(Scene& scene, GameObject* parent, const char* name, ParticleSystem* (*add)(GameObject*)) {
+  GameObject* go = scene.CreateObject(name, parent);
+  add(go);
+  return go;
+}
+
+void RegisterTemplates() {
+  Resources::RegisterBuilder("Tools/BoostersCanvas", BuildBoostersCanvas);
+  Resources::RegisterBuilder("Prefabs/Effects/BallLeave",
+                             [](Scene& s, GameObject* p) { return BuildEffect(s, p, "BallLeave", fx::AddLeavePuff); });
+  Resources::RegisterBuilder("Prefabs/Effects/Explosion",
+                             [](Scene& s, GameObject* p) { return BuildEffect(s, p, "Explosion", fx::AddGrenadeExplosion); });
+}

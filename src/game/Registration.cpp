@@ -1,4 +1,9 @@
 #include "boosters/Boosters.h"
+#include "level/Health.h"
+#include "level/ReviveWindow.h"
+#include "services/AdManager.h"
+#include "services/Haptics.h"
+#include "services/SoundsManager.h"
 #include "game/Scenes.h"
 #include "level/UiManager.h"
 #include "meta/Background.h"
@@ -7,7 +12,9 @@
 #include "platform/scene/Visuals.h"
 #include "platform/sdk/EventLog.h"
 #include "platform/ui/Ui.h"
+#include "shooting/Ball.h"
 #include "shooting/Cannon.h"
+#include "world/Platform.h"
 #include "world/Cylinder.h"
 
 void RegisterGameTypes() {
@@ -19,6 +26,22 @@ void RegisterGameTypes() {
   CylinderWatching::Describe();
   Boosters::Describe();
   Background::Describe();
+  Cannon::Describe();
+  TwoBarrelsCannon::Describe();
+  Ball::Describe();
+  BallTrail::Describe();
+  Platform::Describe();
+  Obstacle::Describe();
+  LoopingPathComponent::Describe();
+  Obstacle_Mover::Describe();
+  OutObstacle::Describe();
+  Health::Describe();
+  ReviveWindow::Describe();
+  AdManager::Describe();
+  SoundsManager::Describe();
+  Haptics::Describe();
+  HitAnimCallback::Describe();
+  ParticleSystemCallback::Describe();
 }
 
 void RegisterScenes() {
@@ -30,5 +53,12 @@ void ResetRunState() {
   Cannon::ResetStatics();
   BoosterHelper::ResetStatics();
   Background::Instance.Reset();
+  Health::Value = 1;
+  Health::Instance.Reset();
+  ReviveWindow::Instance.Reset();
+  AdManager::instance.Reset();
+  AdManager::RewardFunc = nullptr;
+  SoundsManager::instance.Reset();
+  Haptics::instance.Reset();
   gf::AppEvents::ResetForTests();
 }

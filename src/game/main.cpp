@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "game/Bot.h"
 #include "game/Game.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Types.h"
@@ -11,7 +12,8 @@ namespace {
 
 void Usage(std::ostream& out) {
   out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
-         "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n";
+         "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n"
+         "                 [--autoplay] [--levels N] [--report FILE]\n";
 }
 
 [[noreturn]] void Bad(const std::string& msg) {
@@ -34,6 +36,9 @@ bool ToDouble(const std::string& s, double& out) {
 
 int main(int argc, char** argv) {
   gf::AppOptions opts;
+  bool autoplay = false;
+  int levels = 0;
+  std::string report;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -43,6 +48,14 @@ int main(int argc, char** argv) {
     if (a == "--headless") opts.headless = true;
     else if (a == "--realtime") opts.realtime = true;
     else if (a == "--verbose") opts.verbose = true;
+    else if (a == "--autoplay") autoplay = true;
+    else if (a == "--report") report = value();
+    else if (a == "--levels") {
+      std::string v = value();
+      double d = 0;
+      if (!ToDouble(v, d) || d < 1 || d != static_cast<int>(d)) Bad("--levels needs a whole number >= 1, got " + v);
+      levels = static_cast<int>(d);
+    }
     else if (a == "--data-dir") opts.dataDir = value();
     else if (a == "--assets") opts.assetDirs.push_back(value());
     else if (a == "--script") opts.script = value();
@@ -72,6 +85,8 @@ int main(int argc, char** argv) {
     auto app = MakeGame(opts);
     app->Init();
     if (!opts.script.empty()) app->AddDriver(gf::ScriptDriver::FromFile(opts.script));
+    if (autoplay) app->AddDriver(std::make_unique<Bot>(levels, report));
+    else if (levels > 0 || !report.empty()) Bad("--levels and --report go with --autoplay");
     app->LoadFirstScene();
     return app->Run();
   } catch (const gf::LoadError& e) {

@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include <cmath>
+#include <cstdio>
+
 #include "boosters/Boosters.h"
+#include "level/ReviveWindow.h"
+#include "platform/anim/AnimatorComponent.h"
+#include "platform/fx/ParticleSystem.h"
+#include "services/AdManager.h"
+#include "services/SoundsManager.h"
+#include "shooting/Cannon.h"
 #include "level/PrefsKeys.h"
 #include "meta/Background.h"
 #include "platform/audio/Mixer.h"
@@ -79,13 +88,228 @@ Routine UiManager::ShowEndGame() {
   co_await WaitSeconds{1.0};
   auto noCylinderLeft = [this] { return CylindersCount() <= 0 && !GameFinished; };
   co_await WaitUntil{noCylinderLeft};
-  // The win sequence proper comes with the level-end flow; this ends the attempt as won.
+  co_await StartRoutine(WinSequence());
+}
+
+namespace {
+float EaseOutBack(float a, float b, float v) {
+  float w = v - 1;
+  return a + (b - a) * (w * w * (2.70158f * w + 1.70158f) + 1);
+}
+float EaseInOutQuad(float a, float b, float v) {
+  float u = 2 * v;
+  if (u < 1) return a + (b - a) * u * u / 2;
+  return a - (b - a) * ((u - 1) * (u - 3) - 1) / 2;
+}
+float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+void SetUniformScale(RectTransform* rt, float s) {
+  if (rt) rt->transform().SetLocalScale(glm::vec3(s));
+}
+void SetActive(const Ref<GameObject>& g, bool on) {
+  if (g) g->SetActive(on);
+}
+}  // namespace
+
+int UiManager::LevelReward() {
+  int base = 3 * prefs::Get(keys::LvlIncome);
+  if (prefs::Get(keys::MultiplierTime) > 0) base *= 2;
+  float r = Cannon::PerkBonus(Perk::gems) * static_cast<float>(base);
+  r *= GetCurTempPerkBonus(0);
+  r *= prefs::Get(keys::DailyExtraGems);
+  return static_cast<int>(r);
+}
+
+std::pair<float, float> UiManager::BoosterProgress(int n) {
+  if (n >= 1 && n <= 5) return {(n - 1) / 5.f, n / 5.f};
+  int k = ((n - 6) % 10 + 10) % 10;
+  return {k / 10.f, (k + 1) / 10.f};
+}
+
+void UiManager::PlayFinishEffect() {
+  if (!FinishPS) return;
+  FinishPS->SetActive(true);
+  if (auto* ps = FinishPS->GetComponent<ParticleSystem>()) ps->Play();
+}
+
+Routine UiManager::WinSequence() {
+  int n = prefs::Get(keys::CurLevel);
+  bool reached = false;
+  if (n == 5) {
+    prefs::Set(keys::OpenedBonuses, 1);
+    reached = true;
+  } else if (n == 15 || n == 25 || n == 35 || n == 45) {
+    prefs::Set(keys::OpenedBonuses, (n - 5) / 10 + 1);
+    reached = true;
+  }
+  if (ReviveWindow* rw = ReviveWindow::Instance.Get()) rw->ForceHide();
+  Time::timeScale = 0.5f;
   GameFinished = true;
+  SetActive(RestartBut, false);
+  PlayFinishEffect();
+  StartRoutine("SuccessVibr");
+  if (SoundsManager* sm = SoundsManager::instance.Get()) sm->WinSound();
+  Analytics::ProgressionEvent(Analytics::Progression::Complete, "Level_" + std::to_string(n));
   gameCondition = GameCondition::Finished;
-  log::Info("Level won");
+  SetActive(ShopButGO, false);
+  SetActive(InGameRestartButGO, false);
+  SetActive(SettingsButGO, false);
+
+  // Praise.
+  if (BG) BG->gameObject()->SetActive(true);
+  for (float t = 0; t < 1.2f;) {
+    t += 4 * Time::deltaTime;
+    SetUniformScale(PerfectText.Get(), EaseOutBack(0, 1, Clamp01(t - 0.2f)));
+    if (BG) BG->color = glm::vec4(0, 0, 0, EaseInOutQuad(0, 0.282353f, Clamp01(t)));
+    co_await NextFrame{};
+  }
+
+  // Booster progress.
+  if (prefs::Get(keys::BoosterType) == "NoAds" && n <= 45) {
+    SetActive(BonusGO, true);
+    int opened = prefs::Get(keys::OpenedBonuses);
+    // Within the five pictures even after a debug level reset.
+    int iconIndex = std::clamp(reached ? opened - 1 : opened, 0, 4);
+    if (icon) icon->picture = hidenBoostes[static_cast<size_t>(iconIndex)];
+    auto [from, to] = BoosterProgress(n);
+    if (Slider) Slider->fillAmount = from;
+    if (SliderPercent) SliderPercent->text = std::to_string(static_cast<int>(std::ceil(from * 100.f - 1e-4f))) + "%";
+    for (float t = 0; t < 1;) {
+      t += 3 * Time::deltaTime;
+      float b = EaseOutBack(0, 1, t);
+      if (SliderRT) SliderRT->transform().SetLocalScale({0.7f * b, 0.7f * b, b});
+      co_await NextFrame{};
+    }
+    for (float t = 0; t < 1;) {
+      t += 4 * Time::deltaTime;
+      float f = from + (to - from) * Clamp01(t);
+      if (Slider) Slider->fillAmount = f;
+      if (SliderPercent) SliderPercent->text = std::to_string(static_cast<int>(std::floor(f * 100.f + 1e-4f))) + "%";
+      co_await NextFrame{};
+    }
+    if (reached) {
+      if (BonusGO) {
+        if (auto* anim = BonusGO->GetComponent<AnimatorComponent>()) {
+          anim->SetEnabled(true);
+          anim->SetTrigger("ShowBooster");
+        }
+      }
+      if (BonusImg) BonusImg->picture = BonuseSprites[static_cast<size_t>((n - 5) / 10)];
+    }
+  }
+
+  // Reward.
+  if (GemsForTheLevel) GemsForTheLevel->gameObject()->SetActive(true);
+  int r = LevelReward();
+  StartRoutine(AddGems(r, r));
+
+  // Triple-reward control.
+  if (x3RewardButRT) x3RewardButRT->gameObject()->SetActive(true);
+  for (float t = 0; t < 1;) {
+    t += 5 * Time::deltaTime;
+    SetUniformScale(x3RewardButRT.Get(), 0.75f * EaseInOutQuad(0, 1, t));
+    co_await NextFrame{};
+  }
+  co_await WaitSeconds{0.9};
+  SetActive(NoThanks, true);
+}
+
+Routine UiManager::AddGems(int AddAmount, int ShowAmount) {
+  int step = ShowAmount / 20;
+  if (step <= 0) step = 1;  // a tiny reward still ends its count
+  for (int i = 0; i < ShowAmount - AddAmount; i += step) {
+    if (GemsForTheLevel) GemsForTheLevel->text = "+" + std::to_string(i);
+    co_await NextFrame{};
+  }
+  if (GemsForTheLevel) GemsForTheLevel->text = "+" + std::to_string(ShowAmount);
+  int gems = prefs::Get(keys::Gems) + AddAmount;
+  prefs::Set(keys::Gems, gems);
+  if (GemsTotal) GemsTotal->text = std::to_string(gems);
+}
+
+Routine UiManager::GameFailed() {
+  log::Info("GameFailed");
+  gameCondition = GameCondition::Failed;
+  co_await WaitSeconds{0.25};
+  if (EndGameBG) EndGameBG->gameObject()->SetActive(true);
+  GameFinished = true;
+  for (float t = 0; t < 1;) {
+    t += 5 * Time::deltaTime;
+    if (EndGameBG) EndGameBG->color = glm::vec4(0, 0, 0, t * 0.65f);
+    co_await NextFrame{};
+  }
+  SetActive(LevelFailedText, true);
+  co_await WaitSeconds{0.3};
+  SetActive(RestartBut, true);
+}
+
+Routine UiManager::SuccessVibr() {
+  HapticsDevice::Impact(ImpactStrength::Light);
+  co_await WaitSeconds{0.06};
+  HapticsDevice::Impact(ImpactStrength::Medium);
+  co_await WaitSeconds{0.06};
+  HapticsDevice::Impact(ImpactStrength::Heavy);
+  co_await WaitSeconds{0.06};
+  HapticsDevice::Impact(ImpactStrength::Heavy);
+}
+
+void UiManager::Getx3Reward() {
+  if (AdManager* ad = AdManager::instance.Get())
+    ad->ShowRewardedVideo({{"placement", "3xReward"}}, [self = Ref<UiManager>(this)] {
+      if (UiManager* u = self.Get()) u->x3Reward();
+    });
+}
+
+void UiManager::GemsMult5Mins() {
+  if (AdManager* ad = AdManager::instance.Get())
+    ad->ShowRewardedVideo({{"placement", "GemsMultiplier-5 mins"}}, [self = Ref<UiManager>(this)] {
+      if (UiManager* u = self.Get()) u->GemsMult5MinsReward();
+    });
+}
+
+void UiManager::GemsMult15Mins() {
+  if (AdManager* ad = AdManager::instance.Get())
+    ad->ShowRewardedVideo({{"placement", "GemsMultiplier-15 mins"}}, [self = Ref<UiManager>(this)] {
+      if (UiManager* u = self.Get()) u->GemsMult15MinsReward();
+    });
+}
+
+void UiManager::ClearGems() {
+  prefs::Set(keys::Gems, 0);
+  if (GemsTotal) GemsTotal->text = "0";
+}
+
+void UiManager::x3Reward() {
+  SetUniformScale(x3RewardButRT.Get(), 0);
+  SetActive(NextBut, true);
+  if (NoThanks) NoThanks->transform().SetLocalScale(glm::vec3(0.f));
+  int r = LevelReward();
+  StartRoutine(AddGems(2 * r, 3 * r));
+}
+
+void UiManager::GemsMult5MinsReward() { prefs::Set(keys::MultiplierTime, 300.f); }
+void UiManager::GemsMult15MinsReward() { prefs::Set(keys::MultiplierTime, prefs::Get(keys::MultiplierTime) + 900.f); }
+
+void UiManager::UpdateGemsMultButtons() {
+  float t = prefs::Get(keys::MultiplierTime);
+  if (t > 0) {
+    float left = t - Time::deltaTime;
+    prefs::Set(keys::MultiplierTime, left);
+    SetActive(multiplier5minBut, false);
+    SetActive(multiplierTimerGO, true);
+    SetActive(multiplier15minBut, left <= 300.f);
+    int m = static_cast<int>(std::floor(t / 60.f));
+    int sec = static_cast<int>(std::floor(t)) - 60 * m;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%02d", m, sec);
+    if (GemsMultiplierTime) GemsMultiplierTime->text = buf;
+  } else {
+    SetActive(multiplier5minBut, true);
+    SetActive(multiplierTimerGO, false);
+  }
 }
 
 void UiManager::Update() {
+  UpdateGemsMultButtons();
   CountDownTemporaryPerks();
 }
 
@@ -157,5 +381,12 @@ void UiManager::Describe() {
       .Op("LoadNextLevel", &UiManager::LoadNextLevel)
       .Op("Callback_LoadNextLevel", &UiManager::Callback_LoadNextLevel)
       .Op("ChangeScene", &UiManager::ChangeScene)
-      .Routine("ShowEndGame", &UiManager::ShowEndGame);
+      .Op("Getx3Reward", &UiManager::Getx3Reward)
+      .Op("GemsMult5Mins", &UiManager::GemsMult5Mins)
+      .Op("GemsMult15Mins", &UiManager::GemsMult15Mins)
+      .Op("ClearGems", &UiManager::ClearGems)
+      .Op("x3Reward", &UiManager::x3Reward)
+      .Routine("ShowEndGame", &UiManager::ShowEndGame)
+      .Routine("GameFailed", &UiManager::GameFailed)
+      .Routine("SuccessVibr", &UiManager::SuccessVibr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "level/GameCondition.h"
@@ -104,9 +105,28 @@ class UiManager : public gf::Behaviour {
   void UpdatePerksBadges();
 
   gf::Routine ShowEndGame();
+  gf::Routine GameFailed();
+  gf::Routine AddGems(int AddAmount, int ShowAmount);
+  gf::Routine SuccessVibr();
+
+  // Level end controls and reward callbacks.
+  void Getx3Reward();
+  void GemsMult5Mins();
+  void GemsMult15Mins();
+  void ClearGems();
+  void x3Reward();
+  void GemsMult5MinsReward();
+  void GemsMult15MinsReward();
+  void UpdateGemsMultButtons();
+  // The gems a won level pays, from the values of this moment.
+  static int LevelReward();
+  // The progress bar's start and end fractions for a won level.
+  static std::pair<float, float> BoosterProgress(int level);
   static void Describe();
 
  private:
   void CountDownTemporaryPerks();
+  gf::Routine WinSequence();
+  void PlayFinishEffect();
   int layoutIndex_ = -1;
 };

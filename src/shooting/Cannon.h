@@ -1,28 +1,121 @@
 #pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
 #include "platform/core/Event.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/GameObject.h"
+#include "platform/ui/Ui.h"
+#include "shooting/Perks.h"
 
-// The player's cannon. Fires volleys of balls on a tap while the level is in play.
+namespace gf {
+class AnimatorComponent;
+}
+class TwoBarrelsCannon;
+
+// One perk info banner: the banner object and its line images (each image's first child
+// carries the line's text).
+struct PerksBanners {
+  gf::Ref<gf::GameObject> PerksBannerGO;
+  std::vector<gf::Ref<gf::Image>> PerkImgs;
+};
+
+// The player's cannon: turns presses of the pointer into volleys of balls.
 class Cannon : public gf::Behaviour {
  public:
-  // After-shot notification: every callback runs once per shot.
-  static inline gf::Event OnShoot;
-  static inline gf::Ref<Cannon> instance;
+  static constexpr int kCannonCount = 17;
 
-  // The ball fired last while it exists, otherwise the cannon's own node.
-  static gf::GameObject* CurBall() {
-    if (GameObject* b = curBall_.Get()) return b;
-    return instance ? instance->gameObject() : nullptr;
-  }
+  // Run-wide statics, overwritten by the next level scene's cannon.
+  static inline gf::Ref<Cannon> instance;
+  static inline gf::Event OnShoot;  // after every shot
+
+  // The ball spawned last while it exists, otherwise the cannon's own node.
+  static gf::GameObject* CurBall();
   static void SetCurBall(gf::GameObject* ball) { curBall_ = ball; }
-  static void ResetStatics() {
-    OnShoot.Clear();
-    instance.Reset();
-    curBall_.Reset();
-  }
+  static void ResetCurBall() { curBall_ = thisTr_; }
+  static void ResetStatics();
+
+  float StartDelay = 0;
+  gf::Ref<gf::AnimatorComponent> Anim;
+  float _lastShootTime = 0;
+  std::vector<glm::vec3> shootPositions;
+  int CurCannon = -1;
+  gf::Ref<gf::GameObject> CannonParent;
+  std::array<std::string, kCannonCount> CannonModels;  // template paths
+  std::array<gf::Ref<gf::GameObject>, kCannonCount> CannonPS;
+  std::array<std::string, kCannonCount> CannonBalls;  // template paths
+  std::array<CannonPerks, kPerkCount> perks{};
+  std::vector<gf::Ref<gf::GameObject>> perksBadges;
+  std::array<std::string, kPerkCount> PositivePerks;
+  std::array<std::string, kPerkCount> NegativePerks;
+  int CurEffect = 0;
+  std::vector<gf::Ref<gf::GameObject>> HitEffects;
+  int ballsInARow = 1;
+  bool isMachineGunType = false;
+  gf::Ref<gf::Text> MachineGunTypeBulletsCount;
+  gf::Ref<gf::Text> MachineGunTypeReloadTime;
+  gf::Ref<gf::GameObject> MachineGunTypeReloadRootGO;
+  gf::Ref<gf::GameObject> MachineGunTypeCountRoot;
+  gf::Ref<gf::GameObject> ShieldSafeAnim;
+  std::array<std::string, 6> BoosterProjectiles;  // template paths by booster type
+  std::array<PerksBanners, 7> PerksBannersList;
+  gf::Ref<gf::GameObject> PercsInfoBG;
+
+  float GetCurPerkBonus(Perk perk) const { return perks::Lookup(perks, perk); }
+  // The current cannon's lookup; neutral when no cannon is in the scene.
+  static float PerkBonus(Perk perk);
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  void HitEffect(glm::vec3 pos, glm::vec3 normal);
+  void ShieldSafe();
+  static bool IsPointerOverUIObject();
+  void SetDefaultPerks();
+  void UpdateCannonPerks(int UpgIcon);
+  void UpdatePerksBadges(int UpgIcon);
+  void ShowPerksInfo(int CannonInd);
+  void ClosePercsWindow();
+
+  int machineGunBullets() const { return MachineGunTypeBullets; }
+  bool finished() const { return _finished; }
+  TwoBarrelsCannon* twoBarrels() const { return TwoBarrelsCannonCS.Get(); }
+  static void Describe();
+
+  // Creates a projectile from a template path at a point, as the current ball, scaled by the
+  // size bonuses. Shared with the two-barrel cannon.
+  static gf::GameObject* SpawnProjectile(const std::string& path, glm::vec3 pos);
 
  private:
-  using GameObject = gf::GameObject;
+  gf::Routine SpawnBalls(int count);
+  gf::Routine MachineGunTypeReload(float reloadTime);
+  float FireRateFactor() const;
+
   static inline gf::Ref<gf::GameObject> curBall_;
+  static inline gf::Ref<gf::GameObject> thisTr_;
+  int curEffectGOInd = 0;
+  int startMachineGunTypeBullets = 5;
+  int MachineGunTypeBullets = 0;
+  gf::Ref<TwoBarrelsCannon> TwoBarrelsCannonCS;
+  bool _finished = false;
+};
+
+// A cannon model with two barrels that fire in turn.
+class TwoBarrelsCannon : public gf::Behaviour {
+ public:
+  std::string CannonBall;  // template path
+  std::array<gf::Ref<gf::GameObject>, 2> BarrelsPS;
+  std::array<gf::Ref<gf::GameObject>, 2> BarrelsAnims;
+  void Start() override;
+  gf::Routine SpawnBalls(int count);
+  int curBarrelIndex() const { return curBarrel; }
+  static void Describe();
+
+ private:
+  int curBarrel = 0;
+  std::vector<glm::vec3> shootPositions{{-0.3f, 0.8f, -6.95f}, {0.3f, 0.8f, -6.95f}};
 };

@@ -1,5 +1,6 @@
 #include <fstream>
 
+#include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Types.h"
 #include "platform/sdk/EventLog.h"
@@ -102,15 +103,17 @@ TEST_F(LevelSpineTest, CylindersRegisterOnceAndLeaveWhenDestroyed) {
   EXPECT_EQ(UiManager::CylindersCount(), 3);
   Ui()->RestartButFunc();
   Frames(1);
-  EXPECT_EQ(UiManager::CylindersCount(), 4);  // the old ones left, the new ones came
+  EXPECT_EQ(UiManager::CylindersCount(), 0);  // the old ones left with their scene
+  Frames(1);
+  EXPECT_EQ(UiManager::CylindersCount(), 4);  // the new ones registered before the first frame
 }
 
 TEST_F(LevelSpineTest, OpenIsLoggedAtEveryLoadOfTheLevelScene) {
   Frames(1);
   Ui()->RestartButFunc();
-  Frames(1);
+  Frames(2);
   Ui()->RestartButFunc();
-  Frames(1);
+  Frames(2);
   EXPECT_EQ(CountLines(AppEvents::Log().Path(), "\"name\":\"Open\""), 3);
   EXPECT_EQ(CountLines(Analytics::Log().Path(), "\"name\":\"Level_1\""), 3);
 }
@@ -119,7 +122,7 @@ TEST_F(LevelSpineTest, RestartAfterAFailureStartsInStarted) {
   Frames(1);
   UiManager::gameCondition = GameCondition::Failed;
   Ui()->RestartButFunc();
-  Frames(1);
+  Frames(2);
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
 }
 
@@ -139,7 +142,7 @@ TEST_F(LevelSpineTest, TemporaryPerksRunOnAcrossLevelsButOnlyInTheLevelScene) {
   Frames(120);
   ASSERT_EQ(UiManager::temporaryPerks.size(), 1u);
   SceneManager::LoadScene(0);
-  Frames(100);
+  Frames(200);  // the empty layout is won at 1 s, and the win screen runs at half speed
   EXPECT_TRUE(UiManager::temporaryPerks.empty());
   EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(1), 1.f);
 }
@@ -152,7 +155,8 @@ TEST_F(LevelSpineTest, TapToStartHidesTheOverlay) {
 }
 
 TEST_F(LevelSpineTest, MissingLayoutIsAnErrorNamingThePath) {
-  Prefs().SetInt("CurLevel", 6);  // layout 5 does not exist in any asset folder
+  Resources::SetSearchPaths({GF_TEST_ASSETS});  // without the built-in layouts
+  Prefs().SetInt("CurLevel", 6);  // layout 5 is not among the test layouts
   Ui()->RestartButFunc();
   try {
     Frames(2);
@@ -163,15 +167,15 @@ TEST_F(LevelSpineTest, MissingLayoutIsAnErrorNamingThePath) {
 }
 
 TEST_F(LevelSpineTest, BrokenLayoutNamesFileNodeAndField) {
-  Prefs().SetInt("CurLevel", 3);
+  Prefs().SetInt("CurLevel", 101);
   Ui()->RestartButFunc();
   try {
     Frames(2);
     FAIL() << "expected a load error";
   } catch (const LoadError& e) {
     std::string m = e.what();
-    EXPECT_NE(m.find("Level_2.json"), std::string::npos) << m;
-    EXPECT_NE(m.find("node 'Level_2/Platform'"), std::string::npos) << m;
+    EXPECT_NE(m.find("Level_100.json"), std::string::npos) << m;
+    EXPECT_NE(m.find("node 'Level_100/Platform'"), std::string::npos) << m;
     EXPECT_NE(m.find("component 'Spinner'"), std::string::npos) << m;
   }
 }

@@ -5,14 +5,13 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Scene.h"
 
 namespace gf {
 
-enum class ForceMode { Force = 0, Acceleration = 1, Impulse = 2, VelocityChange = 3 };
-
-constexpr int kLayerCount = 32;
+using ForceMode = physics::ForceMode;
 
 class Collider;
 
@@ -56,13 +55,10 @@ class Rigidbody : public Behaviour {
   void OnTransformParentChanged() override;
   static void Describe();
 
-  // Engine internals.
-  struct Impl;
-  Impl* impl() const { return impl_; }
-  void SetImpl(Impl* i) { impl_ = i; }
-
- private:
-  Impl* impl_ = nullptr;
+  // Engine internals: the body in the scene's physics world.
+  physics::BodyId body;
+  bool built = false;
+  unsigned long syncedVersion = 0;
 };
 
 class Collider : public Behaviour {
@@ -78,42 +74,53 @@ class Collider : public Behaviour {
   void OnDestroy() override;
   void OnTransformParentChanged() override;
 
-  // Engine internals.
-  struct Impl;
-  Impl* impl() const { return impl_; }
-  void SetImpl(Impl* i) { impl_ = i; }
-  // Called when shape data changed at run time (size, radius).
+  // Call after changing the shape's size at run time.
   void Rebuild();
+  // The shape as the physics world takes it, in the collider's own node frame, sizes scaled.
+  virtual physics::ShapeDesc Shape(glm::vec3 scale) const = 0;
 
- protected:
-  Impl* impl_ = nullptr;
+  // Engine internals.
+  uint64_t serial = 0;             // the shape's user id in the world
+  physics::BodyId body;            // the body it is a shape of
+  physics::ShapeId shape = 0;
+  bool ownsBody = false;           // a body of its own (no rigid body above, or a trigger)
+  bool built = false;
+  Ref<Rigidbody> attached;
+  glm::vec3 builtScale{1.f};
+  unsigned long syncedVersion = 0;
+  int builtLayer = 0;
 };
 
 class BoxCollider : public Collider {
  public:
   glm::vec3 size{1.f};
+  physics::ShapeDesc Shape(glm::vec3 scale) const override;
   static void Describe();
 };
 class SphereCollider : public Collider {
  public:
   float radius = 0.5f;
+  physics::ShapeDesc Shape(glm::vec3 scale) const override;
   static void Describe();
 };
 class CapsuleCollider : public Collider {  // along the node's Y axis
  public:
   float radius = 0.5f;
   float height = 2.f;  // total, including the caps
+  physics::ShapeDesc Shape(glm::vec3 scale) const override;
   static void Describe();
 };
 class CylinderCollider : public Collider {  // along the node's Y axis
  public:
   float radius = 0.5f;
   float height = 1.f;
+  physics::ShapeDesc Shape(glm::vec3 scale) const override;
   static void Describe();
 };
 class ConvexCollider : public Collider {
  public:
   std::vector<glm::vec3> points;
+  physics::ShapeDesc Shape(glm::vec3 scale) const override;
   static void Describe();
 };
 

@@ -1,0 +1,316 @@
+#include "game/Bot.h"
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "level/PrefsKeys.h"
+#include "level/UiManager.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Components.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/time/Time.h"
+#include "platform/ui/Ui.h"
+#include "shooting/Ball.h"
+#include "shooting/Cannon.h"
+#include "shooting/Layers.h"
+#include "world/Cylinder.h"
+#include "world/Platform.h"
+
+using namespace gf;
+
+namespace {
+
+double WallNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Where the moving parts of the layout will be after `t` more seconds of game time.
+class Predictor {
+ public:
+  explicit Predictor(float t) : t_(t) {
+    for (Obstacle_Mover* m : Scene::Current()->FindComponents<Obstacle_Mover>()) {
+      (void)m;  // path movers are few and slow; they are taken where they are
+    }
+  }
+
+  glm::mat4 World(const Transform* n) {
+    auto it = cache_.find(n);
+    if (it != cache_.end()) return it->second;
+    glm::mat4 parent = n->parent() ? World(n->parent()) : glm::mat4(1.f);
+    glm::quat r = n->localRotation();
+    GameObject* g = n->gameObject();
+    bool failed = UiManager::gameCondition == GameCondition::Failed;
+    if (!failed)
+      if (auto* p = g->GetComponent<Platform>(); p && p->isActiveAndEnabled())
+        r = glm::angleAxis(glm::radians(Platform::kDegreesPerSecond * t_), glm::vec3(0, 1, 0)) * r;
+    if (!failed)
+      if (auto* o = g->GetComponent<Obstacle>(); o && o->isActiveAndEnabled())
+        r = r * glm::angleAxis(glm::radians(o->currentSpeed() * t_), glm::vec3(0, 0, 1));
+    glm::mat4 m = parent * glm::translate(glm::mat4(1.f), n->localPosition()) * glm::mat4_cast(r) *
+                  glm::scale(glm::mat4(1.f), n->localScale());
+    cache_[n] = m;
+    return m;
+  }
+
+  // The heading an obstacle will have, for its layer rule.
+  int ObstacleLayer(Obstacle* o) {
+    if (!o->DisableColliderByAngle && !o->DisableColliderByZ) return o->CurLayer;
+    glm::mat4 w = World(&o->transform());
+    int layer = o->CurLayer;
+    if (o->DisableColliderByZ) layer = w[3].z < 0 ? Obstacle::kHitLayer : Obstacle::kNoBallLayer;
+    if (o->DisableColliderByAngle) {
+      glm::quat q = glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(w[0])), glm::normalize(glm::vec3(w[1])),
+                                             glm::normalize(glm::vec3(w[2]))));
+      float heading = ToEulerDegrees(q).y;
+      layer = (heading > 270.f || heading < 90.f) ? Obstacle::kNoBallLayer : Obstacle::kHitLayer;
+    }
+    return layer;
+  }
+
+ private:
+  float t_;
+  std::unordered_map<const Transform*, glm::mat4> cache_;
+};
+
+// Distance from a point to a collider's shape placed by `world` (negative inside).
+float DistanceTo(const Collider* c, const glm::mat4& world, const glm::vec3& p) {
+  glm::mat4 shape = world * glm::translate(glm::mat4(1.f), c->center) * glm::mat4_cast(EulerDegrees(c->rotation));
+  glm::vec3 s{glm::length(glm::vec3(shape[0])), glm::length(glm::vec3(shape[1])), glm::length(glm::vec3(shape[2]))};
+  glm::mat3 rot{glm::vec3(shape[0]) / s.x, glm::vec3(shape[1]) / s.y, glm::vec3(shape[2]) / s.z};
+  glm::vec3 local = glm::transpose(rot) * (p - glm::vec3(shape[3]));  // unscaled local frame
+  if (auto* b = dynamic_cast<const BoxCollider*>(c)) {
+    glm::vec3 h = b->size * 0.5f * s;
+    glm::vec3 q = glm::abs(local) - h;
+    return glm::length(glm::max(q, glm::vec3(0.f))) + std::min(std::max(q.x, std::max(q.y, q.z)), 0.f);
+  }
+  if (auto* sp = dynamic_cast<const SphereCollider*>(c)) return glm::length(local) - sp->radius * std::max({s.x, s.y, s.z});
+  float radius = 0.5f, half = 0.5f;
+  bool capsule = false;
+  if (auto* cy = dynamic_cast<const CylinderCollider*>(c)) {
+    radius = cy->radius * std::max(s.x, s.z);
+    half = cy->height * 0.5f * s.y;
+  } else if (auto* ca = dynamic_cast<const CapsuleCollider*>(c)) {
+    radius = ca->radius * std::max(s.x, s.z);
+    half = std::max(ca->height * 0.5f * s.y - radius, 0.f);
+    capsule = true;
+  } else {
+    return 1e9f;  // hulls: not predicted
+  }
+  if (capsule) {
+    glm::vec3 a(0, std::clamp(local.y, -half, half), 0);
+    return glm::length(local - a) - radius;
+  }
+  float dr = glm::length(glm::vec2(local.x, local.z)) - radius;
+  float dy = std::abs(local.y) - half;
+  return glm::length(glm::max(glm::vec2(dr, dy), glm::vec2(0.f))) + std::min(std::max(dr, dy), 0.f);
+}
+
+bool IsUnder(GameObject* g, const char* tag) {
+  for (; g; g = g->parent())
+    if (g->CompareTag(tag)) return true;
+  return false;
+}
+
+AnimationCurve& LearnedCurve() {
+  static AnimationCurve c = AnimationCurve::Constant(0.8f);
+  return c;
+}
+
+}  // namespace
+
+Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime) {
+  Scene* scene = Scene::Current();
+  for (Ball* b : scene->FindComponents<Ball>())
+    if (!b->AC.Empty()) LearnedCurve() = b->AC;
+  const float speed = 25.f * Cannon::PerkBonus(Perk::ballSpeed) *
+                      UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed));
+  const float ballRadius = 0.22f * Cannon::PerkBonus(Perk::size);
+  const float latency = 0.035f;  // the ball starts moving a frame and a step after the tap
+  std::vector<Collider*> obstacles, targets;
+  for (Collider* c : scene->FindComponents<Collider>()) {
+    if (c->isTrigger) continue;
+    GameObject* g = c->gameObject();
+    if (g->CompareTag("Obstacle")) obstacles.push_back(c);
+    else if (IsUnder(g, "Cylinder")) targets.push_back(c);
+  }
+  const float step = 0.01f;
+  for (float t = 0; t < 1.6f; t += step) {
+    float z = spawn.z + speed * t;
+    if (z > 20.f) break;
+    float y = LearnedCurve().Evaluate((z - spawn.z) / Ball::kFlightLength) + spawn.y - 0.8f;
+    glm::vec3 p(spawn.x, y, z);
+    Predictor pred(t + latency);
+    for (Collider* c : obstacles) {
+      Obstacle* o = nullptr;
+      for (GameObject* g = c->gameObject(); g && !o; g = g->parent()) o = g->GetComponent<Obstacle>();
+      int layer = c->gameObject()->layer;
+      if (o && o->gameObject() != c->gameObject()) layer = pred.ObstacleLayer(o);
+      else if (o && o->DisableColliderByZ) layer = pred.ObstacleLayer(o);
+      if (!Physics::LayersCollide(layer, kBallLayer)) continue;
+      if (DistanceTo(c, pred.World(&c->transform()), p) < ballRadius + 0.12f) return Shot::Blocked;
+    }
+    for (Collider* c : targets) {
+      CylinderBase* cyl = nullptr;
+      for (GameObject* g = c->gameObject(); g && !cyl; g = g->parent()) cyl = g->GetComponent<CylinderBase>();
+      if (cyl && cyl->ExitFromUnparentTriger()) continue;
+      glm::mat4 w;
+      if (cyl && !cyl->gameObject()->parent() && cyl->MyRigidbody()) {
+        // Free: carried by its own speed.
+        w = cyl->transform().localToWorld();
+        w[3] += glm::vec4(cyl->MyRigidbody()->velocity() * (t + latency), 0.f);
+      } else {
+        w = pred.World(&c->transform());
+      }
+      if (DistanceTo(c, w, p) < ballRadius - 0.05f) {
+        if (hitTime) *hitTime = t;
+        return Shot::Hit;
+      }
+    }
+  }
+  return Shot::Miss;
+}
+
+Bot::Bot(int levels, std::string report, bool verbose) : levels_(levels), report_(std::move(report)), verbose_(verbose) {}
+
+Bot::~Bot() = default;
+
+void Bot::Tap(Application& app, glm::vec2 p) {
+  app.SetScriptedPointer(true, p);
+  releaseFrames_ = 1;
+}
+
+void Bot::BeginAttempt() {
+  inAttempt_ = true;
+  shots_ = 0;
+  attemptStartGame_ = Time::time;
+  attemptStartWall_ = WallNow();
+  idleSince_ = Time::time;
+  Attempt a;
+  a.level = prefs::Get(keys::CurLevel);
+  a.layout = UiManager::instance ? UiManager::instance->layoutIndex() : -1;
+  a.result = "unfinished";
+  attempts_.push_back(a);
+}
+
+void Bot::EndAttempt(const std::string& result) {
+  if (!inAttempt_ || attempts_.empty()) return;
+  inAttempt_ = false;
+  Attempt& a = attempts_.back();
+  a.result = result;
+  a.shots = shots_;
+  a.gameTime = Time::time - attemptStartGame_;
+  a.wallTime = WallNow() - attemptStartWall_;
+  if (verbose_)
+    std::cout << "level " << a.level << " (layout " << a.layout << "): " << a.result << " after " << a.shots
+              << " shots, " << std::round(a.gameTime * 10) / 10 << " s of play" << std::endl;
+}
+
+nlohmann::json Bot::Report() const {
+  nlohmann::json j = nlohmann::json::array();
+  for (const Attempt& a : attempts_)
+    j.push_back({{"level", a.level},
+                 {"layout", a.layout},
+                 {"result", a.result},
+                 {"shots", a.shots},
+                 {"gameTime", a.gameTime},
+                 {"wallTime", a.wallTime}});
+  return nlohmann::json{{"attempts", j}};
+}
+
+void Bot::WriteReport() const {
+  if (report_.empty()) return;
+  std::ofstream f(report_);
+  if (!f) {
+    log::Error("bot: cannot write report ", report_);
+    return;
+  }
+  f << Report().dump(2) << '\n';
+}
+
+static glm::vec2 CentreOf(GameObject* g) {
+  auto* rt = g->GetComponent<RectTransform>();
+  return rt ? rt->ScreenRect().center() : glm::vec2(kRefWidth / 2, kRefHeight / 2);
+}
+
+static GameObject* ActiveButton(Application& app, const char* name) {
+  Button* b = UiInput::FindButton(app.scene(), name);
+  return b ? b->gameObject() : nullptr;
+}
+
+bool Bot::BeforeFrame(Application& app) {
+  if (releaseFrames_ > 0) {
+    if (--releaseFrames_ == 0) app.SetScriptedPointer(false, Pointer::Position());
+    return true;
+  }
+  if (SceneManager::LoadCount() != sceneLoads_) {
+    sceneLoads_ = SceneManager::LoadCount();
+    if (inAttempt_) EndAttempt("unfinished");
+    if (levels_ > 0 && static_cast<int>(attempts_.size()) >= levels_) {
+      WriteReport();
+      app.Quit(0);
+      return false;
+    }
+    // The attempt begins once the controller has chosen its layout, in the coming frames.
+    waitUntil_ = Time::unscaledTime + 0.05;
+    return true;
+  }
+  UiManager* ui = UiManager::instance.Get();
+  if (!ui || Time::unscaledTime < waitUntil_) return true;
+  if (!inAttempt_ && UiManager::gameCondition == GameCondition::Started && ui->layoutIndex() >= 0 &&
+      (attempts_.empty() || attempts_.back().result != "unfinished" || true)) {
+    if (attempts_.empty() || !inAttempt_) BeginAttempt();
+  }
+  switch (UiManager::gameCondition) {
+    case GameCondition::Finished:
+      EndAttempt("won");
+      if (GameObject* b = ActiveButton(app, "NoThanks")) {
+        Tap(app, CentreOf(b));
+        waitUntil_ = Time::unscaledTime + 0.2;
+      }
+      return true;
+    case GameCondition::Failed:
+      EndAttempt("failed");
+      if (GameObject* b = ActiveButton(app, "RestartBut")) {
+        Tap(app, CentreOf(b));
+        waitUntil_ = Time::unscaledTime + 0.2;
+      }
+      return true;
+    default: break;
+  }
+  if (GameObject* t = ActiveButton(app, "TapToStart")) {
+    Tap(app, CentreOf(t));
+    return true;
+  }
+  // A level that will not end restarts.
+  if (inAttempt_ && Time::time - attemptStartGame_ > 120.0) {
+    EndAttempt("unfinished");
+    if (GameObject* b = ActiveButton(app, "InGameRestartButGO")) Tap(app, CentreOf(b));
+    return true;
+  }
+  Cannon* cannon = Cannon::instance.Get();
+  if (!cannon || cannon->StartDelay > 0) return true;
+  float interval = prefs::Get(keys::ShootDelay) * 1.6f;
+  if (Time::time - lastShotTime_ < interval) return true;
+  bool hit = false, blocked = false;
+  for (const glm::vec3& s : cannon->shootPositions) {
+    Shot shot = Predict(s);
+    hit = hit || shot == Shot::Hit;
+    blocked = blocked || shot == Shot::Blocked;
+  }
+  if (blocked) return true;
+  // Nothing lines up for a while: a free shot now and then still moves things along.
+  if (!hit && Time::time - idleSince_ < 6.0) return true;
+  glm::vec2 fire(kRefWidth / 2, kRefHeight * 0.62f);
+  if (UiInput::IsOverUi(app.scene(), fire)) fire.y = kRefHeight * 0.45f;
+  Tap(app, fire);
+  ++shots_;
+  lastShotTime_ = Time::time;
+  idleSince_ = Time::time;
+  return true;
+}

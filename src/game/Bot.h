@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app/Application.h"
+
+// Plays the game through the pointer, as a finger would: taps when a shot is likely to hit a
+// cylinder and unlikely to meet an obstacle, goes on after a win, restarts after a failure.
+class Bot : public gf::FrameDriver {
+ public:
+  struct Attempt {
+    int level = 0;
+    int layout = 0;
+    std::string result;  // "won", "failed" or "unfinished"
+    int shots = 0;
+    double gameTime = 0;
+    double wallTime = 0;
+  };
+  // levels: attempts before it quits (0: never); report: JSON file written at the end.
+  Bot(int levels, std::string report, bool verbose = true);
+  ~Bot() override;
+  bool BeforeFrame(gf::Application& app) override;
+  const std::vector<Attempt>& attempts() const { return attempts_; }
+  nlohmann::json Report() const;
+  void WriteReport() const;
+
+  // Where a ball fired now from `spawn` is predicted to go: a cylinder first (Hit), an obstacle
+  // that meets balls first (Blocked), or neither.
+  enum class Shot { Hit, Miss, Blocked };
+  static Shot Predict(const glm::vec3& spawn, float* hitTime = nullptr);
+
+ private:
+  void BeginAttempt();
+  void EndAttempt(const std::string& result);
+  void Tap(gf::Application& app, glm::vec2 p);
+
+  int levels_;
+  std::string report_;
+  bool verbose_;
+  std::vector<Attempt> attempts_;
+  bool inAttempt_ = false;
+  long sceneLoads_ = -1;
+  double attemptStartGame_ = 0, attemptStartWall_ = 0;
+  int shots_ = 0;
+  int releaseFrames_ = 0;  // pointer held for this many more frames
+  double waitUntil_ = 0;   // unscaled time before the next decision
+  double lastShotTime_ = -10;
+  double idleSince_ = 0;
+};

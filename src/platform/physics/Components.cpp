@@ -1,0 +1,543 @@
+#include "platform/physics/Components.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/Log.h"
+#include "platform/physics/World.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Types.h"
+
+namespace gf {
+namespace {
+
+using physics::BodyId;
+using physics::BodyKind;
+using physics::Pose;
+
+physics::LayerMatrix& GlobalLayers() {
+  static physics::LayerMatrix m;
+  return m;
+}
+glm::vec3& GlobalGravity() {
+  static glm::vec3 g{0.f, -9.81f, 0.f};
+  return g;
+}
+
+Pose NodePose(const Transform& t) { return Pose{t.position(), t.rotation()}; }
+
+glm::vec3 AbsScale(const Transform& t) { return glm::abs(t.lossyScale()); }
+
+bool ScaleChanged(glm::vec3 a, glm::vec3 b) {
+  glm::vec3 d = glm::abs(a - b);
+  glm::vec3 m = glm::max(glm::abs(a), glm::abs(b));
+  return d.x > 0.01f * m.x + 1e-6f || d.y > 0.01f * m.y + 1e-6f || d.z > 0.01f * m.z + 1e-6f;
+}
+
+}  // namespace
+
+// The scene's physics world and the glue between it and the components.
+class PhysicsSystem : public SceneSystem {
+ public:
+  PhysicsSystem() : world_(GlobalGravity()) { world_.SetLayerMatrix(GlobalLayers()); }
+  int order() const override { return -10; }
+
+  physics::World& world() { return world_; }
+
+  void MarkDirty(Collider* c) { dirtyColliders_.push_back(c); }
+  void MarkDirty(Rigidbody* rb) { dirtyBodies_.push_back(rb); }
+  void Forget(Collider* c) {
+    std::erase(dirtyColliders_, c);
+    colliders_.erase(c->serial);
+  }
+  void Forget(Rigidbody* rb) {
+    std::erase(dirtyBodies_, rb);
+    std::erase(bodies_, rb);
+  }
+
+  Collider* FindCollider(uint64_t serial) {
+    auto it = colliders_.find(serial);
+    return it == colliders_.end() ? nullptr : it->second.Get();
+  }
+
+  // Builds what changed since the last step; called before a step and by component calls
+  // that need their body now.
+  void Flush() {
+    while (!dirtyBodies_.empty() || !dirtyColliders_.empty()) {
+      std::vector<Rigidbody*> rbs;
+      rbs.swap(dirtyBodies_);
+      for (Rigidbody* rb : rbs) BuildBody(rb);
+      std::vector<Collider*> cs;
+      cs.swap(dirtyColliders_);
+      for (Collider* c : cs) AttachCollider(c);
+    }
+  }
+
+  void BuildBody(Rigidbody* rb) {
+    if (rb->built || !rb->isActiveAndEnabled()) return;
+    physics::BodyDesc d;
+    d.kind = rb->isKinematic || rb->driven ? BodyKind::Kinematic : BodyKind::Dynamic;
+    d.pose = NodePose(rb->transform());
+    d.mass = rb->mass;
+    d.layer = rb->gameObject()->layer;
+    d.gravity = rb->useGravity;
+    d.friction = rb->friction;
+    d.restitution = rb->restitution;
+    d.linearDamping = rb->drag;
+    d.angularDamping = rb->angularDrag;
+    d.ccd = rb->continuousDetection;
+    d.userId = 0;
+    rb->body = world_.CreateBody(d);
+    rb->built = true;
+    rb->syncedVersion = rb->transform().version();
+    bodies_.push_back(rb);
+    // Colliders below that were on their own (or on another body) now belong here.
+    for (Collider* c : rb->gameObject()->GetComponentsInChildren<Collider>(false)) {
+      if (c->attachedRigidbody() != rb) continue;
+      Detach(c);
+      dirtyColliders_.push_back(c);
+    }
+  }
+
+  void DestroyBody(Rigidbody* rb) {
+    if (!rb->built) return;
+    std::vector<Collider*> shapes;
+    for (auto& [serial, ref] : colliders_)
+      if (Collider* c = ref.Get(); c && c->built && !c->ownsBody && c->attached.Get() == rb) shapes.push_back(c);
+    for (Collider* c : shapes) {
+      c->built = false;
+      c->attached.Reset();
+    }
+    if (world_.IsValid(rb->body)) world_.DestroyBody(rb->body);
+    rb->built = false;
+    std::erase(bodies_, rb);
+    // Its colliders fall back to bodies of their own (or the next body above).
+    for (Collider* c : shapes)
+      if (c->isActiveAndEnabled()) dirtyColliders_.push_back(c);
+  }
+
+  void Detach(Collider* c) {
+    if (!c->built) return;
+    if (c->ownsBody) {
+      if (world_.IsValid(c->body)) world_.DestroyBody(c->body);
+    } else if (world_.IsValid(c->body)) {
+      world_.RemoveShape(c->body, c->shape);
+    }
+    c->built = false;
+    c->attached.Reset();
+  }
+
+  physics::ShapeDesc ShapeFor(Collider* c, const Transform* bodyNode) {
+    glm::vec3 scale = AbsScale(c->transform());
+    physics::ShapeDesc s = c->Shape(scale);
+    s.userId = c->serial;
+    glm::quat shapeRot = EulerDegrees(c->rotation);
+    glm::vec3 centre = c->center * scale;
+    if (bodyNode) {
+      // The collider's node relative to the body's node, in world units.
+      glm::quat inv = glm::inverse(bodyNode->rotation());
+      glm::vec3 rel = inv * (c->transform().position() - bodyNode->position());
+      glm::quat relRot = inv * c->transform().rotation();
+      s.local.position = rel + relRot * centre;
+      s.local.rotation = relRot * shapeRot;
+    } else {
+      s.local.position = centre;
+      s.local.rotation = shapeRot;
+    }
+    return s;
+  }
+
+  void AttachCollider(Collider* c) {
+    if (!c->isActiveAndEnabled() || c->built) return;
+    colliders_[c->serial] = c;
+    Rigidbody* rb = c->isTrigger ? nullptr : c->attachedRigidbody();
+    if (rb && !rb->built) BuildBody(rb);
+    if (rb && rb->built) {
+      c->shape = world_.AddShape(rb->body, ShapeFor(c, &rb->transform()));
+      c->body = rb->body;
+      c->ownsBody = false;
+      c->attached = rb;
+    } else {
+      // A collider with no body above it: a body of its own that follows its node.
+      physics::BodyDesc d;
+      d.kind = BodyKind::Kinematic;
+      d.trigger = c->isTrigger;
+      d.pose = NodePose(c->transform());
+      d.layer = c->gameObject()->layer;
+      d.shapes.push_back(ShapeFor(c, nullptr));
+      c->body = world_.CreateBody(d);
+      c->shape = world_.Shapes(c->body).front();
+      c->ownsBody = true;
+    }
+    c->built = true;
+    c->builtScale = AbsScale(c->transform());
+    c->builtLayer = c->gameObject()->layer;
+    c->syncedVersion = c->transform().version();
+  }
+
+  void SyncBeforeStep() {
+    Flush();
+    for (Rigidbody* rb : bodies_) {
+      if (!rb->built) continue;
+      int layer = rb->gameObject()->layer;
+      if (world_.Layer(rb->body) != layer) world_.SetLayer(rb->body, layer);
+      unsigned long v = rb->transform().version();
+      if (v == rb->syncedVersion) continue;
+      Pose p = NodePose(rb->transform());
+      if (world_.Kind(rb->body) == BodyKind::Kinematic) world_.SetKinematicTarget(rb->body, p);
+      else world_.Teleport(rb->body, p, true);  // moved by its parent or by hand
+      rb->syncedVersion = v;
+    }
+    std::vector<Collider*> rescale;
+    for (auto& [serial, ref] : colliders_) {
+      Collider* c = ref.Get();
+      if (!c || !c->built) continue;
+      if (ScaleChanged(c->builtScale, AbsScale(c->transform()))) {
+        rescale.push_back(c);
+        continue;
+      }
+      if (!c->ownsBody) continue;
+      int layer = c->gameObject()->layer;
+      if (layer != c->builtLayer) {
+        world_.SetLayer(c->body, layer);
+        c->builtLayer = layer;
+      }
+      unsigned long v = c->transform().version();
+      if (v == c->syncedVersion) continue;
+      world_.SetKinematicTarget(c->body, NodePose(c->transform()));
+      c->syncedVersion = v;
+    }
+    for (Collider* c : rescale) {
+      Detach(c);
+      AttachCollider(c);
+    }
+  }
+
+  void WriteBack() {
+    for (Rigidbody* rb : bodies_) {
+      if (!rb->built || world_.Kind(rb->body) != BodyKind::Dynamic) continue;
+      if (world_.IsSleeping(rb->body) && rb->transform().version() == rb->syncedVersion) continue;
+      Pose p = world_.GetPose(rb->body);
+      rb->transform().SetPositionAndRotation(p.position, p.rotation);
+      rb->syncedVersion = rb->transform().version();
+    }
+  }
+
+  struct Side {
+    Ref<Collider> collider;
+    Ref<GameObject> object;
+    Ref<Rigidbody> body;
+  };
+
+  Side SideOf(uint64_t serial) {
+    Side s;
+    if (Collider* c = FindCollider(serial)) {
+      s.collider = c;
+      s.object = c->gameObject();
+      if (!c->ownsBody) s.body = c->attached;
+    }
+    return s;
+  }
+
+  // Receivers: the collider's object and, when different, its body's object.
+  static std::vector<Ref<GameObject>> Receivers(const Side& s) {
+    std::vector<Ref<GameObject>> out;
+    if (s.object) out.push_back(s.object);
+    if (s.body && s.body->gameObject() != s.object.Get()) out.push_back(s.body->gameObject());
+    return out;
+  }
+
+  template <class F>
+  static void Deliver(const std::vector<Ref<GameObject>>& to, F&& f) {
+    for (auto& r : to) {
+      GameObject* g = r.Get();
+      if (!g || g->destroyed() || !g->activeInHierarchy()) continue;
+      std::vector<Ref<Behaviour>> bs;
+      for (auto& c : g->components()) bs.push_back(c.get());
+      for (auto& b : bs)
+        if (Behaviour* bb = b.Get()) f(*bb);
+    }
+  }
+
+  void DeliverEvents(const std::vector<physics::ContactEvent>& events) {
+    for (const auto& e : events) {
+      Side a = SideOf(e.shapeUserA), b = SideOf(e.shapeUserB);
+      switch (e.type) {
+        case physics::ContactEventType::Begin:
+        case physics::ContactEventType::End: {
+          bool begin = e.type == physics::ContactEventType::Begin;
+          Collision forA, forB;
+          forA.gameObject = b.object;
+          forA.collider = b.collider;
+          forA.rigidbody = b.body;
+          forB.gameObject = a.object;
+          forB.collider = a.collider;
+          forB.rigidbody = a.body;
+          glm::vec3 va = a.body ? a.body->velocity() : glm::vec3(0.f);
+          glm::vec3 vb = b.body ? b.body->velocity() : glm::vec3(0.f);
+          forA.relativeVelocity = va - vb;
+          forB.relativeVelocity = vb - va;
+          for (const auto& p : e.points) {
+            forA.contacts.push_back(ContactPoint{p.point, p.normal});
+            forB.contacts.push_back(ContactPoint{p.point, -p.normal});
+          }
+          auto ra = Receivers(a), rb = Receivers(b);
+          if (begin) {
+            Deliver(ra, [&](Behaviour& x) { x.OnCollisionEnter(forA); });
+            Deliver(rb, [&](Behaviour& x) { x.OnCollisionEnter(forB); });
+          } else {
+            Deliver(ra, [&](Behaviour& x) { x.OnCollisionExit(forA); });
+            Deliver(rb, [&](Behaviour& x) { x.OnCollisionExit(forB); });
+          }
+          break;
+        }
+        case physics::ContactEventType::TriggerEnter:
+        case physics::ContactEventType::TriggerExit: {
+          bool enter = e.type == physics::ContactEventType::TriggerEnter;
+          auto ra = Receivers(a), rb = Receivers(b);
+          Deliver(ra, [&](Behaviour& x) {
+            Collider* other = b.collider.Get();
+            if (enter) x.OnTriggerEnter(other);
+            else x.OnTriggerExit(other);
+          });
+          Deliver(rb, [&](Behaviour& x) {
+            Collider* other = a.collider.Get();
+            if (enter) x.OnTriggerEnter(other);
+            else x.OnTriggerExit(other);
+          });
+          break;
+        }
+      }
+    }
+  }
+
+  void FixedStep(float dt) override {
+    SyncBeforeStep();
+    // Copy: a callback may add or destroy bodies, which touches the world's event buffer.
+    std::vector<physics::ContactEvent> events = world_.Step(dt);
+    WriteBack();
+    DeliverEvents(events);
+  }
+
+  void SceneUnloaded() override { Flush(); }
+
+  uint64_t NextSerial() { return ++serial_; }
+
+ private:
+  physics::World world_;
+  std::vector<Rigidbody*> bodies_;
+  std::unordered_map<uint64_t, Ref<Collider>> colliders_;
+  std::vector<Collider*> dirtyColliders_;
+  std::vector<Rigidbody*> dirtyBodies_;
+  uint64_t serial_ = 0;
+};
+
+namespace {
+PhysicsSystem& Sys(const Behaviour& b) { return b.scene().GetSystem<PhysicsSystem>(); }
+PhysicsSystem* CurrentSys() {
+  Scene* s = Scene::Current();
+  return s ? &s->GetSystem<PhysicsSystem>() : nullptr;
+}
+// The body of a rigid body, built now if it waits; nullptr when it has none.
+physics::World* Ready(Rigidbody& rb) {
+  if (!rb.gameObject()) return nullptr;
+  PhysicsSystem& s = Sys(rb);
+  if (!rb.built) s.Flush();
+  return rb.built ? &s.world() : nullptr;
+}
+}  // namespace
+
+// --- Rigidbody ---
+
+void Rigidbody::Awake() {}
+void Rigidbody::OnEnable() { Sys(*this).MarkDirty(this); }
+void Rigidbody::OnDisable() {
+  PhysicsSystem& s = Sys(*this);
+  s.DestroyBody(this);
+  s.Forget(this);
+}
+void Rigidbody::OnDestroy() {}
+void Rigidbody::OnTransformParentChanged() { syncedVersion = 0; }
+
+void Rigidbody::SetKinematic(bool on) {
+  isKinematic = on;
+  if (physics::World* w = Ready(*this)) w->SetKind(body, on || driven ? BodyKind::Kinematic : BodyKind::Dynamic);
+}
+void Rigidbody::SetUseGravity(bool on) {
+  useGravity = on;
+  if (physics::World* w = Ready(*this)) w->SetGravityEnabled(body, on);
+}
+void Rigidbody::SetMass(float m) {
+  mass = m;
+  if (physics::World* w = Ready(*this)) w->SetMass(body, m);
+}
+glm::vec3 Rigidbody::velocity() const {
+  if (!built || !gameObject()) return glm::vec3(0.f);
+  return Sys(*this).world().Velocity(body);
+}
+void Rigidbody::SetVelocity(const glm::vec3& v) {
+  if (physics::World* w = Ready(*this)) w->SetVelocity(body, v);
+}
+glm::vec3 Rigidbody::angularVelocity() const {
+  if (!built || !gameObject()) return glm::vec3(0.f);
+  return Sys(*this).world().AngularVelocity(body);
+}
+void Rigidbody::SetAngularVelocity(const glm::vec3& w) {
+  if (physics::World* world = Ready(*this)) world->SetAngularVelocity(body, w);
+}
+void Rigidbody::AddForce(const glm::vec3& f, ForceMode mode) {
+  if (physics::World* w = Ready(*this)) w->AddForce(body, f, mode);
+}
+void Rigidbody::AddForceAtPosition(const glm::vec3& f, const glm::vec3& p, ForceMode mode) {
+  if (physics::World* w = Ready(*this)) w->AddForceAtPosition(body, f, p, mode);
+}
+void Rigidbody::AddTorque(const glm::vec3& t, ForceMode mode) {
+  if (physics::World* w = Ready(*this)) w->AddTorque(body, t, mode);
+}
+void Rigidbody::AddExplosionForce(float force, const glm::vec3& centre, float radius, float up, ForceMode mode) {
+  if (physics::World* w = Ready(*this)) w->AddExplosionForce(body, force, centre, radius, up, mode);
+}
+void Rigidbody::WakeUp() {
+  if (physics::World* w = Ready(*this)) w->WakeUp(body);
+}
+bool Rigidbody::IsSleeping() const {
+  if (!built || !gameObject()) return false;
+  return Sys(*this).world().IsSleeping(body);
+}
+
+// --- Collider ---
+
+Rigidbody* Collider::attachedRigidbody() const {
+  for (GameObject* g = gameObject(); g; g = g->parent())
+    for (Rigidbody* rb : g->GetComponents<Rigidbody>())
+      if (rb->isActiveAndEnabled()) return rb;
+  return nullptr;
+}
+
+void Collider::Awake() { serial = Sys(*this).NextSerial(); }
+void Collider::OnEnable() { Sys(*this).MarkDirty(this); }
+void Collider::OnDisable() {
+  PhysicsSystem& s = Sys(*this);
+  s.Detach(this);
+  s.Forget(this);
+}
+void Collider::OnDestroy() {}
+
+void Collider::OnTransformParentChanged() {
+  if (!built || isTrigger) return;
+  if (attached.Get() == attachedRigidbody() && !(ownsBody && attachedRigidbody())) return;
+  PhysicsSystem& s = Sys(*this);
+  s.Detach(this);
+  s.MarkDirty(this);
+}
+
+void Collider::Rebuild() {
+  if (!gameObject() || !isActiveAndEnabled()) return;
+  PhysicsSystem& s = Sys(*this);
+  s.Detach(this);
+  s.MarkDirty(this);
+}
+
+physics::ShapeDesc BoxCollider::Shape(glm::vec3 k) const { return physics::ShapeDesc::Box(size * 0.5f * k); }
+physics::ShapeDesc SphereCollider::Shape(glm::vec3 k) const {
+  return physics::ShapeDesc::Sphere(radius * std::max({k.x, k.y, k.z}));
+}
+physics::ShapeDesc CapsuleCollider::Shape(glm::vec3 k) const {
+  float r = radius * std::max(k.x, k.z);
+  return physics::ShapeDesc::Capsule(r, std::max(height * k.y, 2 * r));
+}
+physics::ShapeDesc CylinderCollider::Shape(glm::vec3 k) const {
+  return physics::ShapeDesc::Cylinder(radius * std::max(k.x, k.z), height * k.y);
+}
+physics::ShapeDesc ConvexCollider::Shape(glm::vec3 k) const {
+  std::vector<glm::vec3> pts;
+  pts.reserve(points.size());
+  for (const auto& p : points) pts.push_back(p * k);
+  return physics::ShapeDesc::ConvexHull(std::move(pts));
+}
+
+// --- queries and settings ---
+
+glm::vec3 Physics::gravity() { return GlobalGravity(); }
+void Physics::SetGravity(const glm::vec3& g) {
+  GlobalGravity() = g;
+  if (PhysicsSystem* s = CurrentSys()) s->world().SetGravity(g);
+}
+void Physics::SetLayerCollision(int a, int b, bool collide) {
+  GlobalLayers().Set(a, b, collide);
+  if (PhysicsSystem* s = CurrentSys()) s->world().SetLayerCollision(a, b, collide);
+}
+bool Physics::LayersCollide(int a, int b) { return GlobalLayers().Collide(a, b); }
+void Physics::ResetLayerMatrix() {
+  GlobalLayers().Reset();
+  if (PhysicsSystem* s = CurrentSys()) s->world().SetLayerMatrix(GlobalLayers());
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& centre, float radius, uint32_t layerMask) {
+  std::vector<Collider*> out;
+  PhysicsSystem* s = CurrentSys();
+  if (!s) return out;
+  s->Flush();
+  for (const auto& h : s->world().OverlapSphere(centre, radius, layerMask, true))
+    if (Collider* c = s->FindCollider(h.shapeUserId)) out.push_back(c);
+  return out;
+}
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, RaycastHit& hit,
+                      uint32_t layerMask, bool hitTriggers) {
+  PhysicsSystem* s = CurrentSys();
+  if (!s) return false;
+  s->Flush();
+  auto r = s->world().Raycast(origin, dir, maxDistance, layerMask, hitTriggers);
+  if (!r) return false;
+  hit.collider = s->FindCollider(r->shapeUserId);
+  hit.point = r->point;
+  hit.normal = r->normal;
+  hit.distance = r->distance;
+  return hit.collider != nullptr;
+}
+
+// --- data ---
+
+template <class T>
+static TypeBuilder<T> ColliderFields(const char* name) {
+  return RegisterType<T>(name).Field("isTrigger", &T::isTrigger).Field("center", &T::center).Field("rotation", &T::rotation);
+}
+
+void BoxCollider::Describe() { ColliderFields<BoxCollider>("BoxCollider").Field("size", &BoxCollider::size); }
+void SphereCollider::Describe() { ColliderFields<SphereCollider>("SphereCollider").Field("radius", &SphereCollider::radius); }
+void CapsuleCollider::Describe() {
+  ColliderFields<CapsuleCollider>("CapsuleCollider").Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height);
+}
+void CylinderCollider::Describe() {
+  ColliderFields<CylinderCollider>("CylinderCollider")
+      .Field("radius", &CylinderCollider::radius)
+      .Field("height", &CylinderCollider::height);
+}
+void ConvexCollider::Describe() { ColliderFields<ConvexCollider>("ConvexCollider").Field("points", &ConvexCollider::points); }
+
+void Rigidbody::Describe() {
+  RegisterType<Rigidbody>("Rigidbody")
+      .Field("mass", &Rigidbody::mass)
+      .Field("isKinematic", &Rigidbody::isKinematic)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("drag", &Rigidbody::drag)
+      .Field("angularDrag", &Rigidbody::angularDrag)
+      .Field("friction", &Rigidbody::friction)
+      .Field("restitution", &Rigidbody::restitution)
+      .Field("continuousDetection", &Rigidbody::continuousDetection)
+      .Field("driven", &Rigidbody::driven);
+}
+
+void RegisterPhysicsTypes() {
+  Rigidbody::Describe();
+  BoxCollider::Describe();
+  SphereCollider::Describe();
+  CapsuleCollider::Describe();
+  CylinderCollider::Describe();
+  ConvexCollider::Describe();
+}
+
+}  // namespace gf

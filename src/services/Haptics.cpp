@@ -1,0 +1,109 @@
+#include "services/Haptics.h"
+
+#include "platform/core/Log.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Types.h"
+#include "platform/sdk/HapticsDevice.h"
+
+using namespace gf;
+
+void Haptics::Pulse(int strength) { HapticsDevice::Impact(static_cast<ImpactStrength>(strength)); }
+
+void Haptics::MarkUsed() {
+  HapticsAvailable = false;
+  SetAvailableOnNextFrame = FrameSkipCount;
+}
+
+void Haptics::LateUpdate() {
+  if (SetAvailableOnNextFrame < 0) return;
+  --SetAvailableOnNextFrame;
+  if (SetAvailableOnNextFrame <= 0) {
+    HapticsAvailable = true;
+    SetAvailableOnNextFrame = FrameSkipCount;
+  }
+}
+
+void Haptics::CannonShootTaptics() {
+  if (!HapticsAvailable) return;
+  Pulse(static_cast<int>(ImpactStrength::Light));
+  MarkUsed();
+}
+
+void Haptics::CylinderTaptics() {
+  if (!HapticsAvailable) return;
+  Pulse(static_cast<int>(ImpactStrength::Light));
+  MarkUsed();
+}
+
+void Haptics::ExplosionTaptics() {
+  if (!HapticsAvailable) return;
+  Pulse(static_cast<int>(ImpactStrength::Medium));
+  MarkUsed();
+}
+
+void Haptics::ObstacleTaptics() {
+  if (!HapticsAvailable) return;
+  StartRoutine(ObstacleTapticsEnum());
+  MarkUsed();
+}
+
+Routine Haptics::ObstacleTapticsEnum() {
+  if (!HapticsAvailable) co_return;
+  HapticsAvailable = false;
+  Pulse(static_cast<int>(ImpactStrength::Heavy));
+  co_await NextFrame{};
+  Pulse(static_cast<int>(ImpactStrength::Heavy));
+  SetAvailableOnNextFrame = FrameSkipCount;
+}
+
+void Haptics::Describe() {
+  RegisterType<Haptics>("Haptics")
+      .Op("CannonShootTaptics", &Haptics::CannonShootTaptics)
+      .Op("CylinderTaptics", &Haptics::CylinderTaptics)
+      .Op("ObstacleTaptics", &Haptics::ObstacleTaptics)
+      .Op("ExplosionTaptics", &Haptics::ExplosionTaptics);
+}
+
+void HitAnimCallback::DisableObject() { gameObject()->SetActive(false); }
+void HitAnimCallback::LightHaptic() { HapticsDevice::Impact(ImpactStrength::Light); }
+void HitAnimCallback::RigidHaptic() { HapticsDevice::Impact(ImpactStrength::Rigid); }
+void HitAnimCallback::SoftHaptic() { HapticsDevice::Impact(ImpactStrength::Soft); }
+
+void HitAnimCallback::Describe() {
+  RegisterType<HitAnimCallback>("HitAnimCallback")
+      .Op("DisableObject", &HitAnimCallback::DisableObject)
+      .Op("LightHaptic", &HitAnimCallback::LightHaptic)
+      .Op("RigidHaptic", &HitAnimCallback::RigidHaptic)
+      .Op("SoftHaptic", &HitAnimCallback::SoftHaptic);
+}
+
+void ParticleSystemCallback::OnParticleSystemStopped() {
+  auto targets = callbackEvent;
+  for (auto& t : targets) {
+    GameObject* g = t.object.Get();
+    if (!g) continue;
+    bool done = false;
+    for (auto& c : g->components())
+      if (!done && c->CallByName(t.operation)) done = true;
+    if (!done) log::Warn("ParticleSystemCallback on ", name(), ": no operation ", t.operation, " on ", g->name);
+  }
+  auto fns = listeners;
+  for (auto& f : fns) f();
+}
+
+void ParticleSystemCallback::Describe() {
+  RegisterType<ParticleSystemCallback>("ParticleSystemCallback")
+      .Field("callbackEvent", [](ParticleSystemCallback& p, const Json& j, LoadContext& c) {
+        ExpectKind(j, j.is_array(), "an array of {target, operation}", c);
+        for (const Json& e : j) {
+          ExpectKind(e, e.is_object() && e.contains("target") && e.contains("operation"),
+                     "an object with \"target\" and \"operation\"", c);
+          p.callbackEvent.push_back(Target{nullptr, e["operation"].get<std::string>()});
+          size_t idx = p.callbackEvent.size() - 1;
+          ParticleSystemCallback* self = &p;
+          std::string target = e["target"].get<std::string>();
+          LoadContext copy = c;
+          c.defer([self, idx, target, copy] { self->callbackEvent[idx].object = copy.Resolve(target); });
+        }
+      });
+}

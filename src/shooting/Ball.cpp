@@ -1,0 +1,179 @@
+#include "shooting/Ball.h"
+
+#include <algorithm>
+
+#include "level/Health.h"
+#include "level/PrefsKeys.h"
+#include "level/ReviveWindow.h"
+#include "level/UiManager.h"
+#include "platform/anim/AnimJson.h"
+#include "platform/anim/AnimatorComponent.h"
+#include "platform/core/Random.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/Types.h"
+#include "platform/time/Time.h"
+#include "services/AdManager.h"
+#include "services/Haptics.h"
+#include "services/SoundsManager.h"
+#include "shooting/Cannon.h"
+#include "world/Cylinder.h"
+
+using namespace gf;
+
+void Ball::Start() {
+  RB = gameObject()->GetComponent<Rigidbody>();
+  if (Trails) {
+    int cur = prefs::Get(keys::CurTrail);
+    int n = Trails->transform().childCount();
+    for (int i = 0; i < n; ++i) Trails->transform().GetChild(i)->gameObject()->SetActive(i == cur);
+  }
+  glm::vec3 p = transform().position();
+  StartXPos = p.x;
+  Zpos = startZpos = p.z;
+  yPosDelta = p.y - 0.8f;
+  started_ = true;
+}
+
+void Ball::FixedUpdate() {
+  if (!started_) return;
+  const float h = Time::fixedDeltaTime;
+  if (Move) {
+    float speed = 25.f * Cannon::PerkBonus(Perk::ballSpeed) *
+                  UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed));
+    Zpos += speed * h;
+    YSpeed = AC.Evaluate((Zpos - startZpos) / kFlightLength);
+    transform().SetPosition({StartXPos, YSpeed + yPosDelta, Zpos});
+    // The forward spin: an instant change of angular velocity every step, capped.
+    spin_ = std::min(spin_ + 120.f * h, kMaxSpin);
+    transform().Rotate({glm::degrees(spin_ * h), 0, 0}, true);
+    if (transform().position().z > 20.f) {
+      if (!DestroyPS.empty()) {
+        GameObject* fx = Resources::Instantiate(DestroyPS);
+        fx->transform().SetPosition(transform().position());
+        Destroy(fx, 2.f);
+      }
+      if (Cannon::CurBall() == gameObject()) Cannon::ResetCurBall();
+      Destroy(gameObject());
+    }
+  } else {
+    YSpeed += 75.f * h;
+    transform().SetPosition(transform().position() + glm::vec3(StartXPos * h, (YSpeed + yPosDelta) * h, -40.f * h));
+  }
+}
+
+void Ball::OnCollisionEnter(const Collision& c) {
+  GameObject* other = c.gameObject.Get();
+  if (!other) return;
+  if (other->CompareTag("Obstacle")) {
+    ReviveWindow* rw = ReviveWindow::Instance.Get();
+    if (UiManager::gameCondition != GameCondition::Failed && Move && !(rw && rw->Opened)) HitObstacle();
+  } else if (other->CompareTag("Cylinder")) {
+    HitCylinder(c);
+  }
+}
+
+void Ball::HitObstacle() {
+  if (SoundsManager* s = SoundsManager::instance.Get()) s->WallHitSound();
+  if (Haptics* h = Haptics::instance.Get()) h->ObstacleTaptics();
+  if (UiManager* ui = UiManager::instance.Get())
+    if (ui->CameraAnim)
+      if (auto* a = ui->CameraAnim->GetComponent<AnimatorComponent>()) a->SetTrigger("Shake");
+  if (Cannon::CurBall() == gameObject()) Cannon::ResetCurBall();
+  if (Random::Value() < Cannon::PerkBonus(Perk::shieldChance)) {
+    if (Cannon* cn = Cannon::instance.Get()) cn->ShieldSafe();
+  } else if (Health* hp = Health::Instance.Get()) {
+    if (hp->ReduceLives()) {
+      ReviveWindow* rw = ReviveWindow::Instance.Get();
+      AdManager* ad = AdManager::instance.Get();
+      bool canRevive = rw && !rw->Showed && ad && ad->RewardedVideoLoaded();
+      if (!canRevive) {
+        if (UiManager* ui = UiManager::instance.Get()) ui->StartRoutine("GameFailed");
+      } else {
+        Ref<Ball> self(this);
+        rw->Show([self](bool revive) {
+          if (Ball* b = self.Get()) b->Callback_CheckRevive(revive);
+          else if (revive && Health::Instance) Health::Instance->ResetHealth();
+          else if (!revive && UiManager::instance) UiManager::instance->RestartButFunc();
+        });
+      }
+    }
+  }
+  Move = false;
+}
+
+namespace {
+template <class T>
+T* InSelfOrAncestors(GameObject* g) {
+  for (; g; g = g->parent())
+    if (T* t = g->GetComponent<T>()) return t;
+  return nullptr;
+}
+void Push(CylinderBase* cyl, glm::vec3 force) {
+  if (Rigidbody* rb = cyl->MyRigidbody()) rb->AddForce(force, ForceMode::Force);
+}
+}  // namespace
+
+void Ball::HitCylinder(const Collision& c) {
+  GameObject* touched = c.gameObject.Get();
+  touched->transform().SetParent(nullptr, true);
+  if (Haptics* h = Haptics::instance.Get()) h->CylinderTaptics();
+  glm::vec3 n = c.contacts.empty() ? glm::vec3(0, 0, -1) : c.contacts[0].normal;
+  glm::vec3 point = c.contacts.empty() ? touched->transform().position() : c.contacts[0].point;
+  glm::vec3 bp = transform().position();
+  if (Cannon* cn = Cannon::instance.Get()) cn->HitEffect(bp - 0.01f * n, n);
+  CylinderBase* cyl = InSelfOrAncestors<Cylinder>(touched);
+  if (!cyl) cyl = touched->GetComponent<CylinderWatching>();
+  if (cyl) {
+    glm::vec3 d = point - bp;
+    d = glm::length(d) > 0 ? glm::normalize(d) : glm::vec3(0, 0, 1);
+    glm::vec3 v = glm::normalize(glm::vec3(0, 2, 4) - d);
+    Push(cyl, {v.x * 4000.f, 4000.f, 4000.f});
+    touched->transform().SetParent(nullptr, true);
+    cyl->StartRoutine(cyl->Coroutine_ForceAddedStatus());
+  }
+  if (MyType == Boosters::BoosterType::Bomb) Explode();
+}
+
+void Ball::Explode() {
+  glm::vec3 centre = transform().position();
+  if (!ExplosionPrefab.empty()) {
+    GameObject* fx = Resources::Instantiate(ExplosionPrefab);
+    fx->transform().SetPosition(centre);
+    Destroy(fx, 2.f);
+  }
+  for (Collider* col : Physics::OverlapSphere(centre, 3.f)) {
+    GameObject* g = col->gameObject();
+    bool plain = true;
+    CylinderBase* cyl = InSelfOrAncestors<Cylinder>(g);
+    if (!cyl) {
+      cyl = InSelfOrAncestors<CylinderWatching>(g);
+      plain = false;
+    }
+    if (!cyl) continue;
+    if (Rigidbody* rb = cyl->MyRigidbody()) rb->AddExplosionForce(5000.f, centre, 4.f, 1.f, ForceMode::Force);
+    cyl->transform().SetParent(nullptr, true);
+    cyl->StartRoutine(cyl->Coroutine_ForceAddedStatus());
+    if (plain)
+      if (SoundsManager* s = SoundsManager::instance.Get()) s->ExplosionSound();
+  }
+  Destroy(gameObject());
+}
+
+void Ball::Callback_CheckRevive(bool revive) {
+  if (revive) {
+    if (Health* h = Health::Instance.Get()) h->ResetHealth();
+  } else if (UiManager* ui = UiManager::instance.Get()) {
+    ui->RestartButFunc();
+  }
+}
+
+void Ball::Describe() {
+  RegisterType<Ball>("Ball")
+      .Field("MyType", &Ball::MyType)
+      .Field("DestroyPS", &Ball::DestroyPS)
+      .Field("AC", &Ball::AC)
+      .Field("Trails", &Ball::Trails)
+      .Field("ExplosionPrefab", &Ball::ExplosionPrefab);
+}
+
+void BallTrail::Describe() { RegisterType<BallTrail>("BallTrail"); }

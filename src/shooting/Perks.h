@@ -1,0 +1,55 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+// The twelve perk kinds a cannon may carry.
+enum class Perk {
+  gems = 0,
+  fireRate = 1,
+  size = 2,
+  extraAmmo = 3,
+  bonusesFrequent = 4,
+  ballSpeed = 5,
+  magnetChance = 6,
+  grenadeChance = 7,
+  shieldChance = 8,
+  machineGunDelay = 9,
+  ballsInRow = 10,
+  TwoVertical = 11,
+};
+constexpr int kPerkCount = 12;
+constexpr int kCannonCount = 17;
+
+struct CannonPerks {
+  Perk perk = Perk::gems;
+  float perkPercent = 0;
+};
+
+// One perk of a cannon as the displays list it.
+struct PerkEntry {
+  int perk;
+  float value;
+};
+
+namespace perks {
+
+// The store key of one perk of one cannon: "Cannon" + cannon + "Perk" + perk.
+std::string Key(int cannon, int perk);
+// Writes the built-in table once per installation.
+void SetDefaultPerks();
+// The stored value (0 when the cannon lacks the perk).
+float Stored(int cannon, int perk);
+// The perk table of a cannon: slot j holds perk j when it is stored non-zero.
+std::array<CannonPerks, kPerkCount> Load(int cannon);
+// 1 + value for perks 0-5 (1 when absent); the raw value for 6-11 (0 when absent).
+float Lookup(const std::array<CannonPerks, kPerkCount>& table, Perk perk);
+// Benefits first, then drawbacks, each in ascending perk number.
+std::vector<PerkEntry> DisplayList(int cannon);
+// The line of the info panel for one entry.
+std::string InfoText(const PerkEntry& e);
+// A 32-bit float with at most seven significant digits and no trailing zeros.
+std::string Number(float x);
+const std::array<std::string, kPerkCount>& Descriptions();
+
+}  // namespace perks
