@@ -1,0 +1,56 @@
+#pragma once
+// Internal to the physics folder: Bullet shapes built from descriptions, shared between
+// bodies when their sizes match, and the mass properties of a set of shapes.
+#include <btBulletDynamicsCommon.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/physics/PhysicsTypes.h"
+
+namespace gf::physics::detail {
+
+inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.rotation), ToBt(p.position)); }
+inline Pose ToPose(const btTransform& t) { return {ToGlm(t.getOrigin()), ToGlm(t.getRotation())}; }
+
+// A shape ready to go into a body: `local` places it in the body frame (a hull's points are
+// moved so that its own origin is its centroid, and `local` makes up for it).
+struct BuiltShape {
+  std::shared_ptr<btCollisionShape> shape;
+  btTransform local;
+  float volume = 0.f;
+};
+
+// Throws std::invalid_argument naming `where` on a bad size, point list or pose.
+void ValidateShape(const ShapeDesc& d, const std::string& where);
+// Rotation normalised; throws on a zero or non-finite quaternion or position.
+Pose ValidatePose(const Pose& p, const std::string& where);
+
+class ShapeCache {
+ public:
+  // Boxes, spheres, capsules and cylinders of equal size share one Bullet shape.
+  BuiltShape Build(const ShapeDesc& d, const std::string& where);
+  size_t SharedCount();  // live shared shapes
+
+ private:
+  using Key = std::tuple<int, float, float, float>;
+  std::map<Key, std::weak_ptr<btCollisionShape>> shared_;
+};
+
+// Mass properties of shapes of uniform density: `principal` maps the centre-of-mass frame
+// into the body frame (body-to-COM offset), `inertiaPerMass` is the diagonal inertia of a
+// body of mass 1 in that frame.
+struct MassFrame {
+  btTransform principal = btTransform::getIdentity();
+  btVector3 inertiaPerMass{1.f / 6.f, 1.f / 6.f, 1.f / 6.f};
+};
+MassFrame ComputeMassFrame(const std::vector<const BuiltShape*>& shapes);
+
+}  // namespace gf::physics::detail
