@@ -1,0 +1,56 @@
+#pragma once
+#include <deque>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/Behaviour.h"
+
+namespace gf {
+
+struct TrailPoint {
+  glm::vec3 position{0.f};  // world
+  double time = 0;          // trail clock (game seconds) when it was laid
+};
+
+struct TrailVertex {
+  glm::vec3 position{0.f};  // world
+  float width = 0;
+  glm::vec4 color{1.f};
+};
+
+// A ribbon behind a moving node: the node's world positions over the last `time` seconds of
+// game time. A point is laid when the node has moved `minVertexDistance` from the last one;
+// points older than `time` drop each frame. Points are kept in world space, so the trail
+// carries on unchanged when its node is re-parented. Width and colour run from the start
+// values at the node to the end values at `time` seconds of age. Enabling the component
+// starts a fresh trail (no streak from where it was last seen).
+class TrailRenderer : public Behaviour {
+ public:
+  float time = 0.5f;
+  float minVertexDistance = 0.1f;
+  float widthStart = 0.2f;
+  float widthEnd = 0.f;
+  glm::vec4 colorStart{1.f};
+  glm::vec4 colorEnd{1.f, 1.f, 1.f, 0.f};
+  bool emitting = true;  // off: no new points; the old ones still age away
+
+  void Clear() { points_.clear(); }
+  const std::deque<TrailPoint>& points() const { return points_; }  // oldest first
+  // What to draw: from the node (its current position while emitting) back to the oldest point.
+  std::vector<TrailVertex> Vertices() const;
+
+  // One step of dt seconds: drop old points, lay a new one if the node moved far enough.
+  void Sample(float dt);
+
+  void Awake() override;
+  void OnEnable() override;
+  static void Describe();  // registers "TrailRenderer"
+
+ private:
+  TrailVertex At(const glm::vec3& p, double age) const;
+  std::deque<TrailPoint> points_;
+  double clock_ = 0;
+};
+
+}  // namespace gf
