@@ -78,8 +78,12 @@ def ring(prefix, count, r, rng, watching_every=0, start=None, levels=1):
     return out
 
 
-def spinner(name, pos, arm, speed, arms=2, by_angle=True, by_z=False):
-    """Bars turning about the vertical; the obstacle node's local Z points up."""
+def spinner(name, pos, arm, speed, arms=2, by_angle=True, by_z=False, side=1):
+    """Bars turning about the vertical; the obstacle node's local Z points up. The hub stands
+    beside the line of fire, so only the bar ends sweep across it and there are gaps."""
+    pos = (pos[0] + side * arm * 0.8, pos[1], pos[2])
+    if arms > 1 and not by_angle:
+        arms = 1  # a cross that always collides would leave no gap in the line of fire
     children = []
     for k in range(arms):
         ang = 180.0 * k / arms
@@ -195,8 +199,8 @@ def designed(i, rng):
         return layout(i, [grp], "Posts ride the platform and only count while in front (z < 0).")
     if i == 9:
         return layout(i, [group("Group0", (0, 0, 8), 2.6, ring("C", 6, 1.8, rng), c),
-                          spinner("Spinner", (0, 0.8, 3.6), 1.0, -120, arms=2, by_angle=False)],
-                      "A two-bar cross that always blocks: time the gaps.")
+                          spinner("Spinner", (0, 0.8, 3.6), 1.2, -120, arms=1, by_angle=False)],
+                      "A bar that always collides: time the gaps.")
     if i == 10:
         return layout(i, [group("Group0", (-1.3, 0, 6.5), 1.9, ring("C", 4, 1.2, rng), c),
                           group("Group1", (1.3, 0, 10.5), 1.9, ring("D", 4, 1.2, rng), PLATFORM[2]),
@@ -232,8 +236,9 @@ def generated(i, rng):
         kind = rng.choice(["spinner", "spinner", "mover", "sweeper"])
         if kind == "spinner":
             speed = rng.choice([-1, 1]) * rng.uniform(60, 80 + 60 * tier)
-            parts.append(spinner(f"Spinner{k}", (0, 0.8, z), rng.uniform(0.7, 1.1), speed,
-                                 arms=rng.choice([1, 1, 2]), by_angle=rng.random() < 0.7))
+            parts.append(spinner(f"Spinner{k}", (0, 0.8, z), rng.uniform(0.9, 1.3), speed,
+                                 arms=rng.choice([1, 1, 2]), by_angle=rng.random() < 0.7,
+                                 side=rng.choice([-1, 1])))
         elif kind == "mover":
             parts.append(mover(f"Mover{k}", (0, 0, z), rng.uniform(1.6, 2.4), 0.6,
                                rng.uniform(0.015, 0.02 + 0.015 * tier)))

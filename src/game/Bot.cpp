@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "level/PrefsKeys.h"
+#include "platform/anim/AnimatorComponent.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Components.h"
@@ -52,7 +53,24 @@ class Predictor {
     if (!failed)
       if (auto* o = g->GetComponent<Obstacle>(); o && o->isActiveAndEnabled())
         r = r * glm::angleAxis(glm::radians(o->currentSpeed() * t_), glm::vec3(0, 0, 1));
-    glm::mat4 m = parent * glm::translate(glm::mat4(1.f), n->localPosition()) * glm::mat4_cast(r) *
+    glm::vec3 lp = n->localPosition();
+    if (auto* a = g->GetComponent<AnimatorComponent>(); a && a->isActiveAndEnabled() && a->animator()) {
+      // Authored motion: read the playing clip ahead of time.
+      const Animator& an = *a->animator();
+      for (const AnimatorState& st : an.Controller().states) {
+        if (st.name != an.CurrentState()) continue;
+        float len = std::max(st.clip.length, 1e-3f);
+        float time = an.StateTime() + t_ * st.speed * a->speed;
+        if (st.clip.loop) time = std::fmod(time, len);
+        else time = std::min(time, len);
+        static const char* kAxes[3] = {"posX", "posY", "posZ"};
+        for (int k = 0; k < 3; ++k) {
+          auto it = st.clip.curves.find(kAxes[k]);
+          if (it != st.clip.curves.end()) lp[k] = it->second.Evaluate(time);
+        }
+      }
+    }
+    glm::mat4 m = parent * glm::translate(glm::mat4(1.f), lp) * glm::mat4_cast(r) *
                   glm::scale(glm::mat4(1.f), n->localScale());
     cache_[n] = m;
     return m;
@@ -153,7 +171,7 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime) {
       if (o && o->gameObject() != c->gameObject()) layer = pred.ObstacleLayer(o);
       else if (o && o->DisableColliderByZ) layer = pred.ObstacleLayer(o);
       if (!Physics::LayersCollide(layer, kBallLayer)) continue;
-      if (DistanceTo(c, pred.World(&c->transform()), p) < ballRadius + 0.12f) return Shot::Blocked;
+      if (DistanceTo(c, pred.World(&c->transform()), p) < ballRadius + 0.06f) return Shot::Blocked;
     }
     for (Collider* c : targets) {
       CylinderBase* cyl = nullptr;

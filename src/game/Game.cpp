@@ -1,7 +1,10 @@
 #include "game/Game.h"
 
 #include "game/Scenes.h"
+#include "level/Health.h"
 #include "level/UiManager.h"
+#include "shooting/Ball.h"
+#include "world/Cylinder.h"
 #include "shooting/Layers.h"
 #include "platform/scene/SceneManager.h"
 
@@ -19,6 +22,14 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
     UiManager* ui = UiManager::instance.Get();
     j["layoutIndex"] = ui ? ui->layoutIndex() : -1;
     j["gameFinished"] = ui ? ui->GameFinished : false;
+    auto cyl = nlohmann::json::array();
+    for (auto* c : UiManager::AllCylinders) {
+      glm::vec3 p = c->transform().position();
+      cyl.push_back({p.x, p.y, p.z});
+    }
+    j["cylinders"] = cyl;
+    j["balls"] = gf::Scene::Current()->FindComponents<Ball>().size();
+    j["lives"] = Health::Value;
   };
   return app;
 }

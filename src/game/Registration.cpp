@@ -7,6 +7,8 @@
 #include "game/Scenes.h"
 #include "level/UiManager.h"
 #include "meta/Background.h"
+#include "platform/anim/AnimJson.h"
+#include "platform/fx/FxSystem.h"
 #include "platform/physics/Components.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Visuals.h"
@@ -21,6 +23,8 @@ void RegisterGameTypes() {
   gf::RegisterUiTypes();
   gf::RegisterVisualTypes();
   gf::RegisterPhysicsTypes();
+  gf::RegisterAnimTypes();
+  gf::RegisterFxTypes();
   UiManager::Describe();
   Cylinder::Describe();
   CylinderWatching::Describe();
