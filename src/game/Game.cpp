@@ -4,6 +4,7 @@
 #include "level/Health.h"
 #include "level/UiManager.h"
 #include "shooting/Ball.h"
+#include "shooting/Cannon.h"
 #include "world/Cylinder.h"
 #include "shooting/Layers.h"
 #include "platform/scene/SceneManager.h"
@@ -30,6 +31,13 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
     j["cylinders"] = cyl;
     j["balls"] = gf::Scene::Current()->FindComponents<Ball>().size();
     j["lives"] = Health::Value;
+  };
+  app->onEscape = [] {
+    if (Cannon* c = Cannon::instance.Get(); c && c->PercsInfoBG && c->PercsInfoBG->activeSelf()) {
+      c->ClosePercsWindow();
+      return true;
+    }
+    return false;
   };
   return app;
 }

@@ -61,11 +61,11 @@ std::vector<SkyGradient> SkyThemes() {
 void BuildLevelScene(Scene& scene) {
   // The camera sits under a rig so the shake animation moves it around its place.
   GameObject* rig = scene.CreateObject("CameraRig");
-  rig->transform().SetLocalPosition({0.f, 6.5f, -14.f});
-  rig->transform().SetLocalEulerAngles({24.f, 0.f, 0.f});
+  rig->transform().SetLocalPosition({0.f, 6.4f, -12.8f});
+  rig->transform().SetLocalEulerAngles({25.f, 0.f, 0.f});
   GameObject* cam = scene.CreateObject("Main Camera", rig);
   auto* camera = cam->AddComponent<Camera>();
-  camera->fieldOfView = 55.f;
+  camera->fieldOfView = 46.f;
   cam->AddComponent<GradientSky>();
   auto* shake = cam->AddComponent<AnimatorComponent>();
   shake->SetController(CameraShakeController());
@@ -191,6 +191,7 @@ void BuildLevelScene(Scene& scene) {
   GameObject* cannonGO = scene.CreateObject("Cannon");
   cannonGO->transform().SetLocalPosition({0.f, 0.8f, -6.95f});
   GameObject* cannonParent = scene.CreateObject("CannonParent", cannonGO);
+  cannonParent->transform().SetLocalScale(glm::vec3(0.75f));
   auto* cannon = cannonGO->AddComponent<Cannon>();
   cannon->CannonParent = cannonParent;
   for (int i = 0; i < Cannon::kCannonCount; ++i) {

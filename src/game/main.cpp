@@ -5,7 +5,9 @@
 
 #include "game/Bot.h"
 #include "game/Game.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
+#include "platform/present/ScenePresenter.h"
 #include "platform/scene/Types.h"
 
 namespace {
@@ -84,11 +86,24 @@ int main(int argc, char** argv) {
   try {
     auto app = MakeGame(opts);
     app->Init();
+    std::unique_ptr<gf::AudioDevice> audio;
+    try {
+      app->SetPresenter(std::make_unique<gf::ScenePresenter>(!opts.headless));
+    } catch (const std::exception& e) {
+      // Play goes on without pictures; screenshots will say so.
+      gf::log::Error("no renderer: ", e.what());
+    }
+    if (app->presenter() && app->presenter()->HasWindow()) {
+      audio = std::make_unique<gf::AudioDevice>();
+      audio->Open();
+    }
     if (!opts.script.empty()) app->AddDriver(gf::ScriptDriver::FromFile(opts.script));
     if (autoplay) app->AddDriver(std::make_unique<Bot>(levels, report));
     else if (levels > 0 || !report.empty()) Bad("--levels and --report go with --autoplay");
     app->LoadFirstScene();
-    return app->Run();
+    int code = app->Run();
+    if (audio) audio->Close();
+    return code;
   } catch (const gf::LoadError& e) {
     std::cerr << "glassfall: " << e.what() << "\n";
     return 1;

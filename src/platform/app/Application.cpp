@@ -84,6 +84,10 @@ void Application::Frame() {
     return;
   }
   paused_ = ev.paused;
+  if (ev.escape && !(onEscape && onEscape())) {
+    Quit(0);
+    return;
+  }
   if (scripted_) {
     pressed = scriptedPressed_;
     pos = scriptedPos_;

@@ -92,6 +92,8 @@ class Application {
   void SetScriptedPointer(bool pressed, glm::vec2 pos);
   void ClearScriptedPointer() { scripted_ = false; }
 
+  // Esc: the game closes its open panel and returns true; otherwise the run ends.
+  std::function<bool()> onEscape;
   // The game adds its fields to dump-state through this.
   std::function<void(nlohmann::json&)> stateProvider;
   nlohmann::json DumpState();

@@ -126,7 +126,9 @@ void Scene::RunFixedStep(float dt) {
     if (b && !b->destroyed_ && b->started_ && b->isActiveAndEnabled()) b->FixedUpdate();
   }
   routines_.Tick(RoutineScheduler::Phase::Fixed);
-  for (SceneSystem* s : systemOrder_) s->FixedStep(dt);
+  // A copy: a system may be created while another one runs.
+  std::vector<SceneSystem*> systems = systemOrder_;
+  for (SceneSystem* s : systems) s->FixedStep(dt);
   Time::inFixedStep = false;
 }
 
@@ -140,7 +142,8 @@ void Scene::RunUpdate() {
 }
 
 void Scene::RunSystems(float dt) {
-  for (SceneSystem* s : systemOrder_) s->Frame(dt);
+  std::vector<SceneSystem*> systems = systemOrder_;
+  for (SceneSystem* s : systems) s->Frame(dt);
 }
 
 void Scene::RunLateUpdate() {
@@ -262,7 +265,8 @@ void Scene::DestroyAllNonPersistent() {
   RunEndOfFrame();
   delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](const Delayed& d) { return !d.go && !d.b; }),
                  delayed_.end());
-  for (SceneSystem* s : systemOrder_) s->SceneUnloaded();
+  std::vector<SceneSystem*> systems = systemOrder_;
+  for (SceneSystem* s : systems) s->SceneUnloaded();
 }
 
 void Scene::Collect() {

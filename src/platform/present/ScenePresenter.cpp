@@ -1,0 +1,202 @@
+#include "platform/present/ScenePresenter.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/fx/ParticleSystem.h"
+#include "platform/fx/TrailRenderer.h"
+#include "platform/scene/Visuals.h"
+#include "platform/ui/Ui.h"
+
+namespace gf {
+
+render::MeshId SceneDrawer::MeshFor(const std::string& name) {
+  auto it = meshes_.find(name);
+  if (it != meshes_.end()) return it->second;
+  render::MeshId id = renderer_.FindMesh(name);
+  if (!id) log::Warn("no mesh named '", name, "'; drawing a box");
+  if (!id) id = renderer_.FindMesh("box");
+  meshes_[name] = id;
+  return id;
+}
+
+namespace {
+
+render::Fill ToFill(Image::Fill f) { return static_cast<render::Fill>(static_cast<int>(f)); }
+render::Align ToAlign(Text::Align a) { return static_cast<render::Align>(static_cast<int>(a)); }
+
+void AddUi(Scene& scene, render::UiList& ui) {
+  for (Graphic* g : UiInput::DrawOrder(scene)) {
+    auto* rt = g->gameObject()->GetComponent<RectTransform>();
+    if (!rt) continue;
+    float alpha = g->EffectiveAlpha();
+    if (alpha <= 0.002f) continue;
+    UiRect r = rt->ScreenRect();
+    if (r.size().x <= 0.01f || r.size().y <= 0.01f) continue;
+    render::Rect rect{r.min, r.max};
+    float rot = rt->ScreenRotationDegrees();
+    if (auto* img = dynamic_cast<Image*>(g)) {
+      if (img->picture.empty()) {
+        render::PanelStyle s;
+        s.color = glm::vec4(glm::vec3(img->color), 1.f);
+        s.alpha = alpha;
+        s.cornerRadius = img->cornerRadius * std::min(r.size().x / std::max(rt->sizeDelta.x, 1.f), 1.f);
+        s.outlineColor = img->outlineColor;
+        s.outlineWidth = img->outlineWidth;
+        s.shadow = img->shadow;
+        s.fill = ToFill(img->fillMethod);
+        s.fillAmount = img->fillAmount;
+        s.rotation = rot;
+        ui.Panel(rect, s);
+      } else {
+        render::PictureStyle s;
+        s.color = glm::vec4(glm::vec3(img->color), 1.f);
+        s.alpha = alpha;
+        s.fill = ToFill(img->fillMethod);
+        s.fillAmount = img->fillAmount;
+        s.rotation = rot;
+        s.shadowColor = glm::vec4(0, 0, 0, 0.18f);
+        ui.Picture(rect, img->picture, s);
+      }
+    } else if (auto* t = dynamic_cast<Text*>(g)) {
+      if (t->text.empty()) continue;
+      render::TextStyle s;
+      float scale = r.size().y / std::max(rt->LocalRect().size().y, 1e-3f);
+      s.size = t->fontSize * scale;
+      s.color = glm::vec4(glm::vec3(t->color), 1.f);
+      s.alpha = alpha;
+      s.align = ToAlign(t->alignment);
+      s.bold = t->bold;
+      s.outlineColor = t->outlineColor;
+      s.outlineWidth = t->outlineWidth * scale;
+      s.shadowColor = glm::vec4(0, 0, 0, 0.25f);
+      s.shadowOffset = {0.f, 2.f * scale};
+      s.rotation = rot;
+      ui.Text(rect, t->text, s);
+    }
+  }
+}
+
+}  // namespace
+
+void SceneDrawer::Build(Scene& scene, render::Frame& frame) {
+  frame.Clear();
+  if (Camera* cam = Camera::Main()) {
+    const Transform& t = cam->transform();
+    frame.camera.position = t.position();
+    frame.camera.rotation = t.rotation();
+    frame.camera.fieldOfView = cam->fieldOfView;
+    frame.camera.nearClip = cam->nearClip;
+    frame.camera.farClip = cam->farClip;
+  }
+  if (GradientSky* sky = scene.FindComponent<GradientSky>()) frame.sky.colors = sky->gradient.colors;
+  if (DirectionalLight* l = scene.FindComponent<DirectionalLight>()) {
+    frame.light.direction = l->transform().forward();
+    frame.light.color = l->color;
+    frame.light.intensity = l->intensity;
+    frame.light.ambient = l->ambient;
+    frame.light.shadows = l->shadows;
+  }
+  for (MeshRenderer* m : scene.FindComponents<MeshRenderer>()) {
+    if (!m->enabled()) continue;
+    render::DrawItem d;
+    d.mesh = MeshFor(m->mesh);
+    d.transform = m->transform().localToWorld() * glm::translate(glm::mat4(1.f), m->offset) *
+                  glm::scale(glm::mat4(1.f), m->size);
+    d.material.color = m->material.color;
+    d.material.gloss = m->material.gloss;
+    d.material.emission = m->material.emission;
+    d.material.glass = m->material.glass;
+    d.castShadows = m->castShadows;
+    frame.items.push_back(d);
+  }
+  for (ParticleSystem* ps : scene.FindComponents<ParticleSystem>()) {
+    if (ps->particles().empty()) continue;
+    glm::mat4 toWorld = ps->SimulationToWorld();
+    render::ParticleShape shape = ps->additive ? render::ParticleShape::Glow
+                                  : ps->shape == EmitShape::Cone && ps->spin.max != 0 ? render::ParticleShape::Square
+                                                                                      : render::ParticleShape::Circle;
+    if (ps->startRotation.max > 0 && !ps->additive) shape = render::ParticleShape::Square;
+    for (const Particle& p : ps->particles()) {
+      render::Particle rp;
+      rp.position = glm::vec3(toWorld * glm::vec4(p.position, 1.f));
+      rp.size = p.size;
+      rp.color = p.color;
+      rp.rotation = p.rotation;
+      rp.shape = shape;
+      rp.additive = ps->additive;
+      frame.particles.push_back(rp);
+    }
+  }
+  for (TrailRenderer* tr : scene.FindComponents<TrailRenderer>()) {
+    auto verts = tr->Vertices();
+    if (verts.size() < 2) continue;
+    render::Trail trail;
+    trail.points.reserve(verts.size());
+    // The renderer wants the oldest point first.
+    for (auto it = verts.rbegin(); it != verts.rend(); ++it) trail.points.push_back({it->position, it->width, it->color});
+    frame.trails.push_back(std::move(trail));
+  }
+  AddUi(scene, frame.ui);
+}
+
+ScenePresenter::ScenePresenter(bool window) {
+  if (window) {
+    render::WindowOptions o;
+    context_ = render::Context::CreateWindowOrOffscreen(o);
+  } else {
+    context_ = render::Context::CreateOffscreen(540, 960);
+  }
+  context_->MakeCurrent();
+  renderer_ = std::make_unique<render::Renderer>(*context_);
+  drawer_ = std::make_unique<SceneDrawer>(*renderer_);
+  log::Info("renderer: ", context_->Description(), context_->HasWindow() ? " (window)" : " (offscreen)");
+}
+
+ScenePresenter::~ScenePresenter() {
+  drawer_.reset();
+  renderer_.reset();
+  context_.reset();
+}
+
+bool ScenePresenter::HasWindow() const { return context_->HasWindow(); }
+
+bool ScenePresenter::Poll(bool& pressed, glm::vec2& pos, Events& ev) {
+  if (!context_->HasWindow()) return false;
+  glm::ivec2 size = context_->DrawableSize();
+  input_.SetLetterbox(input::Letterbox::Fit(size.x, size.y));
+  sdl_.Pump(context_->Window(), input_);
+  input_.BeginFrame();
+  const input::WindowEvents& w = input_.Events();
+  ev.quit = w.quit;
+  ev.paused = input_.Paused();
+  ev.escape = w.escape;
+  ev.screenshotKey = w.screenshot;
+  pressed = input_.Pointer().held && input_.Pointer().inside;
+  pos = input_.Pointer().position;
+  return true;
+}
+
+void ScenePresenter::Draw(Scene& scene) {
+  context_->MakeCurrent();
+  drawer_->Build(scene, frame_);
+  renderer_->Render(frame_);
+}
+
+void ScenePresenter::Render(Scene& scene) {
+  // Offscreen runs draw only for screenshots, so headless play stays fast.
+  if (!context_->HasWindow()) return;
+  Draw(scene);
+  context_->Present();
+}
+
+bool ScenePresenter::Screenshot(Scene& scene, const std::string& path) {
+  if (!context_->HasWindow()) Draw(scene);
+  if (!renderer_->SavePng(path)) {
+    log::Error("cannot write screenshot ", path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gf

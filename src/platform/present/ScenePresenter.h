@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/app/Application.h"
+#include "platform/input/Input.h"
+#include "platform/input/SdlInput.h"
+#include "platform/render/Context.h"
+#include "platform/render/Renderer.h"
+
+namespace gf {
+
+// Turns the scene into what the renderer draws: meshes, particles, trails, sky, light, UI.
+class SceneDrawer {
+ public:
+  explicit SceneDrawer(render::Renderer& r) : renderer_(r) {}
+  void Build(Scene& scene, render::Frame& frame);
+
+ private:
+  render::MeshId MeshFor(const std::string& name);
+  render::Renderer& renderer_;
+  std::unordered_map<std::string, render::MeshId> meshes_;
+};
+
+// The window (or an offscreen surface) of a run: pointer input, drawing, screenshots.
+class ScenePresenter : public Presenter {
+ public:
+  // A window when asked and possible, else offscreen at 540×960.
+  explicit ScenePresenter(bool window);
+  ~ScenePresenter() override;
+
+  bool Poll(bool& pressed, glm::vec2& pos, Events& ev) override;
+  void Render(Scene& scene) override;
+  bool Screenshot(Scene& scene, const std::string& path) override;
+  bool HasWindow() const override;
+
+  render::Renderer& renderer() { return *renderer_; }
+  const render::FrameStats& Stats() const { return renderer_->Stats(); }
+  // Draws the scene now (offscreen runs draw only when asked).
+  void Draw(Scene& scene);
+
+ private:
+  std::unique_ptr<render::Context> context_;
+  std::unique_ptr<render::Renderer> renderer_;
+  std::unique_ptr<SceneDrawer> drawer_;
+  input::InputState input_;
+  input::SdlInput sdl_;
+  render::Frame frame_;
+};
+
+}  // namespace gf
