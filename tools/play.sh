@@ -9,6 +9,6 @@ cmake --build build -j "$(nproc)" --target glassfall
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ./build/src/game/glassfall "$@"
 else
-  echo "No display: a headless run follows."
-  exec ./build/src/game/glassfall --headless --seconds 5 "$@"
+  echo "No display: the bot plays five levels headless."
+  exec ./build/src/game/glassfall --headless --autoplay --levels 5 "$@"
 fi

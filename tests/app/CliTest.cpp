@@ -1,0 +1,214 @@
+// The game as a player or a maker starts it: the command line, scripts, exit codes, a kill.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/store/PrefsStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string output;  // stdout and stderr
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("gf-cli-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    fs::path p = dir / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+    return p.string();
+  }
+
+  Result Run(std::vector<std::string> args) {
+    std::string cmd = std::string(GF_GLASSFALL_BIN) + " --headless --data-dir " + (dir / "data").string();
+    for (auto& a : args) cmd += " '" + a + "'";
+    cmd += " 2>&1";
+    Result r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+  nlohmann::json Json(const std::string& name) {
+    std::ifstream f(dir / name);
+    return nlohmann::json::parse(f);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(CliTest, BadOptionsPrintUsageAndExitTwo) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"}, {"--seconds", "soon"}, {"--seed"},
+                                        {"--levels", "3"}}) {
+    Result r = Run(args);
+    EXPECT_EQ(r.code, 2) << args[0] << "\n" << r.output;
+    EXPECT_NE(r.output.find("usage: glassfall"), std::string::npos) << r.output;
+  }
+}
+
+TEST_F(CliTest, ScriptErrorsNameTheirLineAndExitTwo) {
+  std::string s = Write("bad.txt", "wait-frames 2\n# fine\nfly-away 3\n");
+  Result r = Run({"--script", s});
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("bad.txt:3: unknown command 'fly-away'"), std::string::npos) << r.output;
+  s = Write("bad2.txt", "set-pref CurLevel int many\n");
+  r = Run({"--script", s});
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("bad2.txt:1:"), std::string::npos) << r.output;
+}
+
+TEST_F(CliTest, ABrokenLayoutIsARunTimeErrorNamingFileNodeAndField) {
+  Write("assets/Levels/Level_0.json",
+        R"({"name":"Level_0","children":[{"name":"Spin","components":[{"type":"Obstacle","RotationSpeed":"fast"}]}]})");
+  Result r = Run({"--assets", (dir / "assets").string(), "--seconds", "1"});
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("Level_0.json: node 'Level_0/Spin': component 'Obstacle': field 'RotationSpeed'"),
+            std::string::npos)
+      << r.output;
+}
+
+TEST_F(CliTest, LevelNumberRestartAndAWinAtTheOneSecondMark) {
+  // Level 296 plays layout 0 and keeps its number through a restart.
+  std::string s = Write("a.txt",
+                        "set-pref CurLevel int 296\n"
+                        "load-scene 0\n"
+                        "wait-frames 2\n"
+                        "expect-text CurLevelText Level 296\n"
+                        "dump-state " + (dir / "s1.json").string() + "\n"
+                        "press InGameRestartButGO\n"
+                        "wait-frames 2\n"
+                        "expect-text CurLevelText Level 296\n"
+                        "dump-prefs " + (dir / "p.json").string() + "\n");
+  Result r = Run({"--script", s});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(Json("s1.json")["layoutIndex"], 0);
+  EXPECT_EQ(Json("s1.json")["scene"], "Level");
+  EXPECT_EQ(Json("p.json")["CurLevel"], 296);
+  EXPECT_EQ(Json("p.json")["BoosterType"], "NoAds");
+
+  // An empty layout (the test assets' layout 0) is won one second after it starts.
+  fs::remove_all(dir / "data");
+  s = Write("b.txt", "wait-seconds 0.95\ndump-state " + (dir / "s2.json").string() + "\nwait-seconds 0.1\ndump-state " +
+                         (dir / "s3.json").string() + "\n");
+  r = Run({"--assets", GF_TEST_ASSETS, "--script", s});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(Json("s2.json")["gameCondition"], "Started");
+  EXPECT_EQ(Json("s3.json")["gameCondition"], "Finished");
+  EXPECT_NEAR(Json("s3.json")["time"].get<double>(), 1.05, 0.02);
+}
+
+TEST_F(CliTest, AFailedExpectationExitsThree) {
+  std::string s = Write("e.txt", "wait-frames 2\nexpect-text CurLevelText Level 7\n");
+  Result r = Run({"--script", s});
+  EXPECT_EQ(r.code, 3) << r.output;
+  EXPECT_NE(r.output.find("'CurLevelText' reads \"Level 1\", expected \"Level 7\""), std::string::npos) << r.output;
+  s = Write("p.txt", "wait-frames 2\npress NoSuchButton\n");
+  EXPECT_EQ(Run({"--script", s}).code, 3);
+}
+
+TEST_F(CliTest, ScreenshotsAreWrittenHeadless) {
+  std::string png = (dir / "shot.png").string();
+  std::string s = Write("s.txt", "wait-frames 3\nscreenshot " + png + "\n");
+  Result r = Run({"--script", s});
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::ifstream f(png, std::ios::binary);
+  char sig[8] = {};
+  f.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+TEST_F(CliTest, TheBotPlaysAndReports) {
+  std::string report = (dir / "r.json").string();
+  Result r = Run({"--autoplay", "--levels", "3", "--report", report});
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto j = Json("r.json")["attempts"];
+  ASSERT_EQ(j.size(), 3u);
+  int won = 0;
+  for (auto& a : j) won += a["result"] == "won";
+  EXPECT_GE(won, 2) << j.dump();
+  EXPECT_EQ(j[0]["layout"], 0);
+  EXPECT_GT(j[0]["shots"].get<int>(), 0);
+  EXPECT_NE(r.output.find("level 1 (layout 0): won"), std::string::npos) << r.output;
+}
+
+// A run killed at any moment keeps every store write older than half a second.
+TEST_F(CliTest, KillNineLosesNothingOlderThanHalfASecond) {
+  std::string script;
+  for (int i = 1; i <= 80; ++i) script += "set-pref Counter int " + std::to_string(i) + "\nlog wrote " + std::to_string(i) + "\nwait-seconds 0.05\n";
+  std::string s = Write("k.txt", script);
+  for (int round = 0; round < 2; ++round) {
+    fs::remove_all(dir / "data");
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], 2);
+      ::close(out[0]);
+      std::string data = (dir / "data").string();
+      ::execl(GF_GLASSFALL_BIN, GF_GLASSFALL_BIN, "--headless", "--realtime", "--data-dir", data.c_str(), "--script",
+              s.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::pair<Clock::time_point, int>> seen;
+    std::string buf;
+    auto killAt = Clock::now() + std::chrono::milliseconds(1500 + 700 * round);
+    while (Clock::now() < killAt) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 10) > 0) {
+        char c[512];
+        ssize_t n = ::read(out[0], c, sizeof c);
+        if (n <= 0) break;
+        buf.append(c, static_cast<size_t>(n));
+        size_t nl;
+        while ((nl = buf.find('\n')) != std::string::npos) {
+          std::string line = buf.substr(0, nl);
+          buf.erase(0, nl + 1);
+          if (line.rfind("wrote ", 0) == 0) seen.emplace_back(Clock::now(), std::stoi(line.substr(6)));
+        }
+      }
+    }
+    auto killed = Clock::now();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(out[0]);
+    int mustHave = 0;
+    for (auto& [t, v] : seen)
+      if (killed - t >= std::chrono::milliseconds(500)) mustHave = v;
+    ASSERT_GT(mustHave, 0) << "the run wrote too little before the kill";
+    gf::log::SetQuiet(true);
+    gf::PrefsStore::Open(dir / "data" / "prefs.db");
+    EXPECT_GE(gf::PrefsStore::Instance().GetInt("Counter", 0), mustHave) << "round " << round;
+    gf::PrefsStore::Close();
+  }
+}
+
+}  // namespace
