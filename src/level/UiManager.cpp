@@ -86,7 +86,11 @@ void UiManager::Start() {
 
 Routine UiManager::ShowEndGame() {
   co_await WaitSeconds{1.0};
-  auto noCylinderLeft = [this] { return CylindersCount() <= 0 && !GameFinished; };
+  // A level that has just failed (its fail screen waits 0.25 s before it marks the attempt
+  // over) must not also be won by a cylinder still falling.
+  auto noCylinderLeft = [this] {
+    return CylindersCount() <= 0 && !GameFinished && gameCondition != GameCondition::Failed;
+  };
   co_await WaitUntil{noCylinderLeft};
   co_await StartRoutine(WinSequence());
 }

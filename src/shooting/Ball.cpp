@@ -66,7 +66,9 @@ void Ball::OnCollisionEnter(const Collision& c) {
   if (!other) return;
   if (other->CompareTag("Obstacle")) {
     ReviveWindow* rw = ReviveWindow::Instance.Get();
-    if (UiManager::gameCondition != GameCondition::Failed && Move && !(rw && rw->Opened)) HitObstacle();
+    // A won level is over too: a late ball must not fail it on the win screen.
+    bool over = UiManager::gameCondition == GameCondition::Failed || UiManager::gameCondition == GameCondition::Finished;
+    if (!over && Move && !(rw && rw->Opened)) HitObstacle();
   } else if (other->CompareTag("Cylinder")) {
     HitCylinder(c);
   }

@@ -1,0 +1,84 @@
+// The built-in content: every layout loads, the bot wins the designed ones, an obstacle fails a level.
+#include "game/Bot.h"
+#include "level/Health.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/ui/Ui.h"
+#include "support/GameFixture.h"
+
+using namespace gf;
+
+class ContentTest : public GameFixture {
+ protected:
+  void Configure(AppOptions& o) override { o.assetDirs.clear(); }  // the built-in assets only
+};
+
+TEST_F(ContentTest, EveryLayoutAndTemplateLoads) {
+  Frames(1);
+  for (int i = 0; i < UiManager::LEVELS_COUNT; ++i) {
+    std::string path = "Levels/Level_" + std::to_string(i);
+    GameObject* root = nullptr;
+    ASSERT_NO_THROW(root = Resources::Instantiate(path)) << path;
+    int cylinders = 0, catches = 0;
+    for (auto* g : root->GetComponentsInChildren<Transform>(true)) (void)g;
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      cylinders += g->CompareTag("Cylinder");
+      catches += g->CompareTag("UnparentTrigger");
+      for (Transform* c : g->transform().children()) stack.push_back(c->gameObject());
+    }
+    EXPECT_GT(cylinders, 0) << path;
+    EXPECT_GT(catches, 0) << path;
+    Destroy(root);
+    Frames(1);
+  }
+  for (int i = 0; i < 17; ++i) {
+    for (std::string p : {"Prefabs/Cannons/Cannon_" + std::to_string(i), "Prefabs/Projectiles/Ball_Cannon" + std::to_string(i)}) {
+      GameObject* g = nullptr;
+      ASSERT_NO_THROW(g = Resources::Instantiate(p)) << p;
+      Destroy(g);
+    }
+  }
+}
+
+TEST_F(ContentTest, TheBotWinsTheDesignedLayouts) {
+  auto bot = std::make_unique<Bot>(0, "", false);
+  Bot* b = bot.get();
+  app->AddDriver(std::move(bot));
+  // Up to ten minutes of game time for twelve layouts; a failed attempt is retried.
+  while (Prefs().GetInt("CurLevel", 1) <= 12 && Time::time < 600) app->Frame();
+  EXPECT_EQ(Prefs().GetInt("CurLevel", 1), 13) << "t=" << Time::time << " cond=" << ToString(UiManager::gameCondition) << " ts=" << Time::timeScale;
+  int won = 0;
+  for (const auto& a : b->attempts()) won += a.result == "won";
+  EXPECT_EQ(won, 12) << b->Report().dump(1);
+  EXPECT_LE(b->attempts().size(), 24u) << "the bot should rarely lose a designed layout";
+}
+
+class ObstacleFailTest : public GameFixture {
+ protected:
+  void Prepare() override { Prefs().SetInt("CurLevel", 121); }
+};
+
+TEST_F(ObstacleFailTest, AShotIntoAnObstacleLosesTheLevel) {
+  log::Capture cap;
+  Frames(2);
+  UiInput::FindButton(app->scene(), "TapToStart")->Click();
+  RunUntil(0.5);
+  app->SetScriptedPointer(true, {270, 600});
+  app->Frame();
+  app->SetScriptedPointer(false, {270, 600});
+  RunUntil(1.0);
+  EXPECT_EQ(Health::Value, 0);
+  EXPECT_TRUE(cap.Has("GameFailed"));
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Failed);
+  EXPECT_EQ(UiManager::CylindersCount(), 1);  // the cylinder behind the wall was never touched
+  RunUntil(2.0);
+  Button* restart = UiInput::FindButton(app->scene(), "RestartBut");
+  ASSERT_NE(restart, nullptr) << "the fail screen offers a restart";
+  restart->Click();
+  Frames(2);
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
+  EXPECT_EQ(Health::Value, 1);
+}
