@@ -14,6 +14,7 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
   gf::SceneManager::Reset();
   RegisterGameTypes();
   RegisterTemplates();
+  RegisterTags();
   RegisterScenes();
   SetUpLayerMatrix();
   auto app = std::make_unique<gf::Application>(std::move(opts));

@@ -10,6 +10,7 @@
 #include "platform/anim/AnimJson.h"
 #include "platform/fx/FxSystem.h"
 #include "platform/physics/Components.h"
+#include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Visuals.h"
 #include "platform/sdk/EventLog.h"
@@ -46,6 +47,11 @@ void RegisterGameTypes() {
   Haptics::Describe();
   HitAnimCallback::Describe();
   ParticleSystemCallback::Describe();
+}
+
+void RegisterTags() {
+  gf::Resources::DeclareTags({"Untagged", "Ball", "Cylinder", "Obstacle", "Platform", "UnparentTrigger", "Coin",
+                              "GiftBall", "MainCamera"});
 }
 
 void RegisterScenes() {

@@ -124,6 +124,18 @@ TEST_F(CliTest, LevelNumberRestartAndAWinAtTheOneSecondMark) {
   EXPECT_NEAR(Json("s3.json")["time"].get<double>(), 1.05, 0.02);
 }
 
+TEST_F(CliTest, AnUnknownTagOrBehaviourIsRefused) {
+  Write("assets/Levels/Level_0.json", R"({"name":"Level_0","children":[{"name":"C","tag":"Cylindr"}]})");
+  Result r = Run({"--assets", (dir / "assets").string(), "--seconds", "1"});
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("Level_0.json: node 'Level_0/C': field 'tag': unknown tag \"Cylindr\""), std::string::npos)
+      << r.output;
+  Write("assets/Levels/Level_0.json", R"({"name":"Level_0","children":[{"name":"C","components":[{"type":"Cylinderr"}]}]})");
+  r = Run({"--assets", (dir / "assets").string(), "--seconds", "1"});
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("node 'Level_0/C': component 'Cylinderr': unknown behaviour"), std::string::npos) << r.output;
+}
+
 TEST_F(CliTest, AFailedExpectationExitsThree) {
   std::string s = Write("e.txt", "wait-frames 2\nexpect-text CurLevelText Level 7\n");
   Result r = Run({"--script", s});

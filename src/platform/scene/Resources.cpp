@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/core/Log.h"
@@ -15,6 +16,7 @@ struct State {
   std::vector<fs::path> dirs;
   std::map<std::string, Resources::Builder> builders;
   std::map<std::string, std::shared_ptr<const Json>> cache;
+  std::set<std::string> tags;
 };
 State& S() {
   static State s;
@@ -101,7 +103,13 @@ struct TreeBuilder {
     };
     field("tag", [&](const Json& j) {
       ExpectKind(j, j.is_string(), "a string", ctx);
-      go->tag = j.get<std::string>();
+      std::string tag = j.get<std::string>();
+      if (!S().tags.empty() && !S().tags.count(tag)) {
+        std::string known;
+        for (const auto& t : S().tags) known += (known.empty() ? "" : ", ") + t;
+        ctx.Fail("unknown tag \"" + tag + "\" (known: " + known + ")");
+      }
+      go->tag = tag;
     });
     field("layer", [&](const Json& j) {
       ExpectKind(j, j.is_number_integer() && j.get<int>() >= 0 && j.get<int>() < 32, "an integer 0-31", ctx);
@@ -154,6 +162,7 @@ void Resources::SetSearchPaths(std::vector<fs::path> dirs) {
 const std::vector<fs::path>& Resources::SearchPaths() { return S().dirs; }
 void Resources::RegisterBuilder(const std::string& path, Builder b) { S().builders[path] = std::move(b); }
 void Resources::ClearCache() { S().cache.clear(); }
+void Resources::DeclareTags(const std::vector<std::string>& tags) { S().tags = {tags.begin(), tags.end()}; }
 
 fs::path Resources::FindFile(const std::string& path) {
   // Resource paths are names, not file system paths: refuse anything that could escape.

@@ -23,6 +23,8 @@ class Resources {
   // Where a JSON template would be read from; empty if none.
   static std::filesystem::path FindFile(const std::string& path);
   static void ClearCache();
+  // The tags a template may use; once any are declared, any other tag is a load error.
+  static void DeclareTags(const std::vector<std::string>& tags);
 
   // Creates an instance; throws LoadError naming file, node and field on bad data or a missing
   // template.
