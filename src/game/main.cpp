@@ -7,7 +7,9 @@
 #include "game/Game.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
+#ifdef GF_HAVE_PRESENT
 #include "platform/present/ScenePresenter.h"
+#endif
 #include "platform/scene/Types.h"
 
 namespace {
@@ -87,12 +89,14 @@ int main(int argc, char** argv) {
     auto app = MakeGame(opts);
     app->Init();
     std::unique_ptr<gf::AudioDevice> audio;
+#ifdef GF_HAVE_PRESENT
     try {
       app->SetPresenter(std::make_unique<gf::ScenePresenter>(!opts.headless));
     } catch (const std::exception& e) {
       // Play goes on without pictures; screenshots will say so.
       gf::log::Error("no renderer: ", e.what());
     }
+#endif
     if (app->presenter() && app->presenter()->HasWindow()) {
       audio = std::make_unique<gf::AudioDevice>();
       audio->Open();

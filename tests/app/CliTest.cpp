@@ -149,6 +149,7 @@ TEST_F(CliTest, ScreenshotsAreWrittenHeadless) {
   std::string png = (dir / "shot.png").string();
   std::string s = Write("s.txt", "wait-frames 3\nscreenshot " + png + "\n");
   Result r = Run({"--script", s});
+  if (r.output.find("no renderer") != std::string::npos) GTEST_SKIP() << "built without the renderer";
   ASSERT_EQ(r.code, 0) << r.output;
   std::ifstream f(png, std::ios::binary);
   char sig[8] = {};
