@@ -1,0 +1,899 @@
+#include "platform/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "platform/core/Log.h"
+#include "platform/render/GL.h"
+#include "platform/render/Pictures.h"
+#include "platform/render/Shader.h"
+#include "platform/render/UiBatch.h"
+
+namespace gf::render {
+namespace {
+
+constexpr int kMaxSkyStops = 8;
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  glm::vec3 boundsMin{0.f}, boundsMax{0.f};
+  std::string name;
+};
+
+// Per-instance data of the lit and depth shaders (attribute locations 2..8).
+struct Instance {
+  glm::mat4 model;
+  glm::vec4 color;
+  glm::vec4 emissionGloss;
+  glm::vec4 flags;  // x: glass
+};
+static_assert(sizeof(Instance) == 112);
+
+struct ParticleGpu {
+  glm::vec4 posSize;
+  glm::vec4 color;
+  glm::vec4 params;
+};
+
+struct TrailVertex {
+  glm::vec3 pos;
+  glm::vec4 color;
+  glm::vec2 edge;
+};
+
+// A run of instances of one mesh in the instance buffer.
+struct Batch {
+  uint32_t mesh;  // index into meshes
+  uint32_t first;
+  uint32_t count;
+};
+
+void CheckFramebuffer(const char* what) {
+  GLenum s = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (s != GL_FRAMEBUFFER_COMPLETE) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "renderer: the %s framebuffer is incomplete (0x%04X)", what, s);
+    throw std::runtime_error(buf);
+  }
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  Context& context;
+  RendererOptions options;
+  std::vector<GpuMesh> meshes;
+  std::unordered_map<std::string, uint32_t> meshNames;
+
+  Program lit, depth, sky, particle, trail, ui;
+  // Targets: multisampled colour+depth, resolved into `fbo`, which ReadPixels reads.
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;
+  GLuint fbo = 0, color = 0, depthRb = 0;
+  glm::ivec2 targetSize{0};
+  int samples = 0;
+  GLuint shadowFbo = 0, shadowTex = 0;
+  int shadowSize = 0;
+
+  GLuint instanceVbo = 0;
+  GLuint emptyVao = 0;
+  GLuint particleVao = 0, particleVbo = 0;
+  GLuint trailVao = 0, trailVbo = 0, trailIbo = 0;
+  GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+  size_t uiIndexQuads = 0;
+  GLuint pictureBuffer = 0, pictureTex = 0;  // the shapes of every picture (texture buffer)
+  GLuint pictureAtlas = 0, pictureFbo = 0;    // pictures baked from them
+  GLuint bakeVao = 0, bakeVbo = 0;
+  Program bake;
+  GLuint atlasTex = 0;
+
+  FontAtlas fonts;
+  pictures::Encoded pictureData;
+  PictureCells pictureCells{1024};
+  bool clearPictureAtlas = true;
+  UiBatch uiBatch;
+  input::Letterbox letterbox;
+  FrameStats stats;
+  bool drawn = false;
+  std::set<uint32_t> badMeshesReported;
+  bool skyReported = false;
+
+  // Scratch reused each frame.
+  std::vector<Instance> instances;
+  std::vector<Batch> solidBatches, solidShadowBatches, glassBatches, glassShadowBatches;
+  std::vector<uint32_t> order;
+  std::vector<float> depths;
+  std::vector<ParticleGpu> particles;
+  std::vector<TrailVertex> trailVerts;
+  std::vector<uint32_t> trailIdx;
+  std::vector<UiVertex> uiVerts;
+
+  Impl(Context& c, RendererOptions o)
+      : context(c),
+        options(std::move(o)),
+        fonts(options.fontRegular, options.fontBold),
+        pictureData(pictures::Encode(pictures::Table())),
+        uiBatch(fonts, pictureData, pictureCells) {}
+
+  void Init();
+  void Destroy();
+  void EnsureTargets(glm::ivec2 size);
+  void DestroyTargets();
+  void EnsureShadowMap();
+
+  uint32_t Upload(const MeshData& data, const std::string& name);
+  void SetInstancePointers(uint32_t firstInstance) const;
+  void DrawBatch(const Batch& b, bool countInstances);
+  void DrawElements(GLenum mode, GLsizei count, GLsizei instances);
+
+  void Collect(const Frame& f);
+  glm::mat4 ShadowMatrix(const Frame& f, float& texelWorld);
+  void DrawShadows(const glm::mat4& lightVP);
+  void DrawScene(const Frame& f, const glm::mat4& viewProj, const glm::mat4& lightVP, float texelWorld, bool shadows);
+  void DrawSky(const Frame& f);
+  void DrawParticles(const Frame& f, const glm::mat4& viewProj);
+  void DrawTrails(const Frame& f, const glm::mat4& viewProj);
+  void DrawUi(const Frame& f);
+  void BakePictures();
+};
+
+void Renderer::Impl::DrawElements(GLenum mode, GLsizei count, GLsizei inst) {
+  glDrawElementsInstanced(mode, count, GL_UNSIGNED_INT, nullptr, inst);
+  stats.drawCalls++;
+  if (mode == GL_TRIANGLES) stats.triangles += int64_t(count / 3) * inst;
+}
+
+void Renderer::Impl::Init() {
+  lit = Program("lit", shaders::kLitVertex, shaders::kLitFragment);
+  depth = Program("shadow depth", shaders::kDepthVertex, shaders::kDepthFragment);
+  sky = Program("sky", shaders::kSkyVertex, shaders::kSkyFragment);
+  particle = Program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
+  trail = Program("trail", shaders::kTrailVertex, shaders::kTrailFragment);
+  ui = Program("ui", shaders::kUiVertex, shaders::kUiFragment);
+  bake = Program("picture bake", shaders::kPictureBakeVertex, shaders::kPictureBakeFragment);
+
+  glGenBuffers(1, &instanceVbo);
+  glGenVertexArrays(1, &emptyVao);
+
+  glGenVertexArrays(1, &particleVao);
+  glGenBuffers(1, &particleVbo);
+  glBindVertexArray(particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+  for (int i = 0; i < 3; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleGpu), reinterpret_cast<void*>(sizeof(glm::vec4) * i));
+    glVertexAttribDivisor(i, 1);
+  }
+
+  glGenVertexArrays(1, &trailVao);
+  glGenBuffers(1, &trailVbo);
+  glGenBuffers(1, &trailIbo);
+  glBindVertexArray(trailVao);
+  glBindBuffer(GL_ARRAY_BUFFER, trailVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, trailIbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TrailVertex), reinterpret_cast<void*>(offsetof(TrailVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(TrailVertex), reinterpret_cast<void*>(offsetof(TrailVertex, color)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(TrailVertex), reinterpret_cast<void*>(offsetof(TrailVertex, edge)));
+
+  glGenVertexArrays(1, &uiVao);
+  glGenBuffers(1, &uiVbo);
+  glGenBuffers(1, &uiIbo);
+  glBindVertexArray(uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+  const size_t offsets[8] = {offsetof(UiVertex, pos),   offsetof(UiVertex, local),  offsetof(UiVertex, half),
+                             offsetof(UiVertex, uv),    offsetof(UiVertex, color),  offsetof(UiVertex, color2),
+                             offsetof(UiVertex, params), offsetof(UiVertex, kind)};
+  for (int i = 0; i < 8; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, i < 4 ? 2 : 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsets[i]));
+  }
+  glBindVertexArray(0);
+
+  glGenBuffers(1, &pictureBuffer);
+  glBindBuffer(GL_TEXTURE_BUFFER, pictureBuffer);
+  glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(pictureData.texels.size() * sizeof(float)), pictureData.texels.data(), GL_STATIC_DRAW);
+  glGenTextures(1, &pictureTex);
+  glBindTexture(GL_TEXTURE_BUFFER, pictureTex);
+  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, pictureBuffer);
+  glBindBuffer(GL_TEXTURE_BUFFER, 0);
+
+  glGenTextures(1, &pictureAtlas);
+  glBindTexture(GL_TEXTURE_2D, pictureAtlas);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pictureCells.AtlasSize(), pictureCells.AtlasSize(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &pictureFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, pictureFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pictureAtlas, 0);
+  CheckFramebuffer("picture atlas");
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGenVertexArrays(1, &bakeVao);
+  glGenBuffers(1, &bakeVbo);
+  glBindVertexArray(bakeVao);
+  glBindBuffer(GL_ARRAY_BUFFER, bakeVbo);
+  for (int i = 0; i < 3; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(sizeof(float) * 2 * i));
+  }
+  glBindVertexArray(0);
+
+  glGenTextures(1, &atlasTex);
+  glBindTexture(GL_TEXTURE_2D, atlasTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, fonts.Size(), fonts.Size(), 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  samples = options.msaaSamples > 1 ? std::min(options.msaaSamples, int(maxSamples)) : 0;
+  if (samples < 2) samples = 0;
+
+  const std::pair<const char*, MeshData> builtIn[] = {
+      {"box", shapes::Box()},         {"rounded_box", shapes::RoundedBox()}, {"cylinder", shapes::Cylinder()},
+      {"cone", shapes::Cone()},       {"sphere", shapes::Sphere()},          {"capsule", shapes::Capsule()},
+      {"torus", shapes::Torus()},     {"plane", shapes::Plane()},            {"cannon", shapes::Cannon()},
+      {"platform", shapes::Platform()}};
+  for (const auto& [name, data] : builtIn) Upload(data, name);
+}
+
+void Renderer::Impl::Destroy() {
+  DestroyTargets();
+  for (GpuMesh& m : meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  GLuint bufs[] = {instanceVbo, particleVbo, trailVbo, trailIbo, uiVbo, uiIbo, pictureBuffer, bakeVbo};
+  glDeleteBuffers(GLsizei(std::size(bufs)), bufs);
+  GLuint vaos[] = {emptyVao, particleVao, trailVao, uiVao, bakeVao};
+  glDeleteVertexArrays(GLsizei(std::size(vaos)), vaos);
+  GLuint texs[] = {pictureTex, pictureAtlas, atlasTex, shadowTex};
+  glDeleteTextures(GLsizei(std::size(texs)), texs);
+  GLuint fbos[] = {shadowFbo, pictureFbo};
+  glDeleteFramebuffers(GLsizei(std::size(fbos)), fbos);
+}
+
+void Renderer::Impl::DestroyTargets() {
+  GLuint fbos[] = {msFbo, fbo};
+  glDeleteFramebuffers(2, fbos);
+  GLuint rbs[] = {msColor, msDepth, color, depthRb};
+  glDeleteRenderbuffers(4, rbs);
+  msFbo = msColor = msDepth = fbo = color = depthRb = 0;
+  targetSize = glm::ivec2(0);
+}
+
+void Renderer::Impl::EnsureTargets(glm::ivec2 size) {
+  if (size == targetSize && fbo) return;
+  DestroyTargets();
+  targetSize = size;
+  auto renderbuffer = [&](GLenum format, int nSamples) {
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (nSamples > 0) {
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, nSamples, format, size.x, size.y);
+    } else {
+      glRenderbufferStorage(GL_RENDERBUFFER, format, size.x, size.y);
+    }
+    return rb;
+  };
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  color = renderbuffer(GL_RGBA8, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  if (samples == 0) {
+    depthRb = renderbuffer(GL_DEPTH_COMPONENT24, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+  }
+  CheckFramebuffer("frame");
+  if (samples > 0) {
+    glGenFramebuffers(1, &msFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+    msColor = renderbuffer(GL_RGBA8, samples);
+    msDepth = renderbuffer(GL_DEPTH_COMPONENT24, samples);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+    CheckFramebuffer("multisampled");
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::EnsureShadowMap() {
+  int want = std::clamp(options.shadowMapSize, 256, 8192);
+  if (shadowTex && shadowSize == want) return;
+  if (!shadowTex) {
+    glGenTextures(1, &shadowTex);
+    glGenFramebuffers(1, &shadowFbo);
+  }
+  shadowSize = want;
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  CheckFramebuffer("shadow");
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+uint32_t Renderer::Impl::Upload(const MeshData& data, const std::string& name) {
+  data.Validate(name.empty() ? "(unnamed)" : name);
+  if (!name.empty() && meshNames.count(name)) throw std::invalid_argument("mesh '" + name + "' is already defined");
+  GpuMesh m;
+  m.name = name;
+  m.indexCount = GLsizei(data.indices.size());
+  m.boundsMin = data.BoundsMin();
+  m.boundsMax = data.BoundsMax();
+  glGenVertexArrays(1, &m.vao);
+  glGenBuffers(1, &m.vbo);
+  glGenBuffers(1, &m.ibo);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(Vertex)), data.vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)), data.indices.data(), GL_STATIC_DRAW);
+  for (int i = 2; i <= 8; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribDivisor(i, 1);
+  }
+  glBindVertexArray(0);
+  meshes.push_back(m);
+  uint32_t id = uint32_t(meshes.size());
+  if (!name.empty()) meshNames.emplace(name, id);
+  return id;
+}
+
+void Renderer::Impl::SetInstancePointers(uint32_t firstInstance) const {
+  // OpenGL 3.3 has no base instance, so each batch points the instance attributes at its run.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  size_t base = size_t(firstInstance) * sizeof(Instance);
+  for (int c = 0; c < 4; ++c)
+    glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + sizeof(glm::vec4) * c));
+  glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, color)));
+  glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, emissionGloss)));
+  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, flags)));
+}
+
+void Renderer::Impl::DrawBatch(const Batch& b, bool countInstances) {
+  const GpuMesh& m = meshes[b.mesh];
+  glBindVertexArray(m.vao);
+  SetInstancePointers(b.first);
+  DrawElements(GL_TRIANGLES, m.indexCount, GLsizei(b.count));
+  if (countInstances) stats.instances += int(b.count);
+}
+
+void Renderer::Impl::Collect(const Frame& f) {
+  instances.clear();
+  solidBatches.clear();
+  solidShadowBatches.clear();
+  glassBatches.clear();
+  glassShadowBatches.clear();
+
+  auto valid = [&](const DrawItem& it) {
+    if (it.mesh.value >= 1 && it.mesh.value <= meshes.size()) return true;
+    if (badMeshesReported.insert(it.mesh.value).second)
+      log::Error("render: draw item with mesh id ", it.mesh.value, " but only ", meshes.size(), " meshes exist; skipped");
+    return false;
+  };
+  auto translucent = [](const DrawItem& it) { return it.material.glass || it.material.color.a < 0.999f; };
+  auto push = [&](const DrawItem& it) {
+    const Material& m = it.material;
+    // The lit shader works in linear light with a gamma of 2.
+    glm::vec4 c(glm::vec3(m.color) * glm::vec3(m.color), m.color.a);
+    instances.push_back({it.transform, c, glm::vec4(m.emission * m.emission, std::clamp(m.gloss, 0.f, 1.f)),
+                         glm::vec4(m.glass ? 1.f : 0.f, 0.f, 0.f, 0.f)});
+  };
+  // Runs of the same mesh over order[from, to).
+  auto batches = [&](size_t from, size_t to, std::vector<Batch>& out, auto&& keep) {
+    for (size_t i = from; i < to; ++i) {
+      const DrawItem& it = f.items[order[i]];
+      if (!keep(it)) continue;
+      uint32_t mesh = it.mesh.value - 1;
+      uint32_t at = uint32_t(instances.size());
+      push(it);
+      if (!out.empty() && out.back().mesh == mesh && out.back().first + out.back().count == at) {
+        out.back().count++;
+      } else {
+        out.push_back({mesh, at, 1});
+      }
+    }
+  };
+
+  // Solids grouped by mesh, shadow casters first in each group so they form one run too.
+  order.clear();
+  for (uint32_t i = 0; i < f.items.size(); ++i)
+    if (valid(f.items[i]) && !translucent(f.items[i])) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const DrawItem &x = f.items[a], &y = f.items[b];
+    if (x.mesh.value != y.mesh.value) return x.mesh.value < y.mesh.value;
+    return x.castShadows && !y.castShadows;
+  });
+  for (uint32_t i : order) {
+    const DrawItem& it = f.items[i];
+    uint32_t mesh = it.mesh.value - 1;
+    uint32_t at = uint32_t(instances.size());
+    push(it);
+    if (solidBatches.empty() || solidBatches.back().mesh != mesh) {
+      solidBatches.push_back({mesh, at, 1});
+      if (it.castShadows) solidShadowBatches.push_back({mesh, at, 1});
+    } else {
+      solidBatches.back().count++;
+      if (it.castShadows) solidShadowBatches.back().count++;  // casters lead their group
+    }
+  }
+
+  // Translucent items far to near, so blending stacks them the right way.
+  order.clear();
+  for (uint32_t i = 0; i < f.items.size(); ++i)
+    if (valid(f.items[i]) && translucent(f.items[i])) order.push_back(i);
+  glm::vec3 eye = f.camera.position, fwd = f.camera.Forward();
+  depths.assign(f.items.size(), 0.f);
+  for (uint32_t i : order) {
+    const GpuMesh& m = meshes[f.items[i].mesh.value - 1];
+    glm::vec3 c = glm::vec3(f.items[i].transform * glm::vec4((m.boundsMin + m.boundsMax) * 0.5f, 1.f));
+    depths[i] = glm::dot(c - eye, fwd);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return depths[a] > depths[b]; });
+  batches(0, order.size(), glassBatches, [](const DrawItem&) { return true; });
+  // Their shadow casters again, grouped by mesh for few draws.
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return f.items[a].mesh.value < f.items[b].mesh.value; });
+  batches(0, order.size(), glassShadowBatches, [](const DrawItem& it) { return it.castShadows; });
+
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+}
+
+glm::mat4 Renderer::Impl::ShadowMatrix(const Frame& f, float& texelWorld) {
+  Camera lc;
+  glm::vec3 dir = glm::length(f.light.direction) > 1e-6f ? glm::normalize(f.light.direction) : glm::vec3(0, -1, 0);
+  lc.position = glm::vec3(0.f);
+  lc.rotation = LookRotation(dir, std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0));
+  glm::mat4 view = lc.View();
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  auto include = [&](glm::vec3 world) {
+    glm::vec3 p = glm::vec3(view * glm::vec4(world, 1.f));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  };
+  if (f.light.shadowRadius > 0.f) {
+    glm::vec3 c = glm::vec3(view * glm::vec4(f.light.shadowCenter, 1.f));
+    lo = c - glm::vec3(f.light.shadowRadius);
+    hi = c + glm::vec3(f.light.shadowRadius);
+  } else {
+    for (const DrawItem& it : f.items) {
+      if (!it.castShadows || it.mesh.value < 1 || it.mesh.value > meshes.size()) continue;
+      const GpuMesh& m = meshes[it.mesh.value - 1];
+      for (int k = 0; k < 8; ++k) {
+        glm::vec3 corner((k & 1) ? m.boundsMax.x : m.boundsMin.x, (k & 2) ? m.boundsMax.y : m.boundsMin.y,
+                         (k & 4) ? m.boundsMax.z : m.boundsMin.z);
+        include(glm::vec3(it.transform * glm::vec4(corner, 1.f)));
+      }
+    }
+  }
+  // A square footprint, grown in whole units and moved in whole texels, keeps the shadow
+  // edges from crawling as casters move.
+  float extent = std::ceil(std::max(hi.x - lo.x, hi.y - lo.y) + 1.f);
+  texelWorld = extent / float(shadowSize);
+  glm::vec2 centre = (glm::vec2(lo) + glm::vec2(hi)) * 0.5f;
+  glm::vec2 start = glm::floor((centre - extent * 0.5f) / texelWorld) * texelWorld;
+  // Eye-space z is negative in front: distances run from -hi.z to -lo.z; receivers lie beyond.
+  float nearD = -hi.z - 2.f, farD = -lo.z + 60.f;
+  glm::mat4 proj = glm::ortho(start.x, start.x + extent, start.y, start.y + extent, nearD, farD);
+  return proj * view;
+}
+
+void Renderer::Impl::DrawShadows(const glm::mat4& lightVP) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, shadowSize, shadowSize);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);  // planes are one-sided; the normal offset handles acne
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.f);
+  depth.Use();
+  depth.Set("uLightViewProj", lightVP);
+  for (const Batch& b : solidShadowBatches) DrawBatch(b, false);
+  for (const Batch& b : glassShadowBatches) DrawBatch(b, false);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::Impl::DrawSky(const Frame& f) {
+  std::vector<glm::vec4> stops = f.sky.colors;
+  if (stops.empty() || stops.size() > size_t(kMaxSkyStops)) {
+    if (!skyReported)
+      log::Error("render: the sky has ", stops.size(), " colours; 1 to ", kMaxSkyStops, " are allowed",
+                 stops.empty() ? " (drawing the bar colour)" : " (using the first ones)");
+    skyReported = true;
+    if (stops.empty()) stops.push_back(options.barColor);
+    stops.resize(std::min(stops.size(), size_t(kMaxSkyStops)));
+  }
+  glm::ivec2 vo = letterbox.GlViewportOrigin();
+  sky.Use();
+  sky.Set("uStops", stops.data(), int(stops.size()));
+  sky.Set("uCount", int(stops.size()));
+  sky.Set("uView", glm::vec4(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y));
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  stats.drawCalls++;
+  stats.triangles += 1;
+  glDepthFunc(GL_LESS);
+}
+
+void Renderer::Impl::DrawScene(const Frame& f, const glm::mat4& viewProj, const glm::mat4& lightVP, float texelWorld,
+                               bool shadows) {
+  glm::vec4 skyTop = f.sky.colors.empty() ? glm::vec4(1.f) : f.sky.colors.front();
+  lit.Use();
+  lit.Set("uViewProj", viewProj);
+  lit.Set("uLightViewProj", lightVP);
+  lit.Set("uNormalOffset", texelWorld * 1.5f);
+  lit.Set("uCamPos", f.camera.position);
+  glm::vec3 dir = glm::length(f.light.direction) > 1e-6f ? glm::normalize(f.light.direction) : glm::vec3(0, -1, 0);
+  lit.Set("uToLight", -dir);
+  lit.Set("uLightColor", f.light.color * f.light.intensity);
+  lit.Set("uAmbient", f.light.ambient);
+  lit.Set("uHemi", f.light.hemisphere);
+  lit.Set("uShadows", shadows ? 1 : 0);
+  // Four taps cannot spread wider than a few texels without showing as separate copies.
+  lit.Set("uShadowRadius", glm::vec2(std::clamp(f.light.shadowSoftness, 0.5f, 4.f) / float(std::max(shadowSize, 1))));
+  glm::vec3 rim = glm::mix(glm::vec3(skyTop), glm::vec3(1.f), 0.55f);
+  lit.Set("uRimColor", rim * rim);
+  lit.Set("uShadowMap", 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+
+  // The world is mirrored on its way to eye space (left- to right-handed), so outward faces
+  // arrive clockwise.
+  glFrontFace(GL_CW);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  lit.Set("uTranslucent", 0);
+  for (const Batch& b : solidBatches) DrawBatch(b, true);
+
+  DrawSky(f);
+
+  if (!glassBatches.empty()) {
+    lit.Use();
+    lit.Set("uTranslucent", 1);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    // Inner walls first, then the near walls over them.
+    glCullFace(GL_FRONT);
+    for (const Batch& b : glassBatches) DrawBatch(b, true);
+    glCullFace(GL_BACK);
+    for (const Batch& b : glassBatches) DrawBatch(b, false);
+    glDepthMask(GL_TRUE);
+  }
+  glBindVertexArray(0);
+}
+
+void Renderer::Impl::DrawParticles(const Frame& f, const glm::mat4& viewProj) {
+  if (f.particles.empty()) return;
+  glm::vec3 eye = f.camera.position, fwd = f.camera.Forward();
+  order.resize(f.particles.size());
+  depths.resize(f.particles.size());
+  for (uint32_t i = 0; i < f.particles.size(); ++i) {
+    order[i] = i;
+    depths[i] = glm::dot(f.particles[i].position - eye, fwd);
+  }
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return depths[a] > depths[b]; });
+  particles.clear();
+  for (uint32_t i : order) {
+    const Particle& p = f.particles[i];
+    if (depths[i] <= 0.f || p.size <= 0.f || p.color.a <= 0.f) continue;
+    particles.push_back({glm::vec4(p.position, p.size), p.color,
+                         glm::vec4(glm::radians(p.rotation), float(p.shape), p.additive ? 1.f : 0.f, 0.f)});
+  }
+  if (particles.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particles.size() * sizeof(ParticleGpu)), particles.data(), GL_STREAM_DRAW);
+  particle.Use();
+  particle.Set("uViewProj", viewProj);
+  particle.Set("uRight", f.camera.Right());
+  particle.Set("uUp", f.camera.Up());
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(particleVao);
+  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(particles.size()));
+  stats.drawCalls++;
+  stats.triangles += int64_t(particles.size()) * 2;
+  glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::DrawTrails(const Frame& f, const glm::mat4& viewProj) {
+  trailVerts.clear();
+  trailIdx.clear();
+  glm::vec3 eye = f.camera.position;
+  for (const Trail& t : f.trails) {
+    size_t n = t.points.size();
+    if (n < 2) continue;
+    uint32_t base = uint32_t(trailVerts.size());
+    float add = t.additive ? 1.f : 0.f;
+    for (size_t i = 0; i < n; ++i) {
+      const TrailPoint& p = t.points[i];
+      glm::vec3 tangent = t.points[std::min(i + 1, n - 1)].position - t.points[i ? i - 1 : 0].position;
+      glm::vec3 side = glm::cross(tangent, p.position - eye);
+      float len = glm::length(side);
+      side = len > 1e-7f ? side / len : f.camera.Right();
+      glm::vec3 off = side * (std::max(p.width, 0.f) * 0.5f);
+      trailVerts.push_back({p.position + off, p.color, {-1.f, add}});
+      trailVerts.push_back({p.position - off, p.color, {1.f, add}});
+    }
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+      uint32_t a = base + i * 2;
+      trailIdx.insert(trailIdx.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+    }
+  }
+  if (trailIdx.empty()) return;
+  glBindVertexArray(trailVao);
+  glBindBuffer(GL_ARRAY_BUFFER, trailVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(trailVerts.size() * sizeof(TrailVertex)), trailVerts.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(trailIdx.size() * sizeof(uint32_t)), trailIdx.data(), GL_STREAM_DRAW);
+  trail.Use();
+  trail.Set("uViewProj", viewProj);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glDepthMask(GL_FALSE);
+  DrawElements(GL_TRIANGLES, GLsizei(trailIdx.size()), 1);
+  glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::DrawUi(const Frame& f) {
+  if (f.ui.Empty()) return;
+  float px = letterbox.Scale().x;
+  uiVerts.clear();
+  if (!uiBatch.Build(f.ui, px, uiVerts)) {
+    // The picture atlas is full of sizes no longer used: start it afresh for this screen.
+    pictureCells.Reset();
+    clearPictureAtlas = true;
+    uiVerts.clear();
+    if (!uiBatch.Build(f.ui, px, uiVerts)) log::Warn("render: the pictures of this screen do not fit the picture atlas");
+  }
+  BakePictures();
+  if (uiVerts.empty()) return;
+  size_t quads = uiVerts.size() / 4;
+  stats.uiQuads += int(quads);
+  glBindVertexArray(uiVao);
+  if (quads > uiIndexQuads) {
+    uiIndexQuads = std::max(quads, uiIndexQuads * 2);
+    std::vector<uint32_t> idx;
+    idx.reserve(uiIndexQuads * 6);
+    for (uint32_t q = 0; q < uiIndexQuads; ++q) {
+      uint32_t a = q * 4;
+      idx.insert(idx.end(), {a, a + 1, a + 2, a, a + 2, a + 3});
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVerts.size() * sizeof(UiVertex)), uiVerts.data(), GL_STREAM_DRAW);
+
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlasTex);
+  if (fonts.Dirty()) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fonts.Size(), fonts.Size(), GL_RED, GL_UNSIGNED_BYTE, fonts.Pixels().data());
+    fonts.ClearDirty();
+  }
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, pictureAtlas);
+  ui.Use();
+  ui.Set("uAtlas", 0);
+  ui.Set("uPictures", 1);
+  ui.Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
+  ui.Set("uPx", px);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  DrawElements(GL_TRIANGLES, GLsizei(quads * 6), 1);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::Impl::BakePictures() {
+  std::vector<PictureCells::Bake> pending = pictureCells.TakePending();
+  if (pending.empty() && !clearPictureAtlas) return;
+  GLint drawFbo = 0, vp[4];
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  int size = pictureCells.AtlasSize();
+  glBindFramebuffer(GL_FRAMEBUFFER, pictureFbo);
+  glViewport(0, 0, size, size);
+  glDisable(GL_SCISSOR_TEST);
+  if (clearPictureAtlas) {
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    clearPictureAtlas = false;
+  }
+  if (!pending.empty()) {
+    std::vector<float> v;
+    v.reserve(pending.size() * 36);
+    const float e = PictureCells::kExtent;
+    for (const PictureCells::Bake& b : pending) {
+      glm::vec2 o(b.cell.origin), s(float(b.cell.size));
+      float info[2] = {float(b.start), s.x / (2.f * e)};
+      // Row 0 of the cell holds the picture's top (+y), where the UI quads expect it.
+      const float corners[6][4] = {{0, 0, -e, e}, {1, 0, e, e}, {1, 1, e, -e}, {0, 0, -e, e}, {1, 1, e, -e}, {0, 1, -e, -e}};
+      for (const auto& c : corners) v.insert(v.end(), {o.x + c[0] * s.x, o.y + c[1] * s.y, c[2], c[3], info[0], info[1]});
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(bakeVao);
+    glBindBuffer(GL_ARRAY_BUFFER, bakeVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_BUFFER, pictureTex);
+    bake.Use();
+    bake.Set("uShapes", 2);
+    bake.Set("uAtlasSize", glm::vec2(float(size)));
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(pending.size() * 6));
+    stats.drawCalls++;
+    stats.triangles += int64_t(pending.size()) * 2;
+    glActiveTexture(GL_TEXTURE0);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(drawFbo));
+  glViewport(vp[0], vp[1], vp[2], vp[3]);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  glBindVertexArray(uiVao);
+}
+
+Renderer::Renderer(Context& context, RendererOptions options) : impl_(std::make_unique<Impl>(context, std::move(options))) {
+  impl_->Init();
+}
+
+Renderer::~Renderer() {
+  impl_->context.MakeCurrent();
+  impl_->Destroy();
+}
+
+MeshId Renderer::CreateMesh(const MeshData& data, const std::string& name) { return MeshId{impl_->Upload(data, name)}; }
+
+MeshId Renderer::FindMesh(std::string_view name) const {
+  auto it = impl_->meshNames.find(std::string(name));
+  return it == impl_->meshNames.end() ? MeshId{} : MeshId{it->second};
+}
+
+MeshId Renderer::Mesh(std::string_view name) const {
+  MeshId id = FindMesh(name);
+  if (!id) throw std::invalid_argument("mesh '" + std::string(name) + "' is not defined");
+  return id;
+}
+
+void Renderer::Render(const Frame& f) {
+  Impl& im = *impl_;
+  im.stats = FrameStats{};
+  glm::ivec2 size = glm::max(im.context.DrawableSize(), glm::ivec2(1));
+  im.EnsureTargets(size);
+  im.letterbox = input::Letterbox::Fit(size.x, size.y);
+  const input::Letterbox& lb = im.letterbox;
+  glm::ivec2 vo = lb.GlViewportOrigin();
+  float aspect = float(lb.viewSize.x) / float(lb.viewSize.y);
+  glm::mat4 viewProj = f.camera.Projection(aspect) * f.camera.View();
+
+  im.Collect(f);
+  bool shadows = f.light.shadows && f.light.intensity > 0.f && !(im.solidShadowBatches.empty() && im.glassShadowBatches.empty());
+  glm::mat4 lightVP(1.f);
+  float texelWorld = 0.f;
+  im.EnsureShadowMap();
+  if (shadows) {
+    lightVP = im.ShadowMatrix(f, texelWorld);
+    im.DrawShadows(lightVP);
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, im.samples ? im.msFbo : im.fbo);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  const glm::vec4& bar = im.options.barColor;
+  glClearColor(bar.r, bar.g, bar.b, 1.f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glViewport(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
+
+  im.DrawScene(f, viewProj, lightVP, texelWorld, shadows);
+  im.DrawParticles(f, viewProj);
+  im.DrawTrails(f, viewProj);
+  im.DrawUi(f);
+
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+  if (im.samples) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, im.msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, im.fbo);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  if (im.context.HasWindow()) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  im.drawn = true;
+  if (GLenum e = glGetError(); e != GL_NO_ERROR) log::Error("render: OpenGL error 0x", std::hex, e, " during the frame");
+}
+
+const FrameStats& Renderer::Stats() const { return impl_->stats; }
+
+PixelImage Renderer::ReadPixels() const {
+  const Impl& im = *impl_;
+  PixelImage img;
+  if (!im.drawn || !im.fbo) return img;
+  img.width = im.targetSize.x;
+  img.height = im.targetSize.y;
+  img.rgba.resize(size_t(img.width) * img.height * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // OpenGL's rows run bottom to top.
+  size_t row = size_t(img.width) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < img.height / 2; ++y) {
+    uint8_t* a = img.rgba.data() + y * row;
+    uint8_t* b = img.rgba.data() + (img.height - 1 - y) * row;
+    std::memcpy(tmp.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, tmp.data(), row);
+  }
+  return img;
+}
+
+bool Renderer::SavePng(const std::string& path) const {
+  PixelImage img = ReadPixels();
+  return img.SavePng(path);
+}
+
+glm::vec2 Renderer::MeasureText(std::string_view text, const TextStyle& style, float wrapWidth) {
+  return render::MeasureText(impl_->fonts, text, style.size, style.bold, wrapWidth, style.lineSpacing);
+}
+
+bool Renderer::HasPicture(std::string_view id) const { return impl_->pictureData.Find(id) >= 0; }
+const input::Letterbox& Renderer::Letterbox() const { return impl_->letterbox; }
+FontAtlas& Renderer::Fonts() { return impl_->fonts; }
+
+}  // namespace gf::render

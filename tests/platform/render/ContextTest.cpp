@@ -1,0 +1,73 @@
+// Contexts: offscreen sizes, and a real SDL window through SDL's offscreen video driver.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+
+#include "platform/core/Log.h"
+#include "platform/render/Context.h"
+#include "platform/render/Renderer.h"
+
+namespace gf::render {
+namespace {
+
+TEST(ContextTest, OffscreenRefusesBadSizesAndResizes) {
+  log::SetQuiet(true);
+  EXPECT_THROW(Context::CreateOffscreen(0, 100), ContextError);
+  auto c = Context::CreateOffscreen(320, 200);
+  EXPECT_FALSE(c->HasWindow());
+  EXPECT_EQ(c->DrawableSize(), glm::ivec2(320, 200));
+  c->Resize(64, 48);
+  EXPECT_EQ(c->DrawableSize(), glm::ivec2(64, 48));
+  EXPECT_THROW(c->Resize(-1, 5), ContextError);
+  EXPECT_NE(c->Description().find("OpenGL"), std::string::npos);
+}
+
+TEST(ContextTest, WindowDrawsTheSameFrameAsOffscreen) {
+  log::SetQuiet(true);
+  // SDL's offscreen driver gives a real SDL window and GL context without a display.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  WindowOptions o;
+  o.width = 960;
+  o.height = 540;
+  o.vsync = false;
+  auto c = Context::CreateWindow(o);
+  ASSERT_TRUE(c->HasWindow());
+  EXPECT_EQ(c->DrawableSize(), glm::ivec2(960, 540));
+  {
+    RendererOptions ro;
+    ro.msaaSamples = 4;
+    Renderer r(*c, ro);
+    Frame f;
+    f.sky.colors = {glm::vec4(0.2f, 0.6f, 0.9f, 1.f)};
+    f.ui.Panel({{0, 0}, {540, 960}}, {glm::vec4(1.f, 0.f, 0.f, 0.5f)});
+    r.Render(f);
+    c->Present();
+    PixelImage img = r.ReadPixels();
+    ASSERT_EQ(img.width, 960);
+    glm::u8vec4 centre = img.At(480, 270), bar = img.At(5, 270);
+    EXPECT_NEAR(centre.r, 0.5 * 255 + 0.5 * 0.2 * 255, 3);
+    EXPECT_NEAR(centre.b, 0.5 * 0.9 * 255, 3);
+    EXPECT_LT(bar.r, 20);
+    EXPECT_EQ(r.Letterbox().viewSize, glm::ivec2(304, 540));
+  }
+  c.reset();
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+}
+
+TEST(ContextTest, NoDisplayFallsBackToOffscreen) {
+  log::Capture cap;
+  WindowOptions o;
+  o.width = 200;
+  o.height = 300;
+  // Without a display (and without asking for it) SDL's fallback driver is no window.
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a display is present";
+  auto c = Context::CreateWindowOrOffscreen(o);
+  EXPECT_FALSE(c->HasWindow());
+  EXPECT_EQ(c->DrawableSize(), glm::ivec2(200, 300));
+  EXPECT_TRUE(cap.Contains("drawing offscreen instead"));
+}
+
+}  // namespace
+}  // namespace gf::render

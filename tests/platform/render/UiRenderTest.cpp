@@ -1,0 +1,262 @@
+// UI drawing: panels, fills, group alpha, pictures, text, letterboxing.
+#include <cstdio>
+#include <filesystem>
+#include <stb_image.h>
+#include <unistd.h>
+
+#include "RenderFixture.h"
+#include "platform/render/Pictures.h"
+
+namespace gf::render::testing {
+namespace {
+
+const glm::vec4 kBlack(0.f, 0.f, 0.f, 1.f);
+const glm::vec4 kRed(1.f, 0.f, 0.f, 1.f);
+
+// Share of pixels in [x0,x1]×[y0,y1] whose red channel is above half.
+float RedShare(const PixelImage& img, int x0, int y0, int x1, int y1) {
+  int n = 0, red = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x, ++n) red += img.At(x, y).r > 127;
+  return n ? float(red) / n : 0.f;
+}
+
+TEST_F(RenderTest, PanelFillsItsRectWithItsColour) {
+  frame_.ui.Panel({{100, 200}, {300, 400}}, {kRed});
+  PixelImage img = Draw();
+  EXPECT_TRUE(ColorNear(img.Mean(102, 202, 298, 398), kRed));
+  EXPECT_TRUE(ColorNear(img.Mean(60, 200, 96, 400), kBlack));   // left of it
+  EXPECT_TRUE(ColorNear(img.Mean(100, 404, 300, 440), kBlack));  // below it
+  EXPECT_EQ(renderer_->Stats().uiQuads, 1);
+}
+
+TEST_F(RenderTest, RoundedPanelLeavesItsCornersAndDrawsOutlineAndShadow) {
+  PanelStyle s{kRed};
+  s.cornerRadius = 40.f;
+  s.outlineColor = glm::vec4(0.f, 0.f, 1.f, 1.f);
+  s.outlineWidth = 6.f;
+  s.shadow = 8.f;
+  s.shadowColor = glm::vec4(0.f, 1.f, 0.f, 1.f);
+  s.shadowOffset = {0.f, 20.f};
+  frame_.ui.Panel({{100, 200}, {300, 400}}, s);
+  PixelImage img = Draw();
+  EXPECT_TRUE(ColorNear(img.ColorAt(103, 203), kBlack));                      // cut corner
+  EXPECT_TRUE(ColorNear(img.ColorAt(200, 300), kRed));                        // inside
+  EXPECT_TRUE(ColorNear(img.ColorAt(102, 300), glm::vec4(0.f, 0.f, 1.f, 1.f)));  // outline
+  EXPECT_GT(img.ColorAt(200, 412).g, 0.5f);                                   // shadow below
+  EXPECT_LT(img.ColorAt(200, 436).g, 0.1f);                                   // and it fades
+}
+
+TEST_F(RenderTest, FillAmountCoversThatShareOfTheRect) {
+  struct Case {
+    Fill fill;
+    float amount;
+    glm::ivec2 filled, empty;  // a pixel of each part
+  };
+  const Case cases[] = {
+      {Fill::Horizontal, 0.5f, {150, 300}, {250, 300}},  // left half
+      {Fill::Vertical, 0.5f, {200, 380}, {200, 220}},    // bottom half
+      {Fill::Radial, 0.25f, {260, 240}, {140, 240}},     // clockwise from 12: the top-right quarter
+      {Fill::Radial, 0.75f, {140, 360}, {140, 240}},     // all but the top-left quarter
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.fill) * 100 + int(c.amount * 100));
+    frame_.ui.Clear();
+    PanelStyle s{kRed};
+    s.fill = c.fill;
+    s.fillAmount = c.amount;
+    frame_.ui.Panel({{100, 200}, {300, 400}}, s);
+    PixelImage img = Draw();
+    EXPECT_TRUE(ColorNear(img.ColorAt(c.filled.x, c.filled.y), kRed));
+    EXPECT_TRUE(ColorNear(img.ColorAt(c.empty.x, c.empty.y), kBlack));
+    EXPECT_NEAR(RedShare(img, 100, 200, 299, 399), c.amount, 0.02f);
+  }
+}
+
+TEST_F(RenderTest, GroupAlphaScalesTheBlendAndNests) {
+  frame_.ui.PushAlpha(0.5f);
+  frame_.ui.Panel({{0, 0}, {100, 100}}, {glm::vec4(1.f)});
+  frame_.ui.PushAlpha(0.5f);
+  frame_.ui.Panel({{200, 0}, {300, 100}}, {glm::vec4(1.f)});
+  frame_.ui.PopAlpha();
+  frame_.ui.PopAlpha();
+  frame_.ui.Panel({{400, 0}, {500, 100}}, {glm::vec4(1.f, 1.f, 1.f, 0.5f)});
+  PixelImage img = Draw();
+  EXPECT_TRUE(ColorNear(img.ColorAt(50, 50), glm::vec4(0.5f, 0.5f, 0.5f, 1.f), 3.f / 255.f));
+  EXPECT_TRUE(ColorNear(img.ColorAt(250, 50), glm::vec4(0.25f, 0.25f, 0.25f, 1.f), 3.f / 255.f));
+  EXPECT_TRUE(ColorNear(img.ColorAt(450, 50), glm::vec4(0.5f, 0.5f, 0.5f, 1.f), 3.f / 255.f));
+  EXPECT_THROW(frame_.ui.PopAlpha(), std::logic_error);
+}
+
+TEST_F(RenderTest, TextDrawsItsColourInsideItsMeasuredBox) {
+  TextStyle s;
+  s.size = 60.f;
+  s.color = kRed;
+  s.align = Align::Left;
+  frame_.ui.Text({{40, 300}, {500, 400}}, "HELLO", s);
+  PixelImage img = Draw();
+  glm::vec2 size = renderer_->MeasureText("HELLO", s);
+  // Red ink lies between the left edge and the measured width, and nowhere else.
+  int minX = 9999, maxX = -1, minY = 9999, maxY = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.At(x, y).r > 127) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+      }
+  ASSERT_GE(maxX, 0) << "no text drawn";
+  EXPECT_NEAR(minX, 40 + 4, 5);  // the H's side bearing
+  EXPECT_LE(maxX, 40 + size.x);
+  EXPECT_GT(maxX, 40 + size.x - 12);
+  EXPECT_GE(minY, 300);
+  EXPECT_LE(maxY, 400);
+  EXPECT_NEAR((minY + maxY) * 0.5f, 350.f, 6.f);  // capitals centred in the rect
+
+  // Right aligned, the ink ends at the rect's right edge.
+  frame_.ui.Clear();
+  s.align = Align::Right;
+  frame_.ui.Text({{40, 300}, {500, 400}}, "HELLO", s);
+  img = Draw();
+  EXPECT_GT(RedShare(img, 440, 320, 499, 380), 0.1f);
+  EXPECT_EQ(RedShare(img, 40, 320, 200, 380), 0.f);
+}
+
+TEST_F(RenderTest, TextOutlineAndShadowSurroundTheGlyphs) {
+  TextStyle s;
+  s.size = 80.f;
+  s.color = kRed;
+  s.outlineColor = glm::vec4(0.f, 0.f, 1.f, 1.f);
+  s.outlineWidth = 5.f;
+  s.shadowColor = glm::vec4(0.f, 1.f, 0.f, 1.f);
+  s.shadowOffset = {0.f, 14.f};
+  frame_.ui.Text({{0, 400}, {540, 560}}, "I", s);
+  PixelImage img = Draw();
+  // Across the stem of the I: outline, fill, outline.
+  int y = 480;
+  int firstBlue = -1, firstRed = -1;
+  for (int x = 200; x < 340 && (firstBlue < 0 || firstRed < 0); ++x) {
+    glm::u8vec4 p = img.At(x, y);
+    if (firstBlue < 0 && p.b > 127) firstBlue = x;
+    if (firstRed < 0 && p.r > 127) firstRed = x;
+  }
+  ASSERT_GE(firstBlue, 0);
+  ASSERT_GE(firstRed, 0);
+  EXPECT_NEAR(firstRed - firstBlue, 5, 2);
+  // The shadow shows under the bottom of the stem.
+  int bottom = 0;
+  for (int yy = 400; yy < 560; ++yy)
+    if (img.At(270, yy).r > 127) bottom = yy;
+  EXPECT_GT(img.At(270, bottom + 12).g, 127);
+}
+
+TEST_F(RenderTest, WrappedTextStaysInsideItsWidth) {
+  TextStyle s;
+  s.size = 30.f;
+  s.color = kRed;
+  s.wrap = true;
+  frame_.ui.Text({{170, 100}, {370, 700}}, "a long line of words that cannot fit in one row", s);
+  PixelImage img = Draw();
+  EXPECT_EQ(RedShare(img, 0, 100, 168, 700), 0.f);
+  EXPECT_EQ(RedShare(img, 372, 100, 539, 700), 0.f);
+  glm::vec2 m = renderer_->MeasureText("a long line of words that cannot fit in one row", s, 200.f);
+  EXPECT_LE(m.x, 200.f);
+  EXPECT_GT(m.y, 3 * 30.f);
+}
+
+TEST_F(RenderTest, EveryPictureDrawsInsideItsSquare) {
+  for (const std::string& name : pictures::Names()) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(renderer_->HasPicture(name));
+    frame_.ui.Clear();
+    frame_.ui.Picture({{170, 380}, {370, 580}}, name);
+    PixelImage img = Draw();
+    int ink = 0, outside = 0;
+    for (int y = 350; y < 610; ++y)
+      for (int x = 140; x < 400; ++x) {
+        glm::u8vec4 p = img.At(x, y);
+        bool lit = p.r + p.g + p.b > 60;
+        bool in = x >= 160 && x < 380 && y >= 370 && y < 590;
+        (in ? ink : outside) += lit;
+      }
+    EXPECT_GT(ink, 200 * 200 / 12) << "too little of the picture";
+    EXPECT_LT(ink, 200 * 200) << "the whole square is covered";
+    EXPECT_EQ(outside, 0);
+  }
+  EXPECT_FALSE(renderer_->HasPicture("teapot"));
+}
+
+TEST_F(RenderTest, PictureTintFillAndUnknownIds) {
+  frame_.ui.Picture({{20, 20}, {220, 220}}, "plus", {kRed});
+  PictureStyle half{glm::vec4(1.f)};
+  half.fill = Fill::Horizontal;
+  half.fillAmount = 0.5f;
+  frame_.ui.Picture({{300, 20}, {500, 220}}, "plus", half);
+  log::Capture cap;
+  frame_.ui.Picture({{20, 600}, {220, 800}}, "no_such_picture");
+  PixelImage img = Draw();
+  EXPECT_TRUE(ColorNear(img.ColorAt(120, 120), kRed));
+  EXPECT_TRUE(ColorNear(img.ColorAt(340, 120), glm::vec4(1.f)));  // left arm
+  EXPECT_TRUE(ColorNear(img.ColorAt(460, 120), kBlack));          // right arm cut away
+  EXPECT_TRUE(cap.Contains("'no_such_picture'"));
+  EXPECT_GT(img.ColorAt(40, 700).r, 0.5f);  // the stand-in is drawn so the gap shows
+}
+
+TEST_F(RenderTest, UiIsBatchedIntoOneDrawCall) {
+  for (int i = 0; i < 30; ++i) {
+    Rect r = Rect::FromCenter({40.f + (i % 6) * 90.f, 100.f + (i / 6) * 150.f}, {70, 70});
+    if (i % 3 == 0) frame_.ui.Panel(r, {kRed, std::nullopt, 12.f});
+    if (i % 3 == 1) frame_.ui.Picture(r, pictures::Names()[i % pictures::Names().size()]);
+    if (i % 3 == 2) frame_.ui.Text(r, "42");
+  }
+  Draw();  // first sight of these pictures draws them into the picture atlas
+  Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 2);  // sky and UI
+}
+
+TEST_F(RenderTest, WideDrawableIsLetterboxed) {
+  context_->Resize(960, 540);
+  const glm::vec4 sky(0.2f, 0.6f, 0.9f, 1.f);
+  frame_.sky.colors = {sky};
+  frame_.ui.Panel({{0, 0}, {54, 96}}, {kRed});  // the view's top-left tenth
+  PixelImage img = Draw();
+  ASSERT_EQ(img.width, 960);
+  const input::Letterbox& lb = renderer_->Letterbox();
+  EXPECT_EQ(lb.viewSize, glm::ivec2(304, 540));
+  EXPECT_EQ(lb.viewOrigin, glm::ivec2(328, 0));
+  EXPECT_TRUE(ColorNear(img.ColorAt(10, 270), glm::vec4(0.05f, 0.055f, 0.08f, 1.f)));   // bar
+  EXPECT_TRUE(ColorNear(img.ColorAt(950, 270), glm::vec4(0.05f, 0.055f, 0.08f, 1.f)));  // bar
+  EXPECT_TRUE(ColorNear(img.ColorAt(480, 270), sky));
+  EXPECT_TRUE(ColorNear(img.ColorAt(330, 2), kRed));
+  EXPECT_TRUE(ColorNear(img.ColorAt(326, 2), glm::vec4(0.05f, 0.055f, 0.08f, 1.f)));
+  EXPECT_TRUE(ColorNear(img.ColorAt(328 + 34, 60), sky));
+}
+
+TEST_F(RenderTest, ReadPixelsIsTopRowFirstAndSavesAsPng) {
+  frame_.ui.Panel({{0, 0}, {540, 10}}, {kRed});
+  PixelImage img = Draw();
+  EXPECT_TRUE(ColorNear(img.ColorAt(5, 0), kRed));
+  EXPECT_TRUE(ColorNear(img.ColorAt(5, 959), kBlack));
+  EXPECT_EQ(img.At(5, 500).a, 255);
+
+  auto dir = std::filesystem::temp_directory_path() / ("gf-render-" + std::to_string(::getpid()));
+  std::string path = (dir / "shot.png").string();
+  ASSERT_TRUE(renderer_->SavePng(path));
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+  EXPECT_GT(data[0], 250);     // red at the top left
+  EXPECT_LT(data[(959 * 540) * 4], 5);
+  stbi_image_free(data);
+  std::filesystem::remove_all(dir);
+
+  log::Capture cap;
+  EXPECT_FALSE(renderer_->SavePng("/proc/no/such/dir/shot.png"));
+  EXPECT_TRUE(cap.Contains("/proc/no/such/dir/shot.png"));
+}
+
+}  // namespace
+}  // namespace gf::render::testing
