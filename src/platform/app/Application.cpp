@@ -117,8 +117,8 @@ void Application::Frame() {
       });
   if (opts_.seconds >= 0 && Time::time + 1e-9 >= opts_.seconds) Quit(0);
 
-  if (opts_.realtime && !(presenter_ && presenter_->HasWindow())) {
-    // Headless but paced: 60 frames per wall second.
+  if (opts_.realtime || (presenter_ && presenter_->HasWindow())) {
+    // 60 frames per wall second: headless when asked, and in a window where vsync is off.
     double target = lastWall_ + kFixedFrame;
     double now = WallSeconds();
     if (target > now) std::this_thread::sleep_for(std::chrono::duration<double>(target - now));
