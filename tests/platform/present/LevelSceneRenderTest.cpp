@@ -1,0 +1,76 @@
+// The level scene drawn offscreen: what a player would see.
+#include "platform/present/ScenePresenter.h"
+#include "platform/scene/Visuals.h"
+#include "support/GameFixture.h"
+#include "world/Cylinder.h"
+
+using namespace gf;
+
+class LevelSceneRenderTest : public GameFixture {
+ protected:
+  void Configure(AppOptions& o) override { o.assetDirs.clear(); }  // the built-in layouts
+  void SetUp() override {
+    GameFixture::SetUp();
+    auto p = std::make_unique<ScenePresenter>(false);
+    presenter = p.get();
+    app->SetPresenter(std::move(p));
+    Frames(3);
+  }
+  render::PixelImage Draw() {
+    presenter->Draw(app->scene());
+    return presenter->renderer().ReadPixels();
+  }
+  // Where a world point lands in the picture (the view fills a 540×960 offscreen surface).
+  glm::ivec2 PixelOf(glm::vec3 world, const render::PixelImage& img) {
+    Camera* cam = Camera::Main();
+    render::Camera c;
+    c.position = cam->transform().position();
+    c.rotation = cam->transform().rotation();
+    c.fieldOfView = cam->fieldOfView;
+    auto v = c.WorldToView(world, static_cast<float>(img.width) / img.height);
+    EXPECT_TRUE(v.has_value());
+    return {static_cast<int>(v->x * img.width), static_cast<int>(v->y * img.height)};
+  }
+  ScenePresenter* presenter = nullptr;
+};
+
+TEST_F(LevelSceneRenderTest, SkyCylinderAndTextShow) {
+  render::PixelImage img = Draw();
+  ASSERT_EQ(img.width, 540);
+  ASSERT_EQ(img.height, 960);
+  // The first sky gradient runs from #4aa8ff at the top to a near white at the bottom.
+  glm::vec4 top = img.Mean(200, 2, 340, 8);
+  EXPECT_NEAR(top.r, 0x4a / 255.f, 0.08f);
+  EXPECT_NEAR(top.b, 1.f, 0.08f);
+  glm::vec4 low = img.Mean(10, 800, 40, 820);
+  EXPECT_GT(low.r, top.r + 0.3f) << "the sky lightens towards the bottom";
+  // A glass cylinder stands where the camera sees it, tinted, not sky.
+  ASSERT_FALSE(UiManager::AllCylinders.empty());
+  Cylinder* c = UiManager::AllCylinders[0];
+  glm::ivec2 p = PixelOf(c->transform().position(), img);
+  glm::vec4 sky = img.Mean(p.x - 60, 8, p.x - 50, 10);
+  glm::vec4 at = img.Mean(p.x - 1, p.y - 1, p.x + 1, p.y + 1);
+  float diff = glm::length(glm::vec3(at) - glm::vec3(sky));
+  EXPECT_GT(diff, 0.1f) << "pixel " << p.x << "," << p.y;
+  // The level label: white glyphs on the sky in its rectangle.
+  auto* label = app->scene().Find("CurLevelText")->GetComponent<RectTransform>();
+  UiRect r = label->ScreenRect();
+  int white = 0;
+  for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
+    for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+      glm::vec4 px = img.ColorAt(x, y);
+      white += px.r > 0.95f && px.g > 0.95f && px.b > 0.95f;
+    }
+  EXPECT_GT(white, 200) << "the text 'Level 1' is drawn";
+  EXPECT_LE(presenter->Stats().drawCalls, 60);
+}
+
+TEST_F(LevelSceneRenderTest, TheFailScreenDimsTheView) {
+  render::PixelImage before = Draw();
+  UiManager::instance->StartRoutine("GameFailed");
+  RunUntil(gf::Time::time + 1.0);
+  render::PixelImage after = Draw();
+  glm::vec4 a = before.Mean(100, 400, 440, 600), b = after.Mean(100, 400, 440, 600);
+  EXPECT_LT(b.r + b.g + b.b, 0.6f * (a.r + a.g + a.b)) << "the fail screen's dimming layer covers the play";
+  EXPECT_TRUE(app->scene().Find("RestartBut"));
+}
