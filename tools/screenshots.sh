@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Renders the play, win and fail screens headless into docs/ (after a build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=./build/src/game/glassfall
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/assets/Levels"
+# Level 5 with nothing to knock off wins at once and shows the new-booster panel.
+echo '{"name": "Level_4", "children": []}' > "$tmp/assets/Levels/Level_4.json"
+# Layout 1 with a wall across the line of fire: the first shot fails the level.
+python3 - "$tmp/assets/Levels/Level_120.json" <<'PY'
+import json, sys
+d = json.load(open("assets/Levels/Level_1.json"))
+d["name"] = "Level_120"
+d["children"].insert(1, {"name": "Wall", "tag": "Obstacle", "position": [0, 0.8, 3.2], "components": [
+    {"type": "BoxCollider", "size": [1.6, 1.4, 0.35]},
+    {"type": "MeshRenderer", "mesh": "rounded_box", "size": [1.6, 1.4, 0.35], "color": "#ff5a4f", "gloss": 0.5}]})
+json.dump(d, open(sys.argv[1], "w"))
+PY
+run() { "$bin" --headless --data-dir "$tmp/data-$1" --assets "$tmp/assets" --script "$tmp/$1.txt"; }
+printf 'wait-frames 5\npress TapToStart\nwait-seconds 1.2\ntap 270 600\nwait-seconds 0.45\nscreenshot docs/screen-play.png\n' > "$tmp/play.txt"
+printf 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 5\nscreenshot docs/screen-win.png\n' > "$tmp/win.txt"
+printf 'set-pref CurLevel int 121\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 0.6\ntap 270 600\nwait-seconds 2\nscreenshot docs/screen-fail.png\n' > "$tmp/fail.txt"
+run play && run win && run fail
+echo "wrote docs/screen-play.png docs/screen-win.png docs/screen-fail.png"
