@@ -271,15 +271,15 @@ Routine TwoBarrelsCannon::SpawnBalls(int count) {
   std::string projectile = CannonBall;
   if (Boosters::BoosterPreset* b = ActiveBooster())
     projectile = std::string("Prefabs/Projectiles/Ball_") + Boosters::TypeName(b->Type);
-  int barrel = curBarrel;
+  // The barrel is read at every ball: a volley that ends meanwhile switches it for the others.
   for (int i = 0; i < count; ++i) {
-    Cannon::SpawnProjectile(projectile, shootPositions[static_cast<size_t>(barrel)]);
+    Cannon::SpawnProjectile(projectile, shootPositions[static_cast<size_t>(curBarrel)]);
     if (i < count - 1) co_await WaitSeconds{0.05};
   }
-  if (GameObject* a = BarrelsAnims[static_cast<size_t>(barrel)].Get())
+  if (GameObject* a = BarrelsAnims[static_cast<size_t>(curBarrel)].Get())
     if (auto* an = a->GetComponent<AnimatorComponent>()) an->Play("Shoot");
-  PlayEffect(BarrelsPS[static_cast<size_t>(barrel)].Get());
-  curBarrel = 1 - barrel;
+  PlayEffect(BarrelsPS[static_cast<size_t>(curBarrel)].Get());
+  curBarrel = 1 - curBarrel;
 }
 
 void Cannon::Describe() {

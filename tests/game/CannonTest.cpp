@@ -401,6 +401,30 @@ TEST_F(CannonTwoBarrelTest, VolleysAlternateBarrelsAndMakeNoMagnetDraw) {
   EXPECT_FALSE(muzzlePlayed);  // the cannon's own muzzle effect belongs to one-barrel volleys
 }
 
+class CannonTwoBarrelRowTest : public CannonTest {
+ protected:
+  void Prepare() override {
+    cannon = 10;
+    floats["Cannon10Perk10"] = 3;   // rows of three
+    floats["ShootDelay"] = 0.02f;  // so that a second volley starts while the first runs
+    CannonTest::Prepare();
+  }
+};
+
+TEST_F(CannonTwoBarrelRowTest, OverlappingVolleysEachSwitchTheBarrelWhenTheyEnd) {
+  StartPlay();
+  StepUntil(0.5);
+  Tap();
+  Tap();
+  Steps(20);
+  EXPECT_EQ(shots, 2);
+  ASSERT_EQ(spawns.size(), 6u);
+  // Balls in order: first, second, first, second, first (it ends), second from the other barrel.
+  const float xs[] = {-0.3f, -0.3f, -0.3f, -0.3f, -0.3f, 0.3f};
+  for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(spawns[i].position.x, xs[i], 1e-5f) << "ball " << i;
+  EXPECT_EQ(TheCannon()->twoBarrels()->curBarrelIndex(), 0);
+}
+
 TEST_F(CannonTwoBarrelTest, ABoosterProjectileIsLoadedByItsTypeName) {
   StartPlay();
   RunBooster(BoosterType::Bomb);
