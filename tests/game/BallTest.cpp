@@ -289,6 +289,30 @@ TEST_F(BallTwoContactsTest, TwoObstacleContactsOfOneBallCostOneLife) {
   EXPECT_EQ(wallHitSound.Count(), 1);
 }
 
+class BallTwoBarrelObstacleTest : public BallObstacleTest {
+ protected:
+  void Prepare() override {
+    cannon = 10;
+    BallObstacleTest::Prepare();
+  }
+};
+
+TEST_F(BallTwoBarrelObstacleTest, AThrownBackBallDriftsSidewaysByItsStartXPerSecond) {
+  StartPlay();
+  StepUntil(0.5);
+  Ref<GameObject> ball = Fire();
+  ASSERT_TRUE(ball);
+  UntilThrownBack(ball->GetComponent<Ball>());
+  auto path = Follow(ball, 0.3);
+  int steps = 0;
+  for (size_t i = 1; i < path.size(); ++i) {
+    if (path[i].position.z == path[i - 1].position.z) continue;
+    EXPECT_NEAR(path[i].position.x - path[i - 1].position.x, -0.3f * 0.02f, 1e-5f);
+    ++steps;
+  }
+  EXPECT_GE(steps, 10);
+}
+
 class BallGrenadeObstacleTest : public BallObstacleTest {
  protected:
   void Prepare() override {
@@ -363,6 +387,8 @@ TEST_F(BallPushTest, APushHasAnUpAndForwardPartOf4000AndASidewaysPartFromTheAngl
   CylinderBase* b = Object("AirB")->GetComponent<CylinderBase>();
   a->DisableKinematic();
   b->DisableKinematic();
+  GameObject* holder = app->scene().CreateObject("Holder");
+  a->transform().SetParent(&holder->transform(), true);
   // A is touched on its left, B on its right, at mirrored angles.
   struct Hit {
     CylinderBase* cyl;
@@ -381,6 +407,7 @@ TEST_F(BallPushTest, APushHasAnUpAndForwardPartOf4000AndASidewaysPartFromTheAngl
     balls.push_back(ball);
     Destroy(ball);
   }
+  EXPECT_EQ(a->gameObject()->parent(), nullptr) << "a touched cylinder leaves what it rides";
   OneFixedStep();
   const float m = 20.f, h = 0.02f;
   const float g = Physics::gravity().y;
