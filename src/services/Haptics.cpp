@@ -79,31 +79,12 @@ void HitAnimCallback::Describe() {
 
 void ParticleSystemCallback::OnParticleSystemStopped() {
   auto targets = callbackEvent;
-  for (auto& t : targets) {
-    GameObject* g = t.object.Get();
-    if (!g) continue;
-    bool done = false;
-    for (auto& c : g->components())
-      if (!done && c->CallByName(t.operation)) done = true;
-    if (!done) log::Warn("ParticleSystemCallback on ", name(), ": no operation ", t.operation, " on ", g->name);
-  }
+  for (auto& t : targets) CallBinding(t, "ParticleSystemCallback on " + name());
   auto fns = listeners;
   for (auto& f : fns) f();
 }
 
 void ParticleSystemCallback::Describe() {
   RegisterType<ParticleSystemCallback>("ParticleSystemCallback")
-      .Field("callbackEvent", [](ParticleSystemCallback& p, const Json& j, LoadContext& c) {
-        ExpectKind(j, j.is_array(), "an array of {target, operation}", c);
-        for (const Json& e : j) {
-          ExpectKind(e, e.is_object() && e.contains("target") && e.contains("operation"),
-                     "an object with \"target\" and \"operation\"", c);
-          p.callbackEvent.push_back(Target{nullptr, e["operation"].get<std::string>()});
-          size_t idx = p.callbackEvent.size() - 1;
-          ParticleSystemCallback* self = &p;
-          std::string target = e["target"].get<std::string>();
-          LoadContext copy = c;
-          c.defer([self, idx, target, copy] { self->callbackEvent[idx].object = copy.Resolve(target); });
-        }
-      });
+      .Field("callbackEvent", [](ParticleSystemCallback& p, const Json& j, LoadContext& c) { ReadBindings(p.callbackEvent, j, c); });
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/scene/Behaviour.h"
+#include "platform/scene/Types.h"
 
 // In-level haptics: rate-limited pulses so a burst of contacts does not become a buzz.
 class Haptics : public gf::Behaviour {
@@ -41,11 +42,7 @@ class HitAnimCallback : public gf::Behaviour {
 // Runs its operations (by name on target objects) when the particle effect on its object stops.
 class ParticleSystemCallback : public gf::Behaviour {
  public:
-  struct Target {
-    gf::Ref<gf::GameObject> object;
-    std::string operation;
-  };
-  std::vector<Target> callbackEvent;
+  std::vector<gf::OperationBinding> callbackEvent;
   std::vector<std::function<void()>> listeners;
   void OnParticleSystemStopped() override;
   static void Describe();

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/core/Log.h"
+
 namespace gf {
 namespace {
 struct Registry {
@@ -90,6 +92,44 @@ GameObject* LoadContext::Resolve(const std::string& ref) const {
   Transform* t = base->Find(path);
   if (!t) Fail("no object at \"" + ref + "\"");
   return t->gameObject();
+}
+
+void ReadBindings(std::vector<OperationBinding>& out, const Json& j, LoadContext& c) {
+  ExpectKind(j, j.is_array(), "an array of {target, component, operation, argument}", c);
+  for (const Json& e : j) {
+    ExpectKind(e, e.is_object() && e.contains("target") && e["target"].is_string() && e.contains("operation") &&
+                      e["operation"].is_string(),
+               "an object with \"target\" and \"operation\" strings", c);
+    out.push_back(OperationBinding{nullptr, e.value("component", std::string()), e["operation"].get<std::string>(),
+                                   e.value("argument", Json())});
+    size_t idx = out.size() - 1;
+    std::vector<OperationBinding>* list = &out;
+    std::string target = e["target"].get<std::string>();
+    LoadContext copy = c;
+    c.defer([list, idx, target, copy] { (*list)[idx].target = copy.Resolve(target); });
+  }
+}
+
+bool CallBinding(const OperationBinding& b, const std::string& who) {
+  GameObject* t = b.target.Get();
+  if (!t) {
+    log::Warn(who, ": the target of ", b.operation, " is gone");
+    return false;
+  }
+  for (auto& c : t->components()) {
+    const TypeInfo* ti = c->type();
+    if (!ti || (!b.component.empty() && ti->name != b.component)) continue;
+    if (const auto* op = ti->FindOperation(b.operation)) {
+      (*op)(*c, b.argument);
+      return true;
+    }
+    if (b.argument.is_null() && ti->FindRoutine(b.operation)) {
+      c->StartRoutine(b.operation);
+      return true;
+    }
+  }
+  log::Error(who, ": no operation ", b.operation, " on ", t->name);
+  return false;
 }
 
 void ExpectKind(const Json& j, bool ok, const char* what, LoadContext& ctx) {

@@ -196,6 +196,19 @@ struct FieldReader<T, std::enable_if_t<std::is_enum_v<T>>> {
   }
 };
 
+// An operation to call by name on a behaviour of a target object, with no or one argument: what
+// a button's click or an effect's end event runs.
+struct OperationBinding {
+  Ref<GameObject> target;
+  std::string component;  // behaviour type name on the target; empty: the first that has it
+  std::string operation;
+  Json argument;          // null for none
+};
+// Reads `[{"target": "@path", "component": "...", "operation": "...", "argument": v}, ...]`.
+void ReadBindings(std::vector<OperationBinding>& out, const Json& j, LoadContext& c);
+// Runs it; false (and a log line naming `who`) when the target or the operation is missing.
+bool CallBinding(const OperationBinding& b, const std::string& who);
+
 // Describes a behaviour class to the loader and to by-name calls.
 template <class T>
 class TypeBuilder {

@@ -101,24 +101,7 @@ bool Button::IsInteractable() const {
 void Button::Click() {
   auto bindings = onClick;  // a handler may reload the scene or rebind
   auto fns = listeners;
-  for (auto& b : bindings) {
-    GameObject* t = b.target.Get();
-    if (!t) {
-      log::Warn("button ", name(), ": target of ", b.operation, " is gone");
-      continue;
-    }
-    bool done = false;
-    for (auto& c : t->components()) {
-      const TypeInfo* ti = c->type();
-      if (!ti || (!b.component.empty() && ti->name != b.component)) continue;
-      if (const auto* op = ti->FindOperation(b.operation)) {
-        (*op)(*c, b.argument);
-        done = true;
-        break;
-      }
-    }
-    if (!done) log::Error("button ", name(), ": no operation ", b.operation, " on ", t->name);
-  }
+  for (auto& b : bindings) CallBinding(b, "button " + name());
   for (auto& f : fns) f();
 }
 
@@ -252,22 +235,7 @@ void Text::Describe() {
 void Button::Describe() {
   RegisterType<Button>("Button")
       .Field("interactable", &Button::interactable)
-      .Field("onClick", [](Button& b, const Json& j, LoadContext& c) {
-        ExpectKind(j, j.is_array(), "an array of {target, component, operation, argument}", c);
-        for (const Json& e : j) {
-          ExpectKind(e, e.is_object() && e.contains("target") && e.contains("operation"),
-                     "an object with \"target\" and \"operation\"", c);
-          b.onClick.push_back(Binding{});
-          size_t idx = b.onClick.size() - 1;
-          Button* self = &b;
-          std::string target = e["target"].get<std::string>();
-          LoadContext copy = c;
-          c.defer([self, idx, target, copy] { self->onClick[idx].target = copy.Resolve(target); });
-          b.onClick[idx].component = e.value("component", std::string());
-          b.onClick[idx].operation = e["operation"].get<std::string>();
-          b.onClick[idx].argument = e.value("argument", Json());
-        }
-      });
+      .Field("onClick", [](Button& b, const Json& j, LoadContext& c) { ReadBindings(b.onClick, j, c); });
 }
 
 void RegisterUiTypes() {

@@ -120,12 +120,7 @@ class Text : public Graphic {
 // A control bound to operations: by name on a target behaviour (from data) or to functions.
 class Button : public Behaviour {
  public:
-  struct Binding {
-    Ref<GameObject> target;
-    std::string component;  // behaviour type name on the target
-    std::string operation;
-    Json argument;          // null for none, or one value
-  };
+  using Binding = OperationBinding;
   bool interactable = true;
   std::vector<Binding> onClick;
   std::vector<std::function<void()>> listeners;
