@@ -249,6 +249,21 @@ TEST_F(BallObstacleTest, NoLifeIsLostWhileTheReviveOfferIsOpen) {
   EXPECT_EQ(wallHitSound.Count(), 0);
 }
 
+class BallHiddenObstacleTest : public BallObstacleTest {
+ protected:
+  BallHiddenObstacleTest() { layout = 156; }  // the same wall on layer 11
+};
+
+TEST_F(BallHiddenObstacleTest, AnObstacleOnLayer11IsNotMetByBalls) {
+  StartPlay();
+  StepUntil(0.5);
+  Ref<GameObject> ball = Fire();
+  Follow(ball, 2.0);
+  EXPECT_FALSE(ball);
+  EXPECT_EQ(Health::Value, 1);
+  EXPECT_EQ(wallHitSound.Count(), 0);
+}
+
 class BallShieldTest : public BallObstacleTest {
  protected:
   void Prepare() override {
@@ -396,7 +411,6 @@ TEST_F(BallPushTest, APushHasAnUpAndForwardPartOf4000AndASidewaysPartFromTheAngl
   };
   const Hit hits[] = {{a, {-0.6f, 0, -0.6f}, {-0.18f, 0, -0.18f}}, {b, {0.6f, 0, -0.6f}, {0.18f, 0, -0.18f}}};
   const glm::vec3 normal = glm::normalize(glm::vec3(-1, 0, -1));
-  std::vector<Ref<GameObject>> balls;
   for (const Hit& h : hits) {
     glm::vec3 c = h.cyl->transform().position();
     GameObject* ball = Cannon::SpawnProjectile("Prefabs/Projectiles/Ball_Cannon0", c + h.ballOffset);
@@ -404,7 +418,6 @@ TEST_F(BallPushTest, APushHasAnUpAndForwardPartOf4000AndASidewaysPartFromTheAngl
     col.gameObject = h.cyl->gameObject();
     col.contacts.push_back({c + h.pointOffset, normal});
     ball->GetComponent<Ball>()->OnCollisionEnter(col);
-    balls.push_back(ball);
     Destroy(ball);
   }
   EXPECT_EQ(a->gameObject()->parent(), nullptr) << "a touched cylinder leaves what it rides";
