@@ -22,6 +22,21 @@ using uib::Hex;
 
 namespace {
 
+// The cannon kicks back and settles after each volley; keys are its place in the level.
+std::shared_ptr<const AnimatorController> CannonRecoilController() {
+  static const auto controller = ParseAnimatorController(Json::parse(R"({
+    "defaultState": "Idle",
+    "states": [
+      {"name": "Idle"},
+      {"name": "CannonAnim", "clip": {"length": 0.22, "curves": {
+        "posZ": [[0, -6.95], [0.05, -7.15], [0.22, -6.95]],
+        "scale": [[0, 1], [0.05, 1.06], [0.22, 1]]}}}
+    ],
+    "transitions": [{"from": "CannonAnim", "to": "Idle", "exitTime": 1}]})"),
+                                                         "cannon recoil");
+  return controller;
+}
+
 std::shared_ptr<const AnimatorController> CameraShakeController() {
   static const auto controller = ParseAnimatorController(Json::parse(R"({
     "parameters": [{"name": "Shake", "type": "trigger"}],
@@ -276,6 +291,14 @@ void BuildLevelScene(Scene& scene) {
     cannon->PerksBannersList[static_cast<size_t>(n - 1)] = b;
   }
   info->SetActive(false);
+  cannon->PercsInfoBG = info;
+  // A small control beside the badges opens the perk panel of the cannon in use.
+  Button* infoBut = uib::ButtonNode(canvas, "PerksInfoBut", {0.5f, 1.f}, {-150, -70}, {56, 56}, Hex(0x1d3557, 0.55f), "", "i");
+  infoBut->AddListener([c = Ref<Cannon>(cannon)] {
+    if (Cannon* k = c.Get()) k->ShowPerksInfo(k->CurCannon);
+  });
+  auto* recoil = cannonGO->AddComponent<AnimatorComponent>();
+  recoil->SetController(CannonRecoilController());
 
   // Confetti at a win.
   GameObject* confetti = scene.CreateObject("FinishPS");
