@@ -26,7 +26,13 @@ EGLDisplay SurfacelessDisplay() {
   static std::mutex m;
   static EGLDisplay display = EGL_NO_DISPLAY;
   std::lock_guard<std::mutex> lock(m);
-  if (display != EGL_NO_DISPLAY) return display;
+  if (display != EGL_NO_DISPLAY) {
+    // Someone else (SDL's own EGL use) may have terminated the shared display; initialising
+    // an initialised display does nothing.
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor)) throw ContextError("offscreen context: " + EglErrorText("eglInitialize"));
+    return display;
+  }
   const char* ext = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!ext || !std::strstr(ext, "EGL_MESA_platform_surfaceless"))
     throw ContextError("offscreen context: EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");

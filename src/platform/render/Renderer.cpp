@@ -1,6 +1,7 @@
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,11 @@ struct GpuMesh {
   GLsizei indexCount = 0;
   glm::vec3 boundsMin{0.f}, boundsMax{0.f};
   std::string name;
+  uint32_t lighter = UINT32_MAX;  // a version with fewer triangles for small on-screen sizes
 };
+
+// Below this many pixels across, curved primitives switch to their lighter version.
+constexpr float kLodPixels = 56.f;
 
 // Per-instance data of the lit and depth shaders (attribute locations 2..8).
 struct Instance {
@@ -73,7 +78,7 @@ struct Renderer::Impl {
   std::vector<GpuMesh> meshes;
   std::unordered_map<std::string, uint32_t> meshNames;
 
-  Program lit, depth, sky, particle, trail, ui;
+  Program litSolid, litGlass, litInner, depth, sky, particle, trail, ui;
   // Targets: multisampled colour+depth, resolved into `fbo`, which ReadPixels reads.
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depthRb = 0;
@@ -89,10 +94,11 @@ struct Renderer::Impl {
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   size_t uiIndexQuads = 0;
   GLuint pictureBuffer = 0, pictureTex = 0;  // the shapes of every picture (texture buffer)
-  GLuint pictureAtlas = 0, pictureFbo = 0;    // pictures baked from them
+  // One texture for the UI: glyph distances on the left, baked pictures on the right.
+  GLuint uiAtlas = 0, pictureFbo = 0;
+  glm::ivec2 uiAtlasSize{0};
   GLuint bakeVao = 0, bakeVbo = 0;
   Program bake;
-  GLuint atlasTex = 0;
 
   FontAtlas fonts;
   pictures::Encoded pictureData;
@@ -104,11 +110,13 @@ struct Renderer::Impl {
   bool drawn = false;
   std::set<uint32_t> badMeshesReported;
   bool skyReported = false;
+  int glErrorsReported = 0;
 
   // Scratch reused each frame.
   std::vector<Instance> instances;
   std::vector<Batch> solidBatches, solidShadowBatches, glassBatches, glassShadowBatches;
   std::vector<uint32_t> order;
+  std::vector<uint32_t> meshOf;  // per item: the mesh drawn (after the level of detail), or none
   std::vector<float> depths;
   std::vector<ParticleGpu> particles;
   std::vector<TrailVertex> trailVerts;
@@ -151,7 +159,10 @@ void Renderer::Impl::DrawElements(GLenum mode, GLsizei count, GLsizei inst) {
 }
 
 void Renderer::Impl::Init() {
-  lit = Program("lit", shaders::kLitVertex, shaders::kLitFragment);
+  auto variant = [](const char* define) { return std::string("#version 330 core\n#define ") + define + "\n" + shaders::kLitFragment; };
+  litSolid = Program("lit solid", shaders::kLitVertex, variant("SOLID").c_str());
+  litGlass = Program("lit glass", shaders::kLitVertex, variant("GLASS").c_str());
+  litInner = Program("lit glass inside", shaders::kLitVertex, variant("INNER").c_str());
   depth = Program("shadow depth", shaders::kDepthVertex, shaders::kDepthFragment);
   sky = Program("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   particle = Program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
@@ -208,18 +219,27 @@ void Renderer::Impl::Init() {
   glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, pictureBuffer);
   glBindBuffer(GL_TEXTURE_BUFFER, 0);
 
-  glGenTextures(1, &pictureAtlas);
-  glBindTexture(GL_TEXTURE_2D, pictureAtlas);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pictureCells.AtlasSize(), pictureCells.AtlasSize(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  uiAtlasSize = {fonts.Size() + pictureCells.AtlasSize(), std::max(fonts.Size(), pictureCells.AtlasSize())};
+  glGenTextures(1, &uiAtlas);
+  glBindTexture(GL_TEXTURE_2D, uiAtlas);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, uiAtlasSize.x, uiAtlasSize.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glGenFramebuffers(1, &pictureFbo);
   glBindFramebuffer(GL_FRAMEBUFFER, pictureFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pictureAtlas, 0);
-  CheckFramebuffer("picture atlas");
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, uiAtlas, 0);
+  CheckFramebuffer("ui atlas");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  {
+    glm::vec2 full(uiAtlasSize);
+    UiBatch::TextureLayout layout;
+    layout.glyphScale = glm::vec2(float(fonts.Size())) / full;
+    layout.pictureOffset = glm::vec2(float(fonts.Size()) / full.x, 0.f);
+    layout.pictureScale = glm::vec2(float(pictureCells.AtlasSize())) / full;
+    uiBatch.SetTextureLayout(layout);
+  }
   glGenVertexArrays(1, &bakeVao);
   glGenBuffers(1, &bakeVbo);
   glBindVertexArray(bakeVao);
@@ -230,17 +250,15 @@ void Renderer::Impl::Init() {
   }
   glBindVertexArray(0);
 
-  glGenTextures(1, &atlasTex);
-  glBindTexture(GL_TEXTURE_2D, atlasTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, fonts.Size(), fonts.Size(), 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  samples = options.msaaSamples > 1 ? std::min(options.msaaSamples, int(maxSamples)) : 0;
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  std::string name = r ? r : "";
+  bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                  name.find("swrast") != std::string::npos;
+  int want = options.msaaSamples < 0 ? (software ? 0 : 4) : options.msaaSamples;
+  shadowSize = std::clamp(options.shadowMapSize > 0 ? options.shadowMapSize : (software ? 1024 : 2048), 256, 8192);
+  samples = want > 1 ? std::min(want, int(maxSamples)) : 0;
   if (samples < 2) samples = 0;
 
   const std::pair<const char*, MeshData> builtIn[] = {
@@ -249,6 +267,12 @@ void Renderer::Impl::Init() {
       {"torus", shapes::Torus()},     {"plane", shapes::Plane()},            {"cannon", shapes::Cannon()},
       {"platform", shapes::Platform()}};
   for (const auto& [name, data] : builtIn) Upload(data, name);
+  const std::pair<const char*, MeshData> lighter[] = {{"sphere", shapes::Sphere(10, 6)},
+                                                      {"cylinder", shapes::Cylinder(12)},
+                                                      {"capsule", shapes::Capsule(10, 3)},
+                                                      {"cone", shapes::Cone(12)},
+                                                      {"torus", shapes::Torus(0.125f, 16, 6)}};
+  for (const auto& [name, data] : lighter) meshes[meshNames.at(name) - 1].lighter = Upload(data, std::string(name) + "_low") - 1;
 }
 
 void Renderer::Impl::Destroy() {
@@ -262,7 +286,7 @@ void Renderer::Impl::Destroy() {
   glDeleteBuffers(GLsizei(std::size(bufs)), bufs);
   GLuint vaos[] = {emptyVao, particleVao, trailVao, uiVao, bakeVao};
   glDeleteVertexArrays(GLsizei(std::size(vaos)), vaos);
-  GLuint texs[] = {pictureTex, pictureAtlas, atlasTex, shadowTex};
+  GLuint texs[] = {pictureTex, uiAtlas, shadowTex};
   glDeleteTextures(GLsizei(std::size(texs)), texs);
   GLuint fbos[] = {shadowFbo, pictureFbo};
   glDeleteFramebuffers(GLsizei(std::size(fbos)), fbos);
@@ -314,13 +338,9 @@ void Renderer::Impl::EnsureTargets(glm::ivec2 size) {
 }
 
 void Renderer::Impl::EnsureShadowMap() {
-  int want = std::clamp(options.shadowMapSize, 256, 8192);
-  if (shadowTex && shadowSize == want) return;
-  if (!shadowTex) {
-    glGenTextures(1, &shadowTex);
-    glGenFramebuffers(1, &shadowFbo);
-  }
-  shadowSize = want;
+  if (shadowTex) return;
+  glGenTextures(1, &shadowTex);
+  glGenFramebuffers(1, &shadowFbo);
   glBindTexture(GL_TEXTURE_2D, shadowTex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -394,12 +414,31 @@ void Renderer::Impl::Collect(const Frame& f) {
   glassBatches.clear();
   glassShadowBatches.clear();
 
-  auto valid = [&](const DrawItem& it) {
-    if (it.mesh.value >= 1 && it.mesh.value <= meshes.size()) return true;
-    if (badMeshesReported.insert(it.mesh.value).second)
-      log::Error("render: draw item with mesh id ", it.mesh.value, " but only ", meshes.size(), " meshes exist; skipped");
-    return false;
-  };
+  constexpr uint32_t kNone = UINT32_MAX;
+  glm::vec3 eye = f.camera.position, fwd = f.camera.Forward();
+  // Pixels across per unit of size at unit depth.
+  float pixelsPerUnit = float(letterbox.viewSize.y) / (2.f * std::tan(glm::radians(f.camera.fieldOfView) * 0.5f));
+  meshOf.assign(f.items.size(), kNone);
+  for (uint32_t i = 0; i < f.items.size(); ++i) {
+    const DrawItem& it = f.items[i];
+    if (it.mesh.value < 1 || it.mesh.value > meshes.size()) {
+      if (badMeshesReported.insert(it.mesh.value).second)
+        log::Error("render: draw item with mesh id ", it.mesh.value, " but only ", meshes.size(), " meshes exist; skipped");
+      continue;
+    }
+    uint32_t m = it.mesh.value - 1;
+    if (meshes[m].lighter != kNone) {
+      const GpuMesh& g = meshes[m];
+      glm::vec3 centre = glm::vec3(it.transform * glm::vec4((g.boundsMin + g.boundsMax) * 0.5f, 1.f));
+      float scale = std::max({glm::length(glm::vec3(it.transform[0])), glm::length(glm::vec3(it.transform[1])),
+                              glm::length(glm::vec3(it.transform[2]))});
+      float across = glm::length(g.boundsMax - g.boundsMin) * scale;
+      float depth = glm::dot(centre - eye, fwd);
+      if (depth > 0.f && across * pixelsPerUnit / depth < kLodPixels) m = g.lighter;
+    }
+    meshOf[i] = m;
+  }
+
   auto translucent = [](const DrawItem& it) { return it.material.glass || it.material.color.a < 0.999f; };
   auto push = [&](const DrawItem& it) {
     const Material& m = it.material;
@@ -408,12 +447,12 @@ void Renderer::Impl::Collect(const Frame& f) {
     instances.push_back({it.transform, c, glm::vec4(m.emission * m.emission, std::clamp(m.gloss, 0.f, 1.f)),
                          glm::vec4(m.glass ? 1.f : 0.f, 0.f, 0.f, 0.f)});
   };
-  // Runs of the same mesh over order[from, to).
-  auto batches = [&](size_t from, size_t to, std::vector<Batch>& out, auto&& keep) {
-    for (size_t i = from; i < to; ++i) {
-      const DrawItem& it = f.items[order[i]];
+  // Runs of the same mesh over `order`.
+  auto batches = [&](std::vector<Batch>& out, auto&& keep) {
+    for (uint32_t i : order) {
+      const DrawItem& it = f.items[i];
       if (!keep(it)) continue;
-      uint32_t mesh = it.mesh.value - 1;
+      uint32_t mesh = meshOf[i];
       uint32_t at = uint32_t(instances.size());
       push(it);
       if (!out.empty() && out.back().mesh == mesh && out.back().first + out.back().count == at) {
@@ -427,15 +466,14 @@ void Renderer::Impl::Collect(const Frame& f) {
   // Solids grouped by mesh, shadow casters first in each group so they form one run too.
   order.clear();
   for (uint32_t i = 0; i < f.items.size(); ++i)
-    if (valid(f.items[i]) && !translucent(f.items[i])) order.push_back(i);
+    if (meshOf[i] != kNone && !translucent(f.items[i])) order.push_back(i);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const DrawItem &x = f.items[a], &y = f.items[b];
-    if (x.mesh.value != y.mesh.value) return x.mesh.value < y.mesh.value;
-    return x.castShadows && !y.castShadows;
+    if (meshOf[a] != meshOf[b]) return meshOf[a] < meshOf[b];
+    return f.items[a].castShadows && !f.items[b].castShadows;
   });
   for (uint32_t i : order) {
     const DrawItem& it = f.items[i];
-    uint32_t mesh = it.mesh.value - 1;
+    uint32_t mesh = meshOf[i];
     uint32_t at = uint32_t(instances.size());
     push(it);
     if (solidBatches.empty() || solidBatches.back().mesh != mesh) {
@@ -450,19 +488,18 @@ void Renderer::Impl::Collect(const Frame& f) {
   // Translucent items far to near, so blending stacks them the right way.
   order.clear();
   for (uint32_t i = 0; i < f.items.size(); ++i)
-    if (valid(f.items[i]) && translucent(f.items[i])) order.push_back(i);
-  glm::vec3 eye = f.camera.position, fwd = f.camera.Forward();
+    if (meshOf[i] != kNone && translucent(f.items[i])) order.push_back(i);
   depths.assign(f.items.size(), 0.f);
   for (uint32_t i : order) {
-    const GpuMesh& m = meshes[f.items[i].mesh.value - 1];
+    const GpuMesh& m = meshes[meshOf[i]];
     glm::vec3 c = glm::vec3(f.items[i].transform * glm::vec4((m.boundsMin + m.boundsMax) * 0.5f, 1.f));
     depths[i] = glm::dot(c - eye, fwd);
   }
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return depths[a] > depths[b]; });
-  batches(0, order.size(), glassBatches, [](const DrawItem&) { return true; });
+  batches(glassBatches, [](const DrawItem&) { return true; });
   // Their shadow casters again, grouped by mesh for few draws.
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return f.items[a].mesh.value < f.items[b].mesh.value; });
-  batches(0, order.size(), glassShadowBatches, [](const DrawItem& it) { return it.castShadows; });
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return meshOf[a] < meshOf[b]; });
+  batches(glassShadowBatches, [](const DrawItem& it) { return it.castShadows; });
 
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
@@ -516,7 +553,11 @@ void Renderer::Impl::DrawShadows(const glm::mat4& lightVP) {
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_CULL_FACE);  // planes are one-sided; the normal offset handles acne
+  // Faces turned to the light are enough for closed shapes and for planes lit from above,
+  // and skipping the rest halves the triangle setup.
+  glFrontFace(GL_CW);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.f);
   depth.Use();
@@ -527,19 +568,20 @@ void Renderer::Impl::DrawShadows(const glm::mat4& lightVP) {
 }
 
 void Renderer::Impl::DrawSky(const Frame& f) {
-  std::vector<glm::vec4> stops = f.sky.colors;
-  if (stops.empty() || stops.size() > size_t(kMaxSkyStops)) {
-    if (!skyReported)
-      log::Error("render: the sky has ", stops.size(), " colours; 1 to ", kMaxSkyStops, " are allowed",
-                 stops.empty() ? " (drawing the bar colour)" : " (using the first ones)");
+  const std::vector<glm::vec4>& given = f.sky.colors;
+  if ((given.empty() || given.size() > size_t(kMaxSkyStops)) && !skyReported) {
+    log::Error("render: the sky has ", given.size(), " colours; 1 to ", kMaxSkyStops, " are allowed",
+               given.empty() ? " (drawing the bar colour)" : " (using the first ones)");
     skyReported = true;
-    if (stops.empty()) stops.push_back(options.barColor);
-    stops.resize(std::min(stops.size(), size_t(kMaxSkyStops)));
   }
+  std::array<glm::vec4, kMaxSkyStops> stops;
+  size_t count = std::min(given.size(), size_t(kMaxSkyStops));
+  std::copy_n(given.begin(), count, stops.begin());
+  if (count == 0) stops[count++] = options.barColor;
   glm::ivec2 vo = letterbox.GlViewportOrigin();
   sky.Use();
-  sky.Set("uStops", stops.data(), int(stops.size()));
-  sky.Set("uCount", int(stops.size()));
+  sky.Set("uStops", stops.data(), int(count));
+  sky.Set("uCount", int(count));
   sky.Set("uView", glm::vec4(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y));
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -554,22 +596,25 @@ void Renderer::Impl::DrawSky(const Frame& f) {
 void Renderer::Impl::DrawScene(const Frame& f, const glm::mat4& viewProj, const glm::mat4& lightVP, float texelWorld,
                                bool shadows) {
   glm::vec4 skyTop = f.sky.colors.empty() ? glm::vec4(1.f) : f.sky.colors.front();
-  lit.Use();
-  lit.Set("uViewProj", viewProj);
-  lit.Set("uLightViewProj", lightVP);
-  lit.Set("uNormalOffset", texelWorld * 1.5f);
-  lit.Set("uCamPos", f.camera.position);
   glm::vec3 dir = glm::length(f.light.direction) > 1e-6f ? glm::normalize(f.light.direction) : glm::vec3(0, -1, 0);
-  lit.Set("uToLight", -dir);
-  lit.Set("uLightColor", f.light.color * f.light.intensity);
-  lit.Set("uAmbient", f.light.ambient);
-  lit.Set("uHemi", f.light.hemisphere);
-  lit.Set("uShadows", shadows ? 1 : 0);
-  // Four taps cannot spread wider than a few texels without showing as separate copies.
-  lit.Set("uShadowRadius", glm::vec2(std::clamp(f.light.shadowSoftness, 0.5f, 4.f) / float(std::max(shadowSize, 1))));
   glm::vec3 rim = glm::mix(glm::vec3(skyTop), glm::vec3(1.f), 0.55f);
-  lit.Set("uRimColor", rim * rim);
-  lit.Set("uShadowMap", 0);
+  auto common = [&](Program& p) {
+    p.Use();
+    p.Set("uViewProj", viewProj);
+    p.Set("uCamPos", f.camera.position);
+    p.Set("uToLight", -dir);
+    p.Set("uLightColor", f.light.color * f.light.intensity);
+    p.Set("uAmbient", f.light.ambient);
+    p.Set("uHemi", f.light.hemisphere);
+    p.Set("uRimColor", rim * rim);
+  };
+  common(litSolid);
+  litSolid.Set("uLightViewProj", lightVP);
+  litSolid.Set("uNormalOffset", texelWorld * 1.5f);
+  litSolid.Set("uShadows", shadows ? 1 : 0);
+  // Four taps cannot spread wider than a few texels without showing as separate copies.
+  litSolid.Set("uShadowRadius", glm::vec2(std::clamp(f.light.shadowSoftness, 0.5f, 4.f) / float(std::max(shadowSize, 1))));
+  litSolid.Set("uShadowMap", 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowTex);
 
@@ -581,21 +626,20 @@ void Renderer::Impl::DrawScene(const Frame& f, const glm::mat4& viewProj, const 
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  lit.Set("uTranslucent", 0);
   for (const Batch& b : solidBatches) DrawBatch(b, true);
 
   DrawSky(f);
 
   if (!glassBatches.empty()) {
-    lit.Use();
-    lit.Set("uTranslucent", 1);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     glEnable(GL_CULL_FACE);
     // Inner walls first, then the near walls over them.
+    common(litInner);
     glCullFace(GL_FRONT);
     for (const Batch& b : glassBatches) DrawBatch(b, true);
+    common(litGlass);
     glCullFace(GL_BACK);
     for (const Batch& b : glassBatches) DrawBatch(b, false);
     glDepthMask(GL_TRUE);
@@ -707,17 +751,15 @@ void Renderer::Impl::DrawUi(const Frame& f) {
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVerts.size() * sizeof(UiVertex)), uiVerts.data(), GL_STREAM_DRAW);
 
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, atlasTex);
+  glBindTexture(GL_TEXTURE_2D, uiAtlas);
   if (fonts.Dirty()) {
+    // Into the red channel of the shared texture.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fonts.Size(), fonts.Size(), GL_RED, GL_UNSIGNED_BYTE, fonts.Pixels().data());
     fonts.ClearDirty();
   }
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, pictureAtlas);
   ui.Use();
   ui.Set("uAtlas", 0);
-  ui.Set("uPictures", 1);
   ui.Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
   ui.Set("uPx", px);
   glDisable(GL_DEPTH_TEST);
@@ -731,19 +773,22 @@ void Renderer::Impl::DrawUi(const Frame& f) {
 void Renderer::Impl::BakePictures() {
   std::vector<PictureCells::Bake> pending = pictureCells.TakePending();
   if (pending.empty() && !clearPictureAtlas) return;
-  GLint drawFbo = 0, vp[4];
+  GLint drawFbo = 0, vp[4], box[4];
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
   glGetIntegerv(GL_VIEWPORT, vp);
+  glGetIntegerv(GL_SCISSOR_BOX, box);
   GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
   int size = pictureCells.AtlasSize();
   glBindFramebuffer(GL_FRAMEBUFFER, pictureFbo);
-  glViewport(0, 0, size, size);
-  glDisable(GL_SCISSOR_TEST);
+  glViewport(fonts.Size(), 0, size, size);
   if (clearPictureAtlas) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(fonts.Size(), 0, size, size);
     glClearColor(0.f, 0.f, 0.f, 0.f);
     glClear(GL_COLOR_BUFFER_BIT);
     clearPictureAtlas = false;
   }
+  glDisable(GL_SCISSOR_TEST);
   if (!pending.empty()) {
     std::vector<float> v;
     v.reserve(pending.size() * 36);
@@ -773,6 +818,7 @@ void Renderer::Impl::BakePictures() {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(drawFbo));
   glViewport(vp[0], vp[1], vp[2], vp[3]);
+  glScissor(box[0], box[1], box[2], box[3]);
   if (scissor) glEnable(GL_SCISSOR_TEST);
   glBindVertexArray(uiVao);
 }
@@ -853,10 +899,15 @@ void Renderer::Render(const Frame& f) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   im.drawn = true;
-  if (GLenum e = glGetError(); e != GL_NO_ERROR) log::Error("render: OpenGL error 0x", std::hex, e, " during the frame");
+  if (GLenum e = glGetError(); e != GL_NO_ERROR && im.glErrorsReported < 3) {
+    ++im.glErrorsReported;
+    log::Error("render: OpenGL error 0x", std::hex, e, " during the frame");
+  }
 }
 
 const FrameStats& Renderer::Stats() const { return impl_->stats; }
+
+void Renderer::Finish() { glFinish(); }
 
 PixelImage Renderer::ReadPixels() const {
   const Impl& im = *impl_;
@@ -893,6 +944,8 @@ glm::vec2 Renderer::MeasureText(std::string_view text, const TextStyle& style, f
 }
 
 bool Renderer::HasPicture(std::string_view id) const { return impl_->pictureData.Find(id) >= 0; }
+int Renderer::MsaaSamples() const { return impl_->samples; }
+int Renderer::ShadowMapSize() const { return impl_->shadowSize; }
 const input::Letterbox& Renderer::Letterbox() const { return impl_->letterbox; }
 FontAtlas& Renderer::Fonts() { return impl_->fonts; }
 

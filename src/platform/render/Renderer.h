@@ -13,8 +13,10 @@
 namespace gf::render {
 
 struct RendererOptions {
-  int msaaSamples = 4;  // 0 or 1 turns multisampling off
-  int shadowMapSize = 2048;
+  // Multisampling: -1 picks 4 on a GPU and none on a software rasterizer (llvmpipe), where it
+  // would more than double the frame time; 0 or 1 turns it off.
+  int msaaSamples = -1;
+  int shadowMapSize = 0;  // texels a side; 0 picks 2048 on a GPU, 1024 on a software rasterizer
   std::string fontRegular = kDefaultFontRegular;
   std::string fontBold = kDefaultFontBold;
   glm::vec4 barColor{0.05f, 0.055f, 0.08f, 1.f};  // around the letterboxed view
@@ -26,8 +28,8 @@ struct RendererOptions {
 // finished frame is copied to the window's back buffer; call Context::Present() to show it.
 class Renderer {
  public:
-  // The context must be current. Throws std::runtime_error on a missing font or a shader
-  // the driver rejects.
+  // The context must be current and outlive the renderer. Throws std::runtime_error on a
+  // missing font or a shader the driver rejects.
   explicit Renderer(Context& context, RendererOptions options = {});
   ~Renderer();
   Renderer(const Renderer&) = delete;
@@ -42,6 +44,7 @@ class Renderer {
 
   void Render(const Frame& frame);
   const FrameStats& Stats() const;
+  void Finish();  // waits until the frame is fully drawn (for timing)
 
   // The last frame as drawn (the whole drawable, bars included).
   PixelImage ReadPixels() const;
@@ -49,6 +52,8 @@ class Renderer {
 
   glm::vec2 MeasureText(std::string_view text, const TextStyle& style, float wrapWidth = 0.f);
   bool HasPicture(std::string_view id) const;
+  int MsaaSamples() const;     // as chosen (0: off)
+  int ShadowMapSize() const;
   const input::Letterbox& Letterbox() const;  // of the last frame
   FontAtlas& Fonts();
 

@@ -14,13 +14,11 @@ layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iEmGloss;
 layout(location = 8) in vec4 iFlags;
 uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
-uniform float uNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColor;
-out vec4 vEmGloss;
-out vec4 vShadowPos;
+// Per-instance values stay flat: fewer interpolants make triangle setup cheaper.
+flat out vec4 vColor;
+flat out vec4 vEmGloss;
 flat out float vGlass;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -34,72 +32,102 @@ void main() {
   vColor = iColor;
   vEmGloss = iEmGloss;
   vGlass = iFlags.x;
-  vShadowPos = uLightViewProj * vec4(w.xyz + n * uNormalOffset, 1.0);
   gl_Position = uViewProj * w;
 }
 )";
 
-const char* const kLitFragment = R"(#version 330 core
+// Compiled three ways: SOLID (opaque, shadowed), GLASS (translucent front faces) and INNER
+// (translucent back faces, drawn first). A software rasterizer runs both sides of a branch,
+// so each pass gets only the code it needs.
+const char* const kLitFragment = R"(
 // Colours and emission arrive linear (squared on the CPU); the output goes back with sqrt,
 // a gamma of 2 that costs far less than pow on a software rasterizer.
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColor;
-in vec4 vEmGloss;
-in vec4 vShadowPos;
+flat in vec4 vColor;
+flat in vec4 vEmGloss;
 flat in float vGlass;
 uniform vec3 uCamPos;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uHemi;
+uniform vec3 uRimColor;
+out vec4 oColor;
+
+#ifdef SOLID
+uniform mat4 uLightViewProj;
+uniform float uNormalOffset;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadows;
 uniform vec2 uShadowRadius;
-uniform vec3 uRimColor;
-uniform int uTranslucent;
-out vec4 oColor;
 
 // Four bilinear (2×2) comparisons on a rotated grid: sixteen texels of soft edge.
 const vec2 kTaps[4] = vec2[](vec2(-0.35, -0.93), vec2(0.93, -0.35), vec2(0.35, 0.93), vec2(-0.93, 0.35));
 
 float Shadow(vec3 n, vec3 l) {
-  vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
-  if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
+  // Looked up a little off the surface along its normal, against acne.
+  vec4 sp = uLightViewProj * vec4(vWorld + n * uNormalOffset, 1.0);
+  vec3 p = sp.xyz / sp.w * 0.5 + 0.5;
   float z = p.z - (0.0008 + 0.0015 * (1.0 - clamp(dot(n, l), 0.0, 1.0)));
   float s = 0.0;
   for (int i = 0; i < 4; ++i) s += texture(uShadowMap, vec3(p.xy + kTaps[i] * uShadowRadius, z));
-  return s * 0.25;
+  // Outside the map (or beyond its far end) nothing is in shadow.
+  bool outside = p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)));
+  return outside ? 1.0 : s * 0.25;
+}
+#endif
+
+float Specular(vec3 N, vec3 V, float ndl, float gloss) {
+  vec3 H = normalize(uToLight + V);
+  float power = exp2(3.0 + gloss * 7.0);
+  return gloss * exp2(power * log2(max(dot(N, H), 1e-4))) * (power + 8.0) * 0.04 * ndl;
 }
 
 void main() {
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
   vec3 V = normalize(uCamPos - vWorld);
-  vec3 L = uToLight;
-  float ndl = max(dot(N, L), 0.0);
-  bool glass = vGlass > 0.5;
-  // Glass barely shows a shadow on itself; skipping the lookups halves its cost.
-  float sh = (uShadows != 0 && ndl > 0.0 && !glass) ? Shadow(N, L) : 1.0;
+  float ndl = max(dot(N, uToLight), 0.0);
   vec3 ambient = uAmbient * (1.0 + uHemi * N.y);
-  float gloss = vEmGloss.w;
-  vec3 H = normalize(L + V);
-  float power = exp2(3.0 + gloss * 7.0);
-  float spec = gloss * exp2(power * log2(max(dot(N, H), 1e-4))) * (power + 8.0) * 0.04 * ndl * sh;
   float nv = 1.0 - abs(dot(N, V));
-  if (glass) {
-    float fres = nv * nv * nv;
-    vec3 body = vColor.rgb * (ambient * 0.9 + uLightColor * (ndl * sh * 0.55)) + vEmGloss.rgb;
-    vec3 rim = uRimColor * (fres * 1.1);
-    float a = clamp(vColor.a + (1.0 - vColor.a) * fres * 0.85, 0.0, 1.0);
-    oColor = min(vec4(sqrt(min(body + rim, vec3(1.0))) * a + sqrt(min(uLightColor * spec * 1.6, vec3(1.0))), a), vec4(1.0));
-    return;
-  }
+#ifdef SOLID
+  float sh = uShadows != 0 ? Shadow(N, uToLight) : 1.0;
+  float spec = Specular(N, V, ndl, vEmGloss.w) * sh;
   vec3 c = vColor.rgb * (ambient + uLightColor * (ndl * sh)) + uLightColor * spec + vEmGloss.rgb;
   float rim = nv * nv;
   c += uAmbient * (rim * rim * 0.2);
-  float a = uTranslucent != 0 ? vColor.a : 1.0;
-  oColor = vec4(sqrt(min(c, vec3(1.0))) * a, a);
+  oColor = vec4(sqrt(min(c, vec3(1.0))), 1.0);
+#else
+#ifdef INNER
+  float spec = 0.0;
+#else
+  float spec = Specular(N, V, ndl, vEmGloss.w);
+#endif
+  vec3 lit = ambient + uLightColor * ndl;
+  if (vGlass > 0.5) {
+    float fres = nv * nv * nv;
+    vec3 body = vColor.rgb * (ambient * 0.9 + uLightColor * (ndl * 0.55)) + vEmGloss.rgb;
+    float a = clamp(vColor.a + (1.0 - vColor.a) * fres * 0.7, 0.0, 1.0);
+#ifdef INNER
+    a *= 0.6;  // the far wall, seen through the near one
+#endif
+    vec3 c = sqrt(min(body + uRimColor * (fres * 0.8), vec3(1.0)));
+    // A bright window behind the viewer, up and to the left, mirrored in the glass: on round
+    // shapes it runs as a streak along their length.
+    vec3 R = reflect(-V, N);
+    float k = dot(normalize(R.xz + vec2(1e-5)), vec2(-0.53, -0.85));
+#ifdef INNER
+    float streak = 0.0;
+#else
+    float streak = smoothstep(0.9, 0.975, k) * smoothstep(-0.6, 0.1, R.y) * (0.35 + 0.5 * vEmGloss.w);
+#endif
+    oColor = min(vec4(c * a + sqrt(min(uLightColor * spec * 1.6, vec3(1.0))) + vec3(streak), a + streak * 0.6), vec4(1.0));
+  } else {
+    vec3 c = sqrt(min(vColor.rgb * lit + uLightColor * spec + vEmGloss.rgb, vec3(1.0)));
+    oColor = vec4(c * vColor.a, vColor.a);
+  }
+#endif
 }
 )";
 
@@ -403,8 +431,7 @@ in vec4 vColor2;
 flat in vec2 vHalf;
 flat in vec4 vParams;
 flat in vec4 vKind;
-uniform sampler2D uAtlas;
-uniform sampler2D uPictures;
+uniform sampler2D uAtlas;  // glyph distances (red) and baked pictures (premultiplied)
 uniform float uPx;  // framebuffer pixels per UI unit
 out vec4 oColor;
 
@@ -436,6 +463,7 @@ float FillMask() {
 
 void main() {
   int kind = int(vKind.x + 0.5);
+  vec4 tex = texture(uAtlas, vUv);  // one lookup serves both textured kinds
   vec4 outc;
   if (kind == 0) {  // panel
     float d = RoundBox(vLocal, vHalf, min(vParams.x, min(vHalf.x, vHalf.y)));
@@ -448,11 +476,11 @@ void main() {
     float a = vColor.a * (1.0 - smoothstep(-blur, blur, d));
     outc = vec4(vColor.rgb * a, a);
   } else if (kind == 2) {  // picture, baked into the picture atlas (premultiplied)
-    vec4 p = texture(uPictures, vUv);
+    vec4 p = tex;
     if (vParams.y > 0.5) p = vec4(p.a);
     outc = vec4(p.rgb * vColor.rgb, p.a) * vColor.a;
   } else {  // glyph: the atlas holds distance, 0.5 on the edge, 16 steps a pixel
-    float dist = (texture(uAtlas, vUv).r * 255.0 - 128.0) / 16.0;
+    float dist = (tex.r * 255.0 - 128.0) / 16.0;
     float scale = vParams.x;
     float fill;
     if (vParams.z > 0.0) fill = smoothstep(-vParams.z, vParams.z, dist);

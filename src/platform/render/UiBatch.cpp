@@ -79,7 +79,8 @@ bool UiBatch::AddPicture(const UiList::Command& c, float pixelsPerUnit, std::vec
   float extent = PictureCells::kExtent;
   if (!cells_.Find(start, 2.f * half * extent * pixelsPerUnit, cell)) return false;
   float atlas = float(cells_.AtlasSize());
-  glm::vec2 uv0 = glm::vec2(cell.origin) / atlas, uv1 = glm::vec2(cell.origin + cell.size) / atlas;
+  glm::vec2 uv0 = layout_.pictureOffset + glm::vec2(cell.origin) / atlas * layout_.pictureScale;
+  glm::vec2 uv1 = layout_.pictureOffset + glm::vec2(cell.origin + cell.size) / atlas * layout_.pictureScale;
   Placement at{c.rect.Center(), Rotation(s.rotation)};
   glm::vec4 kind(kPicture, float(s.fill), std::clamp(s.fillAmount, 0.f, 1.f), 0.f);
   float margin = half * (extent - 1.f);
@@ -108,7 +109,8 @@ void UiBatch::AddText(const UiList::Command& c, float pixelsPerUnit, std::vector
     for (const LaidGlyph& g : layout.glyphs) {
       glm::vec2 half = (g.max - g.min) * 0.5f;
       glm::vec2 centre = (g.min + g.max) * 0.5f - at.center + shift;
-      Quad(out, at, centre, half, 0.f, g.uv0, g.uv1, color, color2, {screenPerAtlas, outline, soft, 0.f},
+      glm::vec2 uv0 = layout_.glyphOffset + g.uv0 * layout_.glyphScale, uv1 = layout_.glyphOffset + g.uv1 * layout_.glyphScale;
+      Quad(out, at, centre, half, 0.f, uv0, uv1, color, color2, {screenPerAtlas, outline, soft, 0.f},
            glm::vec4(kGlyph, 0.f, 1.f, 0.f));
     }
   };

@@ -61,6 +61,12 @@ class UiBatch {
 
   UiBatch(FontAtlas& atlas, const pictures::Encoded& pictures, PictureCells& cells)
       : atlas_(atlas), pictures_(pictures), cells_(cells) {}
+  // Glyphs and pictures share one texture: where each atlas sits in it (uv = offset + uv * scale).
+  struct TextureLayout {
+    glm::vec2 glyphOffset{0.f}, glyphScale{1.f};
+    glm::vec2 pictureOffset{0.f}, pictureScale{1.f};
+  };
+  void SetTextureLayout(const TextureLayout& t) { layout_ = t; }
   // Appends four vertices a quad; `pixelsPerUnit` is the view's scale. False when the picture
   // atlas ran out of room (the pictures that did not fit are left out).
   bool Build(const UiList& list, float pixelsPerUnit, std::vector<UiVertex>& out);
@@ -79,6 +85,7 @@ class UiBatch {
   FontAtlas& atlas_;
   const pictures::Encoded& pictures_;
   PictureCells& cells_;
+  TextureLayout layout_;
   std::set<std::string> reported_;
 };
 
