@@ -28,7 +28,13 @@ void CylinderBase::Start() {
 }
 
 void CylinderBase::DisableKinematic() {
-  if (myRigidbody_) myRigidbody_->SetKinematic(false);
+  if (myRigidbody_) {
+    myRigidbody_->SetKinematic(false);
+    // A frozen cylinder moved only with its platform; the physics world reads that motion as a
+    // velocity of its own, which would throw it off the platform the moment it comes alive.
+    myRigidbody_->SetVelocity(glm::vec3(0.f));
+    myRigidbody_->SetAngularVelocity(glm::vec3(0.f));
+  }
   physicsActive_ = true;
   Cannon::OnShoot.Remove(this);
 }

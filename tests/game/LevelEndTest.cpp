@@ -1,0 +1,423 @@
+// The end of a level: the win sequence with its booster progress and gem reward, the triple
+// reward, the gems multiplier and the fail sequence.
+#include <fstream>
+#include <functional>
+#include <ostream>
+
+#include "level/ReviveWindow.h"
+#include "platform/fx/ParticleSystem.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/sdk/EventLog.h"
+#include "platform/sdk/HapticsDevice.h"
+#include "platform/ui/Ui.h"
+#include "support/GameFixture.h"
+#include "world/Cylinder.h"
+
+using namespace gf;
+
+class LevelEndTest : public GameFixture {
+ protected:
+  void Prepare() override { Prefs().SetInt("CurLevel", level); }
+  // Plays another level from now on.
+  void Replay(int number) {
+    Prefs().SetInt("CurLevel", number);
+    Ui()->RestartButFunc();
+  }
+  // Loads the level and takes its cylinders away, so that it is won at the one-second mark.
+  void StartEmptied() {
+    HapticsDevice::ResetCounters();
+    Frames(2);
+    std::vector<GameObject*> gone;
+    for (auto* c : UiManager::AllCylinders) gone.push_back(c->gameObject());
+    for (auto* c : UiManager::AllCylindersWatching) gone.push_back(c->gameObject());
+    for (GameObject* g : gone) Destroy(g);
+    Frames(1);
+    ASSERT_EQ(UiManager::CylindersCount(), 0);
+  }
+  // Runs frames until the condition holds; false after `seconds` of game time.
+  bool RunUntilTrue(const std::function<bool()>& f, double seconds = 10) {
+    double end = Time::time + seconds;
+    while (!f()) {
+      if (Time::time > end) return false;
+      app->Frame();
+    }
+    return true;
+  }
+  bool Won() { return UiManager::gameCondition == GameCondition::Finished; }
+  bool WinScreenDone() { return Shown("NoThanks"); }
+
+  GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
+  bool Shown(const std::string& name) {
+    GameObject* g = Obj(name);
+    return g && g->activeInHierarchy();
+  }
+  template <class T>
+  T* Comp(const std::string& name) {
+    GameObject* g = Obj(name);
+    return g ? g->GetComponent<T>() : nullptr;
+  }
+  std::string TextOf(const std::string& name) {
+    auto* t = Comp<Text>(name);
+    return t ? t->text : "<none>";
+  }
+  float ScaleX(const std::string& name) { return Obj(name)->transform().localScale().x; }
+
+  int level = 1;  // layout 0 of the test layouts has no cylinder
+};
+
+TEST_F(LevelEndTest, TheWinSequenceRunsItsStepsInOrder) {
+  StartEmptied();
+  EXPECT_FALSE(Comp<ParticleSystem>("FinishPS")->isPlaying());
+  ASSERT_TRUE(RunUntilTrue([&] { return Won(); }));
+  // Everything of the first steps happens in the frame of the win.
+  EXPECT_FLOAT_EQ(Time::timeScale, 0.5f);
+  EXPECT_TRUE(Ui()->GameFinished);
+  for (const char* hidden : {"RestartBut", "ShopButGO", "InGameRestartButGO", "SettingsButGO", "GemsForTheLevel",
+                             "BonusGO", "NoThanks", "NextBut"})
+    EXPECT_FALSE(Shown(hidden)) << hidden;
+  EXPECT_TRUE(Comp<ParticleSystem>("FinishPS")->isPlaying());
+  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Light), 1);
+  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Medium), 0);
+  {
+    std::ifstream f(Analytics::Log().Path());
+    std::string line, last;
+    while (std::getline(f, line)) last = line;
+    auto j = nlohmann::json::parse(last);
+    EXPECT_EQ(j.value("status", ""), "complete");
+    EXPECT_EQ(j.value("name", ""), "Level_1");
+  }
+
+  // The success vibration: light, medium, heavy, heavy, 0.06 s of game time apart (each wait
+  // ends on the first frame after its time).
+  double won = Time::time;
+  RunUntil(won + 0.055);
+  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Medium), 0);
+  RunUntil(won + 0.06 + 1.5 / 120);
+  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Medium), 1);
+  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Heavy), 0);
+  RunUntil(won + 0.12 + 2.5 / 120);
+  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Heavy), 1);
+  RunUntil(won + 0.18 + 3.5 / 120);
+  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Heavy), 2);
+  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Light), 1);
+  EXPECT_EQ(HapticsDevice::TotalCount(), 4);
+
+  // Praise, then the progress bar, then the reward: nothing is paid before the bar has filled.
+  ASSERT_TRUE(RunUntilTrue([&] { return Shown("BonusGO"); }));
+  EXPECT_NEAR(ScaleX("PerfectText"), 1.f, 1e-4f);
+  EXPECT_NEAR(Comp<Image>("BG")->color.a, 0.282353f, 1e-4f);
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 0);
+  ASSERT_TRUE(RunUntilTrue([&] { return Shown("GemsForTheLevel"); }));
+  EXPECT_NEAR(Comp<Image>("Slider")->fillAmount, 0.2f, 1e-5f);
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 300);
+  EXPECT_EQ(TextOf("GemsForTheLevel"), "+300");
+  EXPECT_EQ(TextOf("GemsTotal"), "300");
+
+  // The triple-reward control scales in, and "no thanks" follows 0.9 s of game time later.
+  ASSERT_TRUE(RunUntilTrue([&] { return ScaleX("x3RewardButRT") >= 0.75f - 1e-4f; }));
+  double scaled = Time::time;
+  ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
+  EXPECT_NEAR(Time::time - scaled, 0.9, 2.0 / 120);
+  EXPECT_NEAR(ScaleX("x3RewardButRT"), 0.75f, 1e-4f);
+  EXPECT_FALSE(Shown("NextBut"));
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Finished);
+}
+
+struct ProgressCase {
+  int level;
+  int openedBefore;   // -1: not in the store
+  int openedAfter;    // -1: still not in the store
+  const char* startText;
+  const char* endText;
+  float endFill;
+  const char* icon;
+  const char* picture;  // "" when no booster is reached
+};
+std::ostream& operator<<(std::ostream& o, const ProgressCase& c) { return o << "level " << c.level; }
+class BoosterProgressTest : public LevelEndTest, public ::testing::WithParamInterface<ProgressCase> {
+ protected:
+  void Prepare() override {
+    level = GetParam().level;
+    if (GetParam().openedBefore >= 0) Prefs().SetInt("OpenedBonuses", GetParam().openedBefore);
+    LevelEndTest::Prepare();
+  }
+};
+
+TEST_P(BoosterProgressTest, TheBarFillsFromTheLevelsShareAndAReachedBoosterIsShown) {
+  const ProgressCase& c = GetParam();
+  StartEmptied();
+  ASSERT_TRUE(RunUntilTrue([&] { return Shown("BonusGO"); }));
+  EXPECT_EQ(TextOf("SliderPercent"), c.startText);
+  if (c.openedAfter < 0) EXPECT_FALSE(Prefs().HasKey("OpenedBonuses"));
+  else EXPECT_EQ(Prefs().GetInt("OpenedBonuses", 0), c.openedAfter);
+  ASSERT_TRUE(RunUntilTrue([&] { return Shown("GemsForTheLevel"); }));
+  EXPECT_EQ(TextOf("SliderPercent"), c.endText);
+  EXPECT_NEAR(Comp<Image>("Slider")->fillAmount, c.endFill, 1e-5f);
+  glm::vec3 s = Obj("SliderRT")->transform().localScale();
+  EXPECT_NEAR(s.x, 0.7f * s.z, 1e-5f);
+  EXPECT_NEAR(s.z, 1.f, 0.02f);
+  EXPECT_EQ(Comp<Image>("icon")->picture, c.icon);
+  EXPECT_EQ(Comp<Image>("BonusImg")->picture, c.picture);
+}
+// Pictures by index: magnet 0, grenade 1, machinegun 2, bigball 3, shield 4.
+INSTANTIATE_TEST_SUITE_P(
+    Levels, BoosterProgressTest,
+    ::testing::Values(ProgressCase{1, -1, -1, "0%", "20%", 0.2f, "magnet", ""},
+                      ProgressCase{3, -1, -1, "40%", "60%", 0.6f, "magnet", ""},
+                      ProgressCase{5, -1, 1, "80%", "100%", 1.f, "magnet", "magnet"},
+                      ProgressCase{6, 1, 1, "0%", "10%", 0.1f, "grenade", ""},
+                      ProgressCase{15, 1, 2, "90%", "100%", 1.f, "grenade", "grenade"},
+                      ProgressCase{38, 4, 4, "20%", "30%", 0.3f, "shield", ""},
+                      ProgressCase{45, 4, 5, "90%", "100%", 1.f, "shield", "shield"},
+                      // After the debug level reset the opened count runs ahead of the level.
+                      ProgressCase{2, 5, 5, "20%", "40%", 0.4f, "shield", ""}));
+
+TEST(BoosterProgress, StartAndEndFractions) {
+  struct Case {
+    int level;
+    float from, to;
+  };
+  for (Case c : {Case{1, 0.f, .2f}, Case{3, .4f, .6f}, Case{5, .8f, 1.f}, Case{6, 0.f, .1f}, Case{15, .9f, 1.f},
+                 Case{16, 0.f, .1f}, Case{45, .9f, 1.f}, Case{100, .4f, .5f}}) {
+    auto [from, to] = UiManager::BoosterProgress(c.level);
+    EXPECT_NEAR(from, c.from, 1e-6f) << c.level;
+    EXPECT_NEAR(to, c.to, 1e-6f) << c.level;
+  }
+}
+
+TEST_F(LevelEndTest, AboveLevel45ThePraiseIsFollowedStraightByTheReward) {
+  Replay(46);
+  StartEmptied();
+  ASSERT_TRUE(RunUntilTrue([&] { return Won(); }));
+  long wonFrame = Time::frameCount;
+  ASSERT_TRUE(RunUntilTrue([&] { return Shown("GemsForTheLevel"); }));
+  // The praise alone: its progress grows by 4 frame times per frame up to 1.2.
+  EXPECT_LE(Time::frameCount - wonFrame, 38);
+  EXPECT_FALSE(Shown("BonusGO"));
+  EXPECT_FALSE(Prefs().HasKey("OpenedBonuses"));
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 300);
+}
+
+TEST_F(LevelEndTest, TheTripleRewardPaysTwiceMoreAndCountsTheLabelUpToThreeTimes) {
+  StartEmptied();
+  ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
+  ASSERT_EQ(Prefs().GetInt("Gems", 0), 300);
+  Ui()->x3Reward();
+  EXPECT_TRUE(Shown("NextBut"));
+  EXPECT_FLOAT_EQ(ScaleX("x3RewardButRT"), 0.f);
+  EXPECT_FLOAT_EQ(ScaleX("NoThanks"), 0.f);
+  std::vector<std::string> labels{TextOf("GemsForTheLevel")};
+  for (int i = 0; i < 12; ++i) {
+    Frames(1);
+    if (labels.back() != TextOf("GemsForTheLevel")) labels.push_back(TextOf("GemsForTheLevel"));
+  }
+  std::vector<std::string> expect{"+0", "+45", "+90", "+135", "+180", "+225", "+270", "+900"};
+  EXPECT_EQ(labels, expect);
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 900);
+  EXPECT_EQ(TextOf("GemsTotal"), "900");
+}
+
+TEST_F(LevelEndTest, ATinyTripleRewardStillEndsItsCount) {
+  Prefs().SetInt("LvlIncome", 1);
+  StartEmptied();
+  ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
+  ASSERT_EQ(Prefs().GetInt("Gems", 0), 3);
+  Ui()->x3Reward();
+  ASSERT_TRUE(RunUntilTrue([&] { return TextOf("GemsForTheLevel") == "+9"; }, 1.0));
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 9);
+}
+
+TEST_F(LevelEndTest, TheMultiplierDoublesTheWinAndATripleRewardAfterItRanOutIsPaidWithout) {
+  Prefs().SetFloat("MultiplierTime", 1000.f);
+  StartEmptied();
+  ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 600);
+  EXPECT_EQ(TextOf("GemsForTheLevel"), "+600");
+  // It runs down in game time, at half speed on the win screen.
+  float left = Prefs().GetFloat("MultiplierTime", 0);
+  Frames(60);
+  EXPECT_NEAR(left - Prefs().GetFloat("MultiplierTime", 0), 0.5f, 5e-3f);  // float steps near 1000
+  Prefs().SetFloat("MultiplierTime", 0.f);  // ran out on the win screen
+  Ui()->x3Reward();
+  Frames(12);
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 1200);
+  EXPECT_EQ(TextOf("GemsForTheLevel"), "+900");
+}
+
+struct RewardCase {
+  int income;
+  float multiplier;
+  float dailyExtra;
+  bool tempGems;
+  int reward;
+};
+std::ostream& operator<<(std::ostream& o, const RewardCase& c) {
+  return o << "income " << c.income << ", multiplier " << c.multiplier << ", daily " << c.dailyExtra
+           << (c.tempGems ? ", gems perk" : "") << " -> " << c.reward;
+}
+class LevelRewardTest : public LevelEndTest, public ::testing::WithParamInterface<RewardCase> {};
+
+TEST_P(LevelRewardTest, TheRewardMultipliesItsFactors) {
+  const RewardCase& c = GetParam();
+  Frames(1);
+  Prefs().SetInt("LvlIncome", c.income);
+  Prefs().SetFloat("MultiplierTime", c.multiplier);
+  Prefs().SetFloat("DailyExtraGems", c.dailyExtra);
+  if (c.tempGems) UiManager::temporaryPerks.push_back({0, 100.f});
+  UiManager::temporaryPerks.push_back({1, 100.f});  // a perk of another kind counts for nothing
+  EXPECT_EQ(UiManager::LevelReward(), c.reward);
+}
+INSTANTIATE_TEST_SUITE_P(Factors, LevelRewardTest,
+                         ::testing::Values(RewardCase{100, 0, 1, false, 300}, RewardCase{100, 0.01f, 1, false, 600},
+                                           RewardCase{100, 0, 2, false, 600}, RewardCase{100, 0, 1, true, 450},
+                                           RewardCase{100, 5, 1.5f, true, 1350},
+                                           RewardCase{7, 0, 1, true, 31},  // 31.5 cut toward zero
+                                           RewardCase{1, 0, 1, false, 3}, RewardCase{100, -1, 1, false, 300}));
+
+TEST_F(LevelEndTest, AWinClosesAnOpenReviveOfferWithoutAnswerOrRestart) {
+  Frames(2);
+  bool answered = false;
+  ReviveWindow::Instance->Show([&](bool) { answered = true; });
+  ASSERT_TRUE(ReviveWindow::Instance->Opened);
+  int loads = SceneManager::LoadCount();
+  ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
+  EXPECT_FALSE(ReviveWindow::Instance->Opened);
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(SceneManager::LoadCount(), loads);
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Finished);
+}
+
+TEST_F(LevelEndTest, TheWinScreenRunsAtHalfSpeedUntilTheNextLevelsPlatformStarts) {
+  Replay(203);  // layout 202: a turning platform and no cylinder
+  Frames(2);
+  ASSERT_TRUE(RunUntilTrue([&] { return Won(); }));
+  EXPECT_FLOAT_EQ(Time::timeScale, 0.5f);
+  double t0 = Time::time;
+  Frames(60);
+  EXPECT_NEAR(Time::time - t0, 0.5, 1e-6);
+  Ui()->LoadNextLevel();
+  Frames(2);
+  EXPECT_EQ(Ui()->layoutIndex(), 203);
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
+  EXPECT_FLOAT_EQ(Time::timeScale, 1.f);
+}
+
+TEST_F(LevelEndTest, TheFailSequenceLogsDimsAndOffersARestart) {
+  Replay(201);  // cylinders that stay put: no win meanwhile
+  Frames(2);
+  log::Capture cap;
+  double t0 = Time::time;
+  Ui()->StartRoutine("GameFailed");
+  ASSERT_FALSE(cap.Lines().empty());
+  EXPECT_EQ(cap.Lines().front(), "GameFailed");
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Failed);
+  EXPECT_FALSE(Ui()->GameFinished);
+
+  ASSERT_TRUE(RunUntilTrue([&] { return Shown("EndGameBG"); }));
+  EXPECT_NEAR(Time::time - t0, 0.25, 1.5 / 60);
+  EXPECT_TRUE(Ui()->GameFinished);
+  float alpha = Comp<Image>("EndGameBG")->color.a;
+  EXPECT_NEAR(alpha, 5.f / 60 * 0.65f, 1e-4f);  // the first step of the fade
+  ASSERT_TRUE(RunUntilTrue([&] { return Shown("LevelFailedText"); }));
+  // The fade stops once its progress reaches 1, which a sum of frame steps may pass by one step.
+  EXPECT_GE(Comp<Image>("EndGameBG")->color.a, 0.65f - 1e-4f);
+  EXPECT_LE(Comp<Image>("EndGameBG")->color.a, 0.65f * (1 + 5.f / 60) + 1e-4f);
+  EXPECT_FALSE(Shown("RestartBut"));
+  double captioned = Time::time;
+  ASSERT_TRUE(RunUntilTrue([&] { return Shown("RestartBut"); }));
+  EXPECT_NEAR(Time::time - captioned, 0.3, 1.5 / 60);
+  EXPECT_FLOAT_EQ(Time::timeScale, 1.f);
+  EXPECT_EQ(cap.Count("GameFailed"), 1);
+
+  // A failed level is not won afterwards, not even when its cylinders go.
+  std::vector<GameObject*> gone;
+  for (auto* c : UiManager::AllCylinders) gone.push_back(c->gameObject());
+  for (auto* c : UiManager::AllCylindersWatching) gone.push_back(c->gameObject());
+  for (GameObject* g : gone) Destroy(g);
+  RunUntil(Time::time + 1.5);
+  ASSERT_EQ(UiManager::CylindersCount(), 0);
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Failed);
+  EXPECT_FALSE(Shown("GemsForTheLevel"));
+}
+
+struct TimerCase {
+  float left;
+  const char* text;
+  bool fifteenShown;
+};
+std::ostream& operator<<(std::ostream& o, const TimerCase& c) { return o << c.left << " s left"; }
+class GemsMultiplierTest : public LevelEndTest, public ::testing::WithParamInterface<TimerCase> {
+ protected:
+  void Prepare() override {
+    level = 201;
+    LevelEndTest::Prepare();
+  }
+};
+
+TEST_P(GemsMultiplierTest, TheTimerShowsMinutesAndSecondsAndOffersFifteenMoreFromFiveLeft) {
+  Frames(2);
+  Prefs().SetFloat("MultiplierTime", GetParam().left);
+  Frames(1);
+  EXPECT_NEAR(Prefs().GetFloat("MultiplierTime", 0), GetParam().left - 1.f / 60, 1e-4f);
+  EXPECT_EQ(TextOf("GemsMultiplierTime"), GetParam().text);
+  EXPECT_TRUE(Shown("multiplierTimerGO"));
+  EXPECT_FALSE(Shown("multiplier5minBut"));
+  EXPECT_EQ(Shown("multiplier15minBut"), GetParam().fifteenShown);
+}
+INSTANTIATE_TEST_SUITE_P(Times, GemsMultiplierTest,
+                         ::testing::Values(TimerCase{300.5f, "5:00", false}, TimerCase{59.9f, "0:59", true},
+                                           TimerCase{300.01f, "5:00", true}, TimerCase{300.02f, "5:00", false},
+                                           TimerCase{61.f, "1:01", true}, TimerCase{900.f, "15:00", false},
+                                           TimerCase{0.5f, "0:00", true}));
+
+TEST_F(LevelEndTest, WhenTheMultiplierRunsOutTheFiveMinuteControlReturnsAndTheFifteenStays) {
+  Replay(201);
+  Frames(2);
+  EXPECT_TRUE(Shown("multiplier5minBut"));
+  EXPECT_FALSE(Shown("multiplierTimerGO"));
+  EXPECT_FALSE(Shown("multiplier15minBut"));
+
+  Ui()->GemsMult5MinsReward();
+  EXPECT_FLOAT_EQ(Prefs().GetFloat("MultiplierTime", 0), 300.f);
+  Frames(1);
+  EXPECT_FALSE(Shown("multiplier5minBut"));
+  EXPECT_TRUE(Shown("multiplier15minBut"));  // 300 less one frame
+
+  Prefs().SetFloat("MultiplierTime", 0.01f);
+  Frames(1);
+  EXPECT_TRUE(Shown("multiplierTimerGO"));
+  Frames(1);
+  EXPECT_TRUE(Shown("multiplier5minBut"));
+  EXPECT_FALSE(Shown("multiplierTimerGO"));
+  EXPECT_TRUE(Shown("multiplier15minBut")) << "once shown it stays";
+  EXPECT_LE(Prefs().GetFloat("MultiplierTime", 1), 0.f);
+
+  Ui()->GemsMult15MinsReward();
+  EXPECT_NEAR(Prefs().GetFloat("MultiplierTime", 0), 900.f - 1.f / 60 + 0.01f, 1e-3f);
+  Ui()->GemsMult15MinsReward();
+  EXPECT_NEAR(Prefs().GetFloat("MultiplierTime", 0), 1800.f - 1.f / 60 + 0.01f, 1e-3f);
+}
+
+TEST_F(LevelEndTest, ClearGemsEmptiesTheBalance) {
+  Frames(1);
+  Prefs().SetInt("Gems", 1234);
+  Ui()->ClearGems();
+  EXPECT_EQ(Prefs().GetInt("Gems", -1), 0);
+  EXPECT_EQ(TextOf("GemsTotal"), "0");
+}
+
+TEST_F(LevelEndTest, WithoutAnAdReadyTheRewardControlsChangeNothing) {
+  StartEmptied();
+  ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
+  log::Capture cap;
+  UiInput::FindButton(app->scene(), "x3RewardButRT")->Click();
+  UiInput::FindButton(app->scene(), "multiplier5minBut")->Click();
+  Frames(30);
+  EXPECT_TRUE(cap.Contains("3xReward"));
+  EXPECT_TRUE(cap.Contains("GemsMultiplier-5 mins"));
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 300);
+  EXPECT_FLOAT_EQ(Prefs().GetFloat("MultiplierTime", 0), 0.f);
+  EXPECT_NEAR(ScaleX("x3RewardButRT"), 0.75f, 1e-4f);
+  EXPECT_TRUE(Shown("NoThanks"));
+  EXPECT_FALSE(Shown("NextBut"));
+}
