@@ -37,6 +37,25 @@ std::shared_ptr<const AnimatorController> CannonRecoilController() {
   return controller;
 }
 
+// The booster panel bounces when a new booster is reached.
+std::shared_ptr<const AnimatorController> BoosterRevealController() {
+  static const auto controller = ParseAnimatorController(Json::parse(R"({
+    "parameters": [{"name": "ShowBooster", "type": "trigger"}],
+    "defaultState": "Idle",
+    "states": [
+      {"name": "Idle"},
+      {"name": "Reveal", "clip": {"length": 0.5, "curves": {
+        "scale": [[0, 1], [0.12, 1.14], [0.26, 0.96], [0.38, 1.04], [0.5, 1]],
+        "rotZ": [[0, 0], [0.1, -4], [0.2, 4], [0.3, -2], [0.4, 1], [0.5, 0]]}}}
+    ],
+    "transitions": [
+      {"from": "Idle", "to": "Reveal", "conditions": [{"trigger": "ShowBooster"}]},
+      {"from": "Reveal", "to": "Idle", "exitTime": 1}
+    ]})"),
+                                                         "booster reveal");
+  return controller;
+}
+
 std::shared_ptr<const AnimatorController> CameraShakeController() {
   static const auto controller = ParseAnimatorController(Json::parse(R"({
     "parameters": [{"name": "Shake", "type": "trigger"}],
@@ -165,6 +184,9 @@ void BuildLevelScene(Scene& scene) {
   slider->fillAmount = 0;
   GameObject* sliderPct = uib::Stretch(sliderFrame, "SliderPercent");
   Text* sliderPercent = uib::Label(sliderPct, "0%", 28, Hex(0x1d3557));
+  auto* bonusAnim = bonus->AddComponent<AnimatorComponent>();
+  bonusAnim->SetController(BoosterRevealController());
+  bonusAnim->SetEnabled(false);  // the win sequence enables it when a booster is reached
   bonus->SetActive(false);
 
   GameObject* gemsLevel = uib::Node(canvas, "GemsForTheLevel", {0.5f, 0.56f}, {0, 0}, {360, 80});
@@ -340,7 +362,7 @@ void BuildLevelScene(Scene& scene) {
   ui->BonusGO = bonus;
   ui->BonusImg = bonusImg;
   ui->BonuseSprites = {"magnet", "grenade", "machinegun", "bigball", "shield"};
-  ui->hidenBoostes = {"magnet", "grenade", "machinegun", "bigball", "shield"};
+  ui->hidenBoostes = {"lock", "lock", "lock", "lock", "lock"};
   ui->icon = iconImg;
   ui->SliderRT = sliderFrame->GetComponent<RectTransform>();
   ui->Slider = slider;

@@ -197,7 +197,10 @@ Routine UiManager::WinSequence() {
           anim->SetTrigger("ShowBooster");
         }
       }
-      if (BonusImg) BonusImg->picture = BonuseSprites[static_cast<size_t>((n - 5) / 10)];
+      if (BonusImg) {
+        BonusImg->picture = BonuseSprites[static_cast<size_t>((n - 5) / 10)];
+        BonusImg->color.a = 1.f;  // the reached booster shows over its hidden picture
+      }
     }
   }
 
