@@ -362,7 +362,7 @@ void BuildLevelScene(Scene& scene) {
   ui->BonusGO = bonus;
   ui->BonusImg = bonusImg;
   ui->BonuseSprites = {"magnet", "grenade", "machinegun", "bigball", "shield"};
-  ui->hidenBoostes = {"lock", "lock", "lock", "lock", "lock"};
+  ui->hidenBoostes = {"magnet", "grenade", "machinegun", "bigball", "shield"};  // drawn grey in `icon`
   ui->icon = iconImg;
   ui->SliderRT = sliderFrame->GetComponent<RectTransform>();
   ui->Slider = slider;
