@@ -79,12 +79,18 @@ void BuildWorld(Renderer& r, Frame& f, float t) {
   }
 
   // Confetti over the far platform, sparks from the near one.
+  auto rnd = [](int i, int k) {
+    float x = std::sin(i * 12.9898f + k * 78.233f) * 43758.5453f;
+    return x - std::floor(x);
+  };
   for (int i = 0; i < 100; ++i) {
-    float u = std::fmod(i * 0.618034f, 1.f), v = std::fmod(i * 0.41421f, 1.f);
+    float u = rnd(i, 1), v = rnd(i, 2);
     Particle p;
     if (i < 70) {
-      p.position = platformAt[2] + glm::vec3((u - 0.5f) * 5.f, 1.5f + v * 3.5f, (v - 0.5f) * 3.f);
-      p.size = 0.22f;
+      // A burst: a shell around a point above the far platform, settling downwards.
+      float a = u * 6.2831853f, e = (v - 0.3f) * 2.2f, r = 1.2f + 2.2f * rnd(i, 3);
+      p.position = platformAt[2] + glm::vec3(std::cos(a) * std::cos(e) * r, 3.f + std::sin(e) * r * 0.8f, std::sin(a) * std::cos(e) * r * 0.6f);
+      p.size = 0.2f + 0.1f * rnd(i, 4);
       p.rotation = i * 37.f + t * 200.f;
       p.shape = ParticleShape::Square;
       const unsigned conf[5] = {0xFF4F6D, 0xFFD23F, 0x3BA4FF, 0x7CFF6B, 0xC77DFF};
@@ -103,7 +109,7 @@ void BuildWorld(Renderer& r, Frame& f, float t) {
 void BuildUi(UiList& ui) {
   const glm::vec4 panel = Hex(0x23305A, 0.86f), white(1.f);
   PanelStyle bar{panel, Hex(0x1A2444, 0.9f), 22.f, Hex(0xFFFFFF, 0.18f), 2.f, 10.f};
-  TextStyle big{40.f, white, Align::Center, VAlign::Middle, true};
+  TextStyle big{34.f, white, Align::Center, VAlign::Middle, true};
   big.outlineColor = Hex(0x1A2444);
   big.outlineWidth = 3.f;
   big.shadowColor = Hex(0x000000, 0.35f);
@@ -113,9 +119,9 @@ void BuildUi(UiList& ui) {
   ui.Panel({{16, 16}, {170, 70}}, bar);
   for (int i = 0; i < 3; ++i)
     ui.Picture(Rect::FromCenter({45.f + i * 45.f, 43.f}, {40, 40}), "heart", {white, Fill::None, 1.f, 0.f, 1.f, Hex(0, 0.3f)});
-  ui.Panel({{360, 16}, {524, 70}}, bar);
-  ui.Picture(Rect::FromCenter({390, 43}, {40, 40}), "coin");
-  ui.Text({{415, 16}, {515, 70}}, "1,250", small);
+  ui.Panel({{376, 16}, {524, 70}}, bar);
+  ui.Picture(Rect::FromCenter({404, 43}, {38, 38}), "coin");
+  ui.Text({{428, 16}, {518, 70}}, "1,250", small);
   ui.Panel(Rect::FromCenter({270, 112}, {64, 64}), {Hex(0x4C5FD5), Hex(0x3445B0), 32.f, Hex(0xFFFFFF, 0.3f), 2.f, 8.f});
   ui.Picture(Rect::FromCenter({270, 112}, {40, 40}), "settings");
   ui.Text({{170, 20}, {370, 66}}, "LEVEL 12", big);

@@ -257,8 +257,8 @@ MeshData Cannon() {
 
 MeshData Platform() {
   MeshData m;
-  m.Append(Cylinder(40), glm::scale(glm::mat4(1.f), {0.92f, 0.2f, 0.92f}));
-  m.Append(Torus(0.1f, 40, 8), glm::scale(glm::mat4(1.f), {1.f, 1.6f, 1.f}));
+  m.Append(Cylinder(36), glm::scale(glm::mat4(1.f), {0.92f, 0.2f, 0.92f}));
+  m.Append(Torus(0.1f, 36, 6), glm::scale(glm::mat4(1.f), {1.f, 1.6f, 1.f}));
   return m;
 }
 

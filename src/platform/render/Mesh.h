@@ -31,10 +31,10 @@ struct MeshData {
 // size is the shape's size.
 namespace shapes {
 MeshData Box();
-MeshData RoundedBox(glm::vec3 size = glm::vec3(1.f), float radius = 0.1f, int cornerSegments = 2);
+MeshData RoundedBox(glm::vec3 size = glm::vec3(1.f), float radius = 0.1f, int cornerSegments = 1);
 MeshData Cylinder(int segments = 24);      // axis along Y, radius 0.5, height 1
 MeshData Cone(int segments = 24);          // tip at +Y
-MeshData Sphere(int segments = 16, int rings = 10);
+MeshData Sphere(int segments = 16, int rings = 8);
 MeshData Capsule(int segments = 16, int rings = 5);  // axis along Y, fills a 1×2×1 box
 MeshData Torus(float tube = 0.125f, int segments = 32, int sides = 8);  // in the XZ plane, outer diameter 1
 MeshData Plane();                          // 1×1 in XZ, facing +Y

@@ -28,10 +28,11 @@ struct GpuMesh {
   glm::vec3 boundsMin{0.f}, boundsMax{0.f};
   std::string name;
   uint32_t lighter = UINT32_MAX;  // a version with fewer triangles for small on-screen sizes
+  bool isLighter = false;         // is such a version: small on screen
 };
 
 // Below this many pixels across, curved primitives switch to their lighter version.
-constexpr float kLodPixels = 56.f;
+constexpr float kLodPixels = 64.f;
 
 // Per-instance data of the lit and depth shaders (attribute locations 2..8).
 struct Instance {
@@ -272,7 +273,11 @@ void Renderer::Impl::Init() {
                                                       {"capsule", shapes::Capsule(10, 3)},
                                                       {"cone", shapes::Cone(12)},
                                                       {"torus", shapes::Torus(0.125f, 16, 6)}};
-  for (const auto& [name, data] : lighter) meshes[meshNames.at(name) - 1].lighter = Upload(data, std::string(name) + "_low") - 1;
+  for (const auto& [name, data] : lighter) {
+    uint32_t low = Upload(data, std::string(name) + "_low") - 1;
+    meshes[meshNames.at(name) - 1].lighter = low;
+    meshes[low].isLighter = true;
+  }
 }
 
 void Renderer::Impl::Destroy() {
@@ -430,9 +435,12 @@ void Renderer::Impl::Collect(const Frame& f) {
     if (meshes[m].lighter != kNone) {
       const GpuMesh& g = meshes[m];
       glm::vec3 centre = glm::vec3(it.transform * glm::vec4((g.boundsMin + g.boundsMax) * 0.5f, 1.f));
-      float scale = std::max({glm::length(glm::vec3(it.transform[0])), glm::length(glm::vec3(it.transform[1])),
-                              glm::length(glm::vec3(it.transform[2]))});
-      float across = glm::length(g.boundsMax - g.boundsMin) * scale;
+      // The round outline's diameter is the middle one of the three extents (a tall cylinder's
+      // width, a flat disc's width, a sphere's any).
+      glm::vec3 e = (g.boundsMax - g.boundsMin) * glm::vec3(glm::length(glm::vec3(it.transform[0])),
+                                                            glm::length(glm::vec3(it.transform[1])),
+                                                            glm::length(glm::vec3(it.transform[2])));
+      float across = std::max(std::min(e.x, e.y), std::min(std::max(e.x, e.y), e.z));
       float depth = glm::dot(centre - eye, fwd);
       if (depth > 0.f && across * pixelsPerUnit / depth < kLodPixels) m = g.lighter;
     }
@@ -578,18 +586,17 @@ void Renderer::Impl::DrawSky(const Frame& f) {
   size_t count = std::min(given.size(), size_t(kMaxSkyStops));
   std::copy_n(given.begin(), count, stops.begin());
   if (count == 0) stops[count++] = options.barColor;
-  glm::ivec2 vo = letterbox.GlViewportOrigin();
+  if (count == 1) stops[count++] = stops[0];
   sky.Use();
   sky.Set("uStops", stops.data(), int(count));
-  sky.Set("uCount", int(count));
-  sky.Set("uView", glm::vec4(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y));
+  sky.Set("uRows", int(count));
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glBindVertexArray(emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(count * 2));
   stats.drawCalls++;
-  stats.triangles += 1;
+  stats.triangles += int64_t(count - 1) * 2;
   glDepthFunc(GL_LESS);
 }
 
@@ -635,13 +642,15 @@ void Renderer::Impl::DrawScene(const Frame& f, const glm::mat4& viewProj, const 
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glDepthMask(GL_FALSE);
     glEnable(GL_CULL_FACE);
-    // Inner walls first, then the near walls over them.
+    // Inner walls first, then the near walls over them. Far-off glass is too small on screen
+    // for its inside to show.
     common(litInner);
     glCullFace(GL_FRONT);
-    for (const Batch& b : glassBatches) DrawBatch(b, true);
+    for (const Batch& b : glassBatches)
+      if (!meshes[b.mesh].isLighter) DrawBatch(b, false);
     common(litGlass);
     glCullFace(GL_BACK);
-    for (const Batch& b : glassBatches) DrawBatch(b, false);
+    for (const Batch& b : glassBatches) DrawBatch(b, true);
     glDepthMask(GL_TRUE);
   }
   glBindVertexArray(0);

@@ -145,29 +145,27 @@ const char* const kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
+// The sky is a strip of quads down the view, one row of corners per colour stop: the
+// rasterizer blends the colours, so each pixel costs next to nothing.
 const char* const kSkyVertex = R"(#version 330 core
+uniform vec4 uStops[8];
+uniform int uRows;
+out vec3 vColor;
 void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where no solid was drawn
+  int row = gl_VertexID / 2;
+  float y = 1.0 - 2.0 * float(row) / float(uRows - 1);
+  vColor = uStops[row].rgb;
+  gl_Position = vec4((gl_VertexID % 2) == 0 ? -1.0 : 1.0, y, 1.0, 1.0);  // far plane: only where no solid was drawn
 }
 )";
 
 const char* const kSkyFragment = R"(#version 330 core
-uniform vec4 uStops[8];
-uniform int uCount;
-uniform vec4 uView;  // x, y, width, height of the view in framebuffer pixels (origin bottom left)
+in vec3 vColor;
 out vec4 oColor;
 void main() {
-  float t = clamp(1.0 - (gl_FragCoord.y - uView.y) / uView.w, 0.0, 1.0);
-  vec4 c = uStops[0];
-  if (uCount > 1) {
-    float f = t * float(uCount - 1);
-    int i = min(int(f), uCount - 2);
-    c = mix(uStops[i], uStops[i + 1], f - float(i));
-  }
   // A little noise keeps the gradient from banding (interleaved gradient noise: no sin).
   float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-  oColor = vec4(c.rgb + (n - 0.5) / 255.0, 1.0);
+  oColor = vec4(vColor + (n - 0.5) / 255.0, 1.0);
 }
 )";
 

@@ -46,7 +46,8 @@ void UiBatch::AddPanel(const UiList::Command& c, std::vector<UiVertex>& out) {
   glm::vec4 fill(float(s.fill), std::clamp(s.fillAmount, 0.f, 1.f), 0.f, 0.f);
   glm::vec4 kindPanel(kPanel, fill.x, fill.y, 0.f);
   if (s.shadow > 0.f && s.shadowColor.a > 0.f) {
-    Quad(out, at, s.shadowOffset, half, s.shadow * 2.f, {}, {}, Faded(s.shadowColor, alpha), glm::vec4(0.f),
+    // The blur fades out within `shadow` of the edge.
+    Quad(out, at, s.shadowOffset, half, s.shadow + 1.f, {}, {}, Faded(s.shadowColor, alpha), glm::vec4(0.f),
          {radius, 0.f, s.shadow, 0.f}, glm::vec4(kShadow, fill.x, fill.y, 0.f));
   }
   glm::vec4 top = Faded(s.color, alpha);
@@ -106,10 +107,17 @@ void UiBatch::AddText(const UiList::Command& c, float pixelsPerUnit, std::vector
   float outline = std::clamp(s.outlineWidth / unitsPerAtlasPixel, 0.f, reach);
   glm::vec4 outlineColor = outline > 0.f ? Faded(s.outlineColor, alpha) : glm::vec4(0.f);
   auto emit = [&](glm::vec2 shift, glm::vec4 color, glm::vec4 color2, float soft) {
+    // The glyph cells carry the field's whole reach; cut them down to what this style shows
+    // (ink, outline, blur and a pixel of smoothing) so fewer pixels are shaded.
+    float keep = outline + soft + 1.5f / std::max(screenPerAtlas, 1e-3f);
+    float trim = std::max(0.f, float(FontAtlas::kPadding) - keep);
+    glm::vec2 trimUnits(trim * unitsPerAtlasPixel), trimUv(trim / float(atlas_.Size()));
     for (const LaidGlyph& g : layout.glyphs) {
-      glm::vec2 half = (g.max - g.min) * 0.5f;
+      glm::vec2 half = (g.max - g.min) * 0.5f - trimUnits;
+      if (half.x <= 0.f || half.y <= 0.f) continue;
       glm::vec2 centre = (g.min + g.max) * 0.5f - at.center + shift;
-      glm::vec2 uv0 = layout_.glyphOffset + g.uv0 * layout_.glyphScale, uv1 = layout_.glyphOffset + g.uv1 * layout_.glyphScale;
+      glm::vec2 uv0 = layout_.glyphOffset + (g.uv0 + trimUv) * layout_.glyphScale;
+      glm::vec2 uv1 = layout_.glyphOffset + (g.uv1 - trimUv) * layout_.glyphScale;
       Quad(out, at, centre, half, 0.f, uv0, uv1, color, color2, {screenPerAtlas, outline, soft, 0.f},
            glm::vec4(kGlyph, 0.f, 1.f, 0.f));
     }

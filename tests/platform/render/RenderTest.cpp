@@ -133,7 +133,18 @@ TEST_F(RenderTest, InstancingDrawsOneMeshAndMaterialClassInOneCall) {
   const FrameStats& s = renderer_->Stats();
   EXPECT_EQ(s.instances, 40);
   EXPECT_EQ(s.drawCalls, 2);  // the cylinders and the sky (no light, so no shadow pass)
-  EXPECT_GT(s.triangles, 40 * 64);
+  EXPECT_GE(s.triangles, 40 * 4 * 12);  // at least a 12-sided cylinder each
+}
+
+TEST_F(RenderTest, SmallCurvedShapesUseFewerTriangles) {
+  auto draw = [&](float z) {
+    frame_.items = {{renderer_->Mesh("sphere"), At({0.f, 0.f, z}), {glm::vec4(0.f, 0.f, 1.f, 1.f), 0.f}}};
+    PixelImage img = Draw();
+    EXPECT_TRUE(ColorNear(img.ColorAt(270, 480), glm::vec4(0.f, 0.f, 1.f, 1.f), 8.f / 255.f)) << "at z " << z;
+    return renderer_->Stats().triangles;
+  };
+  int64_t nearTris = draw(-5.f), farTris = draw(40.f);
+  EXPECT_LT(farTris, nearTris);
 }
 
 TEST_F(RenderTest, EmissionAndParticlesAndTrailsAddLight) {
