@@ -158,12 +158,12 @@ bool PictureCells::Find(int start, float pixels, Cell& out) {
     return true;
   }
   // Shelf packing with a pixel of space so filtering never reads a neighbour.
-  if (shelfX_ + step > size_) {
+  if (shelfX_ + step + 1 > size_) {
     shelfY_ += shelfH_ + 1;
-    shelfX_ = 0;
+    shelfX_ = 1;
     shelfH_ = 0;
   }
-  if (shelfY_ + step > size_) return false;
+  if (shelfY_ + step + 1 > size_) return false;
   Cell cell{{shelfX_, shelfY_}, step};
   shelfX_ += step + 1;
   shelfH_ = std::max(shelfH_, step);
@@ -182,7 +182,8 @@ std::vector<PictureCells::Bake> PictureCells::TakePending() {
 void PictureCells::Reset() {
   cells_.clear();
   pending_.clear();
-  shelfX_ = shelfY_ = shelfH_ = 0;
+  shelfX_ = shelfY_ = 1;
+  shelfH_ = 0;
 }
 
 }  // namespace gf::render

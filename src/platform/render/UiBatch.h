@@ -50,7 +50,9 @@ class PictureCells {
   int size_;
   std::unordered_map<uint64_t, Cell> cells_;
   std::vector<Bake> pending_;
-  int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+  // Cells start a pixel in: filtering at a cell's edge must read clear texels, not the glyphs
+  // next door.
+  int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
 };
 
 // Turns UI commands into quads for one draw call: panels, soft shadows, pictures and glyphs
