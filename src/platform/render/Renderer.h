@@ -36,7 +36,8 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Uploads a mesh; a name makes it findable (the primitives are registered already: box,
-  // rounded_box, cylinder, cone, sphere, capsule, torus, plane, cannon, platform).
+  // rounded_box, cylinder, cone, sphere, capsule, torus, plane, cannon, platform; the round
+  // ones switch to a lighter version by themselves when small on screen).
   // Throws std::invalid_argument on bad data or a name in use.
   MeshId CreateMesh(const MeshData& data, const std::string& name = "");
   MeshId FindMesh(std::string_view name) const;  // empty when unknown
