@@ -236,7 +236,10 @@ void BuildLevelScene(Scene& scene) {
     cannon->CannonBalls[static_cast<size_t>(i)] = "Prefabs/Projectiles/Ball_Cannon" + std::to_string(i);
     GameObject* muzzle = scene.CreateObject("CannonPS" + std::to_string(i), cannonGO);
     muzzle->transform().SetLocalPosition({0.f, 0.f, 0.6f});
-    fx::AddLeavePuff(muzzle)->playOnAwake = false;
+    ParticleSystem* flash = fx::AddLeavePuff(muzzle);
+    flash->playOnAwake = false;
+    flash->startSize = FloatRange(0.12f, 0.28f);
+    flash->startSpeed = FloatRange(0.6f, 1.6f);
     cannon->CannonPS[static_cast<size_t>(i)] = muzzle;
   }
   for (int t = 0; t <= static_cast<int>(Boosters::BoosterType::Lives); ++t)

@@ -113,10 +113,10 @@ void SceneDrawer::Build(Scene& scene, render::Frame& frame) {
   for (ParticleSystem* ps : scene.FindComponents<ParticleSystem>()) {
     if (ps->particles().empty()) continue;
     glm::mat4 toWorld = ps->SimulationToWorld();
-    render::ParticleShape shape = ps->additive ? render::ParticleShape::Glow
-                                  : ps->shape == EmitShape::Cone && ps->spin.max != 0 ? render::ParticleShape::Square
-                                                                                      : render::ParticleShape::Circle;
-    if (ps->startRotation.max > 0 && !ps->additive) shape = render::ParticleShape::Square;
+    // Bright effects glow, many-coloured ones are confetti, the rest are soft puffs.
+    render::ParticleShape shape = ps->additive                 ? render::ParticleShape::Glow
+                                  : !ps->startColors.empty()   ? render::ParticleShape::Square
+                                                               : render::ParticleShape::Circle;
     for (const Particle& p : ps->particles()) {
       render::Particle rp;
       rp.position = glm::vec3(toWorld * glm::vec4(p.position, 1.f));
@@ -148,7 +148,10 @@ ScenePresenter::ScenePresenter(bool window) {
     context_ = render::Context::CreateOffscreen(540, 960);
   }
   context_->MakeCurrent();
-  renderer_ = std::make_unique<render::Renderer>(*context_);
+  render::RendererOptions options;
+  // Offscreen runs draw only for screenshots, so they can afford smooth edges.
+  if (!context_->HasWindow()) options.msaaSamples = 4;
+  renderer_ = std::make_unique<render::Renderer>(*context_, options);
   drawer_ = std::make_unique<SceneDrawer>(*renderer_);
   log::Info("renderer: ", context_->Description(), context_->HasWindow() ? " (window)" : " (offscreen)");
 }
