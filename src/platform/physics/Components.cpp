@@ -1,9 +1,8 @@
 #include "platform/physics/Components.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/core/Log.h"
 #include "platform/physics/World.h"
@@ -26,7 +25,13 @@ glm::vec3& GlobalGravity() {
   return g;
 }
 
-Pose NodePose(const Transform& t) { return Pose{t.position(), t.rotation()}; }
+// A root's world pose is its local one: no matrix needs composing for it.
+Pose NodePose(const Transform& t) {
+  if (!t.parent()) return Pose{t.localPosition(), t.rotation()};
+  return Pose{t.position(), t.rotation()};
+}
+
+bool SamePose(const Pose& a, const Pose& b) { return a.position == b.position && a.rotation == b.rotation; }
 
 glm::vec3 AbsScale(const Transform& t) { return glm::abs(t.lossyScale()); }
 
@@ -39,6 +44,9 @@ bool ScaleChanged(glm::vec3 a, glm::vec3 b) {
 }  // namespace
 
 // The scene's physics world and the glue between it and the components.
+//
+// Each fixed step walks flat lists (bodies, collider slots) and reads cached kinds and layers:
+// no lookup by key, no allocation unless something was built or rebuilt.
 class PhysicsSystem : public SceneSystem {
  public:
   PhysicsSystem() : world_(GlobalGravity()) { world_.SetLayerMatrix(GlobalLayers()); }
@@ -46,11 +54,36 @@ class PhysicsSystem : public SceneSystem {
 
   physics::World& world() { return world_; }
 
+  // A collider's serial names its slot: the index plus one in the low half (never 0), the
+  // slot's generation in the high half, so that a stale serial finds nothing.
+  uint64_t Register(Collider* c) {
+    uint32_t i;
+    if (!freeSlots_.empty()) {
+      i = freeSlots_.back();
+      freeSlots_.pop_back();
+    } else {
+      i = uint32_t(slots_.size());
+      slots_.emplace_back();
+    }
+    slots_[i].collider = c;
+    slots_[i].listed = false;
+    return (uint64_t(slots_[i].generation) << 32) | (uint64_t(i) + 1);
+  }
+  void Release(Collider* c) {
+    Forget(c);
+    if (Slot* s = SlotOf(c->serial)) {
+      s->collider = nullptr;
+      ++s->generation;
+      freeSlots_.push_back(uint32_t((c->serial & 0xffffffffu) - 1));
+    }
+    c->serial = 0;
+  }
+
   void MarkDirty(Collider* c) { dirtyColliders_.push_back(c); }
   void MarkDirty(Rigidbody* rb) { dirtyBodies_.push_back(rb); }
   void Forget(Collider* c) {
     std::erase(dirtyColliders_, c);
-    colliders_.erase(c->serial);
+    if (Slot* s = SlotOf(c->serial)) s->listed = false;
   }
   void Forget(Rigidbody* rb) {
     std::erase(dirtyBodies_, rb);
@@ -58,8 +91,8 @@ class PhysicsSystem : public SceneSystem {
   }
 
   Collider* FindCollider(uint64_t serial) {
-    auto it = colliders_.find(serial);
-    return it == colliders_.end() ? nullptr : it->second.Get();
+    Slot* s = SlotOf(serial);
+    return s && s->listed ? s->collider : nullptr;
   }
 
   // Builds what changed since the last step; called before a step and by component calls
@@ -91,6 +124,9 @@ class PhysicsSystem : public SceneSystem {
     d.userId = 0;
     rb->body = world_.CreateBody(d);
     rb->built = true;
+    rb->builtKind = d.kind;
+    rb->builtLayer = d.layer;
+    rb->sentValid = false;
     rb->syncedVersion = rb->transform().version();
     bodies_.push_back(rb);
     // Colliders below that were on their own (or on another body) now belong here.
@@ -101,11 +137,18 @@ class PhysicsSystem : public SceneSystem {
     }
   }
 
+  void SetKind(Rigidbody* rb, BodyKind kind) {
+    world_.SetKind(rb->body, kind);
+    rb->builtKind = kind;
+    rb->sentValid = false;
+  }
+
   void DestroyBody(Rigidbody* rb) {
     if (!rb->built) return;
     std::vector<Collider*> shapes;
-    for (auto& [serial, ref] : colliders_)
-      if (Collider* c = ref.Get(); c && c->built && !c->ownsBody && c->attached.Get() == rb) shapes.push_back(c);
+    for (const Slot& s : slots_)
+      if (Collider* c = s.listed ? s.collider : nullptr; c && c->built && !c->ownsBody && c->attached.Get() == rb)
+        shapes.push_back(c);
     for (Collider* c : shapes) {
       c->built = false;
       c->attached.Reset();
@@ -121,12 +164,39 @@ class PhysicsSystem : public SceneSystem {
   void Detach(Collider* c) {
     if (!c->built) return;
     if (c->ownsBody) {
-      if (world_.IsValid(c->body)) world_.DestroyBody(c->body);
+      if (world_.IsValid(c->body)) {
+        // What sleeps on a static body would stay in the air when it goes.
+        if (c->settled) WakeTouching(c->body);
+        world_.DestroyBody(c->body);
+      }
+      c->settled = false;
     } else if (world_.IsValid(c->body)) {
       world_.RemoveShape(c->body, c->shape);
     }
     c->built = false;
     c->attached.Reset();
+  }
+
+  void WakeTouching(BodyId body) {
+    for (const physics::Contact& k : world_.Contacts()) {
+      const BodyId other = k.bodyA == body ? k.bodyB : k.bodyB == body ? k.bodyA : BodyId{};
+      if (world_.IsValid(other)) world_.WakeUp(other);
+    }
+  }
+
+  // An own body made kinematic that kept still through a step turns static, so that what
+  // rests on it may sleep.
+  void Settle(Collider* c) {
+    world_.SetKind(c->body, BodyKind::Static);
+    c->settled = true;
+  }
+  // Moved or re-layered, it is kinematic from then on. Either switch happens before a step.
+  void Unsettle(Collider* c) {
+    c->moves = true;
+    if (!c->settled) return;
+    // Its kinematic velocity this step comes from the static pose it leaves.
+    world_.SetKind(c->body, BodyKind::Kinematic);
+    c->settled = false;
   }
 
   physics::ShapeDesc ShapeFor(Collider* c, const Transform* bodyNode) {
@@ -151,7 +221,7 @@ class PhysicsSystem : public SceneSystem {
 
   void AttachCollider(Collider* c) {
     if (!c->isActiveAndEnabled() || c->built) return;
-    colliders_[c->serial] = c;
+    if (Slot* s = SlotOf(c->serial)) s->listed = true;
     Rigidbody* rb = c->isTrigger ? nullptr : c->attachedRigidbody();
     if (rb && !rb->built) BuildBody(rb);
     if (rb && rb->built) {
@@ -160,9 +230,14 @@ class PhysicsSystem : public SceneSystem {
       c->ownsBody = false;
       c->attached = rb;
     } else {
-      // A collider with no body above it: a body of its own that follows its node.
+      // A collider with no body above it: a body of its own that follows its node. Bullet
+      // keeps whatever touches a kinematic body awake, so one that keeps still is static. A
+      // static body never meets a sleeping one, so while some body sleeps a new one is
+      // kinematic for its first step, waking what it lands on or in, and settles after it.
+      // A trigger stays kinematic: two static bodies never meet.
+      const bool settle = !c->isTrigger && !c->moves;
       physics::BodyDesc d;
-      d.kind = BodyKind::Kinematic;
+      d.kind = settle && !someoneSleeps_ ? BodyKind::Static : BodyKind::Kinematic;
       d.trigger = c->isTrigger;
       d.pose = NodePose(c->transform());
       d.layer = c->gameObject()->layer;
@@ -170,55 +245,88 @@ class PhysicsSystem : public SceneSystem {
       c->body = world_.CreateBody(d);
       c->shape = world_.Shapes(c->body).front();
       c->ownsBody = true;
+      c->sentPose = d.pose;
+      c->settled = d.kind == BodyKind::Static;
+      c->stepped = false;
     }
     c->built = true;
     c->builtScale = AbsScale(c->transform());
     c->builtLayer = c->gameObject()->layer;
-    c->syncedVersion = c->transform().version();
+    c->syncedVersion = c->scaleVersion = c->transform().version();
   }
 
   void SyncBeforeStep() {
     Flush();
     for (Rigidbody* rb : bodies_) {
       if (!rb->built) continue;
-      int layer = rb->gameObject()->layer;
-      if (world_.Layer(rb->body) != layer) world_.SetLayer(rb->body, layer);
-      unsigned long v = rb->transform().version();
+      const int layer = rb->gameObject()->layer;
+      if (rb->builtLayer != layer) {
+        world_.SetLayer(rb->body, layer);
+        rb->builtLayer = layer;
+      }
+      const unsigned long v = rb->transform().version();
       if (v == rb->syncedVersion) continue;
-      Pose p = NodePose(rb->transform());
-      if (world_.Kind(rb->body) == BodyKind::Kinematic) world_.SetKinematicTarget(rb->body, p);
-      else world_.Teleport(rb->body, p, true);  // moved by its parent or by hand
       rb->syncedVersion = v;
+      const Pose p = NodePose(rb->transform());
+      if (rb->builtKind == BodyKind::Kinematic) {
+        if (rb->sentValid && SamePose(p, rb->sentPose)) continue;
+        world_.SetKinematicTarget(rb->body, p);
+        rb->sentPose = p;
+        rb->sentValid = true;
+      } else {
+        world_.Teleport(rb->body, p, true);  // moved by its parent or by hand
+      }
     }
-    std::vector<Collider*> rescale;
-    for (auto& [serial, ref] : colliders_) {
-      Collider* c = ref.Get();
+    rescale_.clear();
+    for (const Slot& s : slots_) {
+      Collider* c = s.listed ? s.collider : nullptr;
       if (!c || !c->built) continue;
-      if (ScaleChanged(c->builtScale, AbsScale(c->transform()))) {
-        rescale.push_back(c);
-        continue;
+      const unsigned long v = c->transform().version();
+      // A node's version moves with every change of its own or its parents' poses and scales.
+      if (v != c->scaleVersion) {
+        if (ScaleChanged(c->builtScale, AbsScale(c->transform()))) {
+          rescale_.push_back(c);
+          continue;
+        }
+        c->scaleVersion = v;
       }
       if (!c->ownsBody) continue;
-      int layer = c->gameObject()->layer;
+      const int layer = c->gameObject()->layer;
       if (layer != c->builtLayer) {
+        Unsettle(c);  // its new pairs must be found against sleeping bodies too
         world_.SetLayer(c->body, layer);
         c->builtLayer = layer;
       }
-      unsigned long v = c->transform().version();
-      if (v == c->syncedVersion) continue;
-      world_.SetKinematicTarget(c->body, NodePose(c->transform()));
-      c->syncedVersion = v;
+      bool still = v == c->syncedVersion;
+      if (!still) {
+        c->syncedVersion = v;
+        const Pose p = NodePose(c->transform());
+        still = SamePose(p, c->sentPose);
+        if (!still) {
+          Unsettle(c);
+          world_.SetKinematicTarget(c->body, p);
+          c->sentPose = p;
+        }
+      }
+      if (still && !c->settled && !c->moves && !c->isTrigger) {
+        if (c->stepped) Settle(c);
+        c->stepped = true;
+      }
     }
-    for (Collider* c : rescale) {
+    for (Collider* c : rescale_) {
       Detach(c);
       AttachCollider(c);
     }
   }
 
   void WriteBack() {
+    someoneSleeps_ = false;
     for (Rigidbody* rb : bodies_) {
-      if (!rb->built || world_.Kind(rb->body) != BodyKind::Dynamic) continue;
-      if (world_.IsSleeping(rb->body) && rb->transform().version() == rb->syncedVersion) continue;
+      if (!rb->built || rb->builtKind != BodyKind::Dynamic) continue;
+      if (rb->transform().version() == rb->syncedVersion && world_.IsSleeping(rb->body)) {
+        someoneSleeps_ = true;
+        continue;
+      }
       Pose p = world_.GetPose(rb->body);
       rb->transform().SetPositionAndRotation(p.position, p.rotation);
       rb->syncedVersion = rb->transform().version();
@@ -242,23 +350,30 @@ class PhysicsSystem : public SceneSystem {
   }
 
   // Receivers: the collider's object and, when different, its body's object.
-  static std::vector<Ref<GameObject>> Receivers(const Side& s) {
-    std::vector<Ref<GameObject>> out;
-    if (s.object) out.push_back(s.object);
-    if (s.body && s.body->gameObject() != s.object.Get()) out.push_back(s.body->gameObject());
+  struct Receivers {
+    std::array<Ref<GameObject>, 2> to;
+    int count = 0;
+  };
+  static Receivers ReceiversOf(const Side& s) {
+    Receivers out;
+    if (s.object) out.to[out.count++] = s.object;
+    if (s.body && s.body->gameObject() != s.object.Get()) out.to[out.count++] = s.body->gameObject();
     return out;
   }
 
   template <class F>
-  static void Deliver(const std::vector<Ref<GameObject>>& to, F&& f) {
-    for (auto& r : to) {
-      GameObject* g = r.Get();
+  void Deliver(const Receivers& r, F&& f) {
+    for (int i = 0; i < r.count; ++i) {
+      GameObject* g = r.to[size_t(i)].Get();
       if (!g || g->destroyed() || !g->activeInHierarchy()) continue;
-      std::vector<Ref<Behaviour>> bs;
+      // Held by handle: a callback may add components or destroy some.
+      std::vector<Ref<Behaviour>>& bs = deliverBuffer_;
+      bs.clear();
       for (auto& c : g->components()) bs.push_back(c.get());
-      for (auto& b : bs)
-        if (Behaviour* bb = b.Get()) f(*bb);
+      for (size_t j = 0; j < bs.size(); ++j)
+        if (Behaviour* b = bs[j].Get()) f(*b);
     }
+    deliverBuffer_.clear();
   }
 
   void DeliverEvents(const std::vector<physics::ContactEvent>& events) {
@@ -268,7 +383,9 @@ class PhysicsSystem : public SceneSystem {
         case physics::ContactEventType::Begin:
         case physics::ContactEventType::End: {
           bool begin = e.type == physics::ContactEventType::Begin;
-          Collision forA, forB;
+          // Reused from event to event so that their contact lists keep their storage.
+          Collision& forA = forA_;
+          Collision& forB = forB_;
           forA.gameObject = b.object;
           forA.collider = b.collider;
           forA.rigidbody = b.body;
@@ -279,11 +396,13 @@ class PhysicsSystem : public SceneSystem {
           glm::vec3 vb = b.body ? b.body->velocity() : glm::vec3(0.f);
           forA.relativeVelocity = va - vb;
           forB.relativeVelocity = vb - va;
+          forA.contacts.clear();
+          forB.contacts.clear();
           for (const auto& p : e.points) {
             forA.contacts.push_back(ContactPoint{p.point, p.normal});
             forB.contacts.push_back(ContactPoint{p.point, -p.normal});
           }
-          auto ra = Receivers(a), rb = Receivers(b);
+          Receivers ra = ReceiversOf(a), rb = ReceiversOf(b);
           if (begin) {
             Deliver(ra, [&](Behaviour& x) { x.OnCollisionEnter(forA); });
             Deliver(rb, [&](Behaviour& x) { x.OnCollisionEnter(forB); });
@@ -296,7 +415,7 @@ class PhysicsSystem : public SceneSystem {
         case physics::ContactEventType::TriggerEnter:
         case physics::ContactEventType::TriggerExit: {
           bool enter = e.type == physics::ContactEventType::TriggerEnter;
-          auto ra = Receivers(a), rb = Receivers(b);
+          Receivers ra = ReceiversOf(a), rb = ReceiversOf(b);
           Deliver(ra, [&](Behaviour& x) {
             Collider* other = b.collider.Get();
             if (enter) x.OnTriggerEnter(other);
@@ -311,31 +430,59 @@ class PhysicsSystem : public SceneSystem {
         }
       }
     }
+    // Handles into the scene are not kept from one step to the next.
+    for (Collision* c : {&forA_, &forB_}) {
+      c->gameObject.Reset();
+      c->collider.Reset();
+      c->rigidbody.Reset();
+      c->contacts.clear();
+    }
   }
 
   void FixedStep(float dt) override {
     SyncBeforeStep();
-    // Copy: a callback may add or destroy bodies, which touches the world's event buffer.
-    std::vector<physics::ContactEvent> events = world_.Step(dt);
+    // Valid until the next step; callbacks may create or destroy bodies but never step.
+    const std::vector<physics::ContactEvent>& events = world_.Step(dt);
     WriteBack();
-    DeliverEvents(events);
+    if (!events.empty()) DeliverEvents(events);
   }
 
   void SceneUnloaded() override { Flush(); }
 
-  uint64_t NextSerial() { return ++serial_; }
-
  private:
+  struct Slot {
+    Collider* collider = nullptr;  // cleared when the collider is destroyed
+    uint32_t generation = 0;
+    bool listed = false;           // attached at least once since it was last enabled
+  };
+  Slot* SlotOf(uint64_t serial) {
+    const uint64_t i = (serial & 0xffffffffu) - 1;
+    if (serial == 0 || i >= slots_.size()) return nullptr;
+    Slot& s = slots_[size_t(i)];
+    return s.generation == uint32_t(serial >> 32) && s.collider ? &s : nullptr;
+  }
+
   physics::World world_;
   std::vector<Rigidbody*> bodies_;
-  std::unordered_map<uint64_t, Ref<Collider>> colliders_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
   std::vector<Collider*> dirtyColliders_;
   std::vector<Rigidbody*> dirtyBodies_;
-  uint64_t serial_ = 0;
+  std::vector<Collider*> rescale_;
+  bool someoneSleeps_ = false;  // a dynamic body slept through the last step
+  std::vector<Ref<Behaviour>> deliverBuffer_;
+  Collision forA_, forB_;
 };
 
 namespace {
-PhysicsSystem& Sys(const Behaviour& b) { return b.scene().GetSystem<PhysicsSystem>(); }
+PhysicsSystem& Sys(Rigidbody& b) {
+  if (!b.system) b.system = &b.scene().GetSystem<PhysicsSystem>();
+  return *b.system;
+}
+PhysicsSystem& Sys(Collider& c) {
+  if (!c.system) c.system = &c.scene().GetSystem<PhysicsSystem>();
+  return *c.system;
+}
 PhysicsSystem* CurrentSys() {
   Scene* s = Scene::Current();
   return s ? &s->GetSystem<PhysicsSystem>() : nullptr;
@@ -358,12 +505,12 @@ void Rigidbody::OnDisable() {
   s.DestroyBody(this);
   s.Forget(this);
 }
-void Rigidbody::OnDestroy() {}
+void Rigidbody::OnDestroy() { Sys(*this).Forget(this); }
 void Rigidbody::OnTransformParentChanged() { syncedVersion = 0; }
 
 void Rigidbody::SetKinematic(bool on) {
   isKinematic = on;
-  if (physics::World* w = Ready(*this)) w->SetKind(body, on || driven ? BodyKind::Kinematic : BodyKind::Dynamic);
+  if (Ready(*this)) Sys(*this).SetKind(this, on || driven ? BodyKind::Kinematic : BodyKind::Dynamic);
 }
 void Rigidbody::SetUseGravity(bool on) {
   useGravity = on;
@@ -375,14 +522,14 @@ void Rigidbody::SetMass(float m) {
 }
 glm::vec3 Rigidbody::velocity() const {
   if (!built || !gameObject()) return glm::vec3(0.f);
-  return Sys(*this).world().Velocity(body);
+  return Sys(const_cast<Rigidbody&>(*this)).world().Velocity(body);
 }
 void Rigidbody::SetVelocity(const glm::vec3& v) {
   if (physics::World* w = Ready(*this)) w->SetVelocity(body, v);
 }
 glm::vec3 Rigidbody::angularVelocity() const {
   if (!built || !gameObject()) return glm::vec3(0.f);
-  return Sys(*this).world().AngularVelocity(body);
+  return Sys(const_cast<Rigidbody&>(*this)).world().AngularVelocity(body);
 }
 void Rigidbody::SetAngularVelocity(const glm::vec3& w) {
   if (physics::World* world = Ready(*this)) world->SetAngularVelocity(body, w);
@@ -404,7 +551,7 @@ void Rigidbody::WakeUp() {
 }
 bool Rigidbody::IsSleeping() const {
   if (!built || !gameObject()) return false;
-  return Sys(*this).world().IsSleeping(body);
+  return Sys(const_cast<Rigidbody&>(*this)).world().IsSleeping(body);
 }
 
 // --- Collider ---
@@ -416,14 +563,14 @@ Rigidbody* Collider::attachedRigidbody() const {
   return nullptr;
 }
 
-void Collider::Awake() { serial = Sys(*this).NextSerial(); }
+void Collider::Awake() { serial = Sys(*this).Register(this); }
 void Collider::OnEnable() { Sys(*this).MarkDirty(this); }
 void Collider::OnDisable() {
   PhysicsSystem& s = Sys(*this);
   s.Detach(this);
   s.Forget(this);
 }
-void Collider::OnDestroy() {}
+void Collider::OnDestroy() { Sys(*this).Release(this); }
 
 void Collider::OnTransformParentChanged() {
   if (!built || isTrigger) return;

@@ -14,6 +14,7 @@ namespace gf {
 using ForceMode = physics::ForceMode;
 
 class Collider;
+class PhysicsSystem;
 
 // A body simulated by the physics world. Kinematic bodies follow their node; dynamic bodies own
 // their node's world pose. Colliders on this node and below (down to the next body) are its
@@ -58,7 +59,12 @@ class Rigidbody : public Behaviour {
   // Engine internals: the body in the scene's physics world.
   physics::BodyId body;
   bool built = false;
+  physics::BodyKind builtKind = physics::BodyKind::Dynamic;  // as the world has it
+  int builtLayer = 0;
   unsigned long syncedVersion = 0;
+  physics::Pose sentPose;  // the last kinematic target, while sentValid
+  bool sentValid = false;
+  PhysicsSystem* system = nullptr;
 };
 
 class Collider : public Behaviour {
@@ -80,15 +86,23 @@ class Collider : public Behaviour {
   virtual physics::ShapeDesc Shape(glm::vec3 scale) const = 0;
 
   // Engine internals.
-  uint64_t serial = 0;             // the shape's user id in the world
+  uint64_t serial = 0;             // the shape's user id in the world: its slot in the system
   physics::BodyId body;            // the body it is a shape of
   physics::ShapeId shape = 0;
   bool ownsBody = false;           // a body of its own (no rigid body above, or a trigger)
+  // An own body is static while its node keeps still, kinematic for good once the node moves
+  // or changes layer (and for its first step when made while some body sleeps).
+  bool moves = false;
+  bool settled = false;  // static now
+  bool stepped = false;  // through a step since it was made
   bool built = false;
   Ref<Rigidbody> attached;
   glm::vec3 builtScale{1.f};
-  unsigned long syncedVersion = 0;
+  unsigned long syncedVersion = 0;  // own body's pose taken from the node at this version
+  unsigned long scaleVersion = 0;   // size checked against the node at this version
+  physics::Pose sentPose;           // own body's pose in the world
   int builtLayer = 0;
+  PhysicsSystem* system = nullptr;
 };
 
 class BoxCollider : public Collider {
