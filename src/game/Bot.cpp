@@ -35,14 +35,24 @@ double WallNow() {
 class Predictor {
  public:
   explicit Predictor(float t) : t_(t) {
+    // Path movers place their body on the path every fixed step.
     for (Obstacle_Mover* m : Scene::Current()->FindComponents<Obstacle_Mover>()) {
-      (void)m;  // path movers are few and slow; they are taken where they are
+      auto* path = m->gameObject()->GetComponent<LoopingPathComponent>();
+      if (!path || !m->_root) continue;
+      float steps = t / Time::fixedDeltaTime;
+      movers_[&m->_root->transform()] = path->PointAtDistance(m->pathDistance() + m->_moveSpeed * steps) - m->_offset;
     }
   }
 
   glm::mat4 World(const Transform* n) {
     auto it = cache_.find(n);
     if (it != cache_.end()) return it->second;
+    if (auto mv = movers_.find(n); mv != movers_.end()) {
+      glm::mat4 m = glm::translate(glm::mat4(1.f), mv->second) * glm::mat4_cast(n->rotation()) *
+                    glm::scale(glm::mat4(1.f), n->lossyScale());
+      cache_[n] = m;
+      return m;
+    }
     glm::mat4 parent = n->parent() ? World(n->parent()) : glm::mat4(1.f);
     glm::quat r = n->localRotation();
     GameObject* g = n->gameObject();
@@ -94,6 +104,7 @@ class Predictor {
  private:
   float t_;
   std::unordered_map<const Transform*, glm::mat4> cache_;
+  std::unordered_map<const Transform*, glm::vec3> movers_;
 };
 
 // Distance from a point to a collider's shape placed by `world` (negative inside).

@@ -304,7 +304,9 @@ class PhysicsSystem : public SceneSystem {
         still = SamePose(p, c->sentPose);
         if (!still) {
           Unsettle(c);
-          world_.SetKinematicTarget(c->body, p);
+          // Moved outright, with no velocity of its own: a turning platform carries its riders
+          // through their parenting, and friction must not drag them a second time.
+          world_.Teleport(c->body, p, false);
           c->sentPose = p;
         }
       }
