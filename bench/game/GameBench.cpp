@@ -15,7 +15,6 @@
 #include "platform/physics/Components.h"
 #include "platform/scene/GameObject.h"
 #include "platform/store/PrefsStore.h"
-#include "platform/time/Time.h"
 #include "shooting/Ball.h"
 #include "shooting/Cannon.h"
 #include "world/Cylinder.h"
