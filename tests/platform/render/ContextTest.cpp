@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <string>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -71,7 +72,12 @@ TEST(ContextTest, NoDisplayFallsBackToOffscreen) {
   o.height = 300;
   // Without a display (and without asking for it) SDL's fallback driver is no window.
   if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a display is present";
+  // The test command asks for SDL's offscreen driver; this test is about not asking.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  std::string saved = driver ? driver : "";
+  ::unsetenv("SDL_VIDEODRIVER");
   auto c = Context::CreateWindowOrOffscreen(o);
+  if (!saved.empty()) ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
   EXPECT_FALSE(c->HasWindow());
   EXPECT_EQ(c->DrawableSize(), glm::ivec2(200, 300));
   EXPECT_TRUE(cap.Contains("drawing offscreen instead"));
