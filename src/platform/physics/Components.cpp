@@ -194,7 +194,6 @@ class PhysicsSystem : public SceneSystem {
   void Unsettle(Collider* c) {
     c->moves = true;
     if (!c->settled) return;
-    // Its kinematic velocity this step comes from the static pose it leaves.
     world_.SetKind(c->body, BodyKind::Kinematic);
     c->settled = false;
   }
