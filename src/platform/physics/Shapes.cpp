@@ -115,12 +115,15 @@ HullVolume MeasureHull(const btConvexHullComputer& hull) {
 
 }  // namespace
 
-Pose ValidatePose(const Pose& p, const std::string& where) {
-  if (!Finite(p.position)) Fail(where, "position is not finite");
+Pose ValidatePose(const Pose& p, const char* where) {
+  // Called for every moved body every step: no string is made unless it fails.
+  if (!Finite(p.position)) Fail(std::string(where), "position is not finite");
   const float len = glm::length(p.rotation);
-  if (!std::isfinite(len) || len < 1e-6f) Fail(where, "rotation quaternion is zero or not finite");
+  if (!std::isfinite(len) || len < 1e-6f) Fail(std::string(where), "rotation quaternion is zero or not finite");
   return {p.position, p.rotation / len};
 }
+
+Pose ValidatePose(const Pose& p, const std::string& where) { return ValidatePose(p, where.c_str()); }
 
 void ValidateShape(const ShapeDesc& d, const std::string& where) {
   switch (d.type) {

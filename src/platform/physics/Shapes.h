@@ -32,6 +32,7 @@ struct BuiltShape {
 void ValidateShape(const ShapeDesc& d, const std::string& where);
 // Rotation normalised; throws on a zero or non-finite quaternion or position.
 Pose ValidatePose(const Pose& p, const std::string& where);
+Pose ValidatePose(const Pose& p, const char* where);
 
 class ShapeCache {
  public:
