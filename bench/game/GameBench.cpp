@@ -9,6 +9,9 @@
 #include <string>
 
 #include "game/Game.h"
+#ifdef GF_HAVE_PRESENT
+#include "platform/present/ScenePresenter.h"
+#endif
 #include "level/Health.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
@@ -128,3 +131,23 @@ void BM_LevelReload(benchmark::State& state) {
 BENCHMARK(BM_LevelReload)->ArgName("layout")->Arg(11)->Arg(205)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+#ifdef GF_HAVE_PRESENT
+// One drawn frame of a busy layout at 540×960 on the software renderer: the whole level scene
+// with a stream of balls and their trails, the play screen's UI on top.
+void BM_DrawnFrame(benchmark::State& state) {
+  Run run(static_cast<int>(state.range(0)));
+  auto presenter = std::make_unique<gf::ScenePresenter>(false, false);  // as a window draws
+  gf::ScenePresenter* p = presenter.get();
+  run.app->SetPresenter(std::move(presenter));
+  run.Prime();
+  for (int i = 0; i < 20; ++i) run.app->Frame();  // trails grow, effects start
+  for (auto _ : state) {
+    p->Draw(run.app->scene());
+    p->renderer().Finish();
+  }
+  state.counters["draw_calls"] = p->Stats().drawCalls;
+  state.counters["items"] = p->Stats().instances;
+}
+BENCHMARK(BM_DrawnFrame)->ArgName("layout")->Arg(11)->Arg(205)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif

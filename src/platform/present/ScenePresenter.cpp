@@ -140,7 +140,7 @@ void SceneDrawer::Build(Scene& scene, render::Frame& frame) {
   AddUi(scene, frame.ui);
 }
 
-ScenePresenter::ScenePresenter(bool window) {
+ScenePresenter::ScenePresenter(bool window, bool smoothOffscreen) {
   if (window) {
     render::WindowOptions o;
     context_ = render::Context::CreateWindowOrOffscreen(o);
@@ -150,7 +150,7 @@ ScenePresenter::ScenePresenter(bool window) {
   context_->MakeCurrent();
   render::RendererOptions options;
   // Offscreen runs draw only for screenshots, so they can afford smooth edges.
-  if (!context_->HasWindow()) options.msaaSamples = 4;
+  if (!context_->HasWindow() && smoothOffscreen) options.msaaSamples = 4;
   renderer_ = std::make_unique<render::Renderer>(*context_, options);
   drawer_ = std::make_unique<SceneDrawer>(*renderer_);
   log::Info("renderer: ", context_->Description(), context_->HasWindow() ? " (window)" : " (offscreen)");

@@ -26,8 +26,9 @@ class SceneDrawer {
 // The window (or an offscreen surface) of a run: pointer input, drawing, screenshots.
 class ScenePresenter : public Presenter {
  public:
-  // A window when asked and possible, else offscreen at 540×960.
-  explicit ScenePresenter(bool window);
+  // A window when asked and possible, else offscreen at 540×960. Offscreen pictures are
+  // multisampled unless `smoothOffscreen` is off (then both draw alike, for timing).
+  explicit ScenePresenter(bool window, bool smoothOffscreen = true);
   ~ScenePresenter() override;
 
   bool Poll(bool& pressed, glm::vec2& pos, Events& ev) override;
