@@ -15,12 +15,12 @@
 namespace gf {
 namespace {
 
-struct Spec {
+struct Arity {
   int minArgs;
   int maxArgs;  // -1: any (the rest of the line)
 };
-const std::map<std::string, Spec>& Commands() {
-  static const std::map<std::string, Spec> m = {
+const std::map<std::string, Arity>& Commands() {
+  static const std::map<std::string, Arity> m = {
       {"wait-seconds", {1, 1}}, {"wait-frames", {1, 1}},  {"tap", {2, 2}},        {"hold", {3, 3}},
       {"press", {1, 1}},        {"set-pref", {3, -1}},    {"clear-prefs", {0, 0}}, {"load-scene", {1, 1}},
       {"dump-prefs", {1, 1}},   {"dump-texts", {1, 1}},   {"dump-state", {1, 1}},  {"expect-text", {1, -1}},

@@ -93,16 +93,16 @@ void main() {
   float nv = 1.0 - abs(dot(N, V));
 #ifdef SOLID
   float sh = uShadows != 0 ? Shadow(N, uToLight) : 1.0;
-  float spec = Specular(N, V, ndl, vEmGloss.w) * sh;
-  vec3 c = vColor.rgb * (ambient + uLightColor * (ndl * sh)) + uLightColor * spec + vEmGloss.rgb;
+  float specular = Specular(N, V, ndl, vEmGloss.w) * sh;
+  vec3 c = vColor.rgb * (ambient + uLightColor * (ndl * sh)) + uLightColor * specular + vEmGloss.rgb;
   float rim = nv * nv;
   c += uAmbient * (rim * rim * 0.2);
   oColor = vec4(sqrt(min(c, vec3(1.0))), 1.0);
 #else
 #ifdef INNER
-  float spec = 0.0;
+  float specular = 0.0;
 #else
-  float spec = Specular(N, V, ndl, vEmGloss.w);
+  float specular = Specular(N, V, ndl, vEmGloss.w);
 #endif
   vec3 lit = ambient + uLightColor * ndl;
   if (vGlass > 0.5) {
@@ -122,9 +122,9 @@ void main() {
 #else
     float streak = smoothstep(0.9, 0.975, k) * smoothstep(-0.6, 0.1, R.y) * (0.35 + 0.5 * vEmGloss.w);
 #endif
-    oColor = min(vec4(c * a + sqrt(min(uLightColor * spec * 1.6, vec3(1.0))) + vec3(streak), a + streak * 0.6), vec4(1.0));
+    oColor = min(vec4(c * a + sqrt(min(uLightColor * specular * 1.6, vec3(1.0))) + vec3(streak), a + streak * 0.6), vec4(1.0));
   } else {
-    vec3 c = sqrt(min(vColor.rgb * lit + uLightColor * spec + vEmGloss.rgb, vec3(1.0)));
+    vec3 c = sqrt(min(vColor.rgb * lit + uLightColor * specular + vEmGloss.rgb, vec3(1.0)));
     oColor = vec4(c * vColor.a, vColor.a);
   }
 #endif
