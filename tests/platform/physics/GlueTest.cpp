@@ -1,0 +1,108 @@
+// Rigid bodies and colliders as scene components: bodies follow or own their nodes, contacts and
+// triggers reach the behaviours, scenery that goes away lets what rests on it fall.
+#include "platform/physics/Components.h"
+#include "support/SceneFixture.h"
+
+using namespace gf;
+
+namespace {
+struct Listener : Behaviour {
+  int enters = 0, exits = 0, triggerEnters = 0, triggerExits = 0;
+  std::string lastOther;
+  glm::vec3 lastNormal{0.f};
+  void OnCollisionEnter(const Collision& c) override {
+    ++enters;
+    lastOther = c.gameObject ? c.gameObject->name : "";
+    if (!c.contacts.empty()) lastNormal = c.contacts[0].normal;
+  }
+  void OnCollisionExit(const Collision&) override { ++exits; }
+  void OnTriggerEnter(Collider*) override { ++triggerEnters; }
+  void OnTriggerExit(Collider*) override { ++triggerExits; }
+};
+}  // namespace
+
+class GlueTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    Physics::ResetLayerMatrix();
+  }
+  GameObject* Box(const std::string& name, glm::vec3 pos, glm::vec3 size, bool body, float mass = 1) {
+    GameObject* g = scene->CreateObject(name);
+    g->transform().SetLocalPosition(pos);
+    g->AddComponent<BoxCollider>()->size = size;
+    if (body) g->AddComponent<Rigidbody>()->mass = mass;
+    return g;
+  }
+};
+
+TEST_F(GlueTest, ADynamicBodyOwnsItsNodeAndFallsWhenItsFloorGoes) {
+  GameObject* floor = Box("Floor", {0, 0, 0}, {10, 1, 10}, false);
+  GameObject* box = Box("Box", {0, 2, 0}, {1, 1, 1}, true);
+  Frames(240);  // lands and falls asleep
+  EXPECT_NEAR(box->transform().position().y, 1.0f, 0.05f);
+  scene->Destroy(floor);
+  Frames(60);
+  EXPECT_LT(box->transform().position().y, 0.f) << "a body resting on removed scenery falls";
+}
+
+TEST_F(GlueTest, AKinematicBodyFollowsItsParentAndAChildColliderBelongsToTheBodyAbove) {
+  GameObject* rig = scene->CreateObject("Rig");
+  GameObject* body = Box("Body", {0, 0, 0}, {1, 1, 1}, true);
+  body->GetComponent<Rigidbody>()->SetKinematic(true);
+  body->transform().SetParent(&rig->transform());
+  GameObject* arm = scene->CreateObject("Arm", body);
+  arm->transform().SetLocalPosition({2, 0, 0});
+  arm->AddComponent<SphereCollider>()->radius = 0.5f;
+  rig->transform().SetLocalPosition({0, 5, 0});
+  Frames(3);
+  EXPECT_EQ(arm->GetComponent<SphereCollider>()->attachedRigidbody(), body->GetComponent<Rigidbody>());
+  // The arm is found where its body's node put it.
+  auto hits = Physics::OverlapSphere({2, 5, 0}, 0.1f);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]->gameObject(), arm);
+}
+
+TEST_F(GlueTest, ContactsAndTriggersReachBothSidesOnceWithNormalsTowardsTheReceiver) {
+  Box("Floor", {0, 0, 0}, {10, 1, 10}, false)->AddComponent<Listener>();
+  GameObject* box = Box("Box", {0, 1.5f, 0}, {1, 1, 1}, true);
+  auto* l = box->AddComponent<Listener>();
+  GameObject* zone = Box("Zone", {0, -5, 0}, {20, 2, 20}, false);
+  zone->GetComponent<BoxCollider>()->isTrigger = true;
+  Frames(60);
+  EXPECT_EQ(l->enters, 1);
+  EXPECT_EQ(l->lastOther, "Floor");
+  EXPECT_GT(l->lastNormal.y, 0.9f) << "the floor pushes the box up";
+  EXPECT_EQ(scene->Find("Floor")->GetComponent<Listener>()->enters, 1);
+  // Lift it off the floor and through the trigger below.
+  box->GetComponent<Rigidbody>()->SetVelocity({0, -12, 0});
+  scene->Destroy(scene->Find("Floor"));
+  Frames(60);
+  EXPECT_EQ(l->triggerEnters, 1);
+  EXPECT_GE(l->exits, 1);
+}
+
+TEST_F(GlueTest, ALayerChangeAtRunTimeDecidesWhatMeets) {
+  constexpr int kBall = 8, kOff = 11;
+  Physics::SetLayerCollision(kOff, kBall, false);
+  GameObject* wall = Box("Wall", {0, 0, 5}, {4, 4, 0.5f}, false);
+  GameObject* ball = scene->CreateObject("Ball");
+  ball->layer = kBall;
+  ball->AddComponent<SphereCollider>()->radius = 0.2f;
+  auto* rb = ball->AddComponent<Rigidbody>();
+  rb->driven = true;
+  auto* l = ball->AddComponent<Listener>();
+  auto fly = [&] {
+    for (float z = 0; z < 10; z += 0.5f) {
+      ball->transform().SetPosition({0, 0, z});
+      Frames(2);
+    }
+  };
+  wall->layer = kOff;
+  fly();
+  EXPECT_EQ(l->enters, 0) << "layer 11 does not meet balls";
+  wall->layer = 0;
+  fly();
+  EXPECT_EQ(l->enters, 1) << "the default layer does";
+  EXPECT_EQ(l->lastOther, "Wall");
+}
