@@ -270,12 +270,18 @@ struct World::Impl {
     contacts.resize(w);
   }
 
+  // Scratch of CollectContacts, kept between steps so a step allocates nothing once warm.
+  struct RawPoint {
+    PairKey key;
+    ContactPoint point;
+  };
+  std::vector<RawPoint> rawScratch;
+  std::vector<PairKey> keysScratch;
+  std::vector<Contact> contactsScratch;
+
   void CollectContacts() {
-    struct Raw {
-      PairKey key;
-      ContactPoint point;
-    };
-    std::vector<Raw> raw;
+    std::vector<RawPoint>& raw = rawScratch;
+    raw.clear();
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -287,7 +293,7 @@ struct World::Impl {
         if (p.getDistance() > 0) continue;
         const ShapeId sh0 = ShapeOfChild(bodies[size_t(s0)], p.m_index0);
         const ShapeId sh1 = ShapeOfChild(bodies[size_t(s1)], p.m_index1);
-        Raw r;
+        RawPoint r;
         if (s0 < s1) {
           r.key = {uint32_t(s0), uint32_t(s1), sh0, sh1};
           r.point = {ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()};
@@ -298,23 +304,27 @@ struct World::Impl {
         raw.push_back(r);
       }
     }
-    std::stable_sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.key < b.key; });
+    std::stable_sort(raw.begin(), raw.end(), [](const RawPoint& a, const RawPoint& b) { return a.key < b.key; });
 
-    std::vector<PairKey> nowKeys;
-    std::vector<Contact> now;
-    for (const Raw& r : raw) {
+    std::vector<PairKey>& nowKeys = keysScratch;
+    std::vector<Contact>& now = contactsScratch;
+    nowKeys.clear();
+    size_t used = 0;  // entries of `now` in use; the rest keep their point storage for reuse
+    for (const RawPoint& r : raw) {
       if (nowKeys.empty() || !(nowKeys.back() == r.key)) {
         nowKeys.push_back(r.key);
-        Contact c;
+        if (used == now.size()) now.emplace_back();
+        Contact& c = now[used++];
         c.bodyA = IdOf(r.key.slotA);
         c.bodyB = IdOf(r.key.slotB);
         c.shapeA = r.key.shapeA;
         c.shapeB = r.key.shapeB;
         c.trigger = bodies[r.key.slotA].trigger || bodies[r.key.slotB].trigger;
-        now.push_back(std::move(c));
+        c.points.clear();
       }
-      now.back().points.push_back(r.point);
+      now[used - 1].points.push_back(r.point);
     }
+    now.resize(used);
 
     auto begin = [&](size_t j) {
       ContactEvent e = MakeEvent(now[j].trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, nowKeys[j]);
@@ -339,8 +349,8 @@ struct World::Impl {
         ++j;
       }
     }
-    keys = std::move(nowKeys);
-    contacts = std::move(now);
+    keys.swap(nowKeys);
+    contacts.swap(now);
   }
 };
 

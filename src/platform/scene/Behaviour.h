@@ -1,6 +1,8 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/routines/Routine.h"
@@ -78,6 +80,19 @@ class Behaviour : public Object {
   // A particle effect on the same object stopped playing.
   virtual void OnParticleSystemStopped() {}
 
+  // Which per-frame callbacks the concrete class overrides, so the frame skips the others.
+  enum Hook : uint8_t { kUpdateHook = 1, kLateUpdateHook = 2, kFixedUpdateHook = 4, kAllHooks = 7 };
+  template <class T>
+  static constexpr uint8_t HooksOf() {
+    uint8_t h = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>) h |= kUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>) h |= kLateUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>) h |= kFixedUpdateHook;
+    return h;
+  }
+  void SetHooks(uint8_t h) { hooks_ = h; }
+  bool Hooks(uint8_t h) const { return (hooks_ & h) != 0; }
+
  private:
   friend class GameObject;
   friend class Scene;
@@ -89,6 +104,7 @@ class Behaviour : public Object {
   bool startQueued_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
   bool destroyed_ = false;
+  uint8_t hooks_ = kAllHooks;  // a class the engine knows nothing of gets every call
   long creationOrder_ = 0;
   std::vector<RoutineHandle> invokes_;
 };

@@ -38,6 +38,7 @@ class GameObject : public Object {
   T* AddComponent(A&&... args) {
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = c.get();
+    raw->SetHooks(Behaviour::HooksOf<T>());
     Attach(std::move(c), typeid(T));
     return raw;
   }

@@ -123,7 +123,8 @@ void Scene::RunFixedStep(float dt) {
   size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = behaviours_[i];
-    if (b && !b->destroyed_ && b->started_ && b->isActiveAndEnabled()) b->FixedUpdate();
+    if (b && b->Hooks(Behaviour::kFixedUpdateHook) && !b->destroyed_ && b->started_ && b->isActiveAndEnabled())
+      b->FixedUpdate();
   }
   routines_.Tick(RoutineScheduler::Phase::Fixed);
   // A copy: a system may be created while another one runs.
@@ -136,7 +137,7 @@ void Scene::RunUpdate() {
   size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = behaviours_[i];
-    if (b && !b->destroyed_ && b->started_ && b->isActiveAndEnabled()) b->Update();
+    if (b && b->Hooks(Behaviour::kUpdateHook) && !b->destroyed_ && b->started_ && b->isActiveAndEnabled()) b->Update();
   }
   routines_.Tick(RoutineScheduler::Phase::Frame);
 }
@@ -150,7 +151,8 @@ void Scene::RunLateUpdate() {
   size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = behaviours_[i];
-    if (b && !b->destroyed_ && b->started_ && b->isActiveAndEnabled()) b->LateUpdate();
+    if (b && b->Hooks(Behaviour::kLateUpdateHook) && !b->destroyed_ && b->started_ && b->isActiveAndEnabled())
+      b->LateUpdate();
   }
 }
 

@@ -258,7 +258,11 @@ template <class T>
 TypeBuilder<T> RegisterType(const std::string& name) {
   TypeInfo& info = Types::Register(name, std::type_index(typeid(T)));
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
-    info.create = [] { return std::unique_ptr<Behaviour>(new T()); };
+    info.create = [] {
+      auto b = std::unique_ptr<Behaviour>(new T());
+      b->SetHooks(Behaviour::HooksOf<T>());
+      return b;
+    };
   }
   return TypeBuilder<T>(info);
 }
