@@ -291,10 +291,7 @@ bool Bot::BeforeFrame(Application& app) {
   }
   UiManager* ui = UiManager::instance.Get();
   if (!ui || Time::unscaledTime < waitUntil_) return true;
-  if (!inAttempt_ && UiManager::gameCondition == GameCondition::Started && ui->layoutIndex() >= 0 &&
-      (attempts_.empty() || attempts_.back().result != "unfinished" || true)) {
-    if (attempts_.empty() || !inAttempt_) BeginAttempt();
-  }
+  if (!inAttempt_ && UiManager::gameCondition == GameCondition::Started && ui->layoutIndex() >= 0) BeginAttempt();
   switch (UiManager::gameCondition) {
     case GameCondition::Finished:
       EndAttempt("won");

@@ -20,7 +20,6 @@ TEST_F(ContentTest, EveryLayoutAndTemplateLoads) {
     GameObject* root = nullptr;
     ASSERT_NO_THROW(root = Resources::Instantiate(path)) << path;
     int cylinders = 0, catches = 0;
-    for (auto* g : root->GetComponentsInChildren<Transform>(true)) (void)g;
     std::vector<GameObject*> stack{root};
     while (!stack.empty()) {
       GameObject* g = stack.back();

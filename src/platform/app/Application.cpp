@@ -131,11 +131,7 @@ void Application::RunSeconds(double gameSeconds) {
 }
 
 int Application::Run() {
-  while (!quit_) {
-    bool anyDriverLeft = drivers_.empty();
-    Frame();
-    (void)anyDriverLeft;
-  }
+  while (!quit_) Frame();
   if (!opts_.screenshot.empty()) Screenshot(opts_.screenshot);
   PrefsStore::Instance().Flush();
   return exitCode();

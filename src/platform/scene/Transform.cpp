@@ -92,9 +92,6 @@ void Transform::SetLocalScale(const glm::vec3& s) {
 
 void Transform::MarkDirty() {
   ++version_;
-  if (dirty_) {
-    // Children may still be clean if they were read after the last change; walk anyway.
-  }
   dirty_ = true;
   for (Transform* c : children_) c->MarkDirty();
 }
