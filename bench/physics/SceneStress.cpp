@@ -61,8 +61,11 @@ class SceneStress {
     floor->transform().SetLocalPosition(s.floorPosition);
     floor->AddComponent<BoxCollider>()->size = 2.f * s.floorHalfExtents;
 
+    // A kinematic body, as in the bare build: Bullet gives it the velocity of its turn, so its
+    // friction works on the cylinders alike in both.
     GameObject* platform = scene_.CreateObject("Platform");
     platform->transform().SetLocalPosition(s.platformPosition);
+    platform->AddComponent<Rigidbody>()->isKinematic = true;
     auto* pc = platform->AddComponent<CylinderCollider>();
     pc->radius = s.platformRadius;
     pc->height = s.platformHeight;
@@ -157,6 +160,5 @@ void BM_StressSceneVsBare(benchmark::State& state) {
   state.counters["ratio"] = bare > 0 ? glassfall / bare : 0;
 }
 BENCHMARK(BM_StressSceneVsBare)->Apply(StressArgs);
-
 }  // namespace
 }  // namespace gf::bench

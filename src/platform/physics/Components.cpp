@@ -251,7 +251,8 @@ class PhysicsSystem : public SceneSystem {
     c->built = true;
     c->builtScale = AbsScale(c->transform());
     c->builtLayer = c->gameObject()->layer;
-    c->syncedVersion = c->scaleVersion = c->transform().version();
+    c->syncedVersion = c->transform().version();
+    c->scaleVersion = c->transform().scaleVersion();
   }
 
   void SyncBeforeStep() {
@@ -281,13 +282,12 @@ class PhysicsSystem : public SceneSystem {
       Collider* c = s.listed ? s.collider : nullptr;
       if (!c || !c->built) continue;
       const unsigned long v = c->transform().version();
-      // A node's version moves with every change of its own or its parents' poses and scales.
-      if (v != c->scaleVersion) {
+      if (const unsigned long sv = c->transform().scaleVersion(); sv != c->scaleVersion) {
         if (ScaleChanged(c->builtScale, AbsScale(c->transform()))) {
           rescale_.push_back(c);
           continue;
         }
-        c->scaleVersion = v;
+        c->scaleVersion = sv;
       }
       if (!c->ownsBody) continue;
       const int layer = c->gameObject()->layer;

@@ -99,7 +99,7 @@ class Collider : public Behaviour {
   Ref<Rigidbody> attached;
   glm::vec3 builtScale{1.f};
   unsigned long syncedVersion = 0;  // own body's pose taken from the node at this version
-  unsigned long scaleVersion = 0;   // size checked against the node at this version
+  unsigned long scaleVersion = 0;   // size checked against the node at this scale version
   physics::Pose sentPose;           // own body's pose in the world
   int builtLayer = 0;
   PhysicsSystem* system = nullptr;

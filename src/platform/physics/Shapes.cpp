@@ -115,15 +115,9 @@ HullVolume MeasureHull(const btConvexHullComputer& hull) {
 
 }  // namespace
 
-Pose ValidatePose(const Pose& p, const char* where) {
-  // Called for every moved body every step: no string is made unless it fails.
-  if (!Finite(p.position)) Fail(std::string(where), "position is not finite");
-  const float len = glm::length(p.rotation);
-  if (!std::isfinite(len) || len < 1e-6f) Fail(std::string(where), "rotation quaternion is zero or not finite");
-  return {p.position, p.rotation / len};
+void FailPose(const char* where, bool position) {
+  Fail(std::string(where), position ? "position is not finite" : "rotation quaternion is zero or not finite");
 }
-
-Pose ValidatePose(const Pose& p, const std::string& where) { return ValidatePose(p, where.c_str()); }
 
 void ValidateShape(const ShapeDesc& d, const std::string& where) {
   switch (d.type) {
@@ -256,6 +250,7 @@ MassFrame ComputeMassFrame(const std::vector<const BuiltShape*>& shapes) {
   if (shapes.empty()) return out;
   if (shapes.size() == 1) {
     out.principal = shapes[0]->local;
+    out.centred = out.principal == btTransform::getIdentity();
     shapes[0]->shape->calculateLocalInertia(1.f, out.inertiaPerMass);
     return out;
   }
@@ -268,6 +263,7 @@ MassFrame ComputeMassFrame(const std::vector<const BuiltShape*>& shapes) {
     masses.push_back(btScalar(s->volume / total));
   }
   tmp.calculatePrincipalAxisTransform(masses.data(), out.principal, out.inertiaPerMass);
+  out.centred = out.principal == btTransform::getIdentity();
   return out;
 }
 

@@ -3,6 +3,7 @@
 // bodies when their sizes match, and the mass properties of a set of shapes.
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,9 +31,18 @@ struct BuiltShape {
 
 // Throws std::invalid_argument naming `where` on a bad size, point list or pose.
 void ValidateShape(const ShapeDesc& d, const std::string& where);
-// Rotation normalised; throws on a zero or non-finite quaternion or position.
-Pose ValidatePose(const Pose& p, const std::string& where);
-Pose ValidatePose(const Pose& p, const char* where);
+// Throws on a zero or non-finite quaternion or position. A rotation of any length is kept as
+// it is: Bullet's matrix from a quaternion divides by its length. Inline: it runs for every
+// moved body every step.
+[[noreturn]] void FailPose(const char* where, bool position);
+inline const Pose& ValidatePose(const Pose& p, const char* where) {
+  const glm::vec3& v = p.position;
+  if (!(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))) FailPose(where, true);
+  const float len2 = glm::dot(p.rotation, p.rotation);
+  if (!(std::isfinite(len2) && len2 >= 1e-12f)) FailPose(where, false);
+  return p;
+}
+inline const Pose& ValidatePose(const Pose& p, const std::string& where) { return ValidatePose(p, where.c_str()); }
 
 class ShapeCache {
  public:
@@ -50,6 +60,7 @@ class ShapeCache {
 // body of mass 1 in that frame.
 struct MassFrame {
   btTransform principal = btTransform::getIdentity();
+  bool centred = true;  // principal is the identity: poses go to Bullet as they are
   btVector3 inertiaPerMass{1.f / 6.f, 1.f / 6.f, 1.f / 6.f};
 };
 MassFrame ComputeMassFrame(const std::vector<const BuiltShape*>& shapes);

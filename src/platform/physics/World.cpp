@@ -77,6 +77,11 @@ struct BodyRec {
   bool ccd = false;
   float mass = 1.f;
   uint64_t userId = 0;
+
+  // Bullet's transform of the centre of mass for a pose of the body's node.
+  btTransform ToCom(const Pose& pose) const {
+    return frame.centred ? detail::ToBt(pose) : detail::ToBt(pose) * frame.principal;
+  }
 };
 
 struct World::Impl {
@@ -271,84 +276,139 @@ struct World::Impl {
   }
 
   // Scratch of CollectContacts, kept between steps so a step allocates nothing once warm.
-  struct RawPoint {
-    PairKey key;
-    ContactPoint point;
+  // A run is a manifold's points of one shape pair, its key packed for cheap comparison.
+  struct Run {
+    uint64_t slots, shapes;
+    uint32_t first, count;
+    PairKey Key() const {
+      return {uint32_t(slots >> 32), uint32_t(slots), ShapeId(shapes >> 32), ShapeId(shapes)};
+    }
+    // By pair, then in manifold order, as a stable sort would leave them.
+    bool operator<(const Run& o) const {
+      if (slots != o.slots) return slots < o.slots;
+      if (shapes != o.shapes) return shapes < o.shapes;
+      return first < o.first;
+    }
   };
-  std::vector<RawPoint> rawScratch;
+  std::vector<ContactPoint> pointScratch;
+  std::vector<Run> runScratch;
+  std::vector<Run> freshScratch;
+  std::vector<char> seen;  // per entry of `keys`: found again in this step
   std::vector<PairKey> keysScratch;
   std::vector<Contact> contactsScratch;
 
   void CollectContacts() {
-    std::vector<RawPoint>& raw = rawScratch;
-    raw.clear();
+    std::vector<ContactPoint>& pts = pointScratch;
+    std::vector<Run>& runs = runScratch;
+    pts.clear();
+    runs.clear();
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      const int np = m->getNumContacts();
+      if (np == 0) continue;
       const int s0 = m->getBody0()->getUserIndex();
       const int s1 = m->getBody1()->getUserIndex();
       if (s0 < 0 || s1 < 0) continue;
-      for (int j = 0; j < m->getNumContacts(); ++j) {
+      const BodyRec& b0 = bodies[size_t(s0)];
+      const BodyRec& b1 = bodies[size_t(s1)];
+      const bool swap = s1 < s0;
+      const uint64_t slots = swap ? (uint64_t(s1) << 32) | uint32_t(s0) : (uint64_t(s0) << 32) | uint32_t(s1);
+      for (int j = 0; j < np; ++j) {
         const btManifoldPoint& p = m->getContactPoint(j);
         if (p.getDistance() > 0) continue;
-        const ShapeId sh0 = ShapeOfChild(bodies[size_t(s0)], p.m_index0);
-        const ShapeId sh1 = ShapeOfChild(bodies[size_t(s1)], p.m_index1);
-        RawPoint r;
-        if (s0 < s1) {
-          r.key = {uint32_t(s0), uint32_t(s1), sh0, sh1};
-          r.point = {ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()};
+        const ShapeId sh0 = ShapeOfChild(b0, p.m_index0);
+        const ShapeId sh1 = ShapeOfChild(b1, p.m_index1);
+        const uint64_t shapes = swap ? (uint64_t(sh1) << 32) | sh0 : (uint64_t(sh0) << 32) | sh1;
+        if (!runs.empty() && runs.back().slots == slots && runs.back().shapes == shapes &&
+            runs.back().first + runs.back().count == pts.size()) {
+          ++runs.back().count;
         } else {
-          r.key = {uint32_t(s1), uint32_t(s0), sh1, sh0};
-          r.point = {ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()};
+          runs.push_back({slots, shapes, uint32_t(pts.size()), 1});
         }
-        raw.push_back(r);
+        if (swap)
+          pts.push_back({ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()});
+        else
+          pts.push_back({ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()});
       }
     }
-    std::stable_sort(raw.begin(), raw.end(), [](const RawPoint& a, const RawPoint& b) { return a.key < b.key; });
+    // Most pairs touched in the last step too: each run finds its pair among the last step's
+    // (sorted) by a binary search, and only the new pairs are sorted, so that the pairs stay
+    // in key order without sorting them all every step.
+    seen.assign(keys.size(), 0);
+    std::vector<Run>& fresh = freshScratch;
+    fresh.clear();
+    for (const Run& run : runs) {
+      const PairKey key = run.Key();
+      const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+      if (it == keys.end() || !(*it == key)) {
+        fresh.push_back(run);
+        continue;
+      }
+      const size_t i = size_t(it - keys.begin());
+      std::vector<ContactPoint>& into = contacts[i].points;
+      if (!seen[i]) {
+        seen[i] = 1;
+        into.clear();
+      }
+      into.insert(into.end(), pts.begin() + run.first, pts.begin() + run.first + run.count);
+    }
+    std::sort(fresh.begin(), fresh.end());
 
     std::vector<PairKey>& nowKeys = keysScratch;
     std::vector<Contact>& now = contactsScratch;
     nowKeys.clear();
     size_t used = 0;  // entries of `now` in use; the rest keep their point storage for reuse
-    for (const RawPoint& r : raw) {
-      if (nowKeys.empty() || !(nowKeys.back() == r.key)) {
-        nowKeys.push_back(r.key);
-        if (used == now.size()) now.emplace_back();
-        Contact& c = now[used++];
-        c.bodyA = IdOf(r.key.slotA);
-        c.bodyB = IdOf(r.key.slotB);
-        c.shapeA = r.key.shapeA;
-        c.shapeB = r.key.shapeB;
-        c.trigger = bodies[r.key.slotA].trigger || bodies[r.key.slotB].trigger;
-        c.points.clear();
-      }
-      now[used - 1].points.push_back(r.point);
-    }
-    now.resize(used);
-
-    auto begin = [&](size_t j) {
-      ContactEvent e = MakeEvent(now[j].trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, nowKeys[j]);
-      if (!now[j].trigger) e.points = now[j].points;
+    auto add = [&](const PairKey& key) -> Contact& {
+      nowKeys.push_back(key);
+      if (used == now.size()) now.emplace_back();
+      return now[used++];
+    };
+    auto isTrigger = [&](const PairKey& k) { return bodies[k.slotA].trigger || bodies[k.slotB].trigger; };
+    auto begin = [&](const Contact& c, const PairKey& key) {
+      ContactEvent e = MakeEvent(c.trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, key);
+      if (!c.trigger) e.points = c.points;
       events.push_back(std::move(e));
     };
     auto end = [&](size_t i) {
       events.push_back(MakeEvent(contacts[i].trigger ? ContactEventType::TriggerExit : ContactEventType::End, keys[i]));
     };
-    size_t i = 0, j = 0;
-    while (i < keys.size() || j < nowKeys.size()) {
-      if (j == nowKeys.size() || (i < keys.size() && keys[i] < nowKeys[j])) {
-        end(i++);
-      } else if (i == keys.size() || nowKeys[j] < keys[i]) {
-        begin(j++);
-      } else {
-        if (contacts[i].trigger != now[j].trigger) {  // the trigger flag changed during the pair
+    // Merged in key order: pairs that went on, pairs that ended, pairs that began.
+    size_t i = 0, f = 0;
+    while (i < keys.size() || f < fresh.size()) {
+      if (f == fresh.size() || (i < keys.size() && keys[i] < fresh[f].Key())) {
+        if (!seen[i]) {
+          end(i++);
+          continue;
+        }
+        const bool trigger = isTrigger(keys[i]);
+        Contact& c = add(keys[i]);
+        c.bodyA = contacts[i].bodyA;
+        c.bodyB = contacts[i].bodyB;
+        c.shapeA = contacts[i].shapeA;
+        c.shapeB = contacts[i].shapeB;
+        c.points.swap(contacts[i].points);
+        c.trigger = trigger;
+        if (contacts[i].trigger != trigger) {  // the trigger flag changed during the pair
           end(i);
-          begin(j);
+          begin(c, keys[i]);
         }
         ++i;
-        ++j;
+        continue;
       }
+      const PairKey key = fresh[f].Key();
+      Contact& c = add(key);
+      c.bodyA = IdOf(key.slotA);
+      c.bodyB = IdOf(key.slotB);
+      c.shapeA = key.shapeA;
+      c.shapeB = key.shapeB;
+      c.trigger = isTrigger(key);
+      c.points.clear();
+      for (; f < fresh.size() && fresh[f].Key() == key; ++f)
+        c.points.insert(c.points.end(), pts.begin() + fresh[f].first, pts.begin() + fresh[f].first + fresh[f].count);
+      begin(c, key);
     }
+    now.resize(used);
     keys.swap(nowKeys);
     contacts.swap(now);
   }
@@ -462,7 +522,7 @@ BodyId World::CreateBody(const BodyDesc& desc) {
   b.rb = std::make_unique<btRigidBody>(info);
   b.rb->setUserIndex(int(slot));
   m.BuildRoot(b);
-  const btTransform com = ToBt(pose) * b.frame.principal;
+  const btTransform com = b.ToCom(pose);
   b.rb->setWorldTransform(com);
   b.rb->setInterpolationWorldTransform(com);
   m.ApplyKindFlags(b);
@@ -611,7 +671,8 @@ void World::SetCcd(BodyId id, bool on) {
 
 Pose World::GetPose(BodyId id) const {
   const BodyRec& b = impl_->Get(id, "GetPose");
-  return detail::ToPose(b.rb->getWorldTransform() * b.frame.principal.inverse());
+  const btTransform& com = b.rb->getWorldTransform();
+  return detail::ToPose(b.frame.centred ? com : com * b.frame.principal.inverse());
 }
 
 glm::vec3 World::CenterOfMass(BodyId id) const {
@@ -620,7 +681,7 @@ glm::vec3 World::CenterOfMass(BodyId id) const {
 
 void World::Teleport(BodyId id, const Pose& pose, bool keepVelocity) {
   BodyRec& b = impl_->Get(id, "Teleport");
-  const btTransform com = ToBt(detail::ValidatePose(pose, "physics::World::Teleport")) * b.frame.principal;
+  const btTransform com = b.ToCom(detail::ValidatePose(pose, "physics::World::Teleport"));
   btRigidBody* rb = b.rb.get();
   rb->setWorldTransform(com);
   // Without this Bullet would read the jump as one step of motion.
@@ -641,7 +702,7 @@ void World::Teleport(BodyId id, const Pose& pose, bool keepVelocity) {
 void World::SetKinematicTarget(BodyId id, const Pose& pose) {
   BodyRec& b = impl_->Get(id, "SetKinematicTarget");
   if (b.kind != BodyKind::Kinematic) Fail("SetKinematicTarget", "the body is not kinematic (use Teleport)");
-  b.rb->setWorldTransform(ToBt(detail::ValidatePose(pose, "physics::World::SetKinematicTarget")) * b.frame.principal);
+  b.rb->setWorldTransform(b.ToCom(detail::ValidatePose(pose, "physics::World::SetKinematicTarget")));
 }
 
 glm::vec3 World::Velocity(BodyId id) const { return ToGlm(impl_->Get(id, "Velocity").rb->getLinearVelocity()); }

@@ -90,7 +90,7 @@ class Behaviour : public Object {
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>) h |= kFixedUpdateHook;
     return h;
   }
-  void SetHooks(uint8_t h) { hooks_ = h; }
+  void SetHooks(uint8_t h) { hooks_ = h; }  // read once, when the behaviour is attached
   bool Hooks(uint8_t h) const { return (hooks_ & h) != 0; }
 
  private:

@@ -65,7 +65,9 @@ void Scene::EndBuild() {
 }
 
 void Scene::OnComponentAttached(Behaviour* b) {
-  behaviours_.push_back(b);
+  if (b->Hooks(Behaviour::kUpdateHook)) updaters_.push_back(b);
+  if (b->Hooks(Behaviour::kLateUpdateHook)) lateUpdaters_.push_back(b);
+  if (b->Hooks(Behaviour::kFixedUpdateHook)) fixedUpdaters_.push_back(b);
   if (buildDepth_ > 0) {
     pendingAwake_.push_back(b);
     return;
@@ -120,11 +122,11 @@ void Scene::RunStarts() {
 
 void Scene::RunFixedStep(float dt) {
   Time::inFixedStep = true;
-  size_t n = behaviours_.size();
+  // Indexed, and only those there at the start: a behaviour added meanwhile waits a step.
+  const size_t n = fixedUpdaters_.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->Hooks(Behaviour::kFixedUpdateHook) && !b->destroyed_ && b->started_ && b->isActiveAndEnabled())
-      b->FixedUpdate();
+    Behaviour* b = fixedUpdaters_[i];
+    if (!b->destroyed_ && b->started_ && b->isActiveAndEnabled()) b->FixedUpdate();
   }
   routines_.Tick(RoutineScheduler::Phase::Fixed);
   // A copy: a system may be created while another one runs.
@@ -134,10 +136,10 @@ void Scene::RunFixedStep(float dt) {
 }
 
 void Scene::RunUpdate() {
-  size_t n = behaviours_.size();
+  const size_t n = updaters_.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->Hooks(Behaviour::kUpdateHook) && !b->destroyed_ && b->started_ && b->isActiveAndEnabled()) b->Update();
+    Behaviour* b = updaters_[i];
+    if (!b->destroyed_ && b->started_ && b->isActiveAndEnabled()) b->Update();
   }
   routines_.Tick(RoutineScheduler::Phase::Frame);
 }
@@ -148,11 +150,10 @@ void Scene::RunSystems(float dt) {
 }
 
 void Scene::RunLateUpdate() {
-  size_t n = behaviours_.size();
+  const size_t n = lateUpdaters_.size();
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->Hooks(Behaviour::kLateUpdateHook) && !b->destroyed_ && b->started_ && b->isActiveAndEnabled())
-      b->LateUpdate();
+    Behaviour* b = lateUpdaters_[i];
+    if (!b->destroyed_ && b->started_ && b->isActiveAndEnabled()) b->LateUpdate();
   }
 }
 
@@ -275,7 +276,8 @@ void Scene::Collect() {
   if (!hasNulls_) return;
   hasNulls_ = false;
   auto dead = [](Behaviour* b) { return b == nullptr || b->destroyed_; };
-  behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), dead), behaviours_.end());
+  for (auto* list : {&updaters_, &lateUpdaters_, &fixedUpdaters_})
+    list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
   startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(), dead), startQueue_.end());
   pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(), dead), pendingAwake_.end());
   for (auto& g : objects_) {

@@ -115,7 +115,9 @@ class Scene {
   void RebuildSystemOrder();
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Behaviour*> behaviours_;  // creation order; nullptr where destroyed
+  // Behaviours whose class overrides Update, LateUpdate, FixedUpdate, in creation order: the frame
+  // walks these and never touches the rest.
+  std::vector<Behaviour*> updaters_, lateUpdaters_, fixedUpdaters_;
   std::vector<Behaviour*> startQueue_;
   std::vector<Behaviour*> pendingAwake_;
   std::vector<Ref<GameObject>> destroyQueue_;

@@ -87,16 +87,15 @@ void Transform::SetLocalRotation(const glm::quat& q) {
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
   localScale_ = s;
-  MarkDirty();
+  MarkDirty(true);
 }
 
-void Transform::MarkDirty() {
+void Transform::MarkDirty(bool scale) {
   ++version_;
+  if (scale) ++scaleVersion_;
   dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
+  for (Transform* c : children_) c->MarkDirty(scale);
 }
-
-unsigned long Transform::version() const { return version_; }
 
 const glm::mat4& Transform::localToWorld() const {
   if (dirty_) {
@@ -111,6 +110,7 @@ const glm::mat4& Transform::localToWorld() const {
 glm::vec3 Transform::position() const { return glm::vec3(localToWorld()[3]); }
 
 glm::quat Transform::rotation() const {
+  if (!parent_) return localRotation_;  // normalised when set
   glm::quat q = localRotation_;
   for (Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
   return glm::normalize(q);
@@ -188,11 +188,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (worldPositionStays) {
     glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.f);
     localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
-    MarkDirty();
+    MarkDirty(true);
     SetRotation(wr);
     SetPosition(wp);
   } else {
-    MarkDirty();
+    MarkDirty(true);
   }
   owner_->OnParentChanged();
 }

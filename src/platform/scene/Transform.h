@@ -62,10 +62,12 @@ class Transform {
   int GetSiblingIndex() const;
 
   // Bumped whenever this node's world pose may have changed (own or a parent's change).
-  unsigned long version() const;
+  unsigned long version() const { return version_; }
+  // Bumped whenever its world scale may have changed (a scale set here or above, a new parent).
+  unsigned long scaleVersion() const { return scaleVersion_; }
 
  private:
-  void MarkDirty();
+  void MarkDirty(bool scale = false);
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
@@ -75,6 +77,7 @@ class Transform {
   mutable glm::mat4 world_{1.f};
   mutable bool dirty_ = true;
   unsigned long version_ = 1;
+  unsigned long scaleVersion_ = 1;
 };
 
 }  // namespace gf

@@ -106,3 +106,23 @@ TEST_F(GlueTest, ALayerChangeAtRunTimeDecidesWhatMeets) {
   EXPECT_EQ(l->enters, 1) << "the default layer does";
   EXPECT_EQ(l->lastOther, "Wall");
 }
+
+TEST_F(GlueTest, AShapeFollowsAScaleSetAboveItAtRunTimeButNotAMove) {
+  GameObject* rig = scene->CreateObject("Rig");
+  GameObject* post = Box("Post", {0, 0, 0}, {1, 1, 1}, false);
+  post->transform().SetParent(&rig->transform());
+  Frames(2);
+  auto hitsAt = [&](float x) {
+    RaycastHit hit;
+    return Physics::Raycast({x, 10, 0}, {0, -1, 0}, 20, hit);
+  };
+  ASSERT_TRUE(hitsAt(0.4f));
+  ASSERT_FALSE(hitsAt(0.8f));
+  rig->transform().SetLocalScale({2, 2, 2});
+  Frames(2);
+  EXPECT_TRUE(hitsAt(0.8f)) << "the parent's scale grew the box";
+  rig->transform().SetLocalPosition({5, 0, 0});
+  Frames(2);
+  EXPECT_TRUE(hitsAt(5.8f)) << "moved, still at its grown size";
+  EXPECT_FALSE(hitsAt(0.8f));
+}
