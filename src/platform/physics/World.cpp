@@ -48,11 +48,32 @@ struct LayerFilter : btOverlapFilterCallback {
   }
 };
 
+// A pair of shapes, packed so that ordering compares two integers: slot A (the lower) and slot
+// B, then shape A and shape B.
 struct PairKey {
-  uint32_t slotA, slotB;
-  ShapeId shapeA, shapeB;
-  auto operator<=>(const PairKey&) const = default;
+  uint64_t slots = 0, shapes = 0;
+  static PairKey Of(uint32_t slotA, uint32_t slotB, ShapeId shapeA, ShapeId shapeB) {
+    return {(uint64_t(slotA) << 32) | slotB, (uint64_t(shapeA) << 32) | shapeB};
+  }
+  uint32_t slotA() const { return uint32_t(slots >> 32); }
+  uint32_t slotB() const { return uint32_t(slots); }
+  ShapeId shapeA() const { return ShapeId(shapes >> 32); }
+  ShapeId shapeB() const { return ShapeId(shapes); }
+  bool operator==(const PairKey& o) const { return slots == o.slots && shapes == o.shapes; }
+  // Branch-free: the binary search over the pairs runs for every touching pair every step.
+  bool operator<(const PairKey& o) const { return (slots < o.slots) | ((slots == o.slots) & (shapes < o.shapes)); }
 };
+
+// The first pair not below `key` in the sorted range, without branches in the loop.
+const PairKey* LowerBound(const PairKey* first, size_t n, const PairKey& key) {
+  if (n == 0) return first;
+  while (n > 1) {
+    const size_t half = n / 2;
+    first = first[half - 1] < key ? first + half : first;
+    n -= half;
+  }
+  return first + (*first < key);
+}
 
 }  // namespace
 
@@ -241,18 +262,18 @@ struct World::Impl {
   ContactEvent MakeEvent(ContactEventType type, const PairKey& k) const {
     ContactEvent e;
     e.type = type;
-    e.bodyA = IdOf(k.slotA);
-    e.bodyB = IdOf(k.slotB);
-    e.shapeA = k.shapeA;
-    e.shapeB = k.shapeB;
-    const BodyRec& a = bodies[k.slotA];
-    const BodyRec& b = bodies[k.slotB];
+    e.bodyA = IdOf(k.slotA());
+    e.bodyB = IdOf(k.slotB());
+    e.shapeA = k.shapeA();
+    e.shapeB = k.shapeB();
+    const BodyRec& a = bodies[k.slotA()];
+    const BodyRec& b = bodies[k.slotB()];
     e.bodyUserA = a.userId;
     e.bodyUserB = b.userId;
     for (const ShapeRec& s : a.shapes)
-      if (s.id == k.shapeA) e.shapeUserA = s.userId;
+      if (s.id == k.shapeA()) e.shapeUserA = s.userId;
     for (const ShapeRec& s : b.shapes)
-      if (s.id == k.shapeB) e.shapeUserB = s.userId;
+      if (s.id == k.shapeB()) e.shapeUserB = s.userId;
     return e;
   }
 
@@ -278,22 +299,16 @@ struct World::Impl {
   // Scratch of CollectContacts, kept between steps so a step allocates nothing once warm.
   // A run is a manifold's points of one shape pair, its key packed for cheap comparison.
   struct Run {
-    uint64_t slots, shapes;
+    PairKey key;
     uint32_t first, count;
-    PairKey Key() const {
-      return {uint32_t(slots >> 32), uint32_t(slots), ShapeId(shapes >> 32), ShapeId(shapes)};
-    }
     // By pair, then in manifold order, as a stable sort would leave them.
-    bool operator<(const Run& o) const {
-      if (slots != o.slots) return slots < o.slots;
-      if (shapes != o.shapes) return shapes < o.shapes;
-      return first < o.first;
-    }
+    bool operator<(const Run& o) const { return key < o.key || (key == o.key && first < o.first); }
   };
   std::vector<ContactPoint> pointScratch;
   std::vector<Run> runScratch;
   std::vector<Run> freshScratch;
   std::vector<char> seen;  // per entry of `keys`: found again in this step
+  bool triggersChanged = false;  // some body's trigger flag changed since the last step
   std::vector<PairKey> keysScratch;
   std::vector<Contact> contactsScratch;
 
@@ -313,18 +328,17 @@ struct World::Impl {
       const BodyRec& b0 = bodies[size_t(s0)];
       const BodyRec& b1 = bodies[size_t(s1)];
       const bool swap = s1 < s0;
-      const uint64_t slots = swap ? (uint64_t(s1) << 32) | uint32_t(s0) : (uint64_t(s0) << 32) | uint32_t(s1);
+      const uint32_t lo = uint32_t(swap ? s1 : s0), hi = uint32_t(swap ? s0 : s1);
       for (int j = 0; j < np; ++j) {
         const btManifoldPoint& p = m->getContactPoint(j);
         if (p.getDistance() > 0) continue;
         const ShapeId sh0 = ShapeOfChild(b0, p.m_index0);
         const ShapeId sh1 = ShapeOfChild(b1, p.m_index1);
-        const uint64_t shapes = swap ? (uint64_t(sh1) << 32) | sh0 : (uint64_t(sh0) << 32) | sh1;
-        if (!runs.empty() && runs.back().slots == slots && runs.back().shapes == shapes &&
-            runs.back().first + runs.back().count == pts.size()) {
+        const PairKey key = swap ? PairKey::Of(lo, hi, sh1, sh0) : PairKey::Of(lo, hi, sh0, sh1);
+        if (!runs.empty() && runs.back().key == key && runs.back().first + runs.back().count == pts.size()) {
           ++runs.back().count;
         } else {
-          runs.push_back({slots, shapes, uint32_t(pts.size()), 1});
+          runs.push_back({key, uint32_t(pts.size()), 1});
         }
         if (swap)
           pts.push_back({ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()});
@@ -336,23 +350,30 @@ struct World::Impl {
     // (sorted) by a binary search, and only the new pairs are sorted, so that the pairs stay
     // in key order without sorting them all every step.
     seen.assign(keys.size(), 0);
+    size_t seenCount = 0;
     std::vector<Run>& fresh = freshScratch;
     fresh.clear();
     for (const Run& run : runs) {
-      const PairKey key = run.Key();
-      const auto it = std::lower_bound(keys.begin(), keys.end(), key);
-      if (it == keys.end() || !(*it == key)) {
+      const PairKey* at = LowerBound(keys.data(), keys.size(), run.key);
+      const size_t i = size_t(at - keys.data());
+      if (i == keys.size() || !(*at == run.key)) {
         fresh.push_back(run);
         continue;
       }
-      const size_t i = size_t(it - keys.begin());
       std::vector<ContactPoint>& into = contacts[i].points;
       if (!seen[i]) {
         seen[i] = 1;
+        ++seenCount;
         into.clear();
       }
-      into.insert(into.end(), pts.begin() + run.first, pts.begin() + run.first + run.count);
+      if (run.count == 1)
+        into.push_back(pts[run.first]);
+      else
+        into.insert(into.end(), pts.begin() + run.first, pts.begin() + run.first + run.count);
     }
+    // The usual step: the same pairs as before, their points now updated in place.
+    if (fresh.empty() && seenCount == keys.size() && !triggersChanged) return;
+    triggersChanged = false;
     std::sort(fresh.begin(), fresh.end());
 
     std::vector<PairKey>& nowKeys = keysScratch;
@@ -364,7 +385,7 @@ struct World::Impl {
       if (used == now.size()) now.emplace_back();
       return now[used++];
     };
-    auto isTrigger = [&](const PairKey& k) { return bodies[k.slotA].trigger || bodies[k.slotB].trigger; };
+    auto isTrigger = [&](const PairKey& k) { return bodies[k.slotA()].trigger || bodies[k.slotB()].trigger; };
     auto begin = [&](const Contact& c, const PairKey& key) {
       ContactEvent e = MakeEvent(c.trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, key);
       if (!c.trigger) e.points = c.points;
@@ -376,7 +397,7 @@ struct World::Impl {
     // Merged in key order: pairs that went on, pairs that ended, pairs that began.
     size_t i = 0, f = 0;
     while (i < keys.size() || f < fresh.size()) {
-      if (f == fresh.size() || (i < keys.size() && keys[i] < fresh[f].Key())) {
+      if (f == fresh.size() || (i < keys.size() && keys[i] < fresh[f].key)) {
         if (!seen[i]) {
           end(i++);
           continue;
@@ -396,15 +417,15 @@ struct World::Impl {
         ++i;
         continue;
       }
-      const PairKey key = fresh[f].Key();
+      const PairKey key = fresh[f].key;
       Contact& c = add(key);
-      c.bodyA = IdOf(key.slotA);
-      c.bodyB = IdOf(key.slotB);
-      c.shapeA = key.shapeA;
-      c.shapeB = key.shapeB;
+      c.bodyA = IdOf(key.slotA());
+      c.bodyB = IdOf(key.slotB());
+      c.shapeA = key.shapeA();
+      c.shapeB = key.shapeB();
       c.trigger = isTrigger(key);
       c.points.clear();
-      for (; f < fresh.size() && fresh[f].Key() == key; ++f)
+      for (; f < fresh.size() && fresh[f].key == key; ++f)
         c.points.insert(c.points.end(), pts.begin() + fresh[f].first, pts.begin() + fresh[f].first + fresh[f].count);
       begin(c, key);
     }
@@ -536,7 +557,7 @@ void World::DestroyBody(BodyId id) {
   Impl& m = *impl_;
   BodyRec& b = m.Get(id, "DestroyBody");
   const uint32_t slot = id.index;
-  m.EndPairs([slot](const PairKey& k) { return k.slotA == slot || k.slotB == slot; });
+  m.EndPairs([slot](const PairKey& k) { return k.slotA() == slot || k.slotB() == slot; });
   m.world.removeRigidBody(b.rb.get());
   b.rb.reset();
   b.compound.reset();
@@ -573,7 +594,7 @@ void World::RemoveShape(BodyId id, ShapeId shape) {
   const size_t i = m.ShapeIndex(b, shape, "RemoveShape");
   const uint32_t slot = id.index;
   m.EndPairs([slot, shape](const PairKey& k) {
-    return (k.slotA == slot && k.shapeA == shape) || (k.slotB == slot && k.shapeB == shape);
+    return (k.slotA() == slot && k.shapeA() == shape) || (k.slotB() == slot && k.shapeB() == shape);
   });
   b.shapes.erase(b.shapes.begin() + std::ptrdiff_t(i));
   m.RebuildShapes(b);
@@ -643,6 +664,7 @@ bool World::IsTrigger(BodyId id) const { return impl_->Get(id, "IsTrigger").trig
 void World::SetTrigger(BodyId id, bool trigger) {
   BodyRec& b = impl_->Get(id, "SetTrigger");
   b.trigger = trigger;
+  impl_->triggersChanged = true;
   int flags = b.rb->getCollisionFlags();
   b.rb->setCollisionFlags(trigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
                                   : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
