@@ -129,9 +129,9 @@ void Scene::RunFixedStep(float dt) {
     if (!b->destroyed_ && b->started_ && b->isActiveAndEnabled()) b->FixedUpdate();
   }
   routines_.Tick(RoutineScheduler::Phase::Fixed);
-  // A copy: a system may be created while another one runs.
-  std::vector<SceneSystem*> systems = systemOrder_;
-  for (SceneSystem* s : systems) s->FixedStep(dt);
+  // A copy (kept, so a step allocates nothing): a system may be created while another runs.
+  fixedSystems_ = systemOrder_;
+  for (SceneSystem* s : fixedSystems_) s->FixedStep(dt);
   Time::inFixedStep = false;
 }
 
@@ -145,8 +145,8 @@ void Scene::RunUpdate() {
 }
 
 void Scene::RunSystems(float dt) {
-  std::vector<SceneSystem*> systems = systemOrder_;
-  for (SceneSystem* s : systems) s->Frame(dt);
+  frameSystems_ = systemOrder_;
+  for (SceneSystem* s : frameSystems_) s->Frame(dt);
 }
 
 void Scene::RunLateUpdate() {

@@ -125,6 +125,7 @@ class Scene {
   std::vector<Delayed> delayed_;
   std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> systems_;
   std::vector<SceneSystem*> systemOrder_;
+  std::vector<SceneSystem*> fixedSystems_, frameSystems_;  // copies walked by the frame
   RoutineScheduler routines_;
   int buildDepth_ = 0;
   long creationCounter_ = 0;
