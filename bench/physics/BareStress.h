@@ -1,19 +1,14 @@
 #pragma once
-// The bare-Bullet build of the stress scene and the loop that times a build of it; shared by
-// every benchmark that compares itself with plain Bullet.
-#include <benchmark/benchmark.h>
+// The stress scene built from bare Bullet calls: the yardstick every other build of it is
+// measured against.
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "StressScene.h"
 
 namespace gf::bench {
-
-constexpr int kSimSteps = 150;  // 3 simulated seconds per iteration
 
 inline btVector3 Bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 inline btQuaternion Bt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -36,12 +31,23 @@ class BareStress {
     for (const glm::vec3& p : s.CylinderPositions()) {
       btRigidBody* b = Add(s.cylinderMass, &cylinderShape_, p, false, inertia);
       b->setSleepingThresholds(0.1f, 0.1f);
+      cylinders_.push_back(b);
     }
     ballPos_ = s.BallStarts();
     for (const glm::vec3& p : ballPos_) balls_.push_back(Add(0, &ballShape_, p, true));
   }
   ~BareStress() {
     for (auto& b : bodies_) world_.removeRigidBody(b.get());
+  }
+
+  // Where each cylinder is now, in creation order.
+  std::vector<glm::vec3> CylinderPositions() const {
+    std::vector<glm::vec3> out;
+    for (const btRigidBody* b : cylinders_) {
+      const btVector3& o = b->getWorldTransform().getOrigin();
+      out.push_back({o.x(), o.y(), o.z()});
+    }
+    return out;
   }
 
   void Step() {
@@ -80,39 +86,9 @@ class BareStress {
   btSphereShape ballShape_;
   std::vector<std::unique_ptr<btRigidBody>> bodies_;
   btRigidBody* platform_ = nullptr;
-  std::vector<btRigidBody*> balls_;
+  std::vector<btRigidBody*> cylinders_, balls_;
   std::vector<glm::vec3> ballPos_;
   int step_ = 0;
 };
-
-template <class Sim>
-void RunStress(benchmark::State& state) {
-  StressScene scene;
-  scene.cylinders = int(state.range(0));
-  scene.balls = int(state.range(1));
-  double msPerSimSecond = 0;
-  size_t events = 0;
-  for (auto _ : state) {
-    Sim sim(scene);  // building is not timed
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSimSteps; ++i) {
-      if constexpr (std::is_same_v<decltype(sim.Step()), void>)
-        sim.Step();
-      else
-        events += sim.Step();
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    msPerSimSecond += seconds * 1000.0 / (kSimSteps * double(scene.dt));
-  }
-  state.counters["ms_per_sim_s"] = benchmark::Counter(msPerSimSecond, benchmark::Counter::kAvgIterations);
-  if (events) state.counters["events_per_sim_s"] = benchmark::Counter(double(events) / (kSimSteps * double(scene.dt)), benchmark::Counter::kAvgIterations);
-}
-
-inline void StressArgs(benchmark::internal::Benchmark* b) {
-  for (int n : {10, 30, 100})
-    for (int m : {0, 20, 100}) b->Args({n, m});
-  b->ArgNames({"cylinders", "balls"})->UseManualTime()->Unit(benchmark::kMillisecond);
-}
 
 }  // namespace gf::bench

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BareStress.h"
+#include "StressRun.h"
 #include "platform/physics/World.h"
 
 namespace gf::bench {

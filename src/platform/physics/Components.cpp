@@ -79,14 +79,14 @@ class PhysicsSystem : public SceneSystem {
     c->serial = 0;
   }
 
-  void MarkDirty(Collider* c) { dirtyColliders_.push_back(c); }
-  void MarkDirty(Rigidbody* rb) { dirtyBodies_.push_back(rb); }
+  void MarkDirty(Collider* c) { dirty_.push_back({nullptr, c}); }
+  void MarkDirty(Rigidbody* rb) { dirty_.push_back({rb, nullptr}); }
   void Forget(Collider* c) {
-    std::erase(dirtyColliders_, c);
+    std::erase_if(dirty_, [c](const Dirty& d) { return d.collider == c; });
     if (Slot* s = SlotOf(c->serial)) s->listed = false;
   }
   void Forget(Rigidbody* rb) {
-    std::erase(dirtyBodies_, rb);
+    std::erase_if(dirty_, [rb](const Dirty& d) { return d.body == rb; });
     std::erase(bodies_, rb);
   }
 
@@ -97,14 +97,17 @@ class PhysicsSystem : public SceneSystem {
 
   // Builds what changed since the last step; called before a step and by component calls
   // that need their body now.
+  // In the order they were enabled, so that Bullet gets its bodies in creation order.
   void Flush() {
-    while (!dirtyBodies_.empty() || !dirtyColliders_.empty()) {
-      std::vector<Rigidbody*> rbs;
-      rbs.swap(dirtyBodies_);
-      for (Rigidbody* rb : rbs) BuildBody(rb);
-      std::vector<Collider*> cs;
-      cs.swap(dirtyColliders_);
-      for (Collider* c : cs) AttachCollider(c);
+    while (!dirty_.empty()) {
+      std::vector<Dirty> batch;
+      batch.swap(dirty_);
+      for (const Dirty& d : batch) {
+        if (d.body)
+          BuildBody(d.body);
+        else
+          AttachCollider(d.collider);
+      }
     }
   }
 
@@ -122,6 +125,15 @@ class PhysicsSystem : public SceneSystem {
     d.angularDamping = rb->angularDrag;
     d.ccd = rb->continuousDetection;
     d.userId = 0;
+    // Its colliders (below, down to the next body) go in with it, in one piece; those that
+    // were on their own or on another body come over. A trigger keeps a body of its own.
+    std::vector<Collider*> shapes;
+    for (Collider* c : rb->gameObject()->GetComponentsInChildren<Collider>(false)) {
+      if (c->isTrigger || c->attachedRigidbody() != rb || !c->isActiveAndEnabled() || !SlotOf(c->serial)) continue;
+      Detach(c);
+      shapes.push_back(c);
+      d.shapes.push_back(ShapeFor(c, &rb->transform()));
+    }
     rb->body = world_.CreateBody(d);
     rb->built = true;
     rb->builtKind = d.kind;
@@ -129,12 +141,25 @@ class PhysicsSystem : public SceneSystem {
     rb->sentValid = false;
     rb->syncedVersion = rb->transform().version();
     bodies_.push_back(rb);
-    // Colliders below that were on their own (or on another body) now belong here.
-    for (Collider* c : rb->gameObject()->GetComponentsInChildren<Collider>(false)) {
-      if (c->attachedRigidbody() != rb) continue;
-      Detach(c);
-      dirtyColliders_.push_back(c);
-    }
+    const std::vector<physics::ShapeId> ids = world_.Shapes(rb->body);
+    for (size_t i = 0; i < shapes.size(); ++i) Attached(shapes[i], rb, ids[i]);
+  }
+
+  // A collider now a shape of the body of `rb`.
+  void Attached(Collider* c, Rigidbody* rb, physics::ShapeId shape) {
+    SlotOf(c->serial)->listed = true;
+    c->shape = shape;
+    c->body = rb->body;
+    c->ownsBody = false;
+    c->attached = rb;
+    Built(c);
+  }
+  void Built(Collider* c) {
+    c->built = true;
+    c->builtScale = AbsScale(c->transform());
+    c->builtLayer = c->gameObject()->layer;
+    c->syncedVersion = c->transform().version();
+    c->scaleVersion = c->transform().scaleVersion();
   }
 
   void SetKind(Rigidbody* rb, BodyKind kind) {
@@ -158,7 +183,7 @@ class PhysicsSystem : public SceneSystem {
     std::erase(bodies_, rb);
     // Its colliders fall back to bodies of their own (or the next body above).
     for (Collider* c : shapes)
-      if (c->isActiveAndEnabled()) dirtyColliders_.push_back(c);
+      if (c->isActiveAndEnabled()) MarkDirty(c);
   }
 
   void Detach(Collider* c) {
@@ -222,37 +247,33 @@ class PhysicsSystem : public SceneSystem {
     if (!c->isActiveAndEnabled() || c->built) return;
     if (Slot* s = SlotOf(c->serial)) s->listed = true;
     Rigidbody* rb = c->isTrigger ? nullptr : c->attachedRigidbody();
-    if (rb && !rb->built) BuildBody(rb);
-    if (rb && rb->built) {
-      c->shape = world_.AddShape(rb->body, ShapeFor(c, &rb->transform()));
-      c->body = rb->body;
-      c->ownsBody = false;
-      c->attached = rb;
-    } else {
-      // A collider with no body above it: a body of its own that follows its node. Bullet
-      // keeps whatever touches a kinematic body awake, so one that keeps still is static. A
-      // static body never meets a sleeping one, so while some body sleeps a new one is
-      // kinematic for its first step, waking what it lands on or in, and settles after it.
-      // A trigger stays kinematic: two static bodies never meet.
-      const bool settle = !c->isTrigger && !c->moves;
-      physics::BodyDesc d;
-      d.kind = settle && !someoneSleeps_ ? BodyKind::Static : BodyKind::Kinematic;
-      d.trigger = c->isTrigger;
-      d.pose = NodePose(c->transform());
-      d.layer = c->gameObject()->layer;
-      d.shapes.push_back(ShapeFor(c, nullptr));
-      c->body = world_.CreateBody(d);
-      c->shape = world_.Shapes(c->body).front();
-      c->ownsBody = true;
-      c->sentPose = d.pose;
-      c->settled = d.kind == BodyKind::Static;
-      c->stepped = false;
+    if (rb && !rb->built) {
+      BuildBody(rb);  // takes this collider along when it can
+      if (c->built) return;
     }
-    c->built = true;
-    c->builtScale = AbsScale(c->transform());
-    c->builtLayer = c->gameObject()->layer;
-    c->syncedVersion = c->transform().version();
-    c->scaleVersion = c->transform().scaleVersion();
+    if (rb && rb->built) {
+      Attached(c, rb, world_.AddShape(rb->body, ShapeFor(c, &rb->transform())));
+      return;
+    }
+    // A collider with no body above it: a body of its own that follows its node. Bullet keeps
+    // whatever touches a kinematic body awake, so one that keeps still is static. A static body
+    // never meets a sleeping one, so while some body sleeps a new one is kinematic for its first
+    // step, waking what it lands on or in, and settles after it. A trigger stays kinematic: two
+    // static bodies never meet.
+    const bool settle = !c->isTrigger && !c->moves;
+    physics::BodyDesc d;
+    d.kind = settle && !someoneSleeps_ ? BodyKind::Static : BodyKind::Kinematic;
+    d.trigger = c->isTrigger;
+    d.pose = NodePose(c->transform());
+    d.layer = c->gameObject()->layer;
+    d.shapes.push_back(ShapeFor(c, nullptr));
+    c->body = world_.CreateBody(d);
+    c->shape = world_.Shapes(c->body).front();
+    c->ownsBody = true;
+    c->sentPose = d.pose;
+    c->settled = d.kind == BodyKind::Static;
+    c->stepped = false;
+    Built(c);
   }
 
   void SyncBeforeStep() {
@@ -467,8 +488,11 @@ class PhysicsSystem : public SceneSystem {
   std::vector<Rigidbody*> bodies_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
-  std::vector<Collider*> dirtyColliders_;
-  std::vector<Rigidbody*> dirtyBodies_;
+  struct Dirty {
+    Rigidbody* body;     // to build, or
+    Collider* collider;  // to attach
+  };
+  std::vector<Dirty> dirty_;
   std::vector<Collider*> rescale_;
   bool someoneSleeps_ = false;  // a dynamic body slept through the last step
   std::vector<Ref<Behaviour>> deliverBuffer_;

@@ -82,7 +82,9 @@ void Transform::SetLocalPosition(const glm::vec3& p) {
   MarkDirty();
 }
 void Transform::SetLocalRotation(const glm::quat& q) {
-  localRotation_ = glm::normalize(q);
+  // A rotation already unit to float precision is kept bit for bit, as its maker computed it.
+  const float len2 = glm::dot(q, q);
+  localRotation_ = std::abs(len2 - 1.f) < 1e-6f ? q : glm::normalize(q);
   MarkDirty();
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
