@@ -250,5 +250,39 @@ TEST(PhysicsContactEvents, DestroyedBodyEndsItsPairsAtTheNextStep) {
   EXPECT_TRUE(w.IsValid(floor));
 }
 
+// Pairs that go on from step to step report nothing more while others begin, end or turn into
+// trigger pairs around them; two shapes of one body under another make two pairs.
+TEST(PhysicsContactEvents, PairsThatGoOnStayQuietWhileOthersChangeAroundThem) {
+  World w;
+  const BodyId floor = w.CreateBody(Floor(1));
+  BodyDesc stand = Body(BodyKind::Static, ShapeDesc::Box({0.5f, 0.5f, 0.5f}, 11, At({-1.f, 0.f, 0.f})), {0.f, 0.5f, 0.f}, 2);
+  stand.shapes.push_back(ShapeDesc::Box({0.5f, 0.5f, 0.5f}, 12, At({1.f, 0.f, 0.f})));
+  w.CreateBody(stand);
+  w.CreateBody(Body(BodyKind::Dynamic, ShapeDesc::Box({2.f, 0.1f, 0.5f}, 30), {0.f, 1.12f, 0.f}, 3));
+  auto ev = StepN(w, 60);
+  EXPECT_EQ(Count(ev, ContactEventType::Begin), 2) << "the plank lies on both boxes of the stand";
+  EXPECT_EQ(Count(ev, ContactEventType::End), 0);
+  ASSERT_EQ(w.Contacts().size(), 2u);
+  EXPECT_NE(w.Contacts()[0].shapeA, w.Contacts()[1].shapeA);
+  for (const Contact& c : w.Contacts()) EXPECT_FALSE(c.points.empty());
+
+  const BodyId ball = w.CreateBody(Body(BodyKind::Dynamic, ShapeDesc::Sphere(0.3f, 40), {5.f, 2.f, 0.f}, 4));
+  ev = StepN(w, 60);
+  ASSERT_EQ(ev.size(), 1u) << "only the ball's landing is new";
+  EXPECT_EQ(ev[0].event.type, ContactEventType::Begin);
+  EXPECT_TRUE(Involves(ev[0].event, ball, floor));
+  EXPECT_EQ(w.Contacts().size(), 3u);
+
+  // The floor turns into a trigger under the ball: its contact ends and a trigger pair begins,
+  // in that order, in the same step; the plank's pairs are untouched.
+  w.SetTrigger(floor, true);
+  ev = StepN(w, 1);
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_EQ(ev[0].event.type, ContactEventType::End);
+  EXPECT_EQ(ev[1].event.type, ContactEventType::TriggerEnter);
+  EXPECT_TRUE(Involves(ev[1].event, ball, floor));
+  EXPECT_EQ(w.Contacts().size(), 3u);
+}
+
 }  // namespace
 }  // namespace gf::physics::test
