@@ -20,6 +20,7 @@ OBSTACLE = "#ff5a4f"
 CYL_RADIUS = 0.25
 CYL_HEIGHT = 1.0
 PLATFORM_TOP = 0.2
+GLASS_ALPHA = "a8"  # of a glass cylinder
 
 
 def r3(v):
@@ -32,7 +33,8 @@ def cylinder(name, pos, color, watching=False):
                 {"type": "Rigidbody", "mass": 20, "angularDrag": 0.2, "friction": 0.6},
                 {"type": "CylinderCollider", "radius": CYL_RADIUS, "height": CYL_HEIGHT},
             ]}
-    model = {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.5, 1.0, 0.5], "color": color,
+    # Two thirds opaque: the colour still reads at a distance, the platform shows through.
+    model = {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.5, 1.0, 0.5], "color": color + GLASS_ALPHA,
              "glass": True, "gloss": 0.9}
     if watching:
         node["components"].append({"type": "CylinderWatching"})
