@@ -211,7 +211,9 @@ Routine UiManager::WinSequence() {
 
   // Triple-reward control.
   if (x3RewardButRT) x3RewardButRT->gameObject()->SetActive(true);
-  for (float t = 0; t < 1;) {
+  // Once the triple reward has paid (an ad taken while the control grows), the control stays
+  // gone: growing it back would offer the reward a second time.
+  for (float t = 0; t < 1 && !x3Paid_;) {
     t += 5 * Time::deltaTime;
     SetUniformScale(x3RewardButRT.Get(), 0.75f * EaseInOutQuad(0, 1, t));
     co_await NextFrame{};
@@ -286,6 +288,7 @@ void UiManager::ClearGems() {
 }
 
 void UiManager::x3Reward() {
+  x3Paid_ = true;
   SetUniformScale(x3RewardButRT.Get(), 0);
   SetActive(NextBut, true);
   if (NoThanks) NoThanks->transform().SetLocalScale(glm::vec3(0.f));

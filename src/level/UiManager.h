@@ -129,4 +129,5 @@ class UiManager : public gf::Behaviour {
   gf::Routine WinSequence();
   void PlayFinishEffect();
   int layoutIndex_ = -1;
+  bool x3Paid_ = false;  // the triple reward of this level has been paid
 };

@@ -8,6 +8,7 @@
 #include "level/UiManager.h"
 #include "platform/anim/AnimJson.h"
 #include "platform/anim/AnimatorComponent.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Types.h"
@@ -25,6 +26,11 @@ void Ball::Start() {
   if (Trails) {
     int cur = prefs::Get(keys::CurTrail);
     int n = Trails->transform().childCount();
+    if (n > 0 && (cur < 0 || cur >= n)) {
+      // A hand-edited or damaged store must not leave every ball without a trail.
+      log::Warn("CurTrail ", cur, " is not a trail; using 0");
+      cur = 0;
+    }
     for (int i = 0; i < n; ++i) Trails->transform().GetChild(i)->gameObject()->SetActive(i == cur);
   }
   glm::vec3 p = transform().position();
@@ -35,7 +41,8 @@ void Ball::Start() {
 }
 
 void Ball::FixedUpdate() {
-  if (!started_) return;
+  // Gone (left or exploded) but not yet removed: a frame with several steps must not repeat it.
+  if (!started_ || gone_) return;
   const float h = Time::fixedDeltaTime;
   if (Move) {
     float speed = 25.f * Cannon::PerkBonus(Perk::ballSpeed) *
@@ -53,6 +60,7 @@ void Ball::FixedUpdate() {
         Destroy(fx, 2.f);
       }
       if (Cannon::CurBall() == gameObject()) Cannon::ResetCurBall();
+      gone_ = true;
       Destroy(gameObject());
     }
   } else {
@@ -63,7 +71,9 @@ void Ball::FixedUpdate() {
 
 void Ball::OnCollisionEnter(const Collision& c) {
   GameObject* other = c.gameObject.Get();
-  if (!other) return;
+  // A grenade that went off is removed at the end of the frame; another contact of the same
+  // step must not set it off twice.
+  if (!other || gone_) return;
   if (other->CompareTag("Obstacle")) {
     ReviveWindow* rw = ReviveWindow::Instance.Get();
     // A won level is over too: a late ball must not fail it on the win screen.
@@ -158,6 +168,7 @@ void Ball::Explode() {
     if (plain)
       if (SoundsManager* s = SoundsManager::instance.Get()) s->ExplosionSound();
   }
+  gone_ = true;
   Destroy(gameObject());
 }
 

@@ -42,6 +42,7 @@ class Ball : public gf::Behaviour {
   float StartXPos = 0;
   float spin_ = 0;
   bool started_ = false;
+  bool gone_ = false;  // left the level or exploded; removed at the end of the frame
 };
 
 // Keeps a trail's orientation while its ball spins.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "level/UiManager.h"
+#include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Types.h"
 #include "platform/time/Time.h"
@@ -11,8 +12,19 @@
 
 using namespace gf;
 
+namespace {
+// "Level_3/Group0/Cyl2": where a layout's author finds the node.
+std::string PathOf(const GameObject* g) {
+  std::string path = g->name;
+  for (const GameObject* p = g->parent(); p; p = p->parent()) path = p->name + "/" + path;
+  return path;
+}
+}  // namespace
+
 void CylinderBase::Start() {
   myRigidbody_ = gameObject()->GetComponent<Rigidbody>();
+  // A broken layout still plays, but its author hears of it.
+  if (!myRigidbody_) log::Warn("cylinder ", PathOf(gameObject()), " has no Rigidbody: it can never fall");
   BeforeAttach();
   if (!PlatformTr) {
     GameObject* parent = gameObject()->parent();
@@ -20,6 +32,8 @@ void CylinderBase::Start() {
     if (platform) {
       PlatformTr = platform->gameObject();
       transform().SetParent(platform, true);
+    } else {
+      log::Warn("cylinder ", PathOf(gameObject()), " has no \"Platform\" beside it: it rides nothing");
     }
   }
   Register();

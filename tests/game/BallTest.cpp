@@ -188,6 +188,33 @@ TEST_F(BallTrailTest, TheChosenTrailShowsAndKeepsItsOrientationWhileTheBallSpins
   EXPECT_GT(std::abs(glm::dot(start, trail->rotation())), 0.99999f);
 }
 
+class BallTrailIndexTest : public BallTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void Prepare() override {
+    ints["CurTrail"] = GetParam();
+    BallTest::Prepare();
+    capture = std::make_unique<log::Capture>();
+  }
+  std::unique_ptr<log::Capture> capture;
+};
+
+TEST_P(BallTrailIndexTest, AStoredTrailOutsideTheTableFallsBackToTrailZero) {
+  StartPlay();
+  StepUntil(0.5);
+  Ref<GameObject> ball = Fire();
+  ASSERT_TRUE(ball);
+  Transform* trails = ball->transform().Find("Trails");
+  ASSERT_GT(trails->childCount(), 0);
+  for (int i = 0; i < trails->childCount(); ++i)
+    EXPECT_EQ(trails->GetChild(i)->gameObject()->activeSelf(), i == 0) << "trail " << i;
+  EXPECT_TRUE(capture->Has("CurTrail " + std::to_string(GetParam()) + " is not a trail; using 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(TrailOutOfRange, BallTrailIndexTest, ::testing::Values(9, -1, 500),
+                         [](const auto& info) {
+                           return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param);
+                         });
+
 class BallObstacleTest : public BallTest {
  protected:
   BallObstacleTest() { layout = 151; }  // a wall across the line of fire at z 3
@@ -386,6 +413,25 @@ TEST_F(BallGrenadeTest, TheBlastSoundsOncePerPlainCylinderInReachAndNotForWatchi
   ASSERT_NE(app->scene().Find("Explosion"), nullptr);
   StepUntil(Time::time + 2.1);
   EXPECT_EQ(app->scene().Find("Explosion"), nullptr);
+}
+
+TEST_F(BallGrenadeTest, AGrenadeTouchingTwoCylindersInOneStepGoesOffOnce) {
+  StartPlay();
+  GameObject* grenade = Cannon::SpawnProjectile("Prefabs/Projectiles/Ball_Bomb", Object("Hit")->transform().position());
+  Ball* b = grenade->GetComponent<Ball>();
+  ASSERT_EQ(b->MyType, Boosters::BoosterType::Bomb);
+  // Both contacts of one step reach the ball before its removal at the end of the frame.
+  for (const char* name : {"Hit", "Near"}) {
+    Collision col;
+    col.gameObject = Object(name);
+    col.contacts.push_back({Object(name)->transform().position(), glm::vec3(0, 0, -1)});
+    b->OnCollisionEnter(col);
+  }
+  EXPECT_EQ(explosionSound.Count(), 2) << "one blast: a sound for each of the two plain cylinders in reach";
+  Step();
+  int blasts = 0;
+  for (GameObject* g : app->scene().Roots()) blasts += g->name == "Explosion";
+  EXPECT_EQ(blasts, 1);
 }
 
 class BallPushTest : public BallTest {

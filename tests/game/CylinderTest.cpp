@@ -101,6 +101,26 @@ TEST_F(CylinderTest, StartAttachesToTheSiblingPlatformRegistersAndFreezes) {
   EXPECT_EQ(UiManager::AllCylindersWatching.size(), 2u);
 }
 
+class CylinderWarningTest : public CylinderTest {
+ protected:
+  void Prepare() override {
+    CylinderTest::Prepare();
+    capture = std::make_unique<log::Capture>();
+  }
+  std::unique_ptr<log::Capture> capture;
+};
+
+TEST_F(CylinderWarningTest, ACylinderWithNoPlatformBesideItOrNoBodyIsNamedInTheLog) {
+  Frames(2);
+  EXPECT_TRUE(capture->Has("cylinder Level_200/InCatch has no \"Platform\" beside it: it rides nothing"));
+  EXPECT_FALSE(capture->Contains("/A has no")) << "a cylinder beside its platform is fine";
+  GameObject* bare = app->scene().CreateObject("Bare", Obj("Group0"));
+  bare->AddComponent<Cylinder>();
+  Frames(1);
+  EXPECT_TRUE(capture->Has("cylinder Level_200/Group0/Bare has no Rigidbody: it can never fall"));
+  EXPECT_EQ(bare->parent(), Obj("Group0")->transform().Find("Platform")->gameObject());
+}
+
 TEST_F(CylinderTest, BeforeTheFirstShotNothingMovesOrLeavesTheRegistry) {
   Frames(2);
   CylinderBase* a = Cyl("A");

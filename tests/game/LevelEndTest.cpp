@@ -166,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{3, -1, -1, "40%", "60%", 0.6f, "magnet", ""},
                       ProgressCase{5, -1, 1, "80%", "100%", 1.f, "magnet", "magnet"},
                       ProgressCase{6, 1, 1, "0%", "10%", 0.1f, "grenade", ""},
+                      ProgressCase{7, 3, 3, "10%", "20%", 0.2f, "bigball", ""},  // writes nothing
                       ProgressCase{15, 1, 2, "90%", "100%", 1.f, "grenade", "grenade"},
                       ProgressCase{38, 4, 4, "20%", "30%", 0.3f, "shield", ""},
                       ProgressCase{45, 4, 5, "90%", "100%", 1.f, "shield", "shield"},
@@ -217,6 +218,18 @@ TEST_F(LevelEndTest, TheTripleRewardPaysTwiceMoreAndCountsTheLabelUpToThreeTimes
   EXPECT_EQ(TextOf("GemsTotal"), "900");
 }
 
+TEST_F(LevelEndTest, ATripleRewardPaidWhileItsControlGrowsIsNotOfferedAgain) {
+  StartEmptied();
+  ASSERT_TRUE(RunUntilTrue([&] { return ScaleX("x3RewardButRT") > 0.f; }));
+  Ui()->x3Reward();  // the ad paid out as the control came up
+  for (int i = 0; i < 90; ++i) {
+    Frames(1);
+    ASSERT_FLOAT_EQ(ScaleX("x3RewardButRT"), 0.f) << "frame " << i;
+  }
+  EXPECT_TRUE(Shown("NextBut"));
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 900);
+}
+
 TEST_F(LevelEndTest, ATinyTripleRewardStillEndsItsCount) {
   Prefs().SetInt("LvlIncome", 1);
   StartEmptied();
@@ -250,12 +263,19 @@ struct RewardCase {
   float dailyExtra;
   bool tempGems;
   int reward;
+  int cannon = 0;  // its gems perk is a factor too
 };
 std::ostream& operator<<(std::ostream& o, const RewardCase& c) {
   return o << "income " << c.income << ", multiplier " << c.multiplier << ", daily " << c.dailyExtra
-           << (c.tempGems ? ", gems perk" : "") << " -> " << c.reward;
+           << (c.tempGems ? ", gems perk" : "") << ", cannon " << c.cannon << " -> " << c.reward;
 }
-class LevelRewardTest : public LevelEndTest, public ::testing::WithParamInterface<RewardCase> {};
+class LevelRewardTest : public LevelEndTest, public ::testing::WithParamInterface<RewardCase> {
+ protected:
+  void Prepare() override {
+    Prefs().SetInt("CurCannon", GetParam().cannon);
+    LevelEndTest::Prepare();
+  }
+};
 
 TEST_P(LevelRewardTest, TheRewardMultipliesItsFactors) {
   const RewardCase& c = GetParam();
@@ -272,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Factors, LevelRewardTest,
                                            RewardCase{100, 0, 2, false, 600}, RewardCase{100, 0, 1, true, 450},
                                            RewardCase{100, 5, 1.5f, true, 1350},
                                            RewardCase{7, 0, 1, true, 31},  // 31.5 cut toward zero
-                                           RewardCase{1, 0, 1, false, 3}, RewardCase{100, -1, 1, false, 300}));
+                                           RewardCase{1, 0, 1, false, 3}, RewardCase{100, -1, 1, false, 300},
+                                           RewardCase{100, 0, 1, false, 510, 16},  // gems perk +0.7
+                                           RewardCase{100, 0.01f, 1, true, 450, 4}));  // gems perk -0.5
 
 TEST_F(LevelEndTest, AWinClosesAnOpenReviveOfferWithoutAnswerOrRestart) {
   Frames(2);
