@@ -81,6 +81,28 @@ def barrel(name, pos, body, barrel_colour, length=1.1, radius=0.2):
             mesh("torus", [2 * radius + 0.12, 0.12, 2 * radius + 0.12], body, 0.8)]}]}
 
 
+def barrel_recoil(z):
+    # Each barrel of a two-barrel cannon kicks back on its own shot ("Shoot") and settles.
+    return {"type": "Animator", "controller": {
+        "name": "Barrel",
+        "states": [{"name": "Idle"},
+                   {"name": "Shoot", "clip": {"length": 0.2, "curves": {
+                       "posZ": [[0, z], [0.05, z - 0.16], [0.2, z]]}}}],
+        "transitions": [{"from": "Shoot", "to": "Idle", "exitTime": 1}]}}
+
+
+def muzzle_flash(name, pos):
+    # A puff from the barrel's mouth along +Z, played by the cannon after a shot.
+    return {"name": name, "position": pos, "components": [{
+        "type": "ParticleSystem", "duration": 0.2, "looping": False, "playOnAwake": False,
+        "maxParticles": 24, "rateOverTime": 0, "bursts": [{"time": 0, "count": 10}],
+        "startLifetime": [0.15, 0.3], "startSpeed": [0.6, 1.6], "startSize": [0.1, 0.22],
+        "startColor": "#ffffff",
+        "colorOverLifetime": [{"time": 0, "color": [1, 1, 1, 0.9]}, {"time": 1, "color": [1, 1, 1, 0]}],
+        "sizeOverLifetime": [[0, 1], [1, 1.8]], "drag": 3,
+        "shape": "cone", "radius": 0.05, "angle": 25, "simulationSpace": "world"}]}
+
+
 def cannon(i):
     body, tube, _, _ = CANNONS[i]
     parts = [
@@ -96,10 +118,13 @@ def cannon(i):
         parts.append(barrel("BarrelLow", [0, 0, -0.35], body, tube))
         parts.append(barrel("BarrelHigh", [0, 0.5, -1.2], body, tube, 0.9, 0.16))
     elif i in TWO_BARRELS:
-        parts.append(barrel("BarrelL", [-0.3, 0, -0.35], body, tube, 1.0, 0.15))
-        parts.append(barrel("BarrelR", [0.3, 0, -0.35], body, tube, 1.0, 0.15))
+        for side, x in (("L", -0.3), ("R", 0.3)):
+            b = barrel(f"Barrel{side}", [x, 0, -0.35], body, tube, 1.0, 0.15)
+            b["components"] = [barrel_recoil(-0.35)]
+            parts.append(b)
+            parts.append(muzzle_flash(f"Flash{side}", [x, 0, 0.15]))
         comps.append({"type": "TwoBarrelsCannon", "CannonBall": f"Prefabs/Projectiles/Ball_Cannon{i}",
-                      "BarrelsPS": ["@BarrelL/Muzzle", "@BarrelR/Muzzle"],
+                      "BarrelsPS": ["@FlashL", "@FlashR"],
                       "BarrelsAnims": ["@BarrelL", "@BarrelR"]})
     else:
         r = 0.24 if i in (4, 7, 13, 15) else 0.2

@@ -223,7 +223,7 @@ void Cannon::SetDefaultPerks() { perks::SetDefaultPerks(); }
 
 void Cannon::UpdateCannonPerks(int UpgIcon) {
   UpdatePerksBadges(UpgIcon);
-  perks = perks::Load(CurCannon);
+  perks::Load(perks, CurCannon);
 }
 
 void Cannon::UpdatePerksBadges(int /*UpgIcon*/) {

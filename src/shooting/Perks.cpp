@@ -52,13 +52,11 @@ void SetDefaultPerks() {
 
 float Stored(int cannon, int perk) { return gf::PrefsStore::Instance().GetFloat(Key(cannon, perk), 0.f); }
 
-std::array<CannonPerks, kPerkCount> Load(int cannon) {
-  std::array<CannonPerks, kPerkCount> table{};
+void Load(std::array<CannonPerks, kPerkCount>& table, int cannon) {
   for (int j = 0; j < kPerkCount; ++j) {
     float v = Stored(cannon, j);
     if (v != 0) table[static_cast<size_t>(j)] = CannonPerks{static_cast<Perk>(j), v};
   }
-  return table;
 }
 
 float Lookup(const std::array<CannonPerks, kPerkCount>& table, Perk perk) {

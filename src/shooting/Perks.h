@@ -40,8 +40,9 @@ std::string Key(int cannon, int perk);
 void SetDefaultPerks();
 // The stored value (0 when the cannon lacks the perk).
 float Stored(int cannon, int perk);
-// The perk table of a cannon: slot j holds perk j when it is stored non-zero.
-std::array<CannonPerks, kPerkCount> Load(int cannon);
+// Loads a cannon's perk table: slot j gets perk j when it is stored non-zero; the other slots
+// keep what they held, so a perk stored as 0 later does not clear a slot filled before.
+void Load(std::array<CannonPerks, kPerkCount>& table, int cannon);
 // 1 + value for perks 0-5 (1 when absent); the raw value for 6-11 (0 when absent).
 float Lookup(const std::array<CannonPerks, kPerkCount>& table, Perk perk);
 // Benefits first, then drawbacks, each in ascending perk number.

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "game/ShootingFixture.h"
+#include "platform/anim/AnimatorComponent.h"
 #include "platform/fx/ParticleSystem.h"
 
 using namespace gf;
@@ -380,14 +381,27 @@ TEST_F(CannonTwoBarrelTest, VolleysAlternateBarrelsAndMakeNoMagnetDraw) {
   StartPlay();
   ASSERT_NE(TheCannon()->twoBarrels(), nullptr);
   auto* muzzle = Object("CannonPS10")->GetComponent<ParticleSystem>();
+  // Each barrel has its own flash and kick, and only the barrel that fired shows them.
+  ParticleSystem* flash[2] = {Object("FlashL")->GetComponent<ParticleSystem>(),
+                              Object("FlashR")->GetComponent<ParticleSystem>()};
+  AnimatorComponent* kick[2] = {Object("BarrelL")->GetComponent<AnimatorComponent>(),
+                                Object("BarrelR")->GetComponent<AnimatorComponent>()};
   StepUntil(0.5);
   bool muzzlePlayed = false;
   for (int v = 0; v < 3; ++v) {
     Tap();
+    bool flashed[2] = {false, false}, kicked[2] = {false, false};
     for (int i = 0; i < 17; ++i) {
       muzzlePlayed = muzzlePlayed || muzzle->isPlaying();
+      for (int b = 0; b < 2; ++b) {
+        flashed[b] = flashed[b] || flash[b]->isPlaying();
+        kicked[b] = kicked[b] || kick[b]->animator()->CurrentState() == "Shoot";
+      }
       Step();
     }
+    const int fired = v % 2;  // left, right, left
+    EXPECT_TRUE(flashed[fired] && kicked[fired]) << "volley " << v;
+    EXPECT_FALSE(flashed[1 - fired] || kicked[1 - fired]) << "volley " << v;
   }
   ASSERT_EQ(spawns.size(), 3u);
   const float xs[] = {-0.3f, 0.3f, -0.3f};

@@ -35,8 +35,7 @@ class PerksTest : public ShootingFixture {
  protected:
   void StartPlay() {
     ShootingFixture::StartPlay();
-    // The level scene builds the panel but does not hand it to the cannon yet.
-    if (!TheCannon()->PercsInfoBG) TheCannon()->PercsInfoBG = Object("PercsInfoBG");
+    ASSERT_EQ(TheCannon()->PercsInfoBG.Get(), Object("PercsInfoBG")) << "the level scene hands the panel to the cannon";
   }
   // The lines of the open info panel: text and whether the icon is the positive one.
   std::vector<std::pair<std::string, bool>> PanelLines() {
@@ -208,6 +207,18 @@ TEST_F(PerksTest, CannonZeroLeavesTheBadgeRowsAsTheyAre) {
   Object("PerkRow2")->SetActive(true);
   TheCannon()->UpdatePerksBadges(-1);
   EXPECT_TRUE(Object("PerkRow2")->activeSelf());
+}
+
+TEST_F(PerksTest, ReloadingATableKeepsSlotsWhosePerkIsNowStoredAsZero) {
+  StartPlay();
+  std::array<CannonPerks, kPerkCount> table{};
+  perks::Load(table, 16);
+  EXPECT_FLOAT_EQ(perks::Lookup(table, Perk::gems), 1.7f);
+  Prefs().SetFloat(perks::Key(16, static_cast<int>(Perk::gems)), 0.f);
+  Prefs().SetFloat(perks::Key(16, static_cast<int>(Perk::fireRate)), 0.25f);
+  perks::Load(table, 16);
+  EXPECT_FLOAT_EQ(perks::Lookup(table, Perk::gems), 1.7f) << "a slot once filled is never cleared";
+  EXPECT_FLOAT_EQ(perks::Lookup(table, Perk::fireRate), 1.25f) << "a newly stored perk is taken";
 }
 
 TEST_F(PerksTest, TheDisplayListPutsBenefitsThenDrawbacksAndKeepsTen) {
