@@ -10,13 +10,9 @@ namespace gf {
 class Event {
  public:
   void Add(const void* key, std::function<void()> fn) { items_.push_back({key, std::move(fn)}); }
+  // Every callback of the owner goes, however often it was added: none may outlive it.
   void Remove(const void* key) {
-    for (size_t i = 0; i < items_.size(); ++i) {
-      if (items_[i].first == key) {
-        items_.erase(items_.begin() + static_cast<long>(i));
-        return;
-      }
-    }
+    std::erase_if(items_, [key](const auto& it) { return it.first == key; });
   }
   bool Contains(const void* key) const {
     for (auto& it : items_)

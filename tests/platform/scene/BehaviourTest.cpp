@@ -1,3 +1,4 @@
+#include "platform/core/Event.h"
 #include "platform/scene/Types.h"
 #include "support/SceneFixture.h"
 
@@ -155,4 +156,22 @@ TEST_F(BehaviourTest, SceneLoadsAtEndOfFrameAndKeepsPersistentObjects) {
   SceneManager::LoadScene(9);  // unknown: logged, nothing torn down
   Frames(1);
   EXPECT_NE(scene->Find("LevelThing"), nullptr);
+}
+
+TEST(EventTest, CallbacksRunInOrderAndAnOwnerRemovedDuringACallCountsFromTheNext) {
+  gf::Event e;
+  std::vector<int> calls;
+  int a = 0, b = 0;
+  e.Add(&a, [&] { calls.push_back(1); });
+  e.Add(&b, [&] {
+    calls.push_back(2);
+    e.Remove(&a);
+  });
+  e.Add(&a, [&] { calls.push_back(3); });  // the same owner twice
+  e.Invoke();
+  EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+  calls.clear();
+  e.Invoke();
+  EXPECT_EQ(calls, (std::vector<int>{2})) << "both callbacks of the removed owner are gone";
+  EXPECT_FALSE(e.Contains(&a));
 }
