@@ -307,9 +307,10 @@ void BuildLevelScene(Scene& scene) {
     b.PerksBannerGO = banner;
     for (int k = 0; k < n; ++k) {
       GameObject* line = uib::Node(banner, "PerkImg" + std::to_string(k), {0.f, 0.f}, {50, 55.f + 70.f * k}, {52, 52});
-      Image* img = uib::Panel(line, Hex(0x3d7dc2), 14.f, "");
-      GameObject* label = uib::Node(line, "PerkText", {0.f, 0.5f}, {200, 0}, {360, 50});
-      uib::Label(label, "", 24, Hex(0x1d3557), Text::Align::Left);
+      Image* img = uib::Panel(line, Hex(0xffffff), 14.f, "");
+      // The line starts right of its icon and wraps inside the banner.
+      GameObject* label = uib::Node(line, "PerkText", {1.f, 0.5f}, {14, 0}, {370, 66}, {0.f, 0.5f});
+      uib::Label(label, "", 22, Hex(0x1d3557), Text::Align::Left)->wrap = true;
       b.PerkImgs.push_back(img);
     }
     banner->SetActive(false);

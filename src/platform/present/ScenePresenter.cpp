@@ -67,6 +67,7 @@ void AddUi(Scene& scene, render::UiList& ui) {
       s.alpha = alpha;
       s.align = ToAlign(t->alignment);
       s.bold = t->bold;
+      s.wrap = t->wrap;
       s.outlineColor = t->outlineColor;
       s.outlineWidth = t->outlineWidth * scale;
       s.shadowColor = glm::vec4(0, 0, 0, 0.25f);

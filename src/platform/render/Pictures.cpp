@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace gf::render::pictures {
 namespace {
@@ -82,6 +83,55 @@ std::vector<Shape> Times(vec2 c, float half, float w) {
 std::vector<Shape> Join(std::vector<Shape> a, const std::vector<Shape>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// The shape `k` times its size about the picture's centre.
+Shape ScaledShape(Shape s, float k) {
+  auto scale = [&](std::initializer_list<int> idx) {
+    for (int i : idx) s.p[i] *= k;
+  };
+  switch (s.prim) {
+    case Prim::Circle: scale({0, 1, 2}); break;
+    case Prim::Box: scale({0, 1, 2, 3, 4}); break;
+    case Prim::Segment: scale({0, 1, 2, 3, 4}); break;
+    case Prim::Arc: scale({0, 1, 2, 3}); break;
+    case Prim::Polygon: scale({1}); break;
+    case Prim::Heart: scale({0, 1, 2}); break;
+    case Prim::Star: scale({0, 1, 2, 5}); break;
+    case Prim::Teeth: scale({0, 1, 2, 4, 5, 6}); break;
+  }
+  for (vec2& pt : s.points) pt *= k;
+  return s;
+}
+
+// A cannon's perk as its badge shows it: the perk's icon on a light tile, with a green plus for
+// a benefit, or a red rim and a red minus for a drawback. Named perk_<n> and perk_<n>_minus.
+void AddPerkBadges(std::vector<Picture>& t) {
+  static const char* const kIcons[12] = {"gem",   "lightning", "big_ball", "machine_gun", "star",   "next",
+                                         "magnet", "grenade",  "shield",   "restart",     "x3",     "arrow_up"};
+  for (int n = 0; n < 12; ++n) {
+    const Picture* icon = nullptr;
+    for (const Picture& p : t)
+      if (p.name == kIcons[n]) icon = &p;
+    if (!icon) throw std::logic_error(std::string("perk badge: no picture '") + kIcons[n] + "'");
+    for (bool minus : {false, true}) {
+      std::vector<Layer> layers{L(Hex(minus ? 0xE63946 : 0x1D3557), {Box({0.f, 0.f}, {0.94f, 0.94f}, 0.26f)}),
+                                L(Hex(minus ? 0xFFE3E3 : 0xF1FAEE), {Box({0.f, 0.f}, {0.84f, 0.84f}, 0.2f)})};
+      for (Layer l : icon->layers) {
+        for (Shape& sh : l.shapes) sh = ScaledShape(sh, 0.62f);
+        l.stroke *= 0.62f;
+        // White symbols are meant to be tinted; on the light tile they are drawn dark.
+        if (l.color.r > 0.99f && l.color.g > 0.99f && l.color.b > 0.99f && l.color.a > 0.99f) l.color = Hex(0x1D3557);
+        layers.push_back(std::move(l));
+      }
+      const vec2 mark(0.56f, -0.56f);
+      layers.push_back(L(Hex(minus ? 0xE63946 : 0x2DC653), {Circle(mark, 0.36f)}));
+      std::vector<Shape> sign{Box(mark, {0.22f, 0.06f}, 0.03f)};
+      if (!minus) sign.push_back(Box(mark, {0.06f, 0.22f}, 0.03f));
+      layers.push_back(L(kWhite, std::move(sign)));
+      t.push_back(Picture{"perk_" + std::to_string(n) + (minus ? "_minus" : ""), {}, std::move(layers)});
+    }
+  }
 }
 
 std::vector<Picture> Build() {
@@ -192,6 +242,7 @@ std::vector<Picture> Build() {
   add("video", {L(kWhite, {Box({0.f, 0.f}, {0.85f, 0.6f}, 0.18f),
                            Poly({{-0.22f, 0.3f}, {-0.22f, -0.3f}, {0.34f, 0.f}}, 0.04f, Op::Subtract)})},
       {"ad"});
+  AddPerkBadges(t);
   return t;
 }
 

@@ -230,7 +230,8 @@ void Text::Describe() {
       .Field("text", &Text::text)
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)
-      .Field("bold", &Text::bold);
+      .Field("bold", &Text::bold)
+      .Field("wrap", &Text::wrap);
 }
 void Button::Describe() {
   RegisterType<Button>("Button")

@@ -112,6 +112,7 @@ class Text : public Graphic {
   float fontSize = 36.f;
   Align alignment = Align::Center;
   bool bold = true;
+  bool wrap = false;  // break lines at spaces to fit the rect's width
   glm::vec4 outlineColor{0.f, 0.f, 0.f, 0.f};
   float outlineWidth = 0.f;
   static void Describe();

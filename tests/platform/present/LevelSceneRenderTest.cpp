@@ -1,5 +1,10 @@
 // The level scene drawn offscreen: what a player would see.
+#include <set>
+
 #include "platform/present/ScenePresenter.h"
+#include "platform/render/Pictures.h"
+#include "platform/ui/Ui.h"
+#include "shooting/Cannon.h"
 #include "platform/scene/Visuals.h"
 #include "support/GameFixture.h"
 #include "world/Cylinder.h"
@@ -73,4 +78,27 @@ TEST_F(LevelSceneRenderTest, TheFailScreenDimsTheView) {
   glm::vec4 a = before.Mean(100, 400, 440, 600), b = after.Mean(100, 400, 440, 600);
   EXPECT_LT(b.r + b.g + b.b, 0.6f * (a.r + a.g + a.b)) << "the fail screen's dimming layer covers the play";
   EXPECT_TRUE(app->scene().Find("RestartBut"));
+}
+
+// Every picture the level scene shows or may switch to is in the picture set: an unknown id
+// draws a magenta placeholder.
+TEST_F(LevelSceneRenderTest, EveryPictureTheLevelSceneNamesExists) {
+  const std::vector<std::string> names = render::pictures::Names();
+  const std::set<std::string> known(names.begin(), names.end());
+  std::vector<std::string> used;
+  for (Image* img : app->scene().FindComponents<Image>(true))
+    if (!img->picture.empty()) used.push_back(img->picture);
+  Cannon* cannon = Cannon::instance.Get();
+  ASSERT_NE(cannon, nullptr);
+  used.insert(used.end(), cannon->PositivePerks.begin(), cannon->PositivePerks.end());
+  used.insert(used.end(), cannon->NegativePerks.begin(), cannon->NegativePerks.end());
+  UiManager* ui = UiManager::instance.Get();
+  used.insert(used.end(), ui->BonuseSprites.begin(), ui->BonuseSprites.end());
+  used.insert(used.end(), ui->hidenBoostes.begin(), ui->hidenBoostes.end());
+  used.insert(used.end(), ui->temporaryPerksSprites.begin(), ui->temporaryPerksSprites.end());
+  for (const std::string* s : {&ui->VibrationsOn, &ui->VibrationsOff, &ui->SoundsOn, &ui->SoundsOff}) used.push_back(*s);
+  ASSERT_GT(used.size(), 30u);
+  for (const std::string& id : used) {
+    EXPECT_TRUE(id.empty() || known.count(id)) << "no picture '" << id << "'";
+  }
 }
