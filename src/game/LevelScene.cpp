@@ -128,6 +128,7 @@ void BuildLevelScene(Scene& scene) {
   Text* gemsTotal = uib::Label(gemsText, "0", 32, {1, 1, 1, 1}, Text::Align::Center);
 
   Button* settings = uib::ButtonNode(top, "SettingsButGO", {0.f, 0.f}, {50, 34}, {64, 64}, Hex(0x1d3557, 0.55f), "settings", "");
+  settings->gameObject()->SetActive(false);  // no settings panel to open yet
   Button* restart = uib::ButtonNode(top, "InGameRestartButGO", {1.f, 0.f}, {-46, 104}, {64, 64}, Hex(0x1d3557, 0.55f), "restart", "");
   GameObject* bottom = uib::Node(canvas, "BottomBar", {0.5f, 1.f}, {0, 0}, {540, 120}, {0.5f, 1.f});
   Button* shop = uib::ButtonNode(bottom, "ShopButGO", {0.f, 1.f}, {60, -60}, {76, 76}, Hex(0xff9f1c), "shop", "");

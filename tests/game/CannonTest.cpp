@@ -55,10 +55,11 @@ TEST_F(CannonTest, APressOverUiFiresNothing) {
   Tap();  // lands on the tap-to-start overlay, which it dismisses
   EXPECT_EQ(shots, 0);
   EXPECT_FALSE(Object("TapToStart")->activeSelf());
-  const glm::vec2 settingsButton{50, 34};
-  Hold(true, settingsButton);
+  const glm::vec2 multiplierButton{70, 204};  // "x2 5m": no ad is ready, so it does nothing else
+  ASSERT_TRUE(UiInput::IsOverUi(app->scene(), multiplierButton));
+  Hold(true, multiplierButton);
   Step();
-  Hold(false, settingsButton);
+  Hold(false, multiplierButton);
   Step();
   EXPECT_EQ(shots, 0);
   Tap();
