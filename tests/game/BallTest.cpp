@@ -32,6 +32,17 @@ class BallTest : public ShootingFixture {
     return out;
   }
   Ball* BallOf(size_t i) { return spawns.at(i).ball->GetComponent<Ball>(); }
+  // The index of the ball's one active trail; -1 when none or more than one is active.
+  static int ActiveTrail(GameObject* ball) {
+    Transform* trails = ball->transform().Find("Trails");
+    int active = -1;
+    for (int i = 0; trails && i < trails->childCount(); ++i) {
+      if (!trails->GetChild(i)->gameObject()->activeSelf()) continue;
+      if (active >= 0) return -1;
+      active = i;
+    }
+    return active;
+  }
   GameObject* Fire() {
     Tap();
     return spawns.empty() ? nullptr : spawns.back().ball.Get();
@@ -176,10 +187,8 @@ TEST_F(BallTrailTest, TheChosenTrailShowsAndKeepsItsOrientationWhileTheBallSpins
   StepUntil(0.5);
   Ref<GameObject> ball = Fire();
   ASSERT_TRUE(ball);
-  Transform* trails = ball->transform().Find("Trails");
-  for (int i = 0; i < trails->childCount(); ++i)
-    EXPECT_EQ(trails->GetChild(i)->gameObject()->activeSelf(), i == 3) << "trail " << i;
-  Transform* trail = trails->GetChild(3);
+  EXPECT_EQ(ActiveTrail(ball.Get()), 3);
+  Transform* trail = ball->transform().Find("Trails")->GetChild(3);
   Steps(2);
   const glm::quat start = trail->rotation();
   auto path = Follow(ball, 0.5);
@@ -203,10 +212,7 @@ TEST_P(BallTrailIndexTest, AStoredTrailOutsideTheTableFallsBackToTrailZero) {
   StepUntil(0.5);
   Ref<GameObject> ball = Fire();
   ASSERT_TRUE(ball);
-  Transform* trails = ball->transform().Find("Trails");
-  ASSERT_GT(trails->childCount(), 0);
-  for (int i = 0; i < trails->childCount(); ++i)
-    EXPECT_EQ(trails->GetChild(i)->gameObject()->activeSelf(), i == 0) << "trail " << i;
+  EXPECT_EQ(ActiveTrail(ball.Get()), 0);
   EXPECT_TRUE(capture->Has("CurTrail " + std::to_string(GetParam()) + " is not a trail; using 0"));
 }
 

@@ -110,14 +110,19 @@ void AddPerkBadges(std::vector<Picture>& t) {
   static const char* const kIcons[12] = {"gem",   "lightning", "big_ball", "machine_gun", "star",   "next",
                                          "magnet", "grenade",  "shield",   "restart",     "x3",     "arrow_up"};
   for (int n = 0; n < 12; ++n) {
-    const Picture* icon = nullptr;
+    // A copy: the badges pushed below may move the table's pictures.
+    std::vector<Layer> iconLayers;
+    bool found = false;
     for (const Picture& p : t)
-      if (p.name == kIcons[n]) icon = &p;
-    if (!icon) throw std::logic_error(std::string("perk badge: no picture '") + kIcons[n] + "'");
+      if (p.name == kIcons[n]) {
+        iconLayers = p.layers;
+        found = true;
+      }
+    if (!found) throw std::logic_error(std::string("perk badge: no picture '") + kIcons[n] + "'");
     for (bool minus : {false, true}) {
       std::vector<Layer> layers{L(Hex(minus ? 0xE63946 : 0x1D3557), {Box({0.f, 0.f}, {0.94f, 0.94f}, 0.26f)}),
                                 L(Hex(minus ? 0xFFE3E3 : 0xF1FAEE), {Box({0.f, 0.f}, {0.84f, 0.84f}, 0.2f)})};
-      for (Layer l : icon->layers) {
+      for (Layer l : iconLayers) {
         for (Shape& sh : l.shapes) sh = ScaledShape(sh, 0.62f);
         l.stroke *= 0.62f;
         // White symbols are meant to be tinted; on the light tile they are drawn dark.
