@@ -66,6 +66,8 @@ void Ball::FixedUpdate() {
   } else {
     YSpeed += 75.f * h;
     transform().SetPosition(transform().position() + glm::vec3(StartXPos * h, (YSpeed + yPosDelta) * h, -40.f * h));
+    // The spin it gathered stays with it on the way back.
+    transform().Rotate({glm::degrees(spin_ * h), 0, 0}, true);
   }
 }
 

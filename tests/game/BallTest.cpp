@@ -345,7 +345,7 @@ class BallTwoBarrelObstacleTest : public BallObstacleTest {
   }
 };
 
-TEST_F(BallTwoBarrelObstacleTest, AThrownBackBallDriftsSidewaysByItsStartXPerSecond) {
+TEST_F(BallTwoBarrelObstacleTest, AThrownBackBallDriftsSidewaysByItsStartXPerSecondAndKeepsSpinning) {
   StartPlay();
   StepUntil(0.5);
   Ref<GameObject> ball = Fire();
@@ -356,6 +356,7 @@ TEST_F(BallTwoBarrelObstacleTest, AThrownBackBallDriftsSidewaysByItsStartXPerSec
   for (size_t i = 1; i < path.size(); ++i) {
     if (path[i].position.z == path[i - 1].position.z) continue;
     EXPECT_NEAR(path[i].position.x - path[i - 1].position.x, -0.3f * 0.02f, 1e-5f);
+    EXPECT_LT(std::abs(glm::dot(path[i].rotation, path[i - 1].rotation)), 0.99999f) << "step " << i;
     ++steps;
   }
   EXPECT_GE(steps, 10);
