@@ -153,7 +153,7 @@ AnimationCurve& LearnedCurve() {
 
 }  // namespace
 
-Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime) {
+Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   Scene* scene = Scene::Current();
   for (Ball* b : scene->FindComponents<Ball>())
     if (!b->AC.Empty()) LearnedCurve() = b->AC;
@@ -178,11 +178,18 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime) {
     for (Collider* c : obstacles) {
       Obstacle* o = nullptr;
       for (GameObject* g = c->gameObject(); g && !o; g = g->parent()) o = g->GetComponent<Obstacle>();
-      int layer = c->gameObject()->layer;
-      if (o && o->gameObject() != c->gameObject()) layer = pred.ObstacleLayer(o);
-      else if (o && o->DisableColliderByZ) layer = pred.ObstacleLayer(o);
-      if (!Physics::LayersCollide(layer, kBallLayer)) continue;
-      if (DistanceTo(c, pred.World(&c->transform()), p) < ballRadius + 0.06f) return Shot::Blocked;
+      const bool ruled = o && (o->gameObject() != c->gameObject() || o->DisableColliderByZ);
+      if (DistanceTo(c, pred.World(&c->transform()), p) >= ballRadius + 0.06f) continue;
+      if (Physics::LayersCollide(ruled ? pred.ObstacleLayer(o) : c->gameObject()->layer, kBallLayer))
+        return Shot::Blocked;
+      if (!ruled || doubt <= 0.f) continue;
+      // In the way but predicted not to meet balls: near a switch of its layer rule that is a
+      // guess (the physics takes a new layer a frame late), so a little earlier or later must
+      // agree too.
+      for (float dt : {-doubt, doubt}) {
+        Predictor other(t + latency + dt);
+        if (Physics::LayersCollide(other.ObstacleLayer(o), kBallLayer)) return Shot::Blocked;
+      }
     }
     for (Collider* c : targets) {
       CylinderBase* cyl = nullptr;
@@ -220,6 +227,11 @@ void Bot::BeginAttempt() {
   attemptStartGame_ = Time::time;
   attemptStartWall_ = WallNow();
   idleSince_ = Time::time;
+  // The game plays a restarted level the same way, so a retry that shot at the same moments
+  // would fail the same way for ever: each failure in a row holds the first shot a little
+  // longer, which puts every later shot at another turn of the platforms and obstacles.
+  // Golden-ratio steps never repeat a hold, however long the streak.
+  firstShotAt_ = Time::time + 2.0 * std::fmod(0.6180339887 * failStreak_, 1.0);
   Attempt a;
   a.level = prefs::Get(keys::CurLevel);
   a.layout = UiManager::instance ? UiManager::instance->layoutIndex() : -1;
@@ -232,6 +244,10 @@ void Bot::EndAttempt(const std::string& result) {
   inAttempt_ = false;
   Attempt& a = attempts_.back();
   a.result = result;
+  failStreak_ = result == "won" ? 0 : failStreak_ + 1;
+  // A lost life makes the next attempt wary of obstacles about to switch their layer; an
+  // attempt that ran out of time makes it bold again.
+  careful_ = result == "failed";
   a.shots = shots_;
   a.gameTime = Time::time - attemptStartGame_;
   a.wallTime = WallNow() - attemptStartWall_;
@@ -320,12 +336,12 @@ bool Bot::BeforeFrame(Application& app) {
     return true;
   }
   Cannon* cannon = Cannon::instance.Get();
-  if (!cannon || cannon->StartDelay > 0) return true;
+  if (!cannon || cannon->StartDelay > 0 || Time::time < firstShotAt_) return true;
   float interval = prefs::Get(keys::ShootDelay) * 1.6f;
   if (Time::time - lastShotTime_ < interval) return true;
   bool hit = false, blocked = false;
   for (const glm::vec3& s : cannon->shootPositions) {
-    Shot shot = Predict(s);
+    Shot shot = Predict(s, nullptr, careful_ ? 0.06f : 0.f);
     hit = hit || shot == Shot::Hit;
     blocked = blocked || shot == Shot::Blocked;
   }

@@ -27,9 +27,10 @@ class Bot : public gf::FrameDriver {
   void WriteReport() const;
 
   // Where a ball fired now from `spawn` is predicted to go: a cylinder first (Hit), an obstacle
-  // that meets balls first (Blocked), or neither.
+  // that meets balls first (Blocked), or neither. With `doubt` > 0 an obstacle in the way whose
+  // layer rule would switch within that many seconds counts as meeting balls.
   enum class Shot { Hit, Miss, Blocked };
-  static Shot Predict(const glm::vec3& spawn, float* hitTime = nullptr);
+  static Shot Predict(const glm::vec3& spawn, float* hitTime = nullptr, float doubt = 0.f);
 
  private:
   void BeginAttempt();
@@ -48,4 +49,7 @@ class Bot : public gf::FrameDriver {
   double waitUntil_ = 0;   // unscaled time before the next decision
   double lastShotTime_ = -10;
   double idleSince_ = 0;
+  int failStreak_ = 0;      // attempts in a row that did not win
+  bool careful_ = false;    // the last attempt lost its last life
+  double firstShotAt_ = 0;  // game time before which an attempt does not shoot
 };
