@@ -251,9 +251,17 @@ void Bot::EndAttempt(const std::string& result) {
   a.shots = shots_;
   a.gameTime = Time::time - attemptStartGame_;
   a.wallTime = WallNow() - attemptStartWall_;
-  if (verbose_)
+  if (verbose_) {
     std::cout << "level " << a.level << " (layout " << a.layout << "): " << a.result << " after " << a.shots
               << " shots, " << std::round(a.gameTime * 10) / 10 << " s of play" << std::endl;
+    if (result == "unfinished" && UiManager::instance) {
+      // Where the cylinders it could not knock off ended up, for whoever looks at the layout.
+      for (CylinderBase* c : UiManager::AllCylinders) {
+        glm::vec3 p = c->transform().position();
+        std::cout << "  left: " << c->gameObject()->name << " at " << p.x << " " << p.y << " " << p.z << std::endl;
+      }
+    }
+  }
 }
 
 nlohmann::json Bot::Report() const {
