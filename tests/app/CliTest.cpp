@@ -193,7 +193,9 @@ TEST_F(CliTest, KillNineLosesNothingOlderThanHalfASecond) {
     using Clock = std::chrono::steady_clock;
     std::vector<std::pair<Clock::time_point, int>> seen;
     std::string buf;
-    auto killAt = Clock::now() + std::chrono::milliseconds(1500 + 700 * round);
+    // Timed from the first write, not from the launch: a loaded machine (or a sanitizer build)
+    // can take a second or more just to start.
+    auto killAt = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < killAt) {
       pollfd p{out[0], POLLIN, 0};
       if (::poll(&p, 1, 10) > 0) {
@@ -205,7 +207,9 @@ TEST_F(CliTest, KillNineLosesNothingOlderThanHalfASecond) {
         while ((nl = buf.find('\n')) != std::string::npos) {
           std::string line = buf.substr(0, nl);
           buf.erase(0, nl + 1);
-          if (line.rfind("wrote ", 0) == 0) seen.emplace_back(Clock::now(), std::stoi(line.substr(6)));
+          if (line.rfind("wrote ", 0) != 0) continue;
+          if (seen.empty()) killAt = Clock::now() + std::chrono::milliseconds(1200 + 700 * round);
+          seen.emplace_back(Clock::now(), std::stoi(line.substr(6)));
         }
       }
     }
