@@ -95,9 +95,9 @@ class PhysicsSystem : public SceneSystem {
     return s && s->listed ? s->collider : nullptr;
   }
 
-  // Builds what changed since the last step; called before a step and by component calls
-  // that need their body now.
-  // In the order they were enabled, so that Bullet gets its bodies in creation order.
+  // Builds what changed since the last step, in the order it was enabled, so that Bullet gets
+  // its bodies in creation order; called before a step and by component calls that need their
+  // body now.
   void Flush() {
     while (!dirty_.empty()) {
       std::vector<Dirty> batch;
