@@ -1,6 +1,7 @@
 #include "boosters/Boosters.h"
 
-#include "level/PrefsKeys.h"
+#include "base/PrefsKeys.h"
+#include "base/SceneIndex.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Scene.h"
@@ -20,7 +21,7 @@ void Boosters::Launch() {
 
 void Boosters::CheckForDisable() {
   log::Info("BoosterStart");
-  gameObject()->SetActive(SceneManager::ActiveBuildIndex() == 0);
+  gameObject()->SetActive(SceneManager::ActiveBuildIndex() == kLevelScene);
 }
 
 void Boosters::ReduceAmmo(bool isHealthReduce) {
@@ -28,18 +29,6 @@ void Boosters::ReduceAmmo(bool isHealthReduce) {
   if (!b || !b->Active) return;
   bool lives = b->Type == BoosterType::Lives;
   if (isHealthReduce == lives) --AmmoCount;
-}
-
-const char* Boosters::TypeName(BoosterType t) {
-  switch (t) {
-    case BoosterType::Normal: return "Normal";
-    case BoosterType::Magnet: return "Magnet";
-    case BoosterType::Bomb: return "Bomb";
-    case BoosterType::MachineGun: return "MachineGun";
-    case BoosterType::BallSize: return "BallSize";
-    case BoosterType::Lives: return "Lives";
-  }
-  return "Normal";
 }
 
 void Boosters::Describe() {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "base/BoosterType.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Visuals.h"
 
@@ -9,8 +10,8 @@
 // scene load; shown only in the level scene.
 class Boosters : public gf::Behaviour {
  public:
-  enum class BoosterType { Normal = 0, Magnet = 1, Bomb = 2, MachineGun = 3, BallSize = 4, Lives = 5 };
-  static const char* TypeName(BoosterType t);
+  using BoosterType = ::BoosterType;
+  static const char* TypeName(BoosterType t) { return ::TypeName(t); }
 
   struct BoosterPreset {
     std::string Title;

@@ -8,7 +8,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "level/PrefsKeys.h"
+#include "base/PrefsKeys.h"
+#include "base/Tags.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
@@ -18,7 +19,7 @@
 #include "platform/ui/Ui.h"
 #include "shooting/Ball.h"
 #include "shooting/Cannon.h"
-#include "shooting/Layers.h"
+#include "base/Layers.h"
 #include "world/Cylinder.h"
 #include "world/Platform.h"
 
@@ -165,7 +166,7 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   for (Collider* c : scene->FindComponents<Collider>()) {
     if (c->isTrigger) continue;
     GameObject* g = c->gameObject();
-    if (g->CompareTag("Obstacle")) obstacles.push_back(c);
+    if (g->CompareTag(tags::Obstacle)) obstacles.push_back(c);
     else if (IsUnder(g, "Cylinder")) targets.push_back(c);
   }
   const float step = 0.01f;

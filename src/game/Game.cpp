@@ -6,7 +6,7 @@
 #include "shooting/Ball.h"
 #include "shooting/Cannon.h"
 #include "world/Cylinder.h"
-#include "shooting/Layers.h"
+#include "base/Layers.h"
 #include "platform/scene/SceneManager.h"
 
 std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {

@@ -232,7 +232,7 @@ void BuildLevelScene(Scene& scene) {
   cannonParent->transform().SetLocalScale(glm::vec3(0.75f));
   auto* cannon = cannonGO->AddComponent<Cannon>();
   cannon->CannonParent = cannonParent;
-  for (int i = 0; i < Cannon::kCannonCount; ++i) {
+  for (int i = 0; i < kCannonCount; ++i) {
     cannon->CannonModels[static_cast<size_t>(i)] = "Prefabs/Cannons/Cannon_" + std::to_string(i);
     cannon->CannonBalls[static_cast<size_t>(i)] = "Prefabs/Projectiles/Ball_Cannon" + std::to_string(i);
     GameObject* muzzle = scene.CreateObject("CannonPS" + std::to_string(i), cannonGO);
@@ -243,9 +243,8 @@ void BuildLevelScene(Scene& scene) {
     flash->startSpeed = FloatRange(0.6f, 1.6f);
     cannon->CannonPS[static_cast<size_t>(i)] = muzzle;
   }
-  for (int t = 0; t <= static_cast<int>(Boosters::BoosterType::Lives); ++t)
-    cannon->BoosterProjectiles[static_cast<size_t>(t)] =
-        std::string("Prefabs/Projectiles/Ball_") + Boosters::TypeName(static_cast<Boosters::BoosterType>(t));
+  for (int t = 0; t < kBoosterTypeCount; ++t)
+    cannon->BoosterProjectiles[static_cast<size_t>(t)] = ProjectilePath(static_cast<BoosterType>(t));
   // Nine hit effects, each a pool of four reusable bursts.
   static const unsigned kHitColours[9] = {0xffffff, 0xffd166, 0x90e0ef, 0xf15bb5, 0x06d6a0,
                                           0xff6d00, 0xb8f35a, 0xc77dff, 0xff4d6d};

@@ -1,3 +1,4 @@
+#include "base/Tags.h"
 #include "boosters/Boosters.h"
 #include "level/Health.h"
 #include "level/ReviveWindow.h"
@@ -49,10 +50,7 @@ void RegisterGameTypes() {
   ParticleSystemCallback::Describe();
 }
 
-void RegisterTags() {
-  gf::Resources::DeclareTags({"Untagged", "Ball", "Cylinder", "Obstacle", "Platform", "UnparentTrigger", "Coin",
-                              "GiftBall", "MainCamera"});
-}
+void RegisterTags() { tags::Declare(); }
 
 void RegisterScenes() {
   gf::SceneManager::Register(kLevelScene, "Level", BuildLevelScene);

@@ -1,11 +1,10 @@
 #pragma once
+#include "base/SceneIndex.h"
 
 namespace gf {
 class Scene;
 }
 
-// Build indices of the game's scenes.
-enum SceneIndex { kLevelScene = 0, kCannonShop = 1, kHitShop = 2, kTrailShop = 3, kBlockShop = 4, kCoinPusher = 5 };
 
 void BuildLevelScene(gf::Scene& scene);
 void RegisterScenes();

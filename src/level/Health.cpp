@@ -1,7 +1,7 @@
 #include "level/Health.h"
 
 #include "boosters/Boosters.h"
-#include "level/PrefsKeys.h"
+#include "base/PrefsKeys.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Types.h"
 

@@ -11,8 +11,8 @@
 #include "platform/fx/ParticleSystem.h"
 #include "services/AdManager.h"
 #include "services/SoundsManager.h"
-#include "shooting/Cannon.h"
-#include "level/PrefsKeys.h"
+#include "base/Perks.h"
+#include "base/PrefsKeys.h"
 #include "meta/Background.h"
 #include "platform/audio/Mixer.h"
 #include "platform/core/Log.h"
@@ -117,7 +117,7 @@ void SetActive(const Ref<GameObject>& g, bool on) {
 int UiManager::LevelReward() {
   int base = 3 * prefs::Get(keys::LvlIncome);
   if (prefs::Get(keys::MultiplierTime) > 0) base *= 2;
-  float r = Cannon::PerkBonus(Perk::gems) * static_cast<float>(base);
+  float r = perks::ActiveBonus(Perk::gems) * static_cast<float>(base);
   r *= GetCurTempPerkBonus(0);
   r *= prefs::Get(keys::DailyExtraGems);
   return static_cast<int>(r);

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "level/GameCondition.h"
+#include "base/GameCondition.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Visuals.h"
 #include "platform/ui/Ui.h"

@@ -1,6 +1,6 @@
 #include "meta/Background.h"
 
-#include "level/PrefsKeys.h"
+#include "base/PrefsKeys.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Types.h"

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "level/Health.h"
-#include "level/PrefsKeys.h"
+#include "base/PrefsKeys.h"
 #include "level/ReviveWindow.h"
 #include "level/UiManager.h"
+#include "base/Tags.h"
 #include "platform/anim/AnimJson.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/core/Log.h"
@@ -16,8 +17,8 @@
 #include "services/AdManager.h"
 #include "services/Haptics.h"
 #include "services/SoundsManager.h"
+#include "shooting/BallTarget.h"
 #include "shooting/Cannon.h"
-#include "world/Cylinder.h"
 
 using namespace gf;
 
@@ -76,12 +77,12 @@ void Ball::OnCollisionEnter(const Collision& c) {
   // A grenade that went off is removed at the end of the frame; another contact of the same
   // step must not set it off twice.
   if (!other || gone_) return;
-  if (other->CompareTag("Obstacle")) {
+  if (other->CompareTag(tags::Obstacle)) {
     ReviveWindow* rw = ReviveWindow::Instance.Get();
     // A won level is over too: a late ball must not fail it on the win screen.
     bool over = UiManager::gameCondition == GameCondition::Failed || UiManager::gameCondition == GameCondition::Finished;
     if (!over && Move && !(rw && rw->Opened)) HitObstacle();
-  } else if (other->CompareTag("Cylinder")) {
+  } else if (other->CompareTag(tags::Cylinder)) {
     HitCylinder(c);
   }
 }
@@ -116,14 +117,15 @@ void Ball::HitObstacle() {
 }
 
 namespace {
-template <class T>
-T* InSelfOrAncestors(GameObject* g) {
-  for (; g; g = g->parent())
-    if (T* t = g->GetComponent<T>()) return t;
+// The nearest target of one kind on g or, with ancestors, above it.
+BallTarget* FindTarget(GameObject* g, bool plain, bool ancestors) {
+  for (; g; g = ancestors ? g->parent() : nullptr)
+    for (BallTarget* t : g->GetComponents<BallTarget>())
+      if (t->PlainTarget() == plain) return t;
   return nullptr;
 }
-void Push(CylinderBase* cyl, glm::vec3 force) {
-  if (Rigidbody* rb = cyl->MyRigidbody()) rb->AddForce(force, ForceMode::Force);
+void Push(BallTarget* cyl, glm::vec3 force) {
+  if (Rigidbody* rb = cyl->TargetBody()) rb->AddForce(force, ForceMode::Force);
 }
 }  // namespace
 
@@ -135,15 +137,15 @@ void Ball::HitCylinder(const Collision& c) {
   glm::vec3 point = c.contacts.empty() ? touched->transform().position() : c.contacts[0].point;
   glm::vec3 bp = transform().position();
   if (Cannon* cn = Cannon::instance.Get()) cn->HitEffect(bp - 0.01f * n, n);
-  CylinderBase* cyl = InSelfOrAncestors<Cylinder>(touched);
-  if (!cyl) cyl = touched->GetComponent<CylinderWatching>();
+  BallTarget* cyl = FindTarget(touched, true, true);
+  if (!cyl) cyl = FindTarget(touched, false, false);
   if (cyl) {
     glm::vec3 d = point - bp;
     d = glm::length(d) > 0 ? glm::normalize(d) : glm::vec3(0, 0, 1);
     glm::vec3 v = glm::normalize(glm::vec3(0, 2, 4) - d);
     Push(cyl, {v.x * 4000.f, 4000.f, 4000.f});
     touched->transform().SetParent(nullptr, true);
-    cyl->StartRoutine(cyl->Coroutine_ForceAddedStatus());
+    cyl->Knocked();
   }
   if (MyType == Boosters::BoosterType::Bomb) Explode();
 }
@@ -157,16 +159,13 @@ void Ball::Explode() {
   }
   for (Collider* col : Physics::OverlapSphere(centre, 3.f)) {
     GameObject* g = col->gameObject();
-    bool plain = true;
-    CylinderBase* cyl = InSelfOrAncestors<Cylinder>(g);
-    if (!cyl) {
-      cyl = InSelfOrAncestors<CylinderWatching>(g);
-      plain = false;
-    }
+    BallTarget* cyl = FindTarget(g, true, true);
+    if (!cyl) cyl = FindTarget(g, false, true);
     if (!cyl) continue;
-    if (Rigidbody* rb = cyl->MyRigidbody()) rb->AddExplosionForce(5000.f, centre, 4.f, 1.f, ForceMode::Force);
+    bool plain = cyl->PlainTarget();
+    if (Rigidbody* rb = cyl->TargetBody()) rb->AddExplosionForce(5000.f, centre, 4.f, 1.f, ForceMode::Force);
     cyl->transform().SetParent(nullptr, true);
-    cyl->StartRoutine(cyl->Coroutine_ForceAddedStatus());
+    cyl->Knocked();
     if (plain)
       if (SoundsManager* s = SoundsManager::instance.Get()) s->ExplosionSound();
   }

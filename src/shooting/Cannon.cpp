@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "boosters/Boosters.h"
-#include "level/PrefsKeys.h"
+#include "base/PrefsKeys.h"
 #include "level/UiManager.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/core/Log.h"
@@ -45,18 +45,17 @@ GameObject* Cannon::CurBall() {
 
 void Cannon::ResetStatics() {
   instance.Reset();
+  perks::SetActive(nullptr, nullptr);
   OnShoot.Clear();
   curBall_.Reset();
   thisTr_.Reset();
 }
 
-float Cannon::PerkBonus(Perk perk) {
-  if (Cannon* c = instance.Get()) return c->GetCurPerkBonus(perk);
-  return perks::Lookup({}, perk);
-}
+float Cannon::PerkBonus(Perk perk) { return perks::ActiveBonus(perk); }
 
 void Cannon::Awake() {
   instance = this;
+  perks::SetActive(this, &perks);
   auto activate = [this](int i, bool on) {
     if (i >= 0 && i < static_cast<int>(HitEffects.size()) && HitEffects[static_cast<size_t>(i)])
       HitEffects[static_cast<size_t>(i)]->SetActive(on);
@@ -270,7 +269,7 @@ Routine TwoBarrelsCannon::SpawnBalls(int count) {
   if (SoundsManager* s = SoundsManager::instance.Get()) s->CannonSound();
   std::string projectile = CannonBall;
   if (Boosters::BoosterPreset* b = ActiveBooster())
-    projectile = std::string("Prefabs/Projectiles/Ball_") + Boosters::TypeName(b->Type);
+    projectile = ProjectilePath(b->Type);
   // The barrel is read at every ball: a volley that ends meanwhile switches it for the others.
   for (int i = 0; i < count; ++i) {
     Cannon::SpawnProjectile(projectile, shootPositions[static_cast<size_t>(curBarrel)]);

@@ -9,7 +9,7 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Ui.h"
-#include "shooting/Perks.h"
+#include "base/Perks.h"
 
 namespace gf {
 class AnimatorComponent;
@@ -26,7 +26,6 @@ struct PerksBanners {
 // The player's cannon: turns presses of the pointer into volleys of balls.
 class Cannon : public gf::Behaviour {
  public:
-  static constexpr int kCannonCount = 17;
 
   // Run-wide statics, overwritten by the next level scene's cannon.
   static inline gf::Ref<Cannon> instance;

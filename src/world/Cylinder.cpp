@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "level/UiManager.h"
+#include "base/Tags.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Types.h"
@@ -65,7 +66,7 @@ void CylinderBase::OnCollisionEnter(const Collision& c) {
   GameObject* other = c.gameObject.Get();
   if (!other || !PlatformTr) return;
   if (gameObject()->parent() == PlatformTr.Get()) return;
-  if (other->CompareTag("Cylinder") || other->CompareTag("Platform")) {
+  if (other->CompareTag(tags::Cylinder) || other->CompareTag(tags::Platform)) {
     ForceAdded = false;
     transform().SetParent(&PlatformTr->transform(), true);
   }
@@ -75,16 +76,16 @@ void CylinderBase::OnCollisionExit(const Collision& c) {
   if (!physicsActive_) return;
   GameObject* other = c.gameObject.Get();
   if (!other) return;
-  if (other->CompareTag("Platform")) {
+  if (other->CompareTag(tags::Platform)) {
     transform().SetParent(nullptr, true);
-  } else if (other->CompareTag("Cylinder") && !gameObject()->parent() && other->parent()) {
+  } else if (other->CompareTag(tags::Cylinder) && !gameObject()->parent() && other->parent()) {
     transform().SetParent(&other->parent()->transform(), true);
   }
 }
 
 void CylinderBase::OnTriggerEnter(Collider* other) {
   if (!physicsActive_ || !other || exitFromUnparentTriger_) return;
-  if (!other->CompareTag("UnparentTrigger")) return;
+  if (!other->CompareTag(tags::UnparentTrigger)) return;
   BeforeKnockOff();
   transform().SetParent(nullptr, true);
   Unregister();

@@ -1,11 +1,14 @@
 #pragma once
 #include "platform/physics/Components.h"
 #include "platform/scene/Behaviour.h"
+#include "shooting/BallTarget.h"
 
 // A glass target: rides its platform frozen until the first shot, then is pushed around by
 // physics, and leaves play when it falls into a catch volume.
-class CylinderBase : public gf::Behaviour {
+class CylinderBase : public BallTarget {
  public:
+  gf::Rigidbody* TargetBody() const override { return MyRigidbody(); }
+  void Knocked() override { StartRoutine(Coroutine_ForceAddedStatus()); }
   gf::Ref<gf::GameObject> PlatformTr;  // the node named "Platform" it rides
   bool ForceAdded = false;
 
@@ -36,6 +39,7 @@ class CylinderBase : public gf::Behaviour {
 
 class Cylinder : public CylinderBase {
  public:
+  bool PlainTarget() const override { return true; }
   static void Describe();
 
  protected:
@@ -46,6 +50,7 @@ class Cylinder : public CylinderBase {
 // Same rules; its visible model (the first child) turns to face the current ball.
 class CylinderWatching : public CylinderBase {
  public:
+  bool PlainTarget() const override { return false; }
   bool WatchBall = true;
   gf::Transform* ModelTr() const { return modelTr_ ? &modelTr_->transform() : nullptr; }
   void LateUpdate() override;

@@ -1,7 +1,7 @@
 #include <map>
 
 #include "game/ShootingFixture.h"
-#include "shooting/Perks.h"
+#include "base/Perks.h"
 
 using namespace gf;
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/routines/RoutineScheduler.h"
+#include "platform/scene/RoutineScheduler.h"
 #include "platform/scene/GameObject.h"
 
 namespace gf {

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "level/PrefsKeys.h"
+#include "base/PrefsKeys.h"
 #include "platform/core/Log.h"
 
 namespace {

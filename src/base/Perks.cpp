@@ -1,9 +1,9 @@
-#include "shooting/Perks.h"
+#include "base/Perks.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "level/PrefsKeys.h"
+#include "base/PrefsKeys.h"
 #include "platform/store/PrefsStore.h"
 
 namespace perks {
@@ -111,6 +111,21 @@ std::string InfoText(const PerkEntry& e) {
     case 9: return desc + " with " + Number(e.value) + " sec delay";
     default: return "+" + Number(pct) + "% " + desc;
   }
+}
+
+namespace {
+std::weak_ptr<char> activeLife;
+const std::array<CannonPerks, kPerkCount>* activeTable = nullptr;
+}  // namespace
+
+void SetActive(const gf::Object* owner, const std::array<CannonPerks, kPerkCount>* table) {
+  activeLife = owner ? owner->Life() : std::weak_ptr<char>();
+  activeTable = owner ? table : nullptr;
+}
+
+float ActiveBonus(Perk perk) {
+  if (activeTable && !activeLife.expired()) return Lookup(*activeTable, perk);
+  return Lookup({}, perk);
 }
 
 }  // namespace perks

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/Object.h"
+
 // The twelve perk kinds a cannon may carry.
 enum class Perk {
   gems = 0,
@@ -52,5 +54,10 @@ std::string InfoText(const PerkEntry& e);
 // A 32-bit float with at most seven significant digits and no trailing zeros.
 std::string Number(float x);
 const std::array<std::string, kPerkCount>& Descriptions();
+
+// The perk table of the cannon in play, for rules outside the cannon (rewards, ball flight).
+// The table is read only while its owner lives; without one every perk reads as not carried.
+void SetActive(const gf::Object* owner, const std::array<CannonPerks, kPerkCount>* table);
+float ActiveBonus(Perk perk);
 
 }  // namespace perks

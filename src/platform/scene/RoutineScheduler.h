@@ -10,7 +10,7 @@ namespace gf {
 
 class Behaviour;
 
-// Runs the routines of one scene. Each routine has an owner; it ends with the owner.
+// Runs the routines of one scene (the coroutine type itself lives in routines/). Each routine has an owner; it ends with the owner.
 class RoutineScheduler {
  public:
   enum class Phase { Fixed, Frame };

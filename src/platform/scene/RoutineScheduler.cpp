@@ -1,4 +1,4 @@
-#include "platform/routines/RoutineScheduler.h"
+#include "platform/scene/RoutineScheduler.h"
 
 #include <algorithm>
 

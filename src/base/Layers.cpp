@@ -1,4 +1,4 @@
-#include "shooting/Layers.h"
+#include "base/Layers.h"
 
 #include "platform/physics/Components.h"
 

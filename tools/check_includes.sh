@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Refuses an include that points up: each folder may include only itself and the folders listed
+# before it. The engine layer never includes the game. Exit 1 names every offending line.
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+engine=(core time routines store input audio sdk scene tween physics ui anim fx render app present)
+game=(base services meta boosters level shooting world game)
+
+declare -A rank
+for i in "${!engine[@]}"; do rank["platform/${engine[$i]}"]=$i; done
+for i in "${!game[@]}"; do rank["${game[$i]}"]=$((100 + i)); done
+
+bad=0
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  rest=${hit#*:}
+  line=${rest%%:*}
+  target=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"${rest#*:}")
+  case $file in platform/*) from=$(cut -d/ -f1-2 <<<"$file") ;; *) from=${file%%/*} ;; esac
+  case $target in platform/*) to=$(cut -d/ -f1-2 <<<"$target") ;; *) to=${target%%/*} ;; esac
+  [ "$from" = "$to" ] && continue
+  if [ -z "${rank[$from]:-}" ]; then echo "src/$file: folder $from is not in tools/check_includes.sh"; bad=1; continue; fi
+  if [ -z "${rank[$to]:-}" ]; then continue; fi  # a library header
+  if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
+    echo "src/$file:$line: $from may not include $target ($to comes after it)"
+    bad=1
+  fi
+done < <(grep -rnE '^\s*#\s*include\s+"' --include='*.h' --include='*.cpp' .  | sed 's#^\./##')
+
+if [ "$bad" = 0 ]; then echo "include directions: ok"; fi
+exit "$bad"
