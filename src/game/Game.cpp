@@ -7,10 +7,26 @@
 #include "shooting/Cannon.h"
 #include "world/Cylinder.h"
 #include "base/Layers.h"
+#include "platform/core/Paths.h"
+#include "platform/core/SettingsFile.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/sdk/ServiceSettings.h"
+#include "services/Services.h"
+
+namespace {
+// The build's settings, the player's file over them, the command line over both.
+gf::ServiceSettings ReadSettings(const gf::AppOptions& opts) {
+  gf::SettingsFile f;
+  f.Read((gf::Paths::BuiltInAssets() / "settings.ini").string());
+  if (!opts.settingsFile.empty()) f.Read(opts.settingsFile);
+  for (const auto& s : opts.settings) f.Set(s.key, s.value, s.option);
+  return gf::ServiceSettings::From(f);
+}
+}  // namespace
 
 std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
   ResetRunState();
+  Services::Configure(ReadSettings(opts));
   gf::SceneManager::Reset();
   RegisterGameTypes();
   RegisterTemplates();

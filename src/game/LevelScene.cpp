@@ -3,9 +3,8 @@
 #include "level/ReviveWindow.h"
 #include "platform/core/Random.h"
 #include "platform/fx/Presets.h"
-#include "services/AdManager.h"
 #include "services/Haptics.h"
-#include "services/SoundsManager.h"
+#include "services/Services.h"
 #include "shooting/Cannon.h"
 #include "platform/anim/AnimJson.h"
 #include "platform/anim/AnimatorComponent.h"
@@ -331,10 +330,8 @@ void BuildLevelScene(Scene& scene) {
   confetti->transform().SetLocalPosition({0.f, 7.f, 4.f});
   fx::AddConfetti(confetti);
 
-  // --- services of the level scene ---
-  scene.CreateObject("AdManager")->AddComponent<AdManager>();
-  scene.CreateObject("SoundsManager")->AddComponent<SoundsManager>();
-  scene.CreateObject("Haptics")->AddComponent<Haptics>();
+  // --- services: the run-wide object, made by the first scene ---
+  Services::Get();
   scene.CreateObject("ReviveWindow")->AddComponent<ReviveWindow>();
   auto* health = scene.CreateObject("Health")->AddComponent<Health>();
   health->_root = hearts;

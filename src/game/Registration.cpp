@@ -4,6 +4,7 @@
 #include "level/ReviveWindow.h"
 #include "services/AdManager.h"
 #include "services/Haptics.h"
+#include "services/Services.h"
 #include "services/SoundsManager.h"
 #include "game/Scenes.h"
 #include "level/UiManager.h"
@@ -14,7 +15,6 @@
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Visuals.h"
-#include "platform/sdk/EventLog.h"
 #include "platform/ui/Ui.h"
 #include "shooting/Ball.h"
 #include "shooting/Cannon.h"
@@ -68,5 +68,5 @@ void ResetRunState() {
   AdManager::RewardFunc = nullptr;
   SoundsManager::instance.Reset();
   Haptics::instance.Reset();
-  gf::AppEvents::ResetForTests();
+  Services::ResetStatics();
 }

@@ -7,6 +7,7 @@
 #include "game/Game.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
+#include "platform/core/SettingsFile.h"
 #ifdef GF_HAVE_PRESENT
 #include "platform/present/ScenePresenter.h"
 #endif
@@ -17,7 +18,8 @@ namespace {
 void Usage(std::ostream& out) {
   out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
          "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n"
-         "                 [--autoplay] [--levels N] [--report FILE]\n";
+         "                 [--autoplay] [--levels N] [--report FILE]\n"
+         "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n";
 }
 
 [[noreturn]] void Bad(const std::string& msg) {
@@ -65,6 +67,15 @@ int main(int argc, char** argv) {
     else if (a == "--script") opts.script = value();
     else if (a == "--log") opts.logFile = value();
     else if (a == "--screenshot") opts.screenshot = value();
+    else if (a == "--settings") opts.settingsFile = value();
+    else if (a == "--ads") opts.settings.push_back({"ads.fill", value(), a});
+    else if (a == "--ad-seconds") opts.settings.push_back({"ads.ad_seconds", value(), a});
+    else if (a == "--set") {
+      std::string v = value();
+      size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) Bad("--set needs KEY=VALUE");
+      opts.settings.push_back({v.substr(0, eq), v.substr(eq + 1), "--set " + v.substr(0, eq)});
+    }
     else if (a == "--seconds") {
       std::string v = value();
       if (!ToDouble(v, opts.seconds) || opts.seconds < 0) Bad("--seconds needs a number of seconds >= 0, got " + v);
@@ -108,6 +119,9 @@ int main(int argc, char** argv) {
     int code = app->Run();
     if (audio) audio->Close();
     return code;
+  } catch (const gf::SettingsError& e) {
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return e.fromCommandLine ? 2 : 1;
   } catch (const gf::LoadError& e) {
     std::cerr << "glassfall: " << e.what() << "\n";
     return 1;

@@ -18,8 +18,8 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sdk/EventLog.h"
 #include "platform/sdk/HapticsDevice.h"
+#include "services/Services.h"
 #include "platform/time/Time.h"
 
 using namespace gf;
@@ -42,17 +42,17 @@ void UiManager::Awake() {
   if (GemsTotal) GemsTotal->text = std::to_string(prefs::Get(keys::Gems));
   prefs::Set(keys::BoosterType, std::string("NoAds"));
   auto open = [] {
-    AppEvents::ActivateApp();
-    AppEvents::LogEvent("Open");
+    Services::AppEvents().ActivateApp();
+    Services::AppEvents().LogAppEvent("Open");
   };
-  if (AppEvents::IsInitialized()) open();
-  else AppEvents::Init(open);
+  if (Services::AppEvents().IsInitialized()) open();
+  else Services::AppEvents().Init(open);
   _forceLevel = -1;
   if (prefs::Get(keys::Vibrations) == 1) {
-    HapticsDevice::SetEnabled(true);
+    Services::HapticsPackage().SetHapticsActive(true);
     if (VibrationsButImg) VibrationsButImg->picture = VibrationsOn;
   } else {
-    HapticsDevice::SetEnabled(false);
+    Services::HapticsPackage().SetHapticsActive(false);
     if (VibrationsButImg) VibrationsButImg->picture = VibrationsOff;
   }
   if (prefs::Get(keys::Sounds) != 0) {
@@ -78,7 +78,7 @@ void UiManager::Start() {
   GameObject* level = Resources::Instantiate(path);
   level->transform().SetLocalPosition(glm::vec3(0.f));
   if (CurLevelText) CurLevelText->text = "Level " + std::to_string(curLevel);
-  Analytics::ProgressionEvent(Analytics::Progression::Start, "Level_" + std::to_string(curLevel));
+  Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Start, "Level_" + std::to_string(curLevel));
   StartRoutine(ShowEndGame());
   UpdatePerksBadges();
   if (camera) BoosterHelper::BoostersObject()->SetWorldCamera(camera.Get());
@@ -152,7 +152,7 @@ Routine UiManager::WinSequence() {
   PlayFinishEffect();
   StartRoutine("SuccessVibr");
   if (SoundsManager* sm = SoundsManager::instance.Get()) sm->WinSound();
-  Analytics::ProgressionEvent(Analytics::Progression::Complete, "Level_" + std::to_string(n));
+  Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Complete, "Level_" + std::to_string(n));
   gameCondition = GameCondition::Finished;
   SetActive(ShopButGO, false);
   SetActive(InGameRestartButGO, false);
@@ -252,13 +252,13 @@ Routine UiManager::GameFailed() {
 }
 
 Routine UiManager::SuccessVibr() {
-  HapticsDevice::Impact(ImpactStrength::Light);
+  Services::HapticsPackage().Impact(ImpactStrength::Light);
   co_await WaitSeconds{0.06};
-  HapticsDevice::Impact(ImpactStrength::Medium);
+  Services::HapticsPackage().Impact(ImpactStrength::Medium);
   co_await WaitSeconds{0.06};
-  HapticsDevice::Impact(ImpactStrength::Heavy);
+  Services::HapticsPackage().Impact(ImpactStrength::Heavy);
   co_await WaitSeconds{0.06};
-  HapticsDevice::Impact(ImpactStrength::Heavy);
+  Services::HapticsPackage().Impact(ImpactStrength::Heavy);
 }
 
 void UiManager::Getx3Reward() {

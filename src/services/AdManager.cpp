@@ -2,13 +2,16 @@
 
 #include "platform/core/Log.h"
 #include "platform/scene/Types.h"
+#include "services/Services.h"
 
 using namespace gf;
 
-bool AdManager::RewardedVideoLoaded() const {
-  // No ad network is connected yet, so no rewarded ad is ever ready.
-  return false;
+void AdManager::Awake() {
+  instance = this;
+  RewardedAdUnitId = Services::settings().rewardedAdUnit;
 }
+
+bool AdManager::RewardedVideoLoaded() const { return Services::Ads().IsRewardedAdReady(RewardedAdUnitId); }
 
 void AdManager::ShowRewardedVideo(const nlohmann::json& placement, RvRewardFunc reward) {
   if (!RewardedVideoLoaded()) {

@@ -4,10 +4,11 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Types.h"
 #include "platform/sdk/HapticsDevice.h"
+#include "services/Services.h"
 
 using namespace gf;
 
-void Haptics::Pulse(int strength) { HapticsDevice::Impact(static_cast<ImpactStrength>(strength)); }
+void Haptics::Pulse(int strength) { Services::HapticsPackage().Impact(static_cast<ImpactStrength>(strength)); }
 
 void Haptics::MarkUsed() {
   HapticsAvailable = false;
@@ -65,9 +66,9 @@ void Haptics::Describe() {
 }
 
 void HitAnimCallback::DisableObject() { gameObject()->SetActive(false); }
-void HitAnimCallback::LightHaptic() { HapticsDevice::Impact(ImpactStrength::Light); }
-void HitAnimCallback::RigidHaptic() { HapticsDevice::Impact(ImpactStrength::Rigid); }
-void HitAnimCallback::SoftHaptic() { HapticsDevice::Impact(ImpactStrength::Soft); }
+void HitAnimCallback::LightHaptic() { Services::HapticsPackage().Impact(ImpactStrength::Light); }
+void HitAnimCallback::RigidHaptic() { Services::HapticsPackage().Impact(ImpactStrength::Rigid); }
+void HitAnimCallback::SoftHaptic() { Services::HapticsPackage().Impact(ImpactStrength::Soft); }
 
 void HitAnimCallback::Describe() {
   RegisterType<HitAnimCallback>("HitAnimCallback")

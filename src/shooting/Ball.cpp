@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "level/Health.h"
 #include "base/PrefsKeys.h"
-#include "level/ReviveWindow.h"
+#include "level/LevelFlow.h"
 #include "level/UiManager.h"
 #include "base/Tags.h"
 #include "platform/anim/AnimJson.h"
@@ -14,7 +13,6 @@
 #include "platform/scene/Resources.h"
 #include "platform/scene/Types.h"
 #include "platform/time/Time.h"
-#include "services/AdManager.h"
 #include "services/Haptics.h"
 #include "services/SoundsManager.h"
 #include "shooting/BallTarget.h"
@@ -78,10 +76,7 @@ void Ball::OnCollisionEnter(const Collision& c) {
   // step must not set it off twice.
   if (!other || gone_) return;
   if (other->CompareTag(tags::Obstacle)) {
-    ReviveWindow* rw = ReviveWindow::Instance.Get();
-    // A won level is over too: a late ball must not fail it on the win screen.
-    bool over = UiManager::gameCondition == GameCondition::Failed || UiManager::gameCondition == GameCondition::Finished;
-    if (!over && Move && !(rw && rw->Opened)) HitObstacle();
+    if (Move && LevelFlow::ObstacleHitsCount()) HitObstacle();
   } else if (other->CompareTag(tags::Cylinder)) {
     HitCylinder(c);
   }
@@ -96,22 +91,8 @@ void Ball::HitObstacle() {
   if (Cannon::CurBall() == gameObject()) Cannon::ResetCurBall();
   if (Random::Value() < Cannon::PerkBonus(Perk::shieldChance)) {
     if (Cannon* cn = Cannon::instance.Get()) cn->ShieldSafe();
-  } else if (Health* hp = Health::Instance.Get()) {
-    if (hp->ReduceLives()) {
-      ReviveWindow* rw = ReviveWindow::Instance.Get();
-      AdManager* ad = AdManager::instance.Get();
-      bool canRevive = rw && !rw->Showed && ad && ad->RewardedVideoLoaded();
-      if (!canRevive) {
-        if (UiManager* ui = UiManager::instance.Get()) ui->StartRoutine("GameFailed");
-      } else {
-        Ref<Ball> self(this);
-        rw->Show([self](bool revive) {
-          if (Ball* b = self.Get()) b->Callback_CheckRevive(revive);
-          else if (revive && Health::Instance) Health::Instance->ResetHealth();
-          else if (!revive && UiManager::instance) UiManager::instance->RestartButFunc();
-        });
-      }
-    }
+  } else {
+    LevelFlow::LifeLost();
   }
   Move = false;
 }
@@ -171,14 +152,6 @@ void Ball::Explode() {
   }
   gone_ = true;
   Destroy(gameObject());
-}
-
-void Ball::Callback_CheckRevive(bool revive) {
-  if (revive) {
-    if (Health* h = Health::Instance.Get()) h->ResetHealth();
-  } else if (UiManager* ui = UiManager::instance.Get()) {
-    ui->RestartButFunc();
-  }
 }
 
 void Ball::Describe() {

@@ -31,7 +31,6 @@ class Ball : public gf::Behaviour {
   void HitObstacle();
   void HitCylinder(const gf::Collision& c);
   void Explode();
-  void Callback_CheckRevive(bool revive);
 
   gf::Ref<gf::Rigidbody> RB;
   float YSpeed = 3;

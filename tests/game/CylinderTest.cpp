@@ -5,6 +5,7 @@
 #include "platform/physics/Components.h"
 #include "platform/scene/Resources.h"
 #include "platform/sdk/HapticsDevice.h"
+#include "services/Services.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Ui.h"
 #include "shooting/Cannon.h"
@@ -128,14 +129,14 @@ TEST_F(CylinderTest, BeforeTheFirstShotNothingMovesOrLeavesTheRegistry) {
   glm::vec3 loosePos = Cyl("Loose")->transform().position();
   glm::vec3 catchPos = Cyl("InCatch")->transform().position();
   // A ball that reaches a cylinder without a shot having been fired.
-  HapticsDevice::ResetCounters();
+  Pulses().ResetCounters();
   GameObject* ball = Resources::Instantiate("Prefabs/Projectiles/Ball_Cannon0");
   ball->transform().SetPosition({3, 0.8f, 5});
   RunUntil(2.5);
 
-  EXPECT_GE(HapticsDevice::Count(ImpactStrength::Light) + HapticsDevice::Count(ImpactStrength::Medium) +
-                HapticsDevice::Count(ImpactStrength::Heavy) + HapticsDevice::Count(ImpactStrength::Rigid) +
-                HapticsDevice::Count(ImpactStrength::Soft),
+  EXPECT_GE(Pulses().Count(ImpactStrength::Light) + Pulses().Count(ImpactStrength::Medium) +
+                Pulses().Count(ImpactStrength::Heavy) + Pulses().Count(ImpactStrength::Rigid) +
+                Pulses().Count(ImpactStrength::Soft),
             1)
       << "the ball never touched the cylinder";
   EXPECT_EQ(a->gameObject()->parent(), nullptr) << "the ball detaches what it touches";

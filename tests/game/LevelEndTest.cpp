@@ -7,8 +7,8 @@
 #include "level/ReviveWindow.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sdk/EventLog.h"
 #include "platform/sdk/HapticsDevice.h"
+#include "services/Services.h"
 #include "platform/ui/Ui.h"
 #include "support/GameFixture.h"
 #include "world/Cylinder.h"
@@ -25,7 +25,7 @@ class LevelEndTest : public GameFixture {
   }
   // Loads the level and takes its cylinders away, so that it is won at the one-second mark.
   void StartEmptied() {
-    HapticsDevice::ResetCounters();
+    Pulses().ResetCounters();
     Frames(2);
     std::vector<GameObject*> gone;
     for (auto* c : UiManager::AllCylinders) gone.push_back(c->gameObject());
@@ -76,10 +76,10 @@ TEST_F(LevelEndTest, TheWinSequenceRunsItsStepsInOrder) {
                              "BonusGO", "NoThanks", "NextBut"})
     EXPECT_FALSE(Shown(hidden)) << hidden;
   EXPECT_TRUE(Comp<ParticleSystem>("FinishPS")->isPlaying());
-  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Light), 1);
-  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Medium), 0);
+  EXPECT_EQ(Pulses().Count(ImpactStrength::Light), 1);
+  EXPECT_EQ(Pulses().Count(ImpactStrength::Medium), 0);
   {
-    std::ifstream f(Analytics::Log().Path());
+    std::ifstream f(AnalyticsFile());
     std::string line, last;
     while (std::getline(f, line)) last = line;
     auto j = nlohmann::json::parse(last);
@@ -91,16 +91,16 @@ TEST_F(LevelEndTest, TheWinSequenceRunsItsStepsInOrder) {
   // ends on the first frame after its time).
   double won = Time::time;
   RunUntil(won + 0.055);
-  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Medium), 0);
+  EXPECT_EQ(Pulses().Count(ImpactStrength::Medium), 0);
   RunUntil(won + 0.06 + 1.5 / 120);
-  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Medium), 1);
-  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Heavy), 0);
+  EXPECT_EQ(Pulses().Count(ImpactStrength::Medium), 1);
+  EXPECT_EQ(Pulses().Count(ImpactStrength::Heavy), 0);
   RunUntil(won + 0.12 + 2.5 / 120);
-  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Heavy), 1);
+  EXPECT_EQ(Pulses().Count(ImpactStrength::Heavy), 1);
   RunUntil(won + 0.18 + 3.5 / 120);
-  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Heavy), 2);
-  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Light), 1);
-  EXPECT_EQ(HapticsDevice::TotalCount(), 4);
+  EXPECT_EQ(Pulses().Count(ImpactStrength::Heavy), 2);
+  EXPECT_EQ(Pulses().Count(ImpactStrength::Light), 1);
+  EXPECT_EQ(Pulses().TotalCount(), 4);
 
   // Praise, then the progress bar, then the reward: nothing is paid before the bar has filled.
   ASSERT_TRUE(RunUntilTrue([&] { return Shown("BonusGO"); }));

@@ -3,7 +3,6 @@
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Types.h"
-#include "platform/sdk/EventLog.h"
 #include "platform/ui/Ui.h"
 #include "support/GameFixture.h"
 #include "world/Cylinder.h"
@@ -114,8 +113,8 @@ TEST_F(LevelSpineTest, OpenIsLoggedAtEveryLoadOfTheLevelScene) {
   Frames(2);
   Ui()->RestartButFunc();
   Frames(2);
-  EXPECT_EQ(CountLines(AppEvents::Log().Path(), "\"name\":\"Open\""), 3);
-  EXPECT_EQ(CountLines(Analytics::Log().Path(), "\"name\":\"Level_1\""), 3);
+  EXPECT_EQ(CountLines(AppEventsFile(), "\"name\":\"Open\""), 3);
+  EXPECT_EQ(CountLines(AnalyticsFile(), "\"name\":\"Level_1\""), 3);
 }
 
 TEST_F(LevelSpineTest, RestartAfterAFailureStartsInStarted) {

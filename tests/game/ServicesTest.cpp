@@ -1,6 +1,7 @@
 // The in-level haptics service's rate limit and the sound service.
 #include "platform/audio/Mixer.h"
 #include "platform/sdk/HapticsDevice.h"
+#include "services/Services.h"
 #include "services/Haptics.h"
 #include "services/SoundsManager.h"
 #include "support/GameFixture.h"
@@ -12,13 +13,13 @@ class HapticsTest : public GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
     Frames(2);
-    HapticsDevice::SetEnabled(true);
-    HapticsDevice::ResetCounters();
+    Services::HapticsPackage().SetHapticsActive(true);
+    Pulses().ResetCounters();
     h = Haptics::instance.Get();
     ASSERT_NE(h, nullptr);
   }
-  int Light() { return HapticsDevice::Count(ImpactStrength::Light); }
-  int Heavy() { return HapticsDevice::Count(ImpactStrength::Heavy); }
+  int Light() { return Pulses().Count(ImpactStrength::Light); }
+  int Heavy() { return Pulses().Count(ImpactStrength::Heavy); }
   Haptics* h = nullptr;
 };
 
@@ -58,33 +59,33 @@ TEST_F(HapticsTest, ObstacleGivesTwoHeavyPulsesOneFrameApartThenAPause) {
 }
 
 TEST_F(HapticsTest, SwitchedOffNothingPulsesAndDirectPulsesAreNotLimited) {
-  HapticsDevice::SetEnabled(false);
+  Services::HapticsPackage().SetHapticsActive(false);
   h->CannonShootTaptics();
   h->ObstacleTaptics();
   Frames(2);
   HitAnimCallback cb;
   cb.LightHaptic();
-  EXPECT_EQ(HapticsDevice::TotalCount(), 0);
-  HapticsDevice::SetEnabled(true);
+  EXPECT_EQ(Pulses().TotalCount(), 0);
+  Services::HapticsPackage().SetHapticsActive(true);
   Frames(5);  // the service cooled down meanwhile
   h->CannonShootTaptics();
   cb.LightHaptic();
   cb.RigidHaptic();
   cb.SoftHaptic();
   EXPECT_EQ(Light(), 2);
-  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Rigid), 1);
-  EXPECT_EQ(HapticsDevice::Count(ImpactStrength::Soft), 1);
+  EXPECT_EQ(Pulses().Count(ImpactStrength::Rigid), 1);
+  EXPECT_EQ(Pulses().Count(ImpactStrength::Soft), 1);
 }
 
 TEST_F(HapticsTest, VibrationSettingIsAppliedAtTheLevelStart) {
   Prefs().SetInt("Vibrations", 0);
   UiManager::instance->RestartButFunc();
   Frames(2);
-  EXPECT_FALSE(HapticsDevice::Enabled());
+  EXPECT_FALSE(Services::HapticsPackage().HapticsActive());
   Prefs().SetInt("Vibrations", 1);
   UiManager::instance->RestartButFunc();
   Frames(2);
-  EXPECT_TRUE(HapticsDevice::Enabled());
+  EXPECT_TRUE(Services::HapticsPackage().HapticsActive());
 }
 
 TEST_F(HapticsTest, SoundsRestartFromTheBeginningAndTheSettingMutes) {

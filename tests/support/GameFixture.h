@@ -8,7 +8,9 @@
 
 #include "game/Game.h"
 #include "level/UiManager.h"
+#include "services/Services.h"
 #include "platform/core/Log.h"
+#include "platform/sdk/LocalHaptics.h"
 #include "platform/store/PrefsStore.h"
 #include "platform/time/Time.h"
 
@@ -45,6 +47,10 @@ class GameFixture : public ::testing::Test {
     while (gf::Time::time + 1e-9 < t && !app->quitRequested()) app->Frame();
   }
   UiManager* Ui() { return UiManager::instance.Get(); }
+  // The desktop haptics package counts the pulses it gives.
+  gf::LocalHaptics& Pulses() { return dynamic_cast<gf::LocalHaptics&>(Services::HapticsPackage()); }
+  std::filesystem::path AnalyticsFile() const { return dataDir / "analytics.jsonl"; }
+  std::filesystem::path AppEventsFile() const { return dataDir / "app-events.jsonl"; }
 
   std::filesystem::path dataDir;
   std::unique_ptr<gf::Application> app;

@@ -28,6 +28,12 @@ struct AppOptions {
   bool verbose = false;
   std::string screenshot;                   // write one at the end of the run
   int startScene = 0;
+  // Read after the built-in settings file; then the command line's settings win key by key.
+  std::string settingsFile;
+  struct Setting {
+    std::string key, value, option;  // option: the command-line option that gave it
+  };
+  std::vector<Setting> settings;
 };
 
 // Where pointer input and pictures come from: a window, an offscreen surface, or nothing.

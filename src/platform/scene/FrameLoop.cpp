@@ -2,6 +2,7 @@
 
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/sdk/MainThread.h"
 #include "platform/time/Time.h"
 
 namespace gf {
@@ -14,8 +15,9 @@ void FrameLoop::Step(float unscaledDelta, const std::function<void()>& input, co
   Time::deltaTime = unscaledDelta * Time::timeScale;
   Time::time += Time::deltaTime;
 
-  // 1. Input (pointer, UI raycast, button clicks).
+  // 1. Input (pointer, UI raycast, button clicks), then what the outside services report.
   if (input) input();
+  MainThread::Pump();
   // 2. Fixed steps in game time; a time scale of 0 means none.
   accumulator_ += Time::deltaTime;
   const double step = Time::fixedDeltaTime;

@@ -1,17 +1,9 @@
-#include "platform/sdk/HapticsDevice.h"
+#include "platform/sdk/LocalHaptics.h"
 
 #include "platform/core/Log.h"
 
 namespace gf {
 namespace {
-struct State {
-  bool enabled = true;
-  std::array<int, kImpactStrengthCount> counts{};
-};
-State& S() {
-  static State s;
-  return s;
-}
 int Index(ImpactStrength s) { return static_cast<int>(s); }
 bool Valid(ImpactStrength s) { return Index(s) >= 0 && Index(s) < kImpactStrengthCount; }
 }  // namespace
@@ -27,31 +19,24 @@ std::string_view ToString(ImpactStrength strength) {
   return "unknown";
 }
 
-void HapticsDevice::Impact(ImpactStrength strength) {
+void LocalHaptics::Impact(ImpactStrength strength) {
   if (!Valid(strength)) {
     log::Error("haptic: unknown impact strength ", Index(strength));
     return;
   }
-  State& s = S();
-  if (!s.enabled) return;
-  ++s.counts[static_cast<size_t>(Index(strength))];
+  if (!active_) return;
+  ++counts_[static_cast<size_t>(Index(strength))];
   log::Debug("haptic: ", ToString(strength));
 }
 
-void HapticsDevice::SetEnabled(bool on) { S().enabled = on; }
-bool HapticsDevice::Enabled() { return S().enabled; }
-
-int HapticsDevice::Count(ImpactStrength strength) {
-  if (!Valid(strength)) return 0;
-  return S().counts[static_cast<size_t>(Index(strength))];
+int LocalHaptics::Count(ImpactStrength strength) const {
+  return Valid(strength) ? counts_[static_cast<size_t>(Index(strength))] : 0;
 }
 
-int HapticsDevice::TotalCount() {
+int LocalHaptics::TotalCount() const {
   int n = 0;
-  for (int c : S().counts) n += c;
+  for (int c : counts_) n += c;
   return n;
 }
-
-void HapticsDevice::ResetCounters() { S().counts.fill(0); }
 
 }  // namespace gf

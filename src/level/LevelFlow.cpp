@@ -1,0 +1,36 @@
+#include "level/LevelFlow.h"
+
+#include "level/Health.h"
+#include "level/ReviveWindow.h"
+#include "level/UiManager.h"
+#include "platform/core/Log.h"
+#include "services/AdManager.h"
+
+bool LevelFlow::ObstacleHitsCount() {
+  // A won level is over too: a late ball must not fail it on the win screen.
+  GameCondition c = UiManager::gameCondition;
+  if (c == GameCondition::Failed || c == GameCondition::Finished) return false;
+  ReviveWindow* rw = ReviveWindow::Instance.Get();
+  return !(rw && rw->Opened);
+}
+
+void LevelFlow::LifeLost() {
+  Health* hp = Health::Instance.Get();
+  if (!hp || !hp->ReduceLives()) return;
+  ReviveWindow* rw = ReviveWindow::Instance.Get();
+  AdManager* ad = AdManager::instance.Get();
+  if (rw && !rw->Showed && ad && ad->RewardedVideoLoaded()) {
+    rw->Show(&LevelFlow::Callback_CheckRevive);
+  } else if (UiManager* ui = UiManager::instance.Get()) {
+    ui->StartRoutine("GameFailed");
+  }
+}
+
+void LevelFlow::Callback_CheckRevive(bool revive) {
+  if (revive) {
+    if (Health* h = Health::Instance.Get()) h->ResetHealth();
+    return;
+  }
+  gf::log::Info("OnLevelFailed");
+  if (UiManager* ui = UiManager::instance.Get()) ui->RestartButFunc();
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "platform/sdk/AnalyticsClient.h"
+#include "platform/sdk/EventLog.h"
+
+namespace gf {
+
+// Events as JSON lines in "analytics.jsonl" of the data folder. The remote configuration is a
+// JSON object of keys to texts (or numbers) in a file, read in the frame after Initialize and
+// ready from then on; a file that is missing or broken gives a log line and no remote values.
+class LocalAnalytics : public AnalyticsClient {
+ public:
+  // `remoteConfig` relative to the data folder unless absolute; empty: never ready.
+  explicit LocalAnalytics(std::filesystem::path remoteConfig);
+  void Initialize() override;
+  void ProgressionEvent(Progression status, const std::string& name) override;
+  void AdEvent(AdAction action, AdType type, const std::string& sdkName, const std::string& placement) override;
+  void AdEvent(AdAction action, AdType type, const std::string& sdkName, const std::string& placement,
+               long duration) override;
+  bool IsRemoteConfigsReady() const override { return ready_; }
+  std::string GetRemoteConfigsValueAsString(const std::string& key, const std::string& defaultValue) const override;
+
+  EventLog& log() { return log_; }
+  // Reads the file now (what Initialize schedules).
+  void ReadRemoteConfig();
+
+ private:
+  EventLog log_{"analytics.jsonl"};
+  std::filesystem::path remoteConfig_;
+  std::map<std::string, std::string> remote_;
+  bool ready_ = false;
+  bool initialized_ = false;
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};
+
+}  // namespace gf

@@ -1,0 +1,65 @@
+#include "services/Services.h"
+
+#include "platform/core/Log.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/sdk/LocalAdsNetwork.h"
+#include "platform/sdk/LocalAnalytics.h"
+#include "platform/sdk/LocalAppEvents.h"
+#include "platform/sdk/LocalHaptics.h"
+#include "platform/sdk/MainThread.h"
+#include "services/AdManager.h"
+#include "services/Haptics.h"
+#include "services/SoundsManager.h"
+
+using namespace gf;
+
+namespace {
+ServiceSettings& Current() {
+  static ServiceSettings s;
+  return s;
+}
+
+// Refuses every address, for runs that must never start a browser.
+class NoUrlOpener : public UrlOpener {
+ public:
+  bool Open(const std::string&) override {
+    log::Info("open address: opening addresses is switched off in the settings");
+    return false;
+  }
+};
+}  // namespace
+
+void Services::Configure(ServiceSettings settings) { Current() = std::move(settings); }
+const ServiceSettings& Services::settings() { return Current(); }
+
+Services::Services() {
+  const ServiceSettings& s = Current();
+  ads_ = std::make_unique<LocalAdsNetwork>(s.ads);
+  analytics_ = std::make_unique<LocalAnalytics>(s.remoteConfig);
+  appEvents_ = std::make_unique<LocalAppEvents>();
+  haptics_ = std::make_unique<LocalHaptics>();
+  switch (s.opener) {
+    case ServiceSettings::Opener::Desktop: opener_ = std::make_unique<DesktopUrlOpener>(s.openerProgram); break;
+    case ServiceSettings::Opener::Record: opener_ = std::make_unique<RecordingUrlOpener>(); break;
+    case ServiceSettings::Opener::Off: opener_ = std::make_unique<NoUrlOpener>(); break;
+  }
+  analytics_->Initialize();
+}
+
+Services& Services::Get() {
+  if (Services* s = instance_.Get()) return *s;
+  GameObject* go = Scene::Current()->CreateObject("Services");
+  Scene::Current()->MarkPersistent(go);
+  Services* s = go->AddComponent<Services>();
+  instance_ = s;
+  go->AddComponent<AdManager>();
+  go->AddComponent<SoundsManager>();
+  go->AddComponent<Haptics>();
+  return *s;
+}
+
+void Services::ResetStatics() {
+  instance_.Reset();
+  MainThread::Clear();
+}
