@@ -269,6 +269,21 @@ TEST_F(BallObstacleTest, TheLastLifeGoesAndWithNoAdReadyTheLevelFails) {
   EXPECT_TRUE(first) << "a thrown-back ball is not removed";
 }
 
+TEST_F(BallObstacleTest, WithAnAdReadyTheLastLifeOpensTheReviveOfferInsteadOfFailing) {
+  StartPlay();
+  ReadyRewardedAd();
+  log::Capture cap;
+  StepUntil(Time::time + 0.3);
+  Ref<GameObject> ball = Fire();
+  ASSERT_TRUE(ball);
+  UntilThrownBack(ball->GetComponent<Ball>());
+  EXPECT_EQ(Health::Value, 0);
+  EXPECT_TRUE(ReviveWindow::Instance->Opened);
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
+  EXPECT_EQ(cap.Count("GameFailed"), 0);
+  EXPECT_EQ(wallHitSound.Count(), 1);
+}
+
 TEST_F(BallObstacleTest, NoLifeIsLostWhileTheReviveOfferIsOpen) {
   StartPlay();
   ReviveWindow::Instance->Opened = true;

@@ -49,6 +49,16 @@ class GameFixture : public ::testing::Test {
   UiManager* Ui() { return UiManager::instance.Get(); }
   // The desktop haptics package counts the pulses it gives.
   gf::LocalHaptics& Pulses() { return dynamic_cast<gf::LocalHaptics&>(Services::HapticsPackage()); }
+  // Starts the ads network and loads a rewarded ad for the ad manager's unit, as its start-up
+  // would; frames run until the ad is ready.
+  void ReadyRewardedAd() {
+    gf::AdsNetwork& ads = Services::Ads();
+    const std::string& unit = Services::settings().rewardedAdUnit;
+    ads.SetSdkKey(Services::settings().sdkKey);
+    ads.Initialize([&ads, unit] { ads.LoadRewardedAd(unit); });
+    for (int i = 0; i < 120 && !ads.IsRewardedAdReady(unit); ++i) app->Frame();
+    ASSERT_TRUE(ads.IsRewardedAdReady(unit));
+  }
   std::filesystem::path AnalyticsFile() const { return dataDir / "analytics.jsonl"; }
   std::filesystem::path AppEventsFile() const { return dataDir / "app-events.jsonl"; }
 
