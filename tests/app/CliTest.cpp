@@ -229,3 +229,24 @@ TEST_F(CliTest, KillNineLosesNothingOlderThanHalfASecond) {
 }
 
 }  // namespace
+
+TEST_F(CliTest, SettingsErrorsNameWhereAndNeverTheValue) {
+  std::string bad = Write("bad.ini", "# mine\nads.colour = red\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string fragment;
+  };
+  for (const Case& c : {Case{{"--ads", "sometimes"}, 2, "--ads: ads.fill needs fill, none, fail-show or slow"},
+                        Case{{"--ad-seconds", "-3"}, 2, "--ad-seconds: ads.ad_seconds needs a number of seconds"},
+                        Case{{"--set", "ads.sdk_key=Short_Secret"}, 2, "--set ads.sdk_key: ads.sdk_key must be 86"},
+                        Case{{"--set", "novalue"}, 2, "--set needs KEY=VALUE"},
+                        Case{{"--settings", bad}, 1, "bad.ini:2: unknown setting ads.colour"},
+                        Case{{"--settings", (dir / "none.ini").string()}, 1, "none.ini: cannot read the settings file"},
+                        Case{{"--ads", "none", "--ad-seconds", "0", "--seconds", "1"}, 0, ""}}) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[0] << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.fragment), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Short_Secret"), std::string::npos) << r.output;
+  }
+}
