@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "boosters/Boosters.h"
+#include "level/RemoteConfig.h"
 #include "level/ReviveWindow.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/fx/ParticleSystem.h"
@@ -320,7 +321,14 @@ void UiManager::UpdateGemsMultButtons() {
 
 void UiManager::Update() {
   UpdateGemsMultButtons();
+  FetchGaData();
   CountDownTemporaryPerks();
+}
+
+void UiManager::FetchGaData() {
+  if (GaDataFtched || !Services::Analytics().IsRemoteConfigsReady()) return;
+  RemoteConfig::CopyIntoStore(Services::Analytics());
+  GaDataFtched = true;
 }
 
 void UiManager::CountDownTemporaryPerks() {

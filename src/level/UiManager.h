@@ -118,6 +118,8 @@ class UiManager : public gf::Behaviour {
   void GemsMult5MinsReward();
   void GemsMult15MinsReward();
   void UpdateGemsMultButtons();
+  // Copies remote configuration into the store once per run, the first frame it is ready.
+  void FetchGaData();
   // The gems a won level pays, from the values of this moment.
   static int LevelReward();
   // The progress bar's start and end fractions for a won level.

@@ -1,4 +1,7 @@
-// The in-level haptics service's rate limit and the sound service.
+// The in-level haptics service's rate limit, the sound service and the remote configuration copy.
+#include <fstream>
+
+#include "level/RemoteConfig.h"
 #include "platform/audio/Mixer.h"
 #include "platform/sdk/HapticsDevice.h"
 #include "services/Services.h"
@@ -104,4 +107,75 @@ TEST_F(HapticsTest, SoundsRestartFromTheBeginningAndTheSettingMutes) {
   Frames(2);
   EXPECT_FLOAT_EQ(Mixer::Main().MasterVolume(), 1.f);
   Mixer::Main().StopAll();
+}
+
+// Remote configuration copied into the store, once per run, when it becomes ready.
+class RemoteConfigCopyTest : public GameFixture {
+ protected:
+  void Prepare() override {
+    Prefs().SetInt("LvlIncome", 123);
+    if (remote) std::ofstream(dataDir / "remote-config.json") << remote;
+  }
+  const char* remote = nullptr;
+};
+
+TEST_F(RemoteConfigCopyTest, WithoutARemoteConfigurationTheStoreKeepsItsValues) {
+  Frames(3);
+  EXPECT_EQ(Prefs().GetInt("LvlIncome", 100), 123);
+  EXPECT_FALSE(UiManager::GaDataFtched);
+}
+
+class RemoteConfigFileTest : public RemoteConfigCopyTest {
+ protected:
+  RemoteConfigFileTest() {
+    remote = R"({"LvlIncome": "250", "CoinPusherPr": "55", "ShootDelay": "fast", "Magnets": " 7 ",
+                 "BoosterDelay": "12.5", "MachineGun": 1.5})";
+  }
+};
+
+TEST_F(RemoteConfigFileTest, EachKeyIsReadAsItsNumberAndABadOneStoresItsDefault) {
+  Frames(2);
+  ASSERT_TRUE(UiManager::GaDataFtched);
+  EXPECT_EQ(Prefs().GetInt("LvlIncome", 0), 250);
+  EXPECT_EQ(UiManager::LevelReward(), 750);
+  EXPECT_EQ(Prefs().GetInt("CoinPusherPrice", 0), 55);
+  EXPECT_FALSE(Prefs().HasKey("CoinPusherPr"));
+  EXPECT_FLOAT_EQ(Prefs().GetFloat("ShootDelay", 0), 0.25f) << "a malformed value stores the default, never 0";
+  EXPECT_EQ(Prefs().GetInt("MachineGun", 0), 100) << "1.5 is not a whole number";
+  EXPECT_EQ(Prefs().GetInt("Magnets", 0), 7);
+  EXPECT_FLOAT_EQ(Prefs().GetFloat("BoosterDelay", 0), 12.5f);
+  EXPECT_EQ(Prefs().GetInt("Grenades", 0), 10);
+  EXPECT_EQ(Prefs().GetString("BoosterType", ""), "NoAds");
+
+  // Once per run: a later change of the remote values waits for the next start of the game.
+  Prefs().SetInt("LvlIncome", 300);
+  Ui()->RestartButFunc();
+  Frames(3);
+  EXPECT_EQ(Prefs().GetInt("LvlIncome", 0), 300);
+}
+
+TEST(RemoteConfigNumbers, WholeAndDecimalTextsAreReadStrictly) {
+  struct Case {
+    const char* text;
+    bool whole;
+    int w;
+    bool decimal;
+    float d;
+  };
+  for (const Case& c : {Case{"250", true, 250, true, 250.f}, Case{"-3", true, -3, true, -3.f},
+                        Case{"0.25", false, 0, true, 0.25f}, Case{"1,5", false, 0, false, 0},
+                        Case{"", false, 0, false, 0}, Case{"99999999999", false, 0, true, 99999999999.f},
+                        Case{"nan", false, 0, false, 0}, Case{"inf", false, 0, false, 0},
+                        Case{"1e40", false, 0, false, 0}, Case{"+", false, 0, false, 0}}) {
+    int w = 0;
+    float d = 0;
+    EXPECT_EQ(RemoteConfig::ReadWhole(c.text, w), c.whole) << c.text;
+    if (c.whole) {
+      EXPECT_EQ(w, c.w) << c.text;
+    }
+    EXPECT_EQ(RemoteConfig::ReadDecimal(c.text, d), c.decimal) << c.text;
+    if (c.decimal) {
+      EXPECT_FLOAT_EQ(d, c.d) << c.text;
+    }
+  }
 }

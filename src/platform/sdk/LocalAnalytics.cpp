@@ -44,12 +44,13 @@ void LocalAnalytics::ReadRemoteConfig() {
   std::filesystem::path path = remoteConfig_.is_absolute() ? remoteConfig_ : Paths::DataDir() / remoteConfig_;
   const std::string name = path.string();
   remote_.clear();
-  ready_ = true;
   std::string text;
   if (!std::filesystem::exists(path)) {
-    log::Info("remote config ", name, ": no such file; built-in defaults apply");
+    // Like a remote configuration that never arrives: the store keeps what it has.
+    log::Info("remote config ", name, ": no such file; it never becomes ready");
     return;
   }
+  ready_ = true;
   if (!ReadFile(path, text)) {
     log::Error("remote config ", name, ": cannot read the file; built-in defaults apply");
     return;

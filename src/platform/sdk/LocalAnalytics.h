@@ -10,7 +10,8 @@ namespace gf {
 
 // Events as JSON lines in "analytics.jsonl" of the data folder. The remote configuration is a
 // JSON object of keys to texts (or numbers) in a file, read in the frame after Initialize and
-// ready from then on; a file that is missing or broken gives a log line and no remote values.
+// ready from then on. A missing file never becomes ready (no remote configuration arrives);
+// a broken one gives a log line naming the file and the fault, and no remote values.
 class LocalAnalytics : public AnalyticsClient {
  public:
   // `remoteConfig` relative to the data folder unless absolute; empty: never ready.

@@ -56,13 +56,14 @@ class StandInTest : public ::testing::Test {
 struct RemoteCase {
   const char* name;
   const char* file;  // nullptr: no file
+  bool ready;
   std::string expectLvlIncome;
   const char* logFragment;  // nullptr: no error line
 };
 
 class RemoteConfigTest : public StandInTest, public ::testing::WithParamInterface<RemoteCase> {};
 
-TEST_P(RemoteConfigTest, IsReadyTheFrameAfterInitialiseAndABadFileGivesDefaults) {
+TEST_P(RemoteConfigTest, IsReadyTheFrameAfterInitialiseAndABrokenFileGivesDefaults) {
   const RemoteCase& c = GetParam();
   if (c.file) Write("remote.json", c.file);
   LocalAnalytics a("remote.json");
@@ -71,7 +72,7 @@ TEST_P(RemoteConfigTest, IsReadyTheFrameAfterInitialiseAndABadFileGivesDefaults)
   EXPECT_FALSE(a.IsRemoteConfigsReady());
   EXPECT_EQ(a.GetRemoteConfigsValueAsString("LvlIncome", "100"), "100");
   Frame();
-  EXPECT_TRUE(a.IsRemoteConfigsReady());
+  EXPECT_EQ(a.IsRemoteConfigsReady(), c.ready);
   EXPECT_EQ(a.GetRemoteConfigsValueAsString("LvlIncome", "100"), c.expectLvlIncome);
   EXPECT_EQ(a.GetRemoteConfigsValueAsString("Absent", "x"), "x");
   if (c.logFragment) {
@@ -83,12 +84,12 @@ TEST_P(RemoteConfigTest, IsReadyTheFrameAfterInitialiseAndABadFileGivesDefaults)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemoteConfigTest,
-    ::testing::Values(RemoteCase{"Text", R"({"LvlIncome": "250", "Magnets": "20"})", "250", nullptr},
-                      RemoteCase{"Number", R"({"LvlIncome": 250})", "250", nullptr},
-                      RemoteCase{"Missing", nullptr, "100", "no such file"},
-                      RemoteCase{"NotJson", "{\n  \"LvlIncome\": 250,,\n}", "100", "not JSON (" },
-                      RemoteCase{"NotAnObject", "[1, 2]", "100", "expected an object of keys, got array"},
-                      RemoteCase{"OneBadKey", R"({"LvlIncome": "250", "Magnets": {"a": 1}})", "250",
+    ::testing::Values(RemoteCase{"Text", R"({"LvlIncome": "250", "Magnets": "20"})", true, "250", nullptr},
+                      RemoteCase{"Number", R"({"LvlIncome": 250})", true, "250", nullptr},
+                      RemoteCase{"Missing", nullptr, false, "100", "no such file; it never becomes ready"},
+                      RemoteCase{"NotJson", "{\n  \"LvlIncome\": 250,,\n}", true, "100", "not JSON (" },
+                      RemoteCase{"NotAnObject", "[1, 2]", true, "100", "expected an object of keys, got array"},
+                      RemoteCase{"OneBadKey", R"({"LvlIncome": "250", "Magnets": {"a": 1}})", true, "250",
                                  "key \"Magnets\" must be text or a number, got object"}),
     [](const auto& info) { return std::string(info.param.name); });
 
