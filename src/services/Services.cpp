@@ -8,6 +8,7 @@
 #include "platform/sdk/LocalAppEvents.h"
 #include "platform/sdk/LocalHaptics.h"
 #include "platform/sdk/MainThread.h"
+#include "platform/ui/LocalAdPanel.h"
 #include "services/AdManager.h"
 #include "services/Haptics.h"
 #include "services/SoundsManager.h"
@@ -56,6 +57,8 @@ Services& Services::Get() {
   go->AddComponent<AdManager>();
   go->AddComponent<SoundsManager>();
   go->AddComponent<Haptics>();
+  // The stand-in's ad needs a screen to be watched on.
+  if (auto* local = dynamic_cast<LocalAdsNetwork*>(s->ads_.get())) LocalAdPanel::Create(go, *local);
   return *s;
 }
 

@@ -29,8 +29,7 @@ class Services : public gf::Behaviour {
   static gf::UrlOpener& Opener() { return *Get().opener_; }
 
   Services();  // builds the stand-ins from the settings
-  // Stands another implementation in (tests).
-  void SetAds(std::unique_ptr<gf::AdsNetwork> a) { ads_ = std::move(a); }
+  // Stands another opener in (tests).
   void SetOpener(std::unique_ptr<gf::UrlOpener> o) { opener_ = std::move(o); }
 
  private:

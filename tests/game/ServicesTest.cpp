@@ -3,6 +3,8 @@
 
 #include "level/RemoteConfig.h"
 #include "platform/audio/Mixer.h"
+#include "platform/ui/LocalAdPanel.h"
+#include "platform/ui/Ui.h"
 #include "platform/sdk/HapticsDevice.h"
 #include "services/Services.h"
 #include "services/Haptics.h"
@@ -178,4 +180,80 @@ TEST(RemoteConfigNumbers, WholeAndDecimalTextsAreReadStrictly) {
       EXPECT_FLOAT_EQ(d, c.d) << c.text;
     }
   }
+}
+
+// The local ad network's full-screen panel: what a player sees and presses while an ad plays.
+class AdPanelTest : public GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    Frames(2);
+    ReadyRewardedAd();
+    auto note = [this](const char* what) { return [this, what](const std::string&) { seen.push_back(what); }; };
+    AdsNetwork::RewardedHandlers h;
+    h.displayed = note("displayed");
+    h.clicked = note("clicked");
+    h.hidden = note("hidden");
+    h.rewardReceived = [this](const std::string&, const std::string&, int) { seen.push_back("reward"); };
+    Services::Ads().SetRewardedHandlers(h);
+  }
+  bool Shown(const std::string& name) {
+    GameObject* g = app->scene().Find(name);
+    return g && g->activeInHierarchy();
+  }
+  std::string TextOf(const std::string& name) { return app->scene().Find(name)->GetComponent<Text>()->text; }
+  void Press(const std::string& name) {
+    Button* b = UiInput::FindButton(app->scene(), name);
+    ASSERT_NE(b, nullptr) << name;
+    b->Click();
+  }
+  void RunUnscaled(double seconds) {
+    double end = Time::unscaledTime + seconds;
+    while (Time::unscaledTime + 1e-9 < end) app->Frame();
+  }
+  std::vector<std::string> seen;
+};
+
+TEST_F(AdPanelTest, CountsDownInUnscaledSecondsAndEachControlReportsWhatItShould) {
+  auto onPanel = [this](glm::vec2 p) {
+    Graphic* g = UiInput::Raycast(app->scene(), p);
+    return g && g->gameObject()->GetComponentInParent<LocalAdPanel>();
+  };
+  const glm::vec2 below{270, 700};  // a point of the game under the panel
+  EXPECT_FALSE(Shown("AdScreen"));
+  EXPECT_FALSE(onPanel(below));
+  Services::Ads().ShowRewardedAd(Services::settings().rewardedAdUnit);
+  Time::timeScale = 0;  // as while any ad shows
+  Frames(1);
+  ASSERT_TRUE(Shown("AdScreen"));
+  EXPECT_EQ(TextOf("AdTitle"), "Rewarded ad");
+  EXPECT_EQ(TextOf("AdCountdown"), "Reward in 5");
+  EXPECT_TRUE(onPanel(below)) << "the panel takes every tap";
+  RunUnscaled(1.0);
+  EXPECT_EQ(TextOf("AdCountdown"), "Reward in 4");
+  Press("AdClickArea");
+  Frames(1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"displayed", "clicked"}));
+  RunUnscaled(4.0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"displayed", "clicked", "reward", "hidden"}));
+  Frames(1);
+  EXPECT_FALSE(Shown("AdScreen"));
+  Time::timeScale = 1;
+
+  // The next ad, closed before its end: hidden only, even once its time is over.
+  ReadyRewardedAd();
+  seen.clear();
+  Services::Ads().ShowRewardedAd(Services::settings().rewardedAdUnit);
+  Frames(30);
+  Press("AdCloseBut");
+  RunUnscaled(6.0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"displayed", "hidden"}));
+  EXPECT_FALSE(Shown("AdScreen"));
+}
+
+TEST(AdPanelText, CountsWholeSecondsUp) {
+  EXPECT_EQ(LocalAdPanel::CountdownText(5), "Reward in 5");
+  EXPECT_EQ(LocalAdPanel::CountdownText(4.01), "Reward in 5");
+  EXPECT_EQ(LocalAdPanel::CountdownText(0.2), "Reward in 1");
+  EXPECT_EQ(LocalAdPanel::CountdownText(0), "Reward in 0");
 }

@@ -54,8 +54,12 @@ class GameFixture : public ::testing::Test {
   void ReadyRewardedAd() {
     gf::AdsNetwork& ads = Services::Ads();
     const std::string& unit = Services::settings().rewardedAdUnit;
-    ads.SetSdkKey(Services::settings().sdkKey);
-    ads.Initialize([&ads, unit] { ads.LoadRewardedAd(unit); });
+    if (ads.IsInitialized()) {
+      ads.LoadRewardedAd(unit);
+    } else {
+      ads.SetSdkKey(Services::settings().sdkKey);
+      ads.Initialize([&ads, unit] { ads.LoadRewardedAd(unit); });
+    }
     for (int i = 0; i < 120 && !ads.IsRewardedAdReady(unit); ++i) app->Frame();
     ASSERT_TRUE(ads.IsRewardedAdReady(unit));
   }
