@@ -28,6 +28,7 @@ class GameFixture : public ::testing::Test {
     o.dataDir = dataDir;
     o.assetDirs = {std::filesystem::path(GF_TEST_ASSETS)};
     o.seed = 1;
+    o.settings.push_back({"url_opener", "record", "the test fixture"});  // never a browser
     Configure(o);
     app = MakeGame(o);
     app->Init();
