@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the cannon models and projectile templates to assets/Prefabs/.
+"""Writes the cannon models, projectile templates and effects to assets/Prefabs/.
 
 Cannon i fires Prefabs/Projectiles/Ball_Cannon<i>; boosters fire Ball_<BoosterType name>.
 Deterministic; run it again after changing it. See docs/layouts.md for the node format.
@@ -25,15 +25,6 @@ CANNONS = [
 TWO_VERTICAL = {1, 11, 15}
 TWO_BARRELS = {10}
 
-# Nine ball trails, in the trail shop's order: (start colour, end colour, width, seconds).
-TRAILS = [
-    ("#ffffffcc", "#ffffff00", 0.16, 0.25), ("#ffb703ff", "#e6394600", 0.22, 0.30),
-    ("#90e0efff", "#00b4d800", 0.20, 0.30), ("#f15bb5ff", "#00bbf900", 0.24, 0.35),
-    ("#ffd166ff", "#ff9f1c00", 0.20, 0.30), ("#b8f35aff", "#38b00000", 0.22, 0.30),
-    ("#7209b7ff", "#3a0ca300", 0.26, 0.40), ("#ffffffff", "#caf0f800", 0.12, 0.55),
-    ("#ff8fabff", "#fb6f9200", 0.30, 0.30),
-]
-
 # Height over the flight, 0 at the cannon and 1 at the far end; 0.8 is the spawn height.
 HEIGHT_CURVE = [[0, 0.8], [0.25, 0.9], [0.5, 0.84], [0.75, 0.72], [1, 0.5]]
 
@@ -49,13 +40,145 @@ def mesh(m, size, color, gloss=0.5, offset=None, emission=None, glass=False):
     return c
 
 
+def ps(look, count, life, speed, size, colour, *, rate=0, duration=0.2, looping=False, gravity=0, drag=0,
+       shape="sphere", radius=0.05, angle=25, rot=None, spin=0, start_rot=(0, 360), fade=0.5, grow=None,
+       colours=None, additive=False, max_particles=None, play_on_awake=True, end_colour=None):
+    """A one-shot (or, with a rate, looping) world-space particle system."""
+    c = {"type": "ParticleSystem", "duration": duration, "looping": looping, "playOnAwake": play_on_awake,
+         "maxParticles": max_particles or max(count * 2, int(rate * (life[1] if isinstance(life, list) else life)) + 8),
+         "rateOverTime": rate, "bursts": [{"time": 0, "count": count}] if count else [],
+         "startLifetime": life, "startSpeed": speed, "startSize": size, "startRotation": list(start_rot),
+         "spin": spin, "colorOverLifetime": [{"time": 0, "color": [1, 1, 1, 1]}, {"time": fade, "color": [1, 1, 1, 1]},
+                                             {"time": 1, "color": end_colour or [1, 1, 1, 0]}],
+         "gravity": [0, gravity, 0], "drag": drag, "shape": shape, "radius": radius, "angle": angle,
+         "simulationSpace": "world", "additive": additive, "look": look}
+    if colours:
+        c["startColors"] = colours
+    else:
+        c["startColor"] = colour
+    if grow:
+        c["sizeOverLifetime"] = [[0, grow[0]], [1, grow[1]]]
+    if rot:
+        c["shapeRotation"] = rot
+    return c
+
+
+def flash(colour, size=1.3, life=0.12):
+    # The bright flash at the point of impact: one glow that swells and fades fast.
+    return ps("glow", 1, life, 0, size, colour, additive=True, shape="point", grow=(0.5, 1.3), fade=0.2, start_rot=(0, 0))
+
+
+def node(name, *comps, children=None):
+    n = {"name": name, "components": list(comps)}
+    if children:
+        n["children"] = children
+    return n
+
+
+UP = [-90, 0, 0]  # turns a cone's +Z axis upwards
+
+# Nine hit effects, in the hit-effect shop's order. Each is a flash on the root (what the cannon
+# plays) and bursts below it that differ in shape, colour and motion.
+HITS = [
+    ("Glass", "#ffffff", [  # white shards that spin and fall, and a crack ring
+        ps("shard", 22, [0.5, 0.8], [3, 7], [0.1, 0.22], "#ffffff", colours=["#ffffff", "#d8f3ff", "#b8e6ff"],
+           gravity=-9, drag=1, spin=[-900, 900]),
+        ps("ring", 1, 0.25, 0, 0.5, "#ffffffe0", shape="point", grow=(0.4, 2.6), fade=0.3, start_rot=(0, 0))]),
+    ("Gold dust", "#ffd60a", [  # gold sparkles that hang and twinkle, with falling dust
+        ps("sparkle", 14, [0.6, 1.0], [1.5, 3], [0.2, 0.36], "#ffd60a", drag=3, gravity=-0.6, spin=[-220, 220],
+           additive=True),
+        ps("glow", 24, [0.4, 0.7], [2, 4], [0.05, 0.09], "#ffc300", gravity=-4, drag=1, additive=True)]),
+    ("Frost", "#48cae4", [  # a wide cold shock wave, and slivers that drift without falling
+        ps("ring", 1, 0.45, 0, 0.3, "#90e0ef", shape="point", grow=(0.3, 3.4), fade=0.2, start_rot=(0, 0),
+           additive=True),
+        ps("ring", 1, 0.3, 0, 0.3, "#caf0f8", shape="point", grow=(0.2, 1.8), fade=0.2, start_rot=(0, 0),
+           additive=True),
+        ps("shard", 14, [0.8, 1.2], [1, 2.5], [0.08, 0.16], "#48cae4", drag=1, spin=[-120, 120])]),
+    ("Candy", "#ff4fa3", [  # pink confetti thrown up that flutters down
+        ps("square", 26, [0.8, 1.2], [3.5, 6], [0.08, 0.14], "#ff4fa3",
+           colours=["#ff4fa3", "#ff99c8", "#ffffff", "#c9184a"], gravity=-7, drag=2.5, spin=[-600, 600],
+           shape="cone", radius=0.05, angle=50, rot=UP)]),
+    ("Bubbles", "#2dc653", [  # green bubbles that rise and swell
+        ps("ring", 14, [0.8, 1.3], [0.6, 1.6], [0.12, 0.3], "#52b788", gravity=2.5, drag=1.5, grow=(0.5, 1.4),
+           shape="sphere", radius=0.2),
+        ps("circle", 6, [0.3, 0.5], [0.5, 1], [0.25, 0.4], "#b7efc5a0", drag=2, grow=(0.6, 1.5))]),
+    ("Fire", "#ff7b00", [  # embers flung out fast that drop, and dark smoke that rises
+        ps("glow", 32, [0.3, 0.6], [4, 9], [0.06, 0.13], "#ff7b00", colours=["#ff7b00", "#ffb700", "#ff4800"],
+           gravity=-9, drag=1.5, additive=True),
+        ps("circle", 8, [0.7, 1.0], [0.4, 1.0], [0.3, 0.5], "#5a5a5ab0", gravity=1.5, drag=1.5, grow=(0.8, 2.2),
+           fade=0.3, radius=0.25)]),
+    ("Spark", "#4361ee", [  # electric sparks that snap outwards and stop, round a star
+        ps("glow", 40, [0.3, 0.55], [9, 15], [0.05, 0.09], "#4cc9f0", colours=["#4cc9f0", "#4361ee", "#ffffff"],
+           drag=9, additive=True),
+        ps("sparkle", 1, 0.22, 0, 1.6, "#a0c4ff", shape="point", grow=(1, 0.3), fade=0.3, start_rot=(0, 0),
+           additive=True)]),
+    ("Amethyst", "#9d4edd", [  # a few big violet slabs that tumble slowly down
+        ps("shard", 9, [0.9, 1.3], [1.5, 3], [0.28, 0.46], "#9d4edd", colours=["#9d4edd", "#c77dff", "#5a189a"],
+           gravity=-4, drag=0.5, spin=[-160, 160]),
+        ps("ring", 1, 0.3, 0, 0.4, "#c77dff", shape="point", grow=(0.5, 2), start_rot=(0, 0), additive=True)]),
+    ("Ruby", "#e5383b", [  # a turning star burst and heavy red drops
+        ps("sparkle", 1, 0.3, 0, 0.6, "#ff4d6d", shape="point", grow=(0.5, 3.4), spin=240, start_rot=(0, 0),
+           additive=True, fade=0.3),
+        ps("circle", 20, [0.5, 0.8], [3, 6], [0.07, 0.13], "#e5383b", colours=["#e5383b", "#a4161a"],
+           gravity=-14, drag=0.5, fade=0.7)]),
+]
+
+
+def hit_effect(i):
+    name, colour, bursts = HITS[i]
+    return {"name": f"Hit{i}", "comment": f"Hit effect {i}: {name}",
+            "components": [flash(colour), {"type": "HitAnimCallback"}],
+            "children": [node(f"Burst{k}", b) for k, b in enumerate(bursts)]}
+
+
+def cylinder_pop():
+    # Shown where a cylinder that has left the level vanishes; the game tints it the cylinder's colour.
+    return {"name": "CylinderPop", "components": [flash("#ffffff", 0.9, 0.1)], "children": [
+        node("Ring", ps("ring", 1, 0.22, 0, 0.3, "#ffffff", shape="point", grow=(0.3, 2.2), start_rot=(0, 0))),
+        node("Bits", ps("circle", 10, [0.3, 0.5], [2, 3.5], [0.12, 0.24], "#ffffff", drag=4, grow=(1, 0.3)))]}
+
+
+# Nine ball trails, in the trail shop's order, one colour family and one shape each.
+def ribbon(start, end, width, seconds, **extra):
+    c = {"type": "TrailRenderer", "time": seconds, "minVertexDistance": 0.08, "widthStart": width, "widthEnd": 0,
+         "colorStart": start, "colorEnd": end}
+    c.update(extra)
+    return c
+
+
+TRAILS = [
+    ("White streak", [ribbon("#ffffffcc", "#ffffff00", 0.16, 0.25)], []),
+    ("Fire", [ribbon("#ffb703ff", "#e6394600", 0.18, 0.22, additive=True)],
+     [ps("glow", 0, [0.25, 0.45], [0.3, 1], [0.1, 0.2], "#ff8800", rate=90, looping=True, duration=1,
+         colours=["#ff8800", "#ffb703", "#ff5400"], gravity=2, additive=True, grow=(1, 0.2), radius=0.08)]),
+    ("Ice sparkles", [ribbon("#90e0efff", "#0077b600", 0.34, 0.45, style="sparkles", spacing=0.45, additive=True)],
+     []),
+    ("Candy dashes", [ribbon("#ff4fa3ff", "#ff99c800", 0.24, 0.45, style="dashes", spacing=0.6, dashLength=0.55)],
+     []),
+    ("Gold beads", [ribbon("#ffd60aff", "#ffc30000", 0.26, 0.4, style="dots", spacing=0.4)], []),
+    ("Bubbles", [ribbon("#52b78860", "#52b78800", 0.06, 0.3)],
+     [ps("ring", 0, [0.5, 0.8], [0.2, 0.6], [0.12, 0.24], "#2dc653", rate=45, looping=True, duration=1,
+         gravity=1.5, drag=1, grow=(0.6, 1.3), radius=0.12)]),
+    ("Purple smoke",
+     [ps("circle", 0, [0.5, 0.7], [0.1, 0.4], [0.2, 0.32], "#7b2cbfa0", rate=70, looping=True, duration=1,
+         colours=["#7b2cbfa0", "#9d4edda0", "#5a189aa0"], drag=1, grow=(0.8, 2), fade=0.2, radius=0.08)], []),
+    ("Blue glow", [ribbon("#4361ee90", "#3a0ca300", 0.5, 0.5, additive=True)],
+     [ribbon("#caf0f8ff", "#4cc9f000", 0.1, 0.35, additive=True)]),
+    ("Rainbow confetti",
+     [ps("square", 0, [0.5, 0.8], [0.3, 1.2], [0.08, 0.13], "#ffffff", rate=60, looping=True, duration=1,
+         colours=["#ff595e", "#ffca3a", "#8ac926", "#1982c4", "#6a4c93", "#ff924c"], gravity=-3, drag=1,
+         spin=[-540, 540], radius=0.1)], []),
+]
+
+
 def trails():
     out = []
-    for i, (a, b, w, t) in enumerate(TRAILS):
-        out.append({"name": f"Trail{i}", "active": False, "components": [
-            {"type": "TrailRenderer", "time": t, "minVertexDistance": 0.08, "widthStart": w, "widthEnd": 0,
-             "colorStart": a, "colorEnd": b},
-            {"type": "BallTrail"}]})
+    for i, (name, comps, children) in enumerate(TRAILS):
+        kids = [node(f"Part{k}", c) for k, c in enumerate(children)]
+        t = {"name": f"Trail{i}", "comment": name, "active": False, "components": comps + [{"type": "BallTrail"}]}
+        if kids:
+            t["children"] = kids
+        out.append(t)
     return out
 
 
@@ -139,6 +262,7 @@ def cannon(i):
 def main():
     os.makedirs(os.path.join(ROOT, "Projectiles"), exist_ok=True)
     os.makedirs(os.path.join(ROOT, "Cannons"), exist_ok=True)
+    os.makedirs(os.path.join(ROOT, "Effects"), exist_ok=True)
 
     def write(rel, data):
         with open(os.path.join(ROOT, rel), "w") as f:
@@ -157,6 +281,9 @@ def main():
             extra = [{"name": "Fuse", "position": [0, radius, 0],
                       "components": [mesh("cylinder", [0.06, 0.14, 0.06], "#ffb703", 0.4, emission=[1, 0.6, 0.1])]}]
         write(f"Projectiles/Ball_{n}.json", ball(f"Ball_{n}", colour, radius, k, extra))
+    for i in range(len(HITS)):
+        write(f"Effects/Hit{i}.json", hit_effect(i))
+    write("Effects/CylinderPop.json", cylinder_pop())
     print("wrote prefabs to", os.path.normpath(ROOT))
 
 

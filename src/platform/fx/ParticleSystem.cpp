@@ -201,7 +201,7 @@ void ParticleSystem::Play(bool withChildren) {
     time_ = 0;
     emitCarry_ = 0;
     burstDone_.assign(bursts.size(), false);
-    uint64_t s = Random::Engine()();
+    uint64_t s = Random::EffectsEngine()();
     rng_.seed(static_cast<uint32_t>(s ^ (s >> 32)));
   }
   if (withChildren)

@@ -82,8 +82,9 @@ struct Particle {
 // again and again when looping. Stop() ends emission and lets live particles finish. When a
 // played system has stopped (or a non-looping one ran out) and its last particle died, every
 // behaviour on its object hears OnParticleSystemStopped once. Sizes, speeds and radii are in
-// metres and ignore the node's scale. Random draws come from a stream seeded from gf::Random
-// at each Play, so a seeded game replays its effects exactly.
+// metres and ignore the node's scale. Random draws come from a stream seeded from gf::Random's
+// effects stream at each Play, so a seeded game replays its effects exactly and playing more
+// or fewer effects never changes the game's own draws.
 class ParticleSystem : public Behaviour {
  public:
   float duration = 1.f;  // seconds of one cycle, > 0

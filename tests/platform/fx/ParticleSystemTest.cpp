@@ -203,6 +203,12 @@ TEST_F(ParticleSystemTest, SameSeedGivesTheSamePositions) {
   ASSERT_EQ(a.size(), 30u);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+
+  // Effects leave the draws that decide play alone.
+  Random::Seed(7);
+  float plain = Random::Value();
+  run(7);  // seeds 7 again and plays 30 particles
+  EXPECT_EQ(Random::Value(), plain);
 }
 
 TEST_F(ParticleSystemTest, ShapesBoundWhereParticlesStartAndWhereTheyGo) {
