@@ -81,18 +81,15 @@ UP = [-90, 0, 0]  # turns a cone's +Z axis upwards
 # plays) and bursts below it that differ in shape, colour and motion.
 HITS = [
     ("Glass", "#ffffff", [  # white shards that spin and fall, and a crack ring
-        ps("shard", 22, [0.5, 0.8], [3, 7], [0.1, 0.22], "#ffffff", colours=["#ffffff", "#d8f3ff", "#b8e6ff"],
+        ps("shard", 22, [0.5, 0.8], [3, 7], [0.1, 0.22], "#ffffff", colours=["#ffffff", "#bde0fe", "#a2d2ff"],
            gravity=-9, drag=1, spin=[-900, 900]),
         ps("ring", 1, 0.25, 0, 0.5, "#ffffffe0", shape="point", grow=(0.4, 2.6), fade=0.3, start_rot=(0, 0))]),
     ("Gold dust", "#ffd60a", [  # gold sparkles that hang and twinkle, with falling dust
-        ps("sparkle", 14, [0.6, 1.0], [1.5, 3], [0.2, 0.36], "#ffd60a", drag=3, gravity=-0.6, spin=[-220, 220],
-           additive=True),
-        ps("glow", 24, [0.4, 0.7], [2, 4], [0.05, 0.09], "#ffc300", gravity=-4, drag=1, additive=True)]),
+        ps("sparkle", 14, [0.6, 1.0], [1.5, 3], [0.2, 0.36], "#ffd60a", drag=3, gravity=-0.6, spin=[-220, 220]),
+        ps("glow", 24, [0.4, 0.7], [2, 4], [0.05, 0.09], "#ffc300", gravity=-4, drag=1)]),
     ("Frost", "#48cae4", [  # a wide cold shock wave, and slivers that drift without falling
-        ps("ring", 1, 0.45, 0, 0.3, "#90e0ef", shape="point", grow=(0.3, 3.4), fade=0.2, start_rot=(0, 0),
-           additive=True),
-        ps("ring", 1, 0.3, 0, 0.3, "#caf0f8", shape="point", grow=(0.2, 1.8), fade=0.2, start_rot=(0, 0),
-           additive=True),
+        ps("ring", 1, 0.45, 0, 0.3, "#90e0ef", shape="point", grow=(0.3, 3.4), fade=0.2, start_rot=(0, 0)),
+        ps("ring", 1, 0.3, 0, 0.3, "#caf0f8", shape="point", grow=(0.2, 1.8), fade=0.2, start_rot=(0, 0)),
         ps("shard", 14, [0.8, 1.2], [1, 2.5], [0.08, 0.16], "#48cae4", drag=1, spin=[-120, 120])]),
     ("Candy", "#ff4fa3", [  # pink confetti thrown up that flutters down
         ps("square", 26, [0.8, 1.2], [3.5, 6], [0.08, 0.14], "#ff4fa3",
@@ -104,31 +101,42 @@ HITS = [
         ps("circle", 6, [0.3, 0.5], [0.5, 1], [0.25, 0.4], "#b7efc5a0", drag=2, grow=(0.6, 1.5))]),
     ("Fire", "#ff7b00", [  # embers flung out fast that drop, and dark smoke that rises
         ps("glow", 32, [0.3, 0.6], [4, 9], [0.06, 0.13], "#ff7b00", colours=["#ff7b00", "#ffb700", "#ff4800"],
-           gravity=-9, drag=1.5, additive=True),
-        ps("circle", 8, [0.7, 1.0], [0.4, 1.0], [0.3, 0.5], "#5a5a5ab0", gravity=1.5, drag=1.5, grow=(0.8, 2.2),
+           gravity=-9, drag=1.5),
+        ps("circle", 7, [0.6, 0.9], [0.4, 1.0], [0.25, 0.4], "#5a5a5a80", gravity=1.5, drag=1.5, grow=(0.8, 2.2),
            fade=0.3, radius=0.25)]),
     ("Spark", "#4361ee", [  # electric sparks that snap outwards and stop, round a star
-        ps("glow", 40, [0.3, 0.55], [9, 15], [0.05, 0.09], "#4cc9f0", colours=["#4cc9f0", "#4361ee", "#ffffff"],
-           drag=9, additive=True),
-        ps("sparkle", 1, 0.22, 0, 1.6, "#a0c4ff", shape="point", grow=(1, 0.3), fade=0.3, start_rot=(0, 0),
-           additive=True)]),
+        ps("glow", 40, [0.3, 0.55], [9, 15], [0.1, 0.16], "#4361ee", colours=["#4361ee", "#3a0ca3", "#4cc9f0"],
+           drag=9),
+        ps("sparkle", 1, 0.22, 0, 1.6, "#a0c4ff", shape="point", grow=(1, 0.3), fade=0.3, start_rot=(0, 0))]),
     ("Amethyst", "#9d4edd", [  # a few big violet slabs that tumble slowly down
         ps("shard", 9, [0.9, 1.3], [1.5, 3], [0.28, 0.46], "#9d4edd", colours=["#9d4edd", "#c77dff", "#5a189a"],
            gravity=-4, drag=0.5, spin=[-160, 160]),
-        ps("ring", 1, 0.3, 0, 0.4, "#c77dff", shape="point", grow=(0.5, 2), start_rot=(0, 0), additive=True)]),
+        ps("ring", 1, 0.3, 0, 0.4, "#c77dff", shape="point", grow=(0.5, 2), start_rot=(0, 0))]),
     ("Ruby", "#e5383b", [  # a turning star burst and heavy red drops
         ps("sparkle", 1, 0.3, 0, 0.6, "#ff4d6d", shape="point", grow=(0.5, 3.4), spin=240, start_rot=(0, 0),
-           additive=True, fade=0.3),
+           fade=0.3),
         ps("circle", 20, [0.5, 0.8], [3, 6], [0.07, 0.13], "#e5383b", colours=["#e5383b", "#a4161a"],
            gravity=-14, drag=0.5, fade=0.7)]),
 ]
 
 
+def scaled(c, k):
+    # The same motion k times larger: sizes, speeds, gravity and radius scale alike.
+    c = json.loads(json.dumps(c))
+    for f in ("startSize", "startSpeed", "radius"):
+        c[f] = [v * k for v in c[f]] if isinstance(c[f], list) else c[f] * k
+    c["gravity"] = [v * k for v in c["gravity"]]
+    return c
+
+
+HIT_SCALE = 1.6  # the cylinders are 12-20 m from the camera
+
+
 def hit_effect(i):
     name, colour, bursts = HITS[i]
     return {"name": f"Hit{i}", "comment": f"Hit effect {i}: {name}",
-            "components": [flash(colour), {"type": "HitAnimCallback"}],
-            "children": [node(f"Burst{k}", b) for k, b in enumerate(bursts)]}
+            "components": [scaled(flash(colour), HIT_SCALE), {"type": "HitAnimCallback"}],
+            "children": [node(f"Burst{k}", scaled(b, HIT_SCALE)) for k, b in enumerate(bursts)]}
 
 
 def cylinder_pop():
@@ -148,10 +156,10 @@ def ribbon(start, end, width, seconds, **extra):
 
 TRAILS = [
     ("White streak", [ribbon("#ffffffcc", "#ffffff00", 0.16, 0.25)], []),
-    ("Fire", [ribbon("#ffb703ff", "#e6394600", 0.18, 0.22, additive=True)],
+    ("Fire", [ribbon("#ff8800ff", "#e6394600", 0.2, 0.22)],
      [ps("glow", 0, [0.25, 0.45], [0.3, 1], [0.1, 0.2], "#ff8800", rate=90, looping=True, duration=1,
-         colours=["#ff8800", "#ffb703", "#ff5400"], gravity=2, additive=True, grow=(1, 0.2), radius=0.08)]),
-    ("Ice sparkles", [ribbon("#90e0efff", "#0077b600", 0.34, 0.45, style="sparkles", spacing=0.45, additive=True)],
+         colours=["#ff8800", "#ffb703", "#ff5400"], gravity=2, grow=(1, 0.2), radius=0.08)]),
+    ("Ice sparkles", [ribbon("#00b4d8ff", "#0077b600", 0.38, 0.45, style="sparkles", spacing=0.45)],
      []),
     ("Candy dashes", [ribbon("#ff4fa3ff", "#ff99c800", 0.24, 0.45, style="dashes", spacing=0.6, dashLength=0.55)],
      []),
@@ -162,8 +170,8 @@ TRAILS = [
     ("Purple smoke",
      [ps("circle", 0, [0.5, 0.7], [0.1, 0.4], [0.2, 0.32], "#7b2cbfa0", rate=70, looping=True, duration=1,
          colours=["#7b2cbfa0", "#9d4edda0", "#5a189aa0"], drag=1, grow=(0.8, 2), fade=0.2, radius=0.08)], []),
-    ("Blue glow", [ribbon("#4361ee90", "#3a0ca300", 0.5, 0.5, additive=True)],
-     [ribbon("#caf0f8ff", "#4cc9f000", 0.1, 0.35, additive=True)]),
+    ("Blue glow", [ribbon("#3a86ffa0", "#3a0ca300", 0.55, 0.5)],
+     [ribbon("#4cc9f0ff", "#3a86ff00", 0.12, 0.35)]),
     ("Rainbow confetti",
      [ps("square", 0, [0.5, 0.8], [0.3, 1.2], [0.08, 0.13], "#ffffff", rate=60, looping=True, duration=1,
          colours=["#ff595e", "#ffca3a", "#8ac926", "#1982c4", "#6a4c93", "#ff924c"], gravity=-3, drag=1,
