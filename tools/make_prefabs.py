@@ -5,6 +5,7 @@ Cannon i fires Prefabs/Projectiles/Ball_Cannon<i>; boosters fire Ball_<BoosterTy
 Deterministic; run it again after changing it. See docs/layouts.md for the node format.
 """
 import json
+import math
 import os
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "assets", "Prefabs")
@@ -234,21 +235,132 @@ def muzzle_flash(name, pos):
         "shape": "cone", "radius": 0.05, "angle": 25, "simulationSpace": "world"}]}
 
 
+DARK = "#2b2d42"
+
+
+def part(name, m, pos, size, colour, rot=None, gloss=0.5, emission=None):
+    n = {"name": name, "position": pos, "components": [mesh(m, size, colour, gloss, emission=emission)]}
+    if rot:
+        n["rotation"] = rot
+    return n
+
+
+def wheels(d=0.7, x=0.62, z=-0.2, w=0.16, colour=DARK):
+    return [part(f"Wheel{s}", "cylinder", [sx * x, -0.5, z], [d, w, d], colour, [0, 0, 90], 0.3)
+            for s, sx in (("L", -1), ("R", 1))]
+
+
+def tracks(x=0.62, length=1.5, colour=DARK):
+    return [part(f"Track{s}", "rounded_box", [sx * x, -0.55, -0.25], [0.3, 0.4, length], colour, gloss=0.3)
+            for s, sx in (("L", -1), ("R", 1))]
+
+
+def base_box(body, size=(1.1, 0.35, 1.3), y=-0.55, z=-0.2, m="box"):
+    return part("Base", m, [0, y, z], list(size), body, gloss=0.4)
+
+
+def dome(body, d=0.8, y=-0.2, z=-0.45):
+    return part("Dome", "sphere", [0, y, z], [d, d, d], body, gloss=0.6)
+
+
+def cannon_parts(i, body, tube):
+    """Each cannon's own silhouette from the level camera, behind and above it: the barrel runs
+    up the screen, so its length, girth, muzzle and count show, as do the parts beside and on
+    top of the body."""
+    b = lambda length=1.1, r=0.2, pos=(0, 0, -0.35), name="Barrel": barrel(name, list(pos), body, tube, length, r)
+    if i == 0:  # field gun: two wheels, one plain barrel
+        return [base_box(body), *wheels(), dome(body), b()]
+    if i == 1:  # double decker on wheels: two barrels stacked
+        return [base_box(body), *wheels(0.8), dome(body),
+                b(name="BarrelLow"), b(0.9, 0.16, (0, 0.5, -1.2), "BarrelHigh"),
+                part("Strut", "box", [0, 0.25, -0.9], [0.14, 0.6, 0.14], tube),
+                part("CrateL", "box", [-0.8, -0.15, -0.7], [0.35, 0.45, 0.55], tube, gloss=0.3),
+                part("CrateR", "box", [0.8, -0.15, -0.7], [0.35, 0.45, 0.55], tube, gloss=0.3)]
+    if i == 2:  # mortar: a short fat tube on a round turntable, no wheels
+        return [part("Base", "cylinder", [0, -0.6, -0.3], [1.5, 0.3, 1.5], body, gloss=0.4),
+                part("Ring", "torus", [0, -0.45, -0.3], [1.6, 0.2, 1.6], tube, gloss=0.7),
+                dome(body, 0.9, -0.25, -0.35), b(0.7, 0.36, (0, 0.05, -0.1))]
+    if i == 3:  # long gun: a thin barrel twice the usual length with a scope on top
+        return [base_box(body, (0.8, 0.3, 1.2)), *wheels(0.55, 0.5), dome(body, 0.6),
+                b(2.2, 0.12, (0, 0, 0.2)),
+                part("Scope", "cylinder", [0, 0.25, -0.3], [0.16, 0.7, 0.16], tube, [90, 0, 0], 0.8),
+                part("ScopeMount", "box", [0, 0.14, -0.3], [0.06, 0.16, 0.1], tube)]
+    if i == 4:  # blunderbuss: a bell-mouthed barrel that flares at the front
+        return [base_box(body), *wheels(0.6), dome(body),
+                barrel("Barrel", [0, 0, -0.45], body, tube, 0.9, 0.16),
+                part("Bell", "cone", [0, 0, 0.25], [0.9, 0.6, 0.9], tube, [-90, 0, 0], 0.7)]
+    if i == 5:  # gatling: six thin barrels round a hub
+        ring = [part(f"Tube{k}", "cylinder", [0.2 * math.cos(k * math.pi / 3), 0.2 * math.sin(k * math.pi / 3), -0.3],
+                     [0.1, 1.3, 0.1], tube, [90, 0, 0], 0.7) for k in range(6)]
+        return [base_box(body, (1.0, 0.3, 1.2)), *wheels(0.6, 0.58), dome(body, 0.7),
+                part("Hub", "cylinder", [0, 0, -0.5], [0.62, 0.5, 0.62], body, [90, 0, 0], 0.6),
+                part("Collar", "torus", [0, 0, 0.2], [0.7, 0.16, 0.7], body, [90, 0, 0], 0.8), *ring]
+    if i == 6:  # triple loader: three balls wait in a rack on top
+        rack = [part(f"Shot{k}", "sphere", [0, 0.45, -0.95 + 0.32 * k], [0.3, 0.3, 0.3], "#ffd166", gloss=0.9)
+                for k in range(3)]
+        return [base_box(body, (1.1, 0.35, 1.5)), *wheels(), dome(body), b(1.2, 0.2),
+                part("Rack", "box", [0, 0.28, -0.63], [0.2, 0.08, 1.1], tube), *rack]
+    if i == 7:  # tank: tracks and a big round turret with a short barrel
+        return [base_box(body, (1.0, 0.3, 1.5)), *tracks(0.65, 1.7),
+                part("Turret", "sphere", [0, -0.05, -0.45], [1.2, 0.9, 1.2], body, gloss=0.6),
+                b(1.0, 0.18, (0, 0.1, 0.05)),
+                part("Hatch", "cylinder", [0.2, 0.4, -0.6], [0.35, 0.1, 0.35], tube)]
+    if i == 8:  # jet: long swept wings out to the sides and a tail fin
+        return [base_box(body, (0.7, 0.35, 1.4)), dome(body, 0.7), b(1.3, 0.17),
+                part("WingL", "box", [-0.85, -0.35, -0.55], [1.1, 0.06, 0.5], tube, [0, -25, 0]),
+                part("WingR", "box", [0.85, -0.35, -0.55], [1.1, 0.06, 0.5], tube, [0, 25, 0]),
+                part("Fin", "box", [0, 0.25, -0.95], [0.06, 0.6, 0.45], tube, [20, 0, 0])]
+    if i == 9:  # star: spikes all round the body
+        spikes = [part(f"Spike{k}", "cone", [0.62 * math.cos(a), -0.25, -0.45 + 0.62 * math.sin(a)], [0.22, 0.5, 0.22],
+                       tube, [0, -math.degrees(a), -90])
+                  for k, a in enumerate(math.pi * 0.25 * k for k in range(8))]
+        return [part("Base", "cylinder", [0, -0.55, -0.45], [1.0, 0.35, 1.0], body, gloss=0.4), dome(body, 0.85),
+                b(1.1, 0.18), *spikes]
+    if i == 10:  # two barrels side by side (the two-barrel cannon)
+        return [base_box(body, (1.3, 0.35, 1.3)), *wheels(0.7, 0.72), dome(body, 0.85)]
+    if i == 11:  # tower: stacked barrels on a tall column with tracks
+        return [base_box(body, (1.0, 0.3, 1.4)), *tracks(0.6, 1.5),
+                part("Column", "box", [0, 0.1, -1.0], [0.6, 1.1, 0.5], body, gloss=0.5),
+                b(name="BarrelLow"), b(0.9, 0.16, (0, 0.5, -1.2), "BarrelHigh"),
+                part("Cap", "box", [0, 0.75, -1.0], [0.7, 0.1, 0.6], tube)]
+    if i == 12:  # rocket pod: a flat launcher with three rockets lying on top
+        rockets = []
+        for k in range(3):
+            x = 0.34 * (k - 1)
+            rockets += [part(f"Tube{k}", "cylinder", [x, 0.32, -0.45], [0.26, 1.1, 0.26], tube, [90, 0, 0], 0.7),
+                        part(f"Tip{k}", "cone", [x, 0.32, 0.25], [0.26, 0.35, 0.26], "#ef233c", [90, 0, 0], 0.6)]
+        return [base_box(body, (1.1, 0.3, 1.2)), *wheels(0.55, 0.6),
+                part("Pivot", "cylinder", [0, -0.35, -0.4], [0.3, 0.4, 0.3], tube),
+                part("Pod", "rounded_box", [0, -0.02, -0.55], [1.15, 0.45, 1.0], body, gloss=0.5), *rockets]
+    if i == 13:  # siege gun: huge wheels and a very thick banded barrel
+        bands = [part(f"Hoop{k}", "torus", [0, 0, -0.4 + 0.35 * k], [0.8, 0.2, 0.8], body, [90, 0, 0], 0.8)
+                 for k in range(3)]
+        return [base_box(body, (1.0, 0.35, 1.4)), *wheels(1.3, 0.7, -0.35, 0.2, "#3e2723"), dome(body, 0.9),
+                b(1.2, 0.32, (0, 0.05, -0.25)), *bands]
+    if i == 14:  # coil gun: the barrel runs through three wide rings
+        coils = [part(f"Coil{k}", "torus", [0, 0, -0.6 + 0.45 * k], [1.0 - 0.15 * k, 0.14, 1.0 - 0.15 * k], "#90e0ef",
+                      [90, 0, 0], 0.9, emission=[0.2, 0.6, 0.8]) for k in range(3)]
+        return [base_box(body, (0.9, 0.3, 1.3)), *wheels(0.55, 0.52), b(1.5, 0.13, (0, 0, -0.2)), *coils]
+    if i == 15:  # winged double decker: stacked barrels between two upright fins
+        return [base_box(body), *wheels(), dome(body),
+                b(name="BarrelLow"), b(0.9, 0.16, (0, 0.5, -1.2), "BarrelHigh"),
+                part("FinL", "box", [-0.55, 0.2, -0.7], [0.08, 0.9, 0.9], tube, [0, 0, 20]),
+                part("FinR", "box", [0.55, 0.2, -0.7], [0.08, 0.9, 0.9], tube, [0, 0, -20])]
+    if i == 16:  # crossbow: a wide bow across the front and a stock behind
+        return [part("Stock", "box", [0, -0.3, -0.6], [0.35, 0.3, 1.6], body, gloss=0.4),
+                part("Legs", "box", [0, -0.6, -0.6], [1.0, 0.12, 0.3], tube),
+                b(1.2, 0.14, (0, 0, -0.1)),
+                part("BowL", "box", [-0.6, 0, 0.05], [1.1, 0.12, 0.12], tube, [0, 22, 0], 0.6),
+                part("BowR", "box", [0.6, 0, 0.05], [1.1, 0.12, 0.12], tube, [0, -22, 0], 0.6),
+                part("String", "box", [0, 0, -0.2], [2.0, 0.03, 0.03], "#fefae0")]
+    raise ValueError(i)
+
+
 def cannon(i):
     body, tube, _, _ = CANNONS[i]
-    parts = [
-        {"name": "Base", "position": [0, -0.55, -0.2], "components": [mesh("box", [1.1, 0.35, 1.3], body, 0.4)]},
-        {"name": "WheelL", "position": [-0.62, -0.5, -0.2], "rotation": [0, 0, 90],
-         "components": [mesh("cylinder", [0.7, 0.16, 0.7], "#2b2d42", 0.3)]},
-        {"name": "WheelR", "position": [0.62, -0.5, -0.2], "rotation": [0, 0, 90],
-         "components": [mesh("cylinder", [0.7, 0.16, 0.7], "#2b2d42", 0.3)]},
-        {"name": "Dome", "position": [0, -0.2, -0.45], "components": [mesh("sphere", [0.8, 0.8, 0.8], body, 0.6)]},
-    ]
+    parts = cannon_parts(i, body, tube)
     comps = []
-    if i in TWO_VERTICAL:
-        parts.append(barrel("BarrelLow", [0, 0, -0.35], body, tube))
-        parts.append(barrel("BarrelHigh", [0, 0.5, -1.2], body, tube, 0.9, 0.16))
-    elif i in TWO_BARRELS:
+    if i in TWO_BARRELS:
         for side, x in (("L", -0.3), ("R", 0.3)):
             b = barrel(f"Barrel{side}", [x, 0, -0.35], body, tube, 1.0, 0.15)
             b["components"] = [barrel_recoil(-0.35)]
@@ -257,13 +369,6 @@ def cannon(i):
         comps.append({"type": "TwoBarrelsCannon", "CannonBall": f"Prefabs/Projectiles/Ball_Cannon{i}",
                       "BarrelsPS": ["@FlashL", "@FlashR"],
                       "BarrelsAnims": ["@BarrelL", "@BarrelR"]})
-    else:
-        r = 0.24 if i in (4, 7, 13, 15) else 0.2
-        parts.append(barrel("Barrel", [0, 0, -0.35], body, tube, 1.1, r))
-    # Rings and fins tell the cannons apart at a glance.
-    for k in range(i % 4):
-        parts.append({"name": f"Band{k}", "position": [0, -0.38 + 0.06 * k, -0.2 - 0.3 * k],
-                      "components": [mesh("box", [1.14, 0.05, 0.08], tube, 0.7)]})
     return {"name": f"Cannon_{i}", "comment": f"Cannon {i}", "components": comps, "children": parts}
 
 

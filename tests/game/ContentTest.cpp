@@ -1,6 +1,9 @@
 // The built-in content: every layout loads, the bot wins the designed ones, an obstacle fails a level.
+#include <set>
+
 #include "game/Bot.h"
 #include "level/Health.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Ui.h"
@@ -40,6 +43,42 @@ TEST_F(ContentTest, EveryLayoutAndTemplateLoads) {
       Destroy(g);
     }
   }
+}
+
+TEST_F(ContentTest, EachHitEffectFlashesBurstsEndsInTimeAndLooksItsOwn) {
+  Frames(1);
+  std::set<std::string> looks;
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    GameObject* fx = nullptr;
+    ASSERT_NO_THROW(fx = Resources::Instantiate("Prefabs/Effects/Hit" + std::to_string(i))) << i;
+    auto* flash = fx->GetComponent<ParticleSystem>();
+    ASSERT_NE(flash, nullptr) << "the cannon plays the system on the effect's root";
+    auto all = fx->GetComponentsInChildren<ParticleSystem>();
+    ASSERT_GE(all.size(), 2u) << "a flash and at least one burst";
+    flash->Clear();
+    flash->Play();
+    Frames(2);
+    EXPECT_GT(flash->particleCount(), 0u);
+    // What sets one effect apart from another: the looks of its parts and their colours.
+    std::string sig;
+    for (ParticleSystem* ps : all) {
+      if (ps != flash) {
+        EXPECT_GT(ps->particleCount(), 0u) << ps->gameObject()->name;
+      }
+      glm::vec4 c = ps->startColors.empty() ? ps->startColor : ps->startColors[0];
+      sig += std::to_string(static_cast<int>(ps->ResolvedLook())) + ":" + std::to_string(int(c.r * 4)) +
+             std::to_string(int(c.g * 4)) + std::to_string(int(c.b * 4)) + " ";
+    }
+    EXPECT_TRUE(looks.insert(sig).second) << "looks like another hit effect: " << sig;
+    // A pooled effect must be over before the pool comes round to it again.
+    Frames(120);
+    for (ParticleSystem* ps : all) EXPECT_FALSE(ps->isAlive()) << ps->gameObject()->name;
+    Destroy(fx);
+  }
+  GameObject* pop = nullptr;
+  ASSERT_NO_THROW(pop = Resources::Instantiate("Prefabs/Effects/CylinderPop"));
+  Destroy(pop);
 }
 
 TEST_F(ContentTest, TheBotWinsTheDesignedLayouts) {
