@@ -133,8 +133,15 @@ def scaled(c, k):
 HIT_SCALE = 1.6  # the cylinders are 12-20 m from the camera
 
 
+# Every hit breaks glass: a few clear shards besides the effect's own bursts.
+GLASS_BITS = ps("shard", 8, [0.4, 0.7], [2.5, 5], [0.08, 0.16], "#ffffffd0", colours=["#ffffffd0", "#e0f4ffd0"],
+                gravity=-9, drag=1, spin=[-900, 900])
+
+
 def hit_effect(i):
     name, colour, bursts = HITS[i]
+    if i != 0:  # the glass effect is all shards already
+        bursts = bursts + [GLASS_BITS]
     return {"name": f"Hit{i}", "comment": f"Hit effect {i}: {name}",
             "components": [scaled(flash(colour), HIT_SCALE), {"type": "HitAnimCallback"}],
             "children": [node(f"Burst{k}", scaled(b, HIT_SCALE)) for k, b in enumerate(bursts)]}
@@ -142,9 +149,10 @@ def hit_effect(i):
 
 def cylinder_pop():
     # Shown where a cylinder that has left the level vanishes; the game tints it the cylinder's colour.
-    return {"name": "CylinderPop", "components": [flash("#ffffff", 0.9, 0.1)], "children": [
-        node("Ring", ps("ring", 1, 0.22, 0, 0.3, "#ffffff", shape="point", grow=(0.3, 2.2), start_rot=(0, 0))),
-        node("Bits", ps("circle", 10, [0.3, 0.5], [2, 3.5], [0.12, 0.24], "#ffffff", drag=4, grow=(1, 0.3)))]}
+    k = 1.8
+    return {"name": "CylinderPop", "components": [scaled(flash("#ffffff", 1.0, 0.12), k)], "children": [
+        node("Ring", scaled(ps("ring", 1, 0.25, 0, 0.3, "#ffffff", shape="point", grow=(0.3, 2.4), start_rot=(0, 0)), k)),
+        node("Bits", scaled(ps("circle", 12, [0.3, 0.5], [2, 3.5], [0.14, 0.26], "#ffffff", drag=4, grow=(1, 0.3)), k))]}
 
 
 # Nine ball trails, in the trail shop's order, one colour family and one shape each.

@@ -91,7 +91,12 @@ static void Pop(GameObject* cylinder) {
   static const std::string kPop = "Prefabs/Effects/CylinderPop";
   if (!Resources::Exists(kPop)) return;
   glm::vec3 tint(1.f);
-  if (auto* m = cylinder->GetComponentInChildren<MeshRenderer>()) tint = glm::vec3(m->material.color);
+  if (auto* m = cylinder->GetComponentInChildren<MeshRenderer>()) {
+    // Glass is pale; a stronger shade of its colour reads against the sky.
+    glm::vec3 c(m->material.color);
+    glm::vec3 grey(glm::dot(c, glm::vec3(0.299f, 0.587f, 0.114f)));
+    tint = glm::clamp(grey + (c - grey) * 2.f, glm::vec3(0.f), glm::vec3(1.f));
+  }
   GameObject* fx = Resources::Instantiate(kPop);
   fx->transform().SetPosition(cylinder->transform().position());
   for (ParticleSystem* ps : fx->GetComponentsInChildren<ParticleSystem>())

@@ -423,7 +423,7 @@ TEST_F(FallingCylinderTest, KnockedOffOnceThroughTwoVolumesAndTheLastOneWinsTheL
 TEST_F(FallingCylinderTest, ALeavingCylinderPopsInItsOwnColourWhereItVanishes) {
   Frames(2);
   auto* model = Obj("W")->transform().GetChild(0)->gameObject()->AddComponent<MeshRenderer>();
-  model->material.color = {0.2f, 0.8f, 0.4f, 0.6f};
+  model->material.color = {0.6f, 0.9f, 0.7f, 0.6f};
   Shoot();
   Ref<GameObject> wObj(Obj("W"));
   auto pops = [this] {
@@ -447,8 +447,9 @@ TEST_F(FallingCylinderTest, ALeavingCylinderPopsInItsOwnColourWhereItVanishes) {
   size_t live = 0;
   for (ParticleSystem* ps : pop->GetComponentsInChildren<ParticleSystem>()) {
     live += ps->particleCount();
-    EXPECT_NEAR(ps->startColor.r / ps->startColor.g, 0.25f, 1e-3f) << "tinted by the cylinder's colour";
-    EXPECT_NEAR(ps->startColor.b / ps->startColor.g, 0.5f, 1e-3f);
+    // Tinted with a stronger shade of the cylinder's green.
+    EXPECT_GT(ps->startColor.g, ps->startColor.b + 0.2f);
+    EXPECT_GT(ps->startColor.b, ps->startColor.r);
   }
   EXPECT_GT(live, 3u);
   Ref<GameObject> popRef(pop);
