@@ -33,19 +33,17 @@ TrailVertex TrailRenderer::At(const glm::vec3& p, double age) const {
 }
 
 namespace {
-// The point at distance d along vertices ordered newest (largest distance) first; d must lie
-// within their span.
-TrailVertex AtDistance(const std::vector<TrailVertex>& v, float d) {
-  for (size_t i = 0; i + 1 < v.size(); ++i) {
-    const TrailVertex& a = v[i];
-    const TrailVertex& b = v[i + 1];
-    if (d > a.distance || d < b.distance) continue;
-    float span = a.distance - b.distance;
-    float u = span > 0 ? (a.distance - d) / span : 0.f;
-    return {glm::mix(a.position, b.position, u), a.width + (b.width - a.width) * u, glm::mix(a.color, b.color, u), d,
-            0.f};
-  }
-  return d >= v.front().distance ? v.front() : v.back();
+// The point at distance d along vertices ordered newest (largest distance) first. Calls come
+// with falling d, so `cursor` (the first vertex at or below the last d) only moves on.
+TrailVertex AtDistance(const std::vector<TrailVertex>& v, size_t& cursor, float d) {
+  while (cursor < v.size() && v[cursor].distance > d) ++cursor;
+  if (cursor == 0) return v.front();
+  if (cursor == v.size()) return v.back();
+  const TrailVertex& a = v[cursor - 1];
+  const TrailVertex& b = v[cursor];
+  float span = a.distance - b.distance;
+  float u = span > 0 ? (a.distance - d) / span : 0.f;
+  return {glm::mix(a.position, b.position, u), a.width + (b.width - a.width) * u, glm::mix(a.color, b.color, u), d, 0.f};
 }
 }  // namespace
 
@@ -81,13 +79,14 @@ std::vector<std::vector<TrailVertex>> TrailRenderer::Ribbons() const {
   float on = spacing * std::clamp(dashLength, 0.f, 1.f);
   if (!(on > 0)) return out;
   // Dash k covers [k·spacing, k·spacing + on] of the distance travelled.
+  size_t cursor = 0;
   for (float k = std::floor(head / spacing); k * spacing + on > tail; k -= 1.f) {
     float hi = std::min(head, k * spacing + on), lo = std::max(tail, k * spacing);
     if (!(hi > lo)) continue;
-    std::vector<TrailVertex> dash{AtDistance(v, hi)};
-    for (const TrailVertex& p : v)
-      if (p.distance < hi && p.distance > lo) dash.push_back(p);
-    dash.push_back(AtDistance(v, lo));
+    std::vector<TrailVertex> dash{AtDistance(v, cursor, hi)};
+    for (; cursor < v.size() && v[cursor].distance > lo; ++cursor)
+      if (v[cursor].distance < hi) dash.push_back(v[cursor]);
+    dash.push_back(AtDistance(v, cursor, lo));
     out.push_back(std::move(dash));
   }
   return out;
@@ -99,8 +98,9 @@ std::vector<TrailVertex> TrailRenderer::Marks() const {
   std::vector<TrailVertex> v = Vertices();
   if (v.empty()) return out;
   float head = v.front().distance, tail = v.back().distance;
+  size_t cursor = 0;
   for (float k = std::floor(head / spacing); k * spacing >= tail; k -= 1.f) {
-    TrailVertex m = AtDistance(v, k * spacing);
+    TrailVertex m = AtDistance(v, cursor, k * spacing);
     if (style == TrailStyle::Sparkles) {
       // Each sparkle twinkles at its own phase and stands at its own turn.
       float phase = k * 2.39996f + static_cast<float>(clock_) * 14.f;
