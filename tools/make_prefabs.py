@@ -79,7 +79,8 @@ def node(name, *comps, children=None):
 UP = [-90, 0, 0]  # turns a cone's +Z axis upwards
 
 # Nine hit effects, in the hit-effect shop's order. Each is a flash on the root (what the cannon
-# plays) and bursts below it that differ in shape, colour and motion.
+# plays) and bursts below it that differ in shape, colour and motion. Nothing lives past 1 s: the
+# level pools four of each, and a pooled effect still playing does not burst again.
 HITS = [
     ("Glass", "#ffffff", [  # white shards that spin and fall, and a crack ring
         ps("shard", 22, [0.5, 0.8], [3, 7], [0.1, 0.22], "#ffffff", colours=["#ffffff", "#bde0fe", "#a2d2ff"],
@@ -91,13 +92,13 @@ HITS = [
     ("Frost", "#48cae4", [  # a wide cold shock wave, and slivers that drift without falling
         ps("ring", 1, 0.45, 0, 0.3, "#90e0ef", shape="point", grow=(0.3, 3.4), fade=0.2, start_rot=(0, 0)),
         ps("ring", 1, 0.3, 0, 0.3, "#caf0f8", shape="point", grow=(0.2, 1.8), fade=0.2, start_rot=(0, 0)),
-        ps("shard", 14, [0.8, 1.2], [1, 2.5], [0.08, 0.16], "#48cae4", drag=1, spin=[-120, 120])]),
+        ps("shard", 14, [0.6, 0.9], [1, 2.5], [0.08, 0.16], "#48cae4", drag=1, spin=[-120, 120])]),
     ("Candy", "#ff4fa3", [  # pink confetti thrown up that flutters down
-        ps("square", 26, [0.8, 1.2], [3.5, 6], [0.08, 0.14], "#ff4fa3",
+        ps("square", 26, [0.7, 1.0], [3.5, 6], [0.08, 0.14], "#ff4fa3",
            colours=["#ff4fa3", "#ff99c8", "#ffffff", "#c9184a"], gravity=-7, drag=2.5, spin=[-600, 600],
            shape="cone", radius=0.05, angle=50, rot=UP)]),
     ("Bubbles", "#2dc653", [  # green bubbles that rise and swell
-        ps("ring", 14, [0.8, 1.3], [0.6, 1.6], [0.12, 0.3], "#52b788", gravity=2.5, drag=1.5, grow=(0.5, 1.4),
+        ps("ring", 14, [0.6, 1.0], [0.6, 1.6], [0.12, 0.3], "#52b788", gravity=2.5, drag=1.5, grow=(0.5, 1.4),
            shape="sphere", radius=0.2),
         ps("circle", 6, [0.3, 0.5], [0.5, 1], [0.25, 0.4], "#b7efc5a0", drag=2, grow=(0.6, 1.5))]),
     ("Fire", "#ff7b00", [  # embers flung out fast that drop, and dark smoke that rises
@@ -110,7 +111,7 @@ HITS = [
            drag=9),
         ps("sparkle", 1, 0.22, 0, 1.6, "#a0c4ff", shape="point", grow=(1, 0.3), fade=0.3, start_rot=(0, 0))]),
     ("Amethyst", "#9d4edd", [  # a few big violet slabs that tumble slowly down
-        ps("shard", 9, [0.9, 1.3], [1.5, 3], [0.28, 0.46], "#9d4edd", colours=["#9d4edd", "#c77dff", "#5a189a"],
+        ps("shard", 9, [0.7, 1.0], [1.5, 3], [0.28, 0.46], "#9d4edd", colours=["#9d4edd", "#c77dff", "#5a189a"],
            gravity=-4, drag=0.5, spin=[-160, 160]),
         ps("ring", 1, 0.3, 0, 0.4, "#c77dff", shape="point", grow=(0.5, 2), start_rot=(0, 0))]),
     ("Ruby", "#e5383b", [  # a turning star burst and heavy red drops

@@ -74,8 +74,9 @@ TEST_F(ContentTest, EachHitEffectFlashesBurstsEndsInTimeAndLooksItsOwn) {
              std::to_string(int(c.g * 4)) + std::to_string(int(c.b * 4)) + " ";
     }
     EXPECT_TRUE(looks.insert(sig).second) << "looks like another hit effect: " << sig;
-    // A pooled effect must be over before the pool comes round to it again.
-    Frames(120);
+    // Over within about a second: a pool of four comes round again soon, and a pooled effect
+    // still playing does not burst again.
+    Frames(64);
     for (ParticleSystem* ps : all) EXPECT_FALSE(ps->isAlive()) << ps->gameObject()->name;
     Destroy(fx);
   }
