@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/fx/FxSystem.h"
 #include "platform/scene/GameObject.h"
@@ -20,7 +21,7 @@ void TrailRenderer::Sample(float dt) {
     points_.push_back({here, clock_, travelled_});
     return;
   }
-  float step = glm::distance(here, points_.back().position);
+  double step = glm::distance(here, points_.back().position);
   if (step >= minVertexDistance) {
     travelled_ = points_.back().distance + step;
     points_.push_back({here, clock_, travelled_});
@@ -35,14 +36,14 @@ TrailVertex TrailRenderer::At(const glm::vec3& p, double age) const {
 namespace {
 // The point at distance d along vertices ordered newest (largest distance) first. Calls come
 // with falling d, so `cursor` (the first vertex at or below the last d) only moves on.
-TrailVertex AtDistance(const std::vector<TrailVertex>& v, size_t& cursor, float d) {
+TrailVertex AtDistance(const std::vector<TrailVertex>& v, size_t& cursor, double d) {
   while (cursor < v.size() && v[cursor].distance > d) ++cursor;
   if (cursor == 0) return v.front();
   if (cursor == v.size()) return v.back();
   const TrailVertex& a = v[cursor - 1];
   const TrailVertex& b = v[cursor];
-  float span = a.distance - b.distance;
-  float u = span > 0 ? (a.distance - d) / span : 0.f;
+  double span = a.distance - b.distance;
+  float u = span > 0 ? static_cast<float>((a.distance - d) / span) : 0.f;
   return {glm::mix(a.position, b.position, u), a.width + (b.width - a.width) * u, glm::mix(a.color, b.color, u), d, 0.f};
 }
 }  // namespace
@@ -75,13 +76,16 @@ std::vector<std::vector<TrailVertex>> TrailRenderer::Ribbons() const {
     out.push_back(std::move(v));
     return out;
   }
-  float head = v.front().distance, tail = v.back().distance;
-  float on = spacing * std::clamp(dashLength, 0.f, 1.f);
+  double head = v.front().distance, tail = v.back().distance;
+  double on = spacing * std::clamp(dashLength, 0.f, 1.f);
   if (!(on > 0)) return out;
   // Dash k covers [k·spacing, k·spacing + on] of the distance travelled.
   size_t cursor = 0;
-  for (float k = std::floor(head / spacing); k * spacing + on > tail; k -= 1.f) {
-    float hi = std::min(head, k * spacing + on), lo = std::max(tail, k * spacing);
+  // An integer count, so a trail that has travelled far cannot stall the loop on float steps.
+  for (int64_t k = static_cast<int64_t>(std::floor(head / spacing));
+       static_cast<double>(k) * spacing + on > tail && out.size() < kMaxPieces; --k) {
+    double start = static_cast<double>(k) * spacing;
+    double hi = std::min(head, start + on), lo = std::max(tail, start);
     if (!(hi > lo)) continue;
     std::vector<TrailVertex> dash{AtDistance(v, cursor, hi)};
     for (; cursor < v.size() && v[cursor].distance > lo; ++cursor)
@@ -97,15 +101,16 @@ std::vector<TrailVertex> TrailRenderer::Marks() const {
   if ((style != TrailStyle::Dots && style != TrailStyle::Sparkles) || !(spacing > 0)) return out;
   std::vector<TrailVertex> v = Vertices();
   if (v.empty()) return out;
-  float head = v.front().distance, tail = v.back().distance;
+  double head = v.front().distance, tail = v.back().distance;
   size_t cursor = 0;
-  for (float k = std::floor(head / spacing); k * spacing >= tail; k -= 1.f) {
-    TrailVertex m = AtDistance(v, cursor, k * spacing);
+  for (int64_t k = static_cast<int64_t>(std::floor(head / spacing));
+       static_cast<double>(k) * spacing >= tail && out.size() < kMaxPieces; --k) {
+    TrailVertex m = AtDistance(v, cursor, static_cast<double>(k) * spacing);
     if (style == TrailStyle::Sparkles) {
       // Each sparkle twinkles at its own phase and stands at its own turn.
-      float phase = k * 2.39996f + static_cast<float>(clock_) * 14.f;
+      float phase = static_cast<float>(k % 1000) * 2.39996f + static_cast<float>(clock_) * 14.f;
       m.width *= 0.45f + 0.55f * std::fabs(std::sin(phase));
-      m.rotation = std::fmod(k * 37.f, 90.f);
+      m.rotation = static_cast<float>(k % 10) * 37.f;
     }
     out.push_back(m);
   }

@@ -11,14 +11,14 @@ namespace gf {
 struct TrailPoint {
   glm::vec3 position{0.f};  // world
   double time = 0;          // trail clock (game seconds) when it was laid
-  float distance = 0;       // metres the node had travelled since the trail started
+  double distance = 0;      // metres the node had travelled since the trail started
 };
 
 struct TrailVertex {
   glm::vec3 position{0.f};  // world
   float width = 0;
   glm::vec4 color{1.f};
-  float distance = 0;  // along the path, as in TrailPoint
+  double distance = 0;  // along the path, as in TrailPoint
   float rotation = 0;  // degrees, for marks
 };
 
@@ -51,6 +51,9 @@ class TrailRenderer : public Behaviour {
   const std::deque<TrailPoint>& points() const { return points_; }  // oldest first
   // What to draw: from the node (its current position while emitting) back to the oldest point.
   std::vector<TrailVertex> Vertices() const;
+  // Dashes or marks of one trail at most, the newest: a node that jumps far (teleported while
+  // its trail still holds old points) must not make millions of them.
+  static constexpr size_t kMaxPieces = 256;
   // The ribbons to draw, newest point first in each: the whole path, or its dashes. None for
   // the mark styles.
   std::vector<std::vector<TrailVertex>> Ribbons() const;
@@ -69,7 +72,7 @@ class TrailRenderer : public Behaviour {
   TrailVertex At(const glm::vec3& p, double age) const;
   std::deque<TrailPoint> points_;
   double clock_ = 0;
-  float travelled_ = 0;
+  double travelled_ = 0;
 };
 
 }  // namespace gf

@@ -164,6 +164,27 @@ TEST_F(TrailTest, DashesAndMarksStayFixedToThePathTravelled) {
   EXPECT_NEAR(marks.back().position.z, 50.1f, 1e-4f);
 }
 
+TEST_F(TrailTest, AFarJumpOrAFarJourneyKeepsThePiecesFewAndStillMakesThem) {
+  trail->spacing = 0.01f;
+  Frames(1);
+  ball->transform().SetPosition({0, 0, 2e5f});  // a jump: the old point spans 200 km to it
+  Frames(1);
+  for (TrailStyle style : {TrailStyle::Dashes, TrailStyle::Dots}) {
+    trail->style = style;
+    EXPECT_LE(trail->Ribbons().size() + trail->Marks().size(), TrailRenderer::kMaxPieces);
+  }
+  // Once the old point has aged away the trail is half a metre again, though more than 2^24
+  // spacings from its start, where a float count would no longer step by one.
+  Frames(40);
+  Fly(5, 0.1f);
+  for (TrailStyle style : {TrailStyle::Dashes, TrailStyle::Dots}) {
+    trail->style = style;
+    size_t pieces = trail->Ribbons().size() + trail->Marks().size();
+    EXPECT_GT(pieces, 30u);
+    EXPECT_LT(pieces, 70u);
+  }
+}
+
 TEST_F(TrailTest, StyleFieldsLoadAndBadOnesAreNamed) {
   Json tpl = Json::parse(R"({"name": "T", "components": [{"type": "TrailRenderer", "style": "dashes",
       "spacing": 0.5, "dashLength": 0.25, "additive": true}]})");
