@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the cannon models and projectile templates to assets/Prefabs/.
+"""Writes the cannon models, projectile templates and effects to assets/Prefabs/.
 
 Cannon i fires Prefabs/Projectiles/Ball_Cannon<i>; boosters fire Ball_<BoosterType name>.
 Deterministic; run it again after changing it. See docs/layouts.md for the node format.
 """
 import json
+import math
 import os
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "assets", "Prefabs")
@@ -25,15 +26,6 @@ CANNONS = [
 TWO_VERTICAL = {1, 11, 15}
 TWO_BARRELS = {10}
 
-# Nine ball trails, in the trail shop's order: (start colour, end colour, width, seconds).
-TRAILS = [
-    ("#ffffffcc", "#ffffff00", 0.16, 0.25), ("#ffb703ff", "#e6394600", 0.22, 0.30),
-    ("#90e0efff", "#00b4d800", 0.20, 0.30), ("#f15bb5ff", "#00bbf900", 0.24, 0.35),
-    ("#ffd166ff", "#ff9f1c00", 0.20, 0.30), ("#b8f35aff", "#38b00000", 0.22, 0.30),
-    ("#7209b7ff", "#3a0ca300", 0.26, 0.40), ("#ffffffff", "#caf0f800", 0.12, 0.55),
-    ("#ff8fabff", "#fb6f9200", 0.30, 0.30),
-]
-
 # Height over the flight, 0 at the cannon and 1 at the far end; 0.8 is the spawn height.
 HEIGHT_CURVE = [[0, 0.8], [0.25, 0.9], [0.5, 0.84], [0.75, 0.72], [1, 0.5]]
 
@@ -49,13 +41,162 @@ def mesh(m, size, color, gloss=0.5, offset=None, emission=None, glass=False):
     return c
 
 
+def ps(look, count, life, speed, size, colour, *, rate=0, duration=0.2, looping=False, gravity=0, drag=0,
+       shape="sphere", radius=0.05, angle=25, rot=None, spin=0, start_rot=(0, 360), fade=0.5, grow=None,
+       colours=None, additive=False, max_particles=None, play_on_awake=True, end_colour=None):
+    """A one-shot (or, with a rate, looping) world-space particle system."""
+    c = {"type": "ParticleSystem", "duration": duration, "looping": looping, "playOnAwake": play_on_awake,
+         "maxParticles": max_particles or max(count * 2, int(rate * (life[1] if isinstance(life, list) else life)) + 8),
+         "rateOverTime": rate, "bursts": [{"time": 0, "count": count}] if count else [],
+         "startLifetime": life, "startSpeed": speed, "startSize": size, "startRotation": list(start_rot),
+         "spin": spin, "colorOverLifetime": [{"time": 0, "color": [1, 1, 1, 1]}, {"time": fade, "color": [1, 1, 1, 1]},
+                                             {"time": 1, "color": end_colour or [1, 1, 1, 0]}],
+         "gravity": [0, gravity, 0], "drag": drag, "shape": shape, "radius": radius, "angle": angle,
+         "simulationSpace": "world", "additive": additive, "look": look}
+    if colours:
+        c["startColors"] = colours
+    else:
+        c["startColor"] = colour
+    if grow:
+        c["sizeOverLifetime"] = [[0, grow[0]], [1, grow[1]]]
+    if rot:
+        c["shapeRotation"] = rot
+    return c
+
+
+def flash(colour, size=1.3, life=0.12):
+    # The bright flash at the point of impact: one glow that swells and fades fast.
+    return ps("glow", 1, life, 0, size, colour, additive=True, shape="point", grow=(0.5, 1.3), fade=0.2, start_rot=(0, 0))
+
+
+def node(name, *comps, children=None):
+    n = {"name": name, "components": list(comps)}
+    if children:
+        n["children"] = children
+    return n
+
+
+UP = [-90, 0, 0]  # turns a cone's +Z axis upwards
+
+# Nine hit effects, in the hit-effect shop's order. Each is a flash on the root (what the cannon
+# plays) and bursts below it that differ in shape, colour and motion. Nothing lives past 1 s: the
+# level pools four of each, and a pooled effect still playing does not burst again.
+HITS = [
+    ("Glass", "#ffffff", [  # white shards that spin and fall, and a crack ring
+        ps("shard", 22, [0.5, 0.8], [3, 7], [0.1, 0.22], "#ffffff", colours=["#ffffff", "#bde0fe", "#a2d2ff"],
+           gravity=-9, drag=1, spin=[-900, 900]),
+        ps("ring", 1, 0.25, 0, 0.5, "#ffffffe0", shape="point", grow=(0.4, 2.6), fade=0.3, start_rot=(0, 0))]),
+    ("Gold dust", "#ffd60a", [  # gold sparkles that hang and twinkle, with falling dust
+        ps("sparkle", 14, [0.6, 1.0], [1.5, 3], [0.2, 0.36], "#ffd60a", drag=3, gravity=-0.6, spin=[-220, 220]),
+        ps("glow", 24, [0.4, 0.7], [2, 4], [0.05, 0.09], "#ffc300", gravity=-4, drag=1)]),
+    ("Frost", "#48cae4", [  # a wide cold shock wave, and slivers that drift without falling
+        ps("ring", 1, 0.45, 0, 0.3, "#90e0ef", shape="point", grow=(0.3, 3.4), fade=0.2, start_rot=(0, 0)),
+        ps("ring", 1, 0.3, 0, 0.3, "#caf0f8", shape="point", grow=(0.2, 1.8), fade=0.2, start_rot=(0, 0)),
+        ps("shard", 14, [0.6, 0.9], [1, 2.5], [0.08, 0.16], "#48cae4", drag=1, spin=[-120, 120])]),
+    ("Candy", "#ff4fa3", [  # pink confetti thrown up that flutters down
+        ps("square", 26, [0.7, 1.0], [3.5, 6], [0.08, 0.14], "#ff4fa3",
+           colours=["#ff4fa3", "#ff99c8", "#ffffff", "#c9184a"], gravity=-7, drag=2.5, spin=[-600, 600],
+           shape="cone", radius=0.05, angle=50, rot=UP)]),
+    ("Bubbles", "#2dc653", [  # green bubbles that rise and swell
+        ps("ring", 14, [0.6, 1.0], [0.6, 1.6], [0.12, 0.3], "#52b788", gravity=2.5, drag=1.5, grow=(0.5, 1.4),
+           shape="sphere", radius=0.2),
+        ps("circle", 6, [0.3, 0.5], [0.5, 1], [0.25, 0.4], "#b7efc5a0", drag=2, grow=(0.6, 1.5))]),
+    ("Fire", "#ff7b00", [  # embers flung out fast that drop, and dark smoke that rises
+        ps("glow", 32, [0.3, 0.6], [4, 9], [0.06, 0.13], "#ff7b00", colours=["#ff7b00", "#ffb700", "#ff4800"],
+           gravity=-9, drag=1.5),
+        ps("circle", 7, [0.6, 0.9], [0.4, 1.0], [0.25, 0.4], "#5a5a5a80", gravity=1.5, drag=1.5, grow=(0.8, 2.2),
+           fade=0.3, radius=0.25)]),
+    ("Spark", "#4361ee", [  # electric sparks that snap outwards and stop, round a star
+        ps("glow", 40, [0.3, 0.55], [9, 15], [0.1, 0.16], "#4361ee", colours=["#4361ee", "#3a0ca3", "#4cc9f0"],
+           drag=9),
+        ps("sparkle", 1, 0.22, 0, 1.6, "#a0c4ff", shape="point", grow=(1, 0.3), fade=0.3, start_rot=(0, 0))]),
+    ("Amethyst", "#9d4edd", [  # a few big violet slabs that tumble slowly down
+        ps("shard", 9, [0.7, 1.0], [1.5, 3], [0.28, 0.46], "#9d4edd", colours=["#9d4edd", "#c77dff", "#5a189a"],
+           gravity=-4, drag=0.5, spin=[-160, 160]),
+        ps("ring", 1, 0.3, 0, 0.4, "#c77dff", shape="point", grow=(0.5, 2), start_rot=(0, 0))]),
+    ("Ruby", "#e5383b", [  # a turning star burst and heavy red drops
+        ps("sparkle", 1, 0.3, 0, 0.6, "#ff4d6d", shape="point", grow=(0.5, 3.4), spin=240, start_rot=(0, 0),
+           fade=0.3),
+        ps("circle", 20, [0.5, 0.8], [3, 6], [0.07, 0.13], "#e5383b", colours=["#e5383b", "#a4161a"],
+           gravity=-14, drag=0.5, fade=0.7)]),
+]
+
+
+def scaled(c, k):
+    # The same motion k times larger: sizes, speeds, gravity and radius scale alike.
+    c = json.loads(json.dumps(c))
+    for f in ("startSize", "startSpeed", "radius"):
+        c[f] = [v * k for v in c[f]] if isinstance(c[f], list) else c[f] * k
+    c["gravity"] = [v * k for v in c["gravity"]]
+    return c
+
+
+HIT_SCALE = 1.6  # the cylinders are 12-20 m from the camera
+
+
+# Every hit breaks glass: a few clear shards besides the effect's own bursts.
+GLASS_BITS = ps("shard", 8, [0.4, 0.7], [2.5, 5], [0.08, 0.16], "#ffffffd0", colours=["#ffffffd0", "#e0f4ffd0"],
+                gravity=-9, drag=1, spin=[-900, 900])
+
+
+def hit_effect(i):
+    name, colour, bursts = HITS[i]
+    if i != 0:  # the glass effect is all shards already
+        bursts = bursts + [GLASS_BITS]
+    return {"name": f"Hit{i}", "comment": f"Hit effect {i}: {name}",
+            "components": [scaled(flash(colour), HIT_SCALE), {"type": "HitAnimCallback"}],
+            "children": [node(f"Burst{k}", scaled(b, HIT_SCALE)) for k, b in enumerate(bursts)]}
+
+
+def cylinder_pop():
+    # Shown where a cylinder that has left the level vanishes; the game tints it the cylinder's colour.
+    k = 1.8
+    return {"name": "CylinderPop", "components": [scaled(flash("#ffffff", 1.0, 0.12), k)], "children": [
+        node("Ring", scaled(ps("ring", 1, 0.25, 0, 0.3, "#ffffff", shape="point", grow=(0.3, 2.4), start_rot=(0, 0)), k)),
+        node("Bits", scaled(ps("circle", 12, [0.3, 0.5], [2, 3.5], [0.14, 0.26], "#ffffff", drag=4, grow=(1, 0.3)), k))]}
+
+
+# Nine ball trails, in the trail shop's order, one colour family and one shape each.
+def ribbon(start, end, width, seconds, **extra):
+    c = {"type": "TrailRenderer", "time": seconds, "minVertexDistance": 0.08, "widthStart": width, "widthEnd": 0,
+         "colorStart": start, "colorEnd": end}
+    c.update(extra)
+    return c
+
+
+TRAILS = [
+    ("White streak", [ribbon("#ffffffcc", "#ffffff00", 0.16, 0.25)], []),
+    ("Fire", [ribbon("#ff8800ff", "#e6394600", 0.2, 0.22)],
+     [ps("glow", 0, [0.25, 0.45], [0.3, 1], [0.1, 0.2], "#ff8800", rate=90, looping=True, duration=1,
+         colours=["#ff8800", "#ffb703", "#ff5400"], gravity=2, grow=(1, 0.2), radius=0.08)]),
+    ("Ice sparkles", [ribbon("#00b4d8ff", "#0077b600", 0.38, 0.45, style="sparkles", spacing=0.45)],
+     []),
+    ("Candy dashes", [ribbon("#ff4fa3ff", "#ff99c800", 0.24, 0.45, style="dashes", spacing=0.6, dashLength=0.55)],
+     []),
+    ("Gold beads", [ribbon("#ffd60aff", "#ffc30000", 0.26, 0.4, style="dots", spacing=0.4)], []),
+    ("Bubbles", [ribbon("#52b78860", "#52b78800", 0.06, 0.3)],
+     [ps("ring", 0, [0.5, 0.8], [0.2, 0.6], [0.12, 0.24], "#2dc653", rate=45, looping=True, duration=1,
+         gravity=1.5, drag=1, grow=(0.6, 1.3), radius=0.12)]),
+    ("Purple smoke",
+     [ps("circle", 0, [0.5, 0.7], [0.1, 0.4], [0.2, 0.32], "#7b2cbfa0", rate=70, looping=True, duration=1,
+         colours=["#7b2cbfa0", "#9d4edda0", "#5a189aa0"], drag=1, grow=(0.8, 2), fade=0.2, radius=0.08)], []),
+    ("Blue glow", [ribbon("#3a86ffa0", "#3a0ca300", 0.55, 0.5)],
+     [ribbon("#4cc9f0ff", "#3a86ff00", 0.12, 0.35)]),
+    ("Rainbow confetti",
+     [ps("square", 0, [0.5, 0.8], [0.3, 1.2], [0.08, 0.13], "#ffffff", rate=60, looping=True, duration=1,
+         colours=["#ff595e", "#ffca3a", "#8ac926", "#1982c4", "#6a4c93", "#ff924c"], gravity=-3, drag=1,
+         spin=[-540, 540], radius=0.1)], []),
+]
+
+
 def trails():
     out = []
-    for i, (a, b, w, t) in enumerate(TRAILS):
-        out.append({"name": f"Trail{i}", "active": False, "components": [
-            {"type": "TrailRenderer", "time": t, "minVertexDistance": 0.08, "widthStart": w, "widthEnd": 0,
-             "colorStart": a, "colorEnd": b},
-            {"type": "BallTrail"}]})
+    for i, (name, comps, children) in enumerate(TRAILS):
+        kids = [node(f"Part{k}", c) for k, c in enumerate(children)]
+        t = {"name": f"Trail{i}", "comment": name, "active": False, "components": comps + [{"type": "BallTrail"}]}
+        if kids:
+            t["children"] = kids
+        out.append(t)
     return out
 
 
@@ -103,21 +244,132 @@ def muzzle_flash(name, pos):
         "shape": "cone", "radius": 0.05, "angle": 25, "simulationSpace": "world"}]}
 
 
+DARK = "#2b2d42"
+
+
+def part(name, m, pos, size, colour, rot=None, gloss=0.5, emission=None):
+    n = {"name": name, "position": pos, "components": [mesh(m, size, colour, gloss, emission=emission)]}
+    if rot:
+        n["rotation"] = rot
+    return n
+
+
+def wheels(d=0.7, x=0.62, z=-0.2, w=0.16, colour=DARK):
+    return [part(f"Wheel{s}", "cylinder", [sx * x, -0.5, z], [d, w, d], colour, [0, 0, 90], 0.3)
+            for s, sx in (("L", -1), ("R", 1))]
+
+
+def tracks(x=0.62, length=1.5, colour=DARK):
+    return [part(f"Track{s}", "rounded_box", [sx * x, -0.55, -0.25], [0.3, 0.4, length], colour, gloss=0.3)
+            for s, sx in (("L", -1), ("R", 1))]
+
+
+def base_box(body, size=(1.1, 0.35, 1.3), y=-0.55, z=-0.2, m="box"):
+    return part("Base", m, [0, y, z], list(size), body, gloss=0.4)
+
+
+def dome(body, d=0.8, y=-0.2, z=-0.45):
+    return part("Dome", "sphere", [0, y, z], [d, d, d], body, gloss=0.6)
+
+
+def cannon_parts(i, body, tube):
+    """Each cannon's own silhouette from the level camera, behind and above it: the barrel runs
+    up the screen, so its length, girth, muzzle and count show, as do the parts beside and on
+    top of the body."""
+    b = lambda length=1.1, r=0.2, pos=(0, 0, -0.35), name="Barrel": barrel(name, list(pos), body, tube, length, r)
+    if i == 0:  # field gun: two wheels, one plain barrel
+        return [base_box(body), *wheels(), dome(body), b()]
+    if i == 1:  # double decker on wheels: two barrels stacked
+        return [base_box(body), *wheels(0.8), dome(body),
+                b(name="BarrelLow"), b(0.9, 0.16, (0, 0.5, -1.2), "BarrelHigh"),
+                part("Strut", "box", [0, 0.25, -0.9], [0.14, 0.6, 0.14], tube),
+                part("CrateL", "box", [-0.8, -0.15, -0.7], [0.35, 0.45, 0.55], tube, gloss=0.3),
+                part("CrateR", "box", [0.8, -0.15, -0.7], [0.35, 0.45, 0.55], tube, gloss=0.3)]
+    if i == 2:  # mortar: a short fat tube on a round turntable, no wheels
+        return [part("Base", "cylinder", [0, -0.6, -0.3], [1.5, 0.3, 1.5], body, gloss=0.4),
+                part("Ring", "torus", [0, -0.45, -0.3], [1.6, 0.2, 1.6], tube, gloss=0.7),
+                dome(body, 0.9, -0.25, -0.35), b(0.7, 0.36, (0, 0.05, -0.1))]
+    if i == 3:  # long gun: a thin barrel twice the usual length with a scope on top
+        return [base_box(body, (0.8, 0.3, 1.2)), *wheels(0.55, 0.5), dome(body, 0.6),
+                b(2.2, 0.12, (0, 0, 0.2)),
+                part("Scope", "cylinder", [0, 0.25, -0.3], [0.16, 0.7, 0.16], tube, [90, 0, 0], 0.8),
+                part("ScopeMount", "box", [0, 0.14, -0.3], [0.06, 0.16, 0.1], tube)]
+    if i == 4:  # blunderbuss: a bell-mouthed barrel that flares at the front
+        return [base_box(body), *wheels(0.6), dome(body),
+                barrel("Barrel", [0, 0, -0.45], body, tube, 0.9, 0.16),
+                part("Bell", "cone", [0, 0, 0.25], [0.9, 0.6, 0.9], tube, [-90, 0, 0], 0.7)]
+    if i == 5:  # gatling: six thin barrels round a hub
+        ring = [part(f"Tube{k}", "cylinder", [0.2 * math.cos(k * math.pi / 3), 0.2 * math.sin(k * math.pi / 3), -0.3],
+                     [0.1, 1.3, 0.1], tube, [90, 0, 0], 0.7) for k in range(6)]
+        return [base_box(body, (1.0, 0.3, 1.2)), *wheels(0.6, 0.58), dome(body, 0.7),
+                part("Hub", "cylinder", [0, 0, -0.5], [0.62, 0.5, 0.62], body, [90, 0, 0], 0.6),
+                part("Collar", "torus", [0, 0, 0.2], [0.7, 0.16, 0.7], body, [90, 0, 0], 0.8), *ring]
+    if i == 6:  # triple loader: three balls wait in a rack on top
+        rack = [part(f"Shot{k}", "sphere", [0, 0.45, -0.95 + 0.32 * k], [0.3, 0.3, 0.3], "#ffd166", gloss=0.9)
+                for k in range(3)]
+        return [base_box(body, (1.1, 0.35, 1.5)), *wheels(), dome(body), b(1.2, 0.2),
+                part("Rack", "box", [0, 0.28, -0.63], [0.2, 0.08, 1.1], tube), *rack]
+    if i == 7:  # tank: tracks and a big round turret with a short barrel
+        return [base_box(body, (1.0, 0.3, 1.5)), *tracks(0.65, 1.7),
+                part("Turret", "sphere", [0, -0.05, -0.45], [1.2, 0.9, 1.2], body, gloss=0.6),
+                b(1.0, 0.18, (0, 0.1, 0.05)),
+                part("Hatch", "cylinder", [0.2, 0.4, -0.6], [0.35, 0.1, 0.35], tube)]
+    if i == 8:  # jet: long swept wings out to the sides and a tail fin
+        return [base_box(body, (0.7, 0.35, 1.4)), dome(body, 0.7), b(1.3, 0.17),
+                part("WingL", "box", [-0.85, -0.35, -0.55], [1.1, 0.06, 0.5], tube, [0, -25, 0]),
+                part("WingR", "box", [0.85, -0.35, -0.55], [1.1, 0.06, 0.5], tube, [0, 25, 0]),
+                part("Fin", "box", [0, 0.25, -0.95], [0.06, 0.6, 0.45], tube, [20, 0, 0])]
+    if i == 9:  # star: spikes all round the body
+        spikes = [part(f"Spike{k}", "cone", [0.62 * math.cos(a), -0.25, -0.45 + 0.62 * math.sin(a)], [0.22, 0.5, 0.22],
+                       tube, [0, -math.degrees(a), -90])
+                  for k, a in enumerate(math.pi * 0.25 * k for k in range(8))]
+        return [part("Base", "cylinder", [0, -0.55, -0.45], [1.0, 0.35, 1.0], body, gloss=0.4), dome(body, 0.85),
+                b(1.1, 0.18), *spikes]
+    if i == 10:  # two barrels side by side (the two-barrel cannon)
+        return [base_box(body, (1.3, 0.35, 1.3)), *wheels(0.7, 0.72), dome(body, 0.85)]
+    if i == 11:  # tower: stacked barrels on a tall column with tracks
+        return [base_box(body, (1.0, 0.3, 1.4)), *tracks(0.6, 1.5),
+                part("Column", "box", [0, 0.1, -1.0], [0.6, 1.1, 0.5], body, gloss=0.5),
+                b(name="BarrelLow"), b(0.9, 0.16, (0, 0.5, -1.2), "BarrelHigh"),
+                part("Cap", "box", [0, 0.75, -1.0], [0.7, 0.1, 0.6], tube)]
+    if i == 12:  # rocket pod: a flat launcher with three rockets lying on top
+        rockets = []
+        for k in range(3):
+            x = 0.34 * (k - 1)
+            rockets += [part(f"Tube{k}", "cylinder", [x, 0.32, -0.45], [0.26, 1.1, 0.26], tube, [90, 0, 0], 0.7),
+                        part(f"Tip{k}", "cone", [x, 0.32, 0.25], [0.26, 0.35, 0.26], "#ef233c", [90, 0, 0], 0.6)]
+        return [base_box(body, (1.1, 0.3, 1.2)), *wheels(0.55, 0.6),
+                part("Pivot", "cylinder", [0, -0.35, -0.4], [0.3, 0.4, 0.3], tube),
+                part("Pod", "rounded_box", [0, -0.02, -0.55], [1.15, 0.45, 1.0], body, gloss=0.5), *rockets]
+    if i == 13:  # siege gun: huge wheels and a very thick banded barrel
+        bands = [part(f"Hoop{k}", "torus", [0, 0, -0.4 + 0.35 * k], [0.8, 0.2, 0.8], body, [90, 0, 0], 0.8)
+                 for k in range(3)]
+        return [base_box(body, (1.0, 0.35, 1.4)), *wheels(1.3, 0.7, -0.35, 0.2, "#3e2723"), dome(body, 0.9),
+                b(1.2, 0.32, (0, 0.05, -0.25)), *bands]
+    if i == 14:  # coil gun: the barrel runs through three wide rings
+        coils = [part(f"Coil{k}", "torus", [0, 0, -0.6 + 0.45 * k], [1.0 - 0.15 * k, 0.14, 1.0 - 0.15 * k], "#90e0ef",
+                      [90, 0, 0], 0.9, emission=[0.2, 0.6, 0.8]) for k in range(3)]
+        return [base_box(body, (0.9, 0.3, 1.3)), *wheels(0.55, 0.52), b(1.5, 0.13, (0, 0, -0.2)), *coils]
+    if i == 15:  # winged double decker: stacked barrels between two upright fins
+        return [base_box(body), *wheels(), dome(body),
+                b(name="BarrelLow"), b(0.9, 0.16, (0, 0.5, -1.2), "BarrelHigh"),
+                part("FinL", "box", [-0.55, 0.2, -0.7], [0.08, 0.9, 0.9], tube, [0, 0, 20]),
+                part("FinR", "box", [0.55, 0.2, -0.7], [0.08, 0.9, 0.9], tube, [0, 0, -20])]
+    if i == 16:  # crossbow: a wide bow across the front and a stock behind
+        return [part("Stock", "box", [0, -0.3, -0.6], [0.35, 0.3, 1.6], body, gloss=0.4),
+                part("Legs", "box", [0, -0.6, -0.6], [1.0, 0.12, 0.3], tube),
+                b(1.2, 0.14, (0, 0, -0.1)),
+                part("BowL", "box", [-0.6, 0, 0.05], [1.1, 0.12, 0.12], tube, [0, 22, 0], 0.6),
+                part("BowR", "box", [0.6, 0, 0.05], [1.1, 0.12, 0.12], tube, [0, -22, 0], 0.6),
+                part("String", "box", [0, 0, -0.2], [2.0, 0.03, 0.03], "#fefae0")]
+    raise ValueError(i)
+
+
 def cannon(i):
     body, tube, _, _ = CANNONS[i]
-    parts = [
-        {"name": "Base", "position": [0, -0.55, -0.2], "components": [mesh("box", [1.1, 0.35, 1.3], body, 0.4)]},
-        {"name": "WheelL", "position": [-0.62, -0.5, -0.2], "rotation": [0, 0, 90],
-         "components": [mesh("cylinder", [0.7, 0.16, 0.7], "#2b2d42", 0.3)]},
-        {"name": "WheelR", "position": [0.62, -0.5, -0.2], "rotation": [0, 0, 90],
-         "components": [mesh("cylinder", [0.7, 0.16, 0.7], "#2b2d42", 0.3)]},
-        {"name": "Dome", "position": [0, -0.2, -0.45], "components": [mesh("sphere", [0.8, 0.8, 0.8], body, 0.6)]},
-    ]
+    parts = cannon_parts(i, body, tube)
     comps = []
-    if i in TWO_VERTICAL:
-        parts.append(barrel("BarrelLow", [0, 0, -0.35], body, tube))
-        parts.append(barrel("BarrelHigh", [0, 0.5, -1.2], body, tube, 0.9, 0.16))
-    elif i in TWO_BARRELS:
+    if i in TWO_BARRELS:
         for side, x in (("L", -0.3), ("R", 0.3)):
             b = barrel(f"Barrel{side}", [x, 0, -0.35], body, tube, 1.0, 0.15)
             b["components"] = [barrel_recoil(-0.35)]
@@ -126,19 +378,13 @@ def cannon(i):
         comps.append({"type": "TwoBarrelsCannon", "CannonBall": f"Prefabs/Projectiles/Ball_Cannon{i}",
                       "BarrelsPS": ["@FlashL", "@FlashR"],
                       "BarrelsAnims": ["@BarrelL", "@BarrelR"]})
-    else:
-        r = 0.24 if i in (4, 7, 13, 15) else 0.2
-        parts.append(barrel("Barrel", [0, 0, -0.35], body, tube, 1.1, r))
-    # Rings and fins tell the cannons apart at a glance.
-    for k in range(i % 4):
-        parts.append({"name": f"Band{k}", "position": [0, -0.38 + 0.06 * k, -0.2 - 0.3 * k],
-                      "components": [mesh("box", [1.14, 0.05, 0.08], tube, 0.7)]})
     return {"name": f"Cannon_{i}", "comment": f"Cannon {i}", "components": comps, "children": parts}
 
 
 def main():
     os.makedirs(os.path.join(ROOT, "Projectiles"), exist_ok=True)
     os.makedirs(os.path.join(ROOT, "Cannons"), exist_ok=True)
+    os.makedirs(os.path.join(ROOT, "Effects"), exist_ok=True)
 
     def write(rel, data):
         with open(os.path.join(ROOT, rel), "w") as f:
@@ -157,6 +403,9 @@ def main():
             extra = [{"name": "Fuse", "position": [0, radius, 0],
                       "components": [mesh("cylinder", [0.06, 0.14, 0.06], "#ffb703", 0.4, emission=[1, 0.6, 0.1])]}]
         write(f"Projectiles/Ball_{n}.json", ball(f"Ball_{n}", colour, radius, k, extra))
+    for i in range(len(HITS)):
+        write(f"Effects/Hit{i}.json", hit_effect(i))
+    write("Effects/CylinderPop.json", cylinder_pop())
     print("wrote prefabs to", os.path.normpath(ROOT))
 
 

@@ -78,6 +78,31 @@ static void BM_TrailFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TrailFrame)->Arg(10)->Arg(100);
 
+// What the drawer asks of 100 trails of one style each frame: their ribbons, dashes or marks.
+static void BM_TrailPieces(benchmark::State& state) {
+  World w;
+  std::vector<TrailRenderer*> trails;
+  for (int i = 0; i < 100; ++i) {
+    GameObject* g = w.scene.CreateObject("Ball");
+    auto* t = g->AddComponent<TrailRenderer>();
+    t->time = 0.5f;
+    t->minVertexDistance = 0.05f;
+    t->spacing = 0.4f;
+    t->style = static_cast<TrailStyle>(state.range(0));
+    trails.push_back(t);
+  }
+  for (int f = 0; f < 60; ++f) {  // a full half-second trail behind each
+    for (TrailRenderer* t : trails) t->gameObject()->transform().Translate({0, 0, 0.4f}, true);
+    w.scene.RunSystems(kDt);
+  }
+  size_t pieces = 0;
+  for (auto _ : state) {
+    for (TrailRenderer* t : trails) pieces += t->Ribbons().size() + t->Marks().size();
+    benchmark::DoNotOptimize(pieces);
+  }
+}
+BENCHMARK(BM_TrailPieces)->Arg(0)->Arg(1)->Arg(2)->Arg(3);  // ribbon, dashes, dots, sparkles
+
 // One frame of `n` animators, each writing position, rotation and scale.
 static void BM_AnimatorFrame(benchmark::State& state) {
   World w;

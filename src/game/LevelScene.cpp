@@ -244,16 +244,13 @@ void BuildLevelScene(Scene& scene) {
   }
   for (int t = 0; t < kBoosterTypeCount; ++t)
     cannon->BoosterProjectiles[static_cast<size_t>(t)] = ProjectilePath(static_cast<BoosterType>(t));
-  // Nine hit effects, each a pool of four reusable bursts.
-  static const unsigned kHitColours[9] = {0xffffff, 0xffd166, 0x90e0ef, 0xf15bb5, 0x06d6a0,
-                                          0xff6d00, 0xb8f35a, 0xc77dff, 0xff4d6d};
+  // Nine hit effects (templates from tools/make_prefabs.py), each a pool of four reusable bursts.
   GameObject* hits = scene.CreateObject("HitEffects");
   for (int g = 0; g < 9; ++g) {
     GameObject* group = scene.CreateObject("HitEffect" + std::to_string(g), hits);
     for (int k = 0; k < 4; ++k) {
-      GameObject* fxGO = scene.CreateObject("Hit" + std::to_string(k), group);
-      fx::AddGlassHitSparks(fxGO)->startColor = Hex(kHitColours[g]);
-      fxGO->AddComponent<HitAnimCallback>();
+      GameObject* fxGO = Resources::Instantiate("Prefabs/Effects/Hit" + std::to_string(g), group);
+      fxGO->name = "Hit" + std::to_string(k);
       fxGO->SetActive(false);
     }
     group->SetActive(false);

@@ -5,7 +5,10 @@
 #include "level/UiManager.h"
 #include "base/Tags.h"
 #include "platform/core/Log.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/Visuals.h"
 #include "platform/scene/Types.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
@@ -83,6 +86,24 @@ void CylinderBase::OnCollisionExit(const Collision& c) {
   }
 }
 
+// A pop in the cylinder's own colour where it vanishes, so a player sees each one go.
+static void Pop(GameObject* cylinder) {
+  static const std::string kPop = "Prefabs/Effects/CylinderPop";
+  if (!Resources::Exists(kPop)) return;
+  glm::vec3 tint(1.f);
+  if (auto* m = cylinder->GetComponentInChildren<MeshRenderer>()) {
+    // Glass is pale; a stronger shade of its colour reads against the sky.
+    glm::vec3 c(m->material.color);
+    glm::vec3 grey(glm::dot(c, glm::vec3(0.299f, 0.587f, 0.114f)));
+    tint = glm::clamp(grey + (c - grey) * 2.f, glm::vec3(0.f), glm::vec3(1.f));
+  }
+  GameObject* fx = Resources::Instantiate(kPop);
+  fx->transform().SetPosition(cylinder->transform().position());
+  for (ParticleSystem* ps : fx->GetComponentsInChildren<ParticleSystem>())
+    ps->startColor = glm::vec4(tint * glm::vec3(ps->startColor), ps->startColor.a);
+  Destroy(fx, 1.5f);
+}
+
 void CylinderBase::OnTriggerEnter(Collider* other) {
   if (!physicsActive_ || !other || exitFromUnparentTriger_) return;
   if (!other->CompareTag(tags::UnparentTrigger)) return;
@@ -91,7 +112,10 @@ void CylinderBase::OnTriggerEnter(Collider* other) {
   Unregister();
   Ref<GameObject> self(gameObject());
   tween::Scale(gameObject(), glm::vec3(0.01f), 0.3f).OnComplete([self] {
-    if (GameObject* g = self.Get()) Destroy(g);
+    if (GameObject* g = self.Get()) {
+      Pop(g);
+      Destroy(g);
+    }
   });
   exitFromUnparentTriger_ = true;
 }

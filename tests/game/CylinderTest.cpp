@@ -2,8 +2,10 @@
 // play when they fall into a catch volume.
 #include <cmath>
 
+#include "platform/fx/ParticleSystem.h"
 #include "platform/physics/Components.h"
 #include "platform/scene/Resources.h"
+#include "platform/scene/Visuals.h"
 #include "platform/sdk/HapticsDevice.h"
 #include "services/Services.h"
 #include "platform/tween/Tween.h"
@@ -417,6 +419,44 @@ TEST_F(FallingCylinderTest, KnockedOffOnceThroughTwoVolumesAndTheLastOneWinsTheL
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Finished);
   ASSERT_NE(fObj.Get(), nullptr);
   EXPECT_GT(fObj->transform().localScale().x, 0.5f);
+}
+
+TEST_F(FallingCylinderTest, ALeavingCylinderPopsInItsOwnColourWhereItVanishes) {
+  Frames(2);
+  auto* model = Obj("W")->transform().GetChild(0)->gameObject()->AddComponent<MeshRenderer>();
+  model->material.color = {0.6f, 0.9f, 0.7f, 0.6f};
+  Shoot();
+  Ref<GameObject> wObj(Obj("W"));
+  auto pops = [this] {
+    std::vector<GameObject*> out;
+    for (GameObject* g : app->scene().Roots())
+      if (g->name == "CylinderPop") out.push_back(g);
+    return out;
+  };
+  glm::vec3 last{0.f};
+  while (wObj.Get() && Time::time < 5) {
+    last = wObj->transform().position();
+    EXPECT_TRUE(pops().empty()) << "no pop before it has gone";
+    app->Frame();
+  }
+  ASSERT_EQ(wObj.Get(), nullptr);
+  auto found = pops();
+  ASSERT_EQ(found.size(), 1u);
+  GameObject* pop = found[0];
+  EXPECT_LT(glm::distance(pop->transform().position(), last), 0.5f);
+  Frames(2);
+  size_t live = 0;
+  for (ParticleSystem* ps : pop->GetComponentsInChildren<ParticleSystem>()) {
+    live += ps->particleCount();
+    // Tinted with a stronger shade of the cylinder's green.
+    EXPECT_GT(ps->startColor.g, ps->startColor.b + 0.2f);
+    EXPECT_GT(ps->startColor.b, ps->startColor.r);
+  }
+  EXPECT_GT(live, 3u);
+  Ref<GameObject> popRef(pop);
+  double at = Time::time;
+  while (popRef.Get() && Time::time < at + 3) app->Frame();
+  EXPECT_EQ(popRef.Get(), nullptr) << "the pop cleans itself up";
 }
 
 TEST_F(FallingCylinderTest, AShrinkingCylinderReachesAHundredthOfItsSize) {

@@ -6,10 +6,18 @@ std::mt19937_64& Gen() {
   static std::mt19937_64 g(0x6c61737366616c6cULL);
   return g;
 }
+std::mt19937_64& EffectsGen() {
+  static std::mt19937_64 g(0x6c61737366616c6cULL ^ 0x9e3779b97f4a7c15ULL);
+  return g;
+}
 }  // namespace
 
-void Random::Seed(uint64_t seed) { Gen().seed(seed); }
+void Random::Seed(uint64_t seed) {
+  Gen().seed(seed);
+  EffectsGen().seed(seed ^ 0x9e3779b97f4a7c15ULL);
+}
 std::mt19937_64& Random::Engine() { return Gen(); }
+std::mt19937_64& Random::EffectsEngine() { return EffectsGen(); }
 
 float Random::Value() {
   // 2^24 + 1 equally likely steps so both 0 and 1 can come out.

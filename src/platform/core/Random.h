@@ -12,6 +12,9 @@ class Random {
   static int Range(int minInclusive, int maxExclusive);  // returns min when max <= min
   static float Range(float minInclusive, float maxInclusive);
   static std::mt19937_64& Engine();
+  // A second stream, seeded with the first, for looks only (particle effects): how many
+  // effects play never changes the draws that decide play.
+  static std::mt19937_64& EffectsEngine();
 };
 
 }  // namespace gf

@@ -201,7 +201,7 @@ void ParticleSystem::Play(bool withChildren) {
     time_ = 0;
     emitCarry_ = 0;
     burstDone_.assign(bursts.size(), false);
-    uint64_t s = Random::Engine()();
+    uint64_t s = Random::EffectsEngine()();
     rng_.seed(static_cast<uint32_t>(s ^ (s >> 32)));
   }
   if (withChildren)
@@ -302,6 +302,22 @@ void FieldReader<EmitShape>::Read(const Json& j, EmitShape& v, LoadContext& c) {
              {"cone", EmitShape::Cone}});
 }
 
+void FieldReader<ParticleLook>::Read(const Json& j, ParticleLook& v, LoadContext& c) {
+  ReadNamed(j, v, c,
+            {{"auto", ParticleLook::Auto},
+             {"square", ParticleLook::Square},
+             {"circle", ParticleLook::Circle},
+             {"glow", ParticleLook::Glow},
+             {"sparkle", ParticleLook::Sparkle},
+             {"shard", ParticleLook::Shard},
+             {"ring", ParticleLook::Ring}});
+}
+
+ParticleLook ParticleSystem::ResolvedLook() const {
+  if (look != ParticleLook::Auto) return look;
+  return additive ? ParticleLook::Glow : !startColors.empty() ? ParticleLook::Square : ParticleLook::Circle;
+}
+
 void FieldReader<SimulationSpace>::Read(const Json& j, SimulationSpace& v, LoadContext& c) {
   ReadNamed(j, v, c, {{"local", SimulationSpace::Local}, {"world", SimulationSpace::World}});
 }
@@ -361,6 +377,7 @@ void ParticleSystem::Describe() {
       .Field("simulationSpace", &ParticleSystem::simulationSpace)
       .Field("additive", &ParticleSystem::additive)
       .Field("stretch", AtLeast(&ParticleSystem::stretch, 0, false))
+      .Field("look", &ParticleSystem::look)
       .Op("Play", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Play))
       .Op("Stop", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Stop))
       .Op("Clear", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Clear));

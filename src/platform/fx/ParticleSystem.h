@@ -47,6 +47,18 @@ enum class EmitShape {
   Cone = 3,        // from a disc of the radius across the axis, within `angle` of the axis
 };
 
+// How the renderer draws each particle. Auto keeps the old rule: additive systems glow,
+// many-coloured ones are confetti, the rest soft puffs.
+enum class ParticleLook {
+  Auto = 0,
+  Square = 1,   // confetti
+  Circle = 2,   // soft puff
+  Glow = 3,     // bright core, soft falloff
+  Sparkle = 4,  // four-pointed twinkle
+  Shard = 5,    // thin sharp sliver, turned by the particle's rotation
+  Ring = 6,     // hollow ring: shock waves, bubbles
+};
+
 enum class SimulationSpace {
   Local = 0,  // particles ride along with the node
   World = 1,  // particles stay where they were born when the node moves
@@ -70,8 +82,9 @@ struct Particle {
 // again and again when looping. Stop() ends emission and lets live particles finish. When a
 // played system has stopped (or a non-looping one ran out) and its last particle died, every
 // behaviour on its object hears OnParticleSystemStopped once. Sizes, speeds and radii are in
-// metres and ignore the node's scale. Random draws come from a stream seeded from gf::Random
-// at each Play, so a seeded game replays its effects exactly.
+// metres and ignore the node's scale. Random draws come from a stream seeded from gf::Random's
+// effects stream at each Play, so a seeded game replays its effects exactly and playing more
+// or fewer effects never changes the game's own draws.
 class ParticleSystem : public Behaviour {
  public:
   float duration = 1.f;  // seconds of one cycle, > 0
@@ -103,6 +116,8 @@ class ParticleSystem : public Behaviour {
   // Looks, for the renderer.
   bool additive = false;  // bright effects add light instead of covering
   float stretch = 0.f;    // > 0: quads stretched along the velocity by stretch × speed
+  ParticleLook look = ParticleLook::Auto;
+  ParticleLook ResolvedLook() const;  // never Auto
 
   // Plays this system and, by default, every active particle system below it. Playing an
   // already playing system changes nothing.
@@ -167,6 +182,10 @@ struct FieldReader<ParticleBurst> {  // {"time": t, "count": n}
 template <>
 struct FieldReader<EmitShape> {  // "point", "sphere", "hemisphere", "cone"
   static void Read(const Json& j, EmitShape& v, LoadContext& c);
+};
+template <>
+struct FieldReader<ParticleLook> {  // "auto", "square", "circle", "glow", "sparkle", "shard", "ring"
+  static void Read(const Json& j, ParticleLook& v, LoadContext& c);
 };
 template <>
 struct FieldReader<SimulationSpace> {  // "local", "world"

@@ -25,6 +25,19 @@ namespace {
 render::Fill ToFill(Image::Fill f) { return static_cast<render::Fill>(static_cast<int>(f)); }
 render::Align ToAlign(Text::Align a) { return static_cast<render::Align>(static_cast<int>(a)); }
 
+render::ParticleShape ShapeOf(ParticleLook look) {
+  switch (look) {
+    case ParticleLook::Square: return render::ParticleShape::Square;
+    case ParticleLook::Glow: return render::ParticleShape::Glow;
+    case ParticleLook::Sparkle: return render::ParticleShape::Sparkle;
+    case ParticleLook::Shard: return render::ParticleShape::Shard;
+    case ParticleLook::Ring: return render::ParticleShape::Ring;
+    case ParticleLook::Auto:
+    case ParticleLook::Circle: break;
+  }
+  return render::ParticleShape::Circle;
+}
+
 void AddUi(Scene& scene, render::UiList& ui) {
   for (Graphic* g : UiInput::DrawOrder(scene)) {
     auto* rt = g->gameObject()->GetComponent<RectTransform>();
@@ -114,10 +127,7 @@ void SceneDrawer::Build(Scene& scene, render::Frame& frame) {
   for (ParticleSystem* ps : scene.FindComponents<ParticleSystem>()) {
     if (ps->particles().empty()) continue;
     glm::mat4 toWorld = ps->SimulationToWorld();
-    // Bright effects glow, many-coloured ones are confetti, the rest are soft puffs.
-    render::ParticleShape shape = ps->additive                 ? render::ParticleShape::Glow
-                                  : !ps->startColors.empty()   ? render::ParticleShape::Square
-                                                               : render::ParticleShape::Circle;
+    render::ParticleShape shape = ShapeOf(ps->ResolvedLook());
     for (const Particle& p : ps->particles()) {
       render::Particle rp;
       rp.position = glm::vec3(toWorld * glm::vec4(p.position, 1.f));
@@ -130,13 +140,27 @@ void SceneDrawer::Build(Scene& scene, render::Frame& frame) {
     }
   }
   for (TrailRenderer* tr : scene.FindComponents<TrailRenderer>()) {
-    auto verts = tr->Vertices();
-    if (verts.size() < 2) continue;
-    render::Trail trail;
-    trail.points.reserve(verts.size());
-    // The renderer wants the oldest point first.
-    for (auto it = verts.rbegin(); it != verts.rend(); ++it) trail.points.push_back({it->position, it->width, it->color});
-    frame.trails.push_back(std::move(trail));
+    for (auto& verts : tr->Ribbons()) {
+      if (verts.size() < 2) continue;
+      render::Trail trail;
+      trail.additive = tr->additive;
+      trail.points.reserve(verts.size());
+      // The renderer wants the oldest point first.
+      for (auto it = verts.rbegin(); it != verts.rend(); ++it) trail.points.push_back({it->position, it->width, it->color});
+      frame.trails.push_back(std::move(trail));
+    }
+    render::ParticleShape markShape =
+        tr->style == TrailStyle::Sparkles ? render::ParticleShape::Sparkle : render::ParticleShape::Circle;
+    for (const TrailVertex& m : tr->Marks()) {
+      render::Particle rp;
+      rp.position = m.position;
+      rp.size = m.width;
+      rp.color = m.color;
+      rp.rotation = m.rotation;
+      rp.shape = markShape;
+      rp.additive = tr->additive;
+      frame.particles.push_back(rp);
+    }
   }
   AddUi(scene, frame.ui);
 }

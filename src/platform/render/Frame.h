@@ -52,6 +52,8 @@ enum class ParticleShape : uint8_t {
   Circle = 1,   // soft puff
   Glow = 2,     // spark: bright core, soft falloff
   Sparkle = 3,  // four-pointed twinkle
+  Shard = 4,    // thin sharp sliver along its rotation
+  Ring = 5,     // hollow ring
 };
 
 struct Particle {

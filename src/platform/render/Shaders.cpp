@@ -213,6 +213,14 @@ void main() {
     float r2 = dot(vUv, vUv);
     a = exp(-r2 * 5.0);
     rgb = mix(rgb, vec3(1.0), exp(-r2 * 30.0) * 0.7);
+  } else if (vShape == 4) {
+    vec2 q = abs(vUv);
+    float d = q.x + q.y * 3.2;
+    a = 1.0 - smoothstep(0.82, 0.98, d);
+    rgb = mix(rgb, vec3(1.0), (1.0 - smoothstep(0.0, 0.16, q.y)) * 0.55);
+  } else if (vShape == 5) {
+    float r = length(vUv);
+    a = 1.0 - smoothstep(0.0, 0.16, abs(r - 0.78));
   } else {
     vec2 q = abs(vUv);
     float rays = exp(-q.x * 14.0) * exp(-q.y * 2.2) + exp(-q.y * 14.0) * exp(-q.x * 2.2);

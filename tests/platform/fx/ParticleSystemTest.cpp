@@ -203,6 +203,12 @@ TEST_F(ParticleSystemTest, SameSeedGivesTheSamePositions) {
   ASSERT_EQ(a.size(), 30u);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+
+  // Effects leave the draws that decide play alone.
+  Random::Seed(7);
+  float plain = Random::Value();
+  run(7);  // seeds 7 again and plays 30 particles
+  EXPECT_EQ(Random::Value(), plain);
 }
 
 TEST_F(ParticleSystemTest, ShapesBoundWhereParticlesStartAndWhereTheyGo) {
@@ -341,12 +347,14 @@ TEST_F(ParticleSystemTest, LoadsFromJsonAndNamesTheFieldOfABadValue) {
                     "startColors": ["#ff0000", [0, 1, 0]],
                     "colorOverLifetime": [{"time": 0, "color": [1, 1, 1, 1]}, {"time": 1, "color": [1, 1, 1, 0]}],
                     "sizeOverLifetime": [[0, 1], [1, 0]], "gravity": [0, -9.81, 0],
-                    "shape": "hemisphere", "radius": 0.2, "simulationSpace": "world", "additive": true}]})");
+                    "shape": "hemisphere", "radius": 0.2, "simulationSpace": "world", "additive": true,
+                    "look": "shard"}]})");
   GameObject* g = Resources::InstantiateJson(tpl, "Prefabs/Sparks.json");
   auto* ps = g->GetComponent<ParticleSystem>();
   ASSERT_NE(ps, nullptr);
   EXPECT_EQ(ps->shape, EmitShape::Hemisphere);
   EXPECT_EQ(ps->simulationSpace, SimulationSpace::World);
+  EXPECT_EQ(ps->ResolvedLook(), ParticleLook::Shard);  // a chosen look wins over the additive glow
   EXPECT_FLOAT_EQ(ps->startSpeed.min, 2);
   EXPECT_FLOAT_EQ(ps->startSpeed.max, 3);
   ASSERT_EQ(ps->colorOverLifetime.stops.size(), 2u);
@@ -373,6 +381,7 @@ TEST_F(ParticleSystemTest, LoadsFromJsonAndNamesTheFieldOfABadValue) {
       {"colorOverLifetime", "[{\"time\": 2, \"color\": [1, 1, 1]}]", "outside 0..1"},
       {"colorOverLifetime", "[{\"time\": 0.5, \"color\": \"red\"}, {\"time\": 0.2, \"color\": [1, 1, 1]}]", "colour"},
       {"simulationSpace", "1", "\"local\""},
+      {"look", "\"star\"", "\"sparkle\""},
       {"sizeOverLifetime", "[[0]]", "expected [time, value]"},
   };
   for (const Case& c : cases) {

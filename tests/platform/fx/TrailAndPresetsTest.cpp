@@ -104,6 +104,118 @@ TEST_F(TrailTest, ReEnablingStartsAFreshTrail) {
   EXPECT_GT(trail->points().front().position.z, 50.f);
 }
 
+TEST_F(TrailTest, DashesAndMarksStayFixedToThePathTravelled) {
+  trail->spacing = 0.4f;
+  trail->dashLength = 0.5f;
+  trail->time = 10.f;  // keep the whole path
+  ball->transform().SetPosition({0, 0, 0});
+  trail->Clear();
+  Frames(1);  // the first point, at the origin
+
+  trail->style = TrailStyle::Dashes;
+  Fly(30, 0.07f);  // 2.1 m: dashes over [0, 0.2], [0.4, 0.6], ... [2.0, 2.1]
+  auto dashes = trail->Ribbons();
+  ASSERT_EQ(dashes.size(), 6u);
+  EXPECT_TRUE(trail->Marks().empty());
+  for (size_t k = 0; k < dashes.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_GE(dashes[k].size(), 2u);
+    float lo = 0.4f * static_cast<float>(dashes.size() - 1 - k);  // newest dash first
+    // Each dash runs from its start to start + 0.2 (the newest one only to the ball).
+    EXPECT_NEAR(dashes[k].back().position.z, lo, 1e-4f);
+    EXPECT_NEAR(dashes[k].front().position.z, std::min(lo + 0.2f, 2.1f), 1e-4f);
+    for (const TrailVertex& v : dashes[k]) EXPECT_NEAR(v.distance, v.position.z, 1e-4f);
+  }
+  // Flying on does not slide the old dashes along.
+  Fly(3, 0.07f);
+  auto later = trail->Ribbons();
+  ASSERT_GE(later.size(), 6u);
+  EXPECT_NEAR(later.back().front().position.z, 0.2f, 1e-4f);
+
+  struct Case {
+    TrailStyle style;
+    bool twinkles;
+  };
+  for (Case c : {Case{TrailStyle::Dots, false}, Case{TrailStyle::Sparkles, true}}) {
+    trail->style = c.style;
+    EXPECT_TRUE(trail->Ribbons().empty());
+    auto marks = trail->Marks();
+    ASSERT_EQ(marks.size(), 6u);  // at 0, 0.4, ... 2.0 of the 2.31 m travelled
+    float smallest = 1e9f, largest = 0;
+    for (size_t k = 0; k < marks.size(); ++k) {
+      EXPECT_NEAR(marks[k].position.z, 0.4f * static_cast<float>(marks.size() - 1 - k), 1e-4f);
+      smallest = std::min(smallest, marks[k].width);
+      largest = std::max(largest, marks[k].width);
+    }
+    EXPECT_GT(smallest, 0.f);
+    EXPECT_LE(largest, trail->widthStart);
+    if (c.twinkles) {
+      EXPECT_LT(smallest, 0.8f * largest);
+    }
+  }
+
+  // A fresh trail starts counting again, so its first mark is at the ball.
+  ball->SetActive(false);
+  ball->transform().SetPosition({0, 0, 50});
+  ball->SetActive(true);
+  Fly(5, 0.1f);
+  auto marks = trail->Marks();
+  ASSERT_FALSE(marks.empty());
+  EXPECT_NEAR(marks.back().position.z, 50.1f, 1e-4f);
+}
+
+TEST_F(TrailTest, AFarJumpOrAFarJourneyKeepsThePiecesFewAndStillMakesThem) {
+  trail->spacing = 0.01f;
+  Frames(1);
+  ball->transform().SetPosition({0, 0, 2e5f});  // a jump: the old point spans 200 km to it
+  Frames(1);
+  for (TrailStyle style : {TrailStyle::Dashes, TrailStyle::Dots}) {
+    trail->style = style;
+    EXPECT_LE(trail->Ribbons().size() + trail->Marks().size(), TrailRenderer::kMaxPieces);
+  }
+  // Once the old point has aged away the trail is half a metre again, though more than 2^24
+  // spacings from its start, where a float count would no longer step by one.
+  Frames(40);
+  Fly(5, 0.1f);
+  for (TrailStyle style : {TrailStyle::Dashes, TrailStyle::Dots}) {
+    trail->style = style;
+    size_t pieces = trail->Ribbons().size() + trail->Marks().size();
+    EXPECT_GT(pieces, 30u);
+    EXPECT_LT(pieces, 70u);
+  }
+}
+
+TEST_F(TrailTest, StyleFieldsLoadAndBadOnesAreNamed) {
+  Json tpl = Json::parse(R"({"name": "T", "components": [{"type": "TrailRenderer", "style": "dashes",
+      "spacing": 0.5, "dashLength": 0.25, "additive": true}]})");
+  auto* t = Resources::InstantiateJson(tpl, "Prefabs/T.json")->GetComponent<TrailRenderer>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->style, TrailStyle::Dashes);
+  EXPECT_FLOAT_EQ(t->spacing, 0.5f);
+  EXPECT_FLOAT_EQ(t->dashLength, 0.25f);
+  EXPECT_TRUE(t->additive);
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* says;
+  };
+  const Case cases[] = {{"style", "\"zigzag\"", "\"sparkles\""},
+                        {"spacing", "0", "above 0"},
+                        {"dashLength", "1.5", "at most 1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Json bad = {{"name", "Bad"}, {"components", {{{"type", "TrailRenderer"}, {c.field, Json::parse(c.value)}}}}};
+    std::string error;
+    try {
+      Resources::InstantiateJson(bad, "Prefabs/Bad.json");
+    } catch (const LoadError& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find(std::string("field '") + c.field + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
 class PresetTest : public SceneFixture {
  protected:
   void SetUp() override {

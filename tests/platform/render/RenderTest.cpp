@@ -164,6 +164,30 @@ TEST_F(RenderTest, EmissionAndParticlesAndTrailsAddLight) {
   EXPECT_LT(img.ColorAt(edge.x, edge.y).b, img.ColorAt(t.x, t.y).b);
 }
 
+TEST_F(RenderTest, RingsAreHollowAndShardsThinAlongTheirTurn) {
+  frame_.sky.colors = {glm::vec4(0.f, 0.f, 0.f, 1.f)};
+  const glm::vec4 white(1.f);
+  auto lit = [](const PixelImage& img, glm::ivec2 q) { return img.ColorAt(q.x, q.y).r > 0.5f; };
+  // A ring two metres across: dark in the middle, bright on its rim.
+  frame_.particles = {{{0.f, 0.f, 0.f}, 2.f, white, 0.f, ParticleShape::Ring, false}};
+  PixelImage img = Draw();
+  EXPECT_FALSE(lit(img, PixelOf({0.f, 0.f, 0.f})));
+  EXPECT_TRUE(lit(img, PixelOf({0.78f, 0.f, 0.f})));
+  EXPECT_TRUE(lit(img, PixelOf({0.f, -0.78f, 0.f})));
+  // A shard is long along its rotation and thin across it.
+  for (float turn : {0.f, 90.f}) {
+    SCOPED_TRACE(turn);
+    frame_.particles = {{{0.f, 0.f, 0.f}, 2.f, white, turn, ParticleShape::Shard, false}};
+    img = Draw();
+    glm::vec3 along = turn == 0.f ? glm::vec3(0.6f, 0.f, 0.f) : glm::vec3(0.f, 0.6f, 0.f);
+    glm::vec3 across = turn == 0.f ? glm::vec3(0.f, 0.6f, 0.f) : glm::vec3(-0.6f, 0.f, 0.f);
+    EXPECT_TRUE(lit(img, PixelOf({0.f, 0.f, 0.f})));
+    EXPECT_TRUE(lit(img, PixelOf(along)));
+    EXPECT_TRUE(lit(img, PixelOf(-along)));
+    EXPECT_FALSE(lit(img, PixelOf(across)));
+  }
+}
+
 TEST_F(RenderTest, BadItemsAreSkippedWithAnError) {
   log::Capture cap;
   frame_.items = {{MeshId{999}, At({0.f, 0.f, 0.f}), {}}};
