@@ -5,6 +5,7 @@
 
 #include "base/PrefsKeys.h"
 #include "platform/store/PrefsStore.h"
+#include "base/RunState.h"
 
 namespace perks {
 namespace {
@@ -114,8 +115,8 @@ std::string InfoText(const PerkEntry& e) {
 }
 
 namespace {
-std::weak_ptr<char> activeLife;
-const std::array<CannonPerks, kPerkCount>* activeTable = nullptr;
+RunState<std::weak_ptr<char>> activeLife;
+RunState<const std::array<CannonPerks, kPerkCount>*> activeTable{nullptr};
 }  // namespace
 
 void SetActive(const gf::Object* owner, const std::array<CannonPerks, kPerkCount>* table) {

@@ -44,8 +44,3 @@ Boosters* BoosterHelper::BoostersObject() {
   Boosters::Instance = b;
   return b;
 }
-
-void BoosterHelper::ResetStatics() {
-  Boosters::Instance.Reset();
-  Boosters::AmmoCount = 0;
-}

@@ -5,6 +5,7 @@
 #include "base/BoosterType.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Visuals.h"
+#include "base/RunState.h"
 
 // The booster overlay: created once per run from "Tools/BoostersCanvas" and kept across every
 // scene load; shown only in the level scene.
@@ -20,8 +21,8 @@ class Boosters : public gf::Behaviour {
     bool Active = false;
   };
 
-  static inline gf::Ref<Boosters> Instance;
-  static inline int AmmoCount = 0;
+  static inline RunState<gf::Ref<Boosters>> Instance;
+  static inline RunState<int> AmmoCount{0};
 
   std::vector<BoosterPreset> _boosters;
   gf::Ref<gf::GameObject> _flyBoosterObject;
@@ -51,5 +52,4 @@ class BoosterHelper {
  public:
   // Creates the overlay at the first read.
   static Boosters* BoostersObject();
-  static void ResetStatics();
 };

@@ -22,6 +22,7 @@
 #include "base/Layers.h"
 #include "world/Cylinder.h"
 #include "world/Platform.h"
+#include "base/RunState.h"
 
 using namespace gf;
 
@@ -74,7 +75,7 @@ class Predictor {
         float time = an.StateTime() + t_ * st.speed * a->speed;
         if (st.clip.loop) time = std::fmod(time, len);
         else time = std::min(time, len);
-        static const char* kAxes[3] = {"posX", "posY", "posZ"};
+        static const char* const kAxes[3] = {"posX", "posY", "posZ"};
         for (int k = 0; k < 3; ++k) {
           auto it = st.clip.curves.find(kAxes[k]);
           if (it != st.clip.curves.end()) lp[k] = it->second.Evaluate(time);
@@ -148,7 +149,7 @@ bool IsUnder(GameObject* g, const char* tag) {
 }
 
 AnimationCurve& LearnedCurve() {
-  static AnimationCurve c = AnimationCurve::Constant(0.8f);
+  static RunState<AnimationCurve> c{AnimationCurve::Constant(0.8f)};
   return c;
 }
 

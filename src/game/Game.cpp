@@ -47,7 +47,7 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
     }
     j["cylinders"] = cyl;
     j["balls"] = gf::Scene::Current()->FindComponents<Ball>().size();
-    j["lives"] = Health::Value;
+    j["lives"] = Health::Value.value();
   };
   app->onEscape = [] {
     if (Cannon* c = Cannon::instance.Get(); c && c->PercsInfoBG && c->PercsInfoBG->activeSelf()) {

@@ -160,7 +160,7 @@ void BuildLevelScene(Scene& scene) {
   Image* winBG = uib::Panel(winDim, {0, 0, 0, 0});
   winBG->raycastTarget = false;
   winDim->SetActive(false);
-  static const char* kPraise[] = {"PERFECT!", "AWESOME!", "GREAT!", "SUPERB!", "BRILLIANT!"};
+  static const char* const kPraise[] = {"PERFECT!", "AWESOME!", "GREAT!", "SUPERB!", "BRILLIANT!"};
   GameObject* perfect = uib::Node(canvas, "PerfectText", {0.5f, 0.25f}, {0, 0}, {480, 110});
   Text* perfectLabel = uib::Label(perfect, kPraise[Random::Range(0, 5)], 78, Hex(0xffd166));
   perfectLabel->outlineColor = Hex(0xb5179e);

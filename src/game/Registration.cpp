@@ -1,25 +1,19 @@
+#include "base/RunState.h"
 #include "base/Tags.h"
-#include "boosters/Boosters.h"
-#include "level/Health.h"
-#include "level/ReviveWindow.h"
-#include "services/AdManager.h"
-#include "services/Haptics.h"
+#include "boosters/BoostersTypes.h"
 #include "services/Services.h"
-#include "services/SoundsManager.h"
 #include "game/Scenes.h"
-#include "level/UiManager.h"
-#include "meta/Background.h"
+#include "level/LevelTypes.h"
+#include "meta/MetaTypes.h"
 #include "platform/anim/AnimJson.h"
 #include "platform/fx/FxSystem.h"
 #include "platform/physics/Components.h"
-#include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Visuals.h"
 #include "platform/ui/Ui.h"
-#include "shooting/Ball.h"
-#include "shooting/Cannon.h"
-#include "world/Platform.h"
-#include "world/Cylinder.h"
+#include "services/ServicesTypes.h"
+#include "shooting/ShootingTypes.h"
+#include "world/WorldTypes.h"
 
 void RegisterGameTypes() {
   gf::RegisterUiTypes();
@@ -27,27 +21,13 @@ void RegisterGameTypes() {
   gf::RegisterPhysicsTypes();
   gf::RegisterAnimTypes();
   gf::RegisterFxTypes();
-  UiManager::Describe();
-  Cylinder::Describe();
-  CylinderWatching::Describe();
-  Boosters::Describe();
-  Background::Describe();
-  Cannon::Describe();
-  TwoBarrelsCannon::Describe();
-  Ball::Describe();
-  BallTrail::Describe();
-  Platform::Describe();
-  Obstacle::Describe();
-  LoopingPathComponent::Describe();
-  Obstacle_Mover::Describe();
-  OutObstacle::Describe();
-  Health::Describe();
-  ReviveWindow::Describe();
-  AdManager::Describe();
-  SoundsManager::Describe();
-  Haptics::Describe();
-  HitAnimCallback::Describe();
-  ParticleSystemCallback::Describe();
+  // Each folder lists its own behaviours.
+  RegisterServicesTypes();
+  RegisterMetaTypes();
+  RegisterBoostersTypes();
+  RegisterLevelTypes();
+  RegisterShootingTypes();
+  RegisterWorldTypes();
 }
 
 void RegisterTags() { tags::Declare(); }
@@ -57,16 +37,7 @@ void RegisterScenes() {
 }
 
 void ResetRunState() {
-  UiManager::ResetStatics();
-  Cannon::ResetStatics();
-  BoosterHelper::ResetStatics();
-  Background::Instance.Reset();
-  Health::Value = 1;
-  Health::Instance.Reset();
-  ReviveWindow::Instance.Reset();
-  AdManager::instance.Reset();
-  AdManager::RewardFunc = nullptr;
-  SoundsManager::instance.Reset();
-  Haptics::instance.Reset();
+  // Every static of the game is a RunState, declared where it belongs (src/base/RunState.h).
+  runstate::ResetAll();
   Services::ResetStatics();
 }

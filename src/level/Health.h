@@ -2,12 +2,13 @@
 #include <vector>
 
 #include "platform/scene/Behaviour.h"
+#include "base/RunState.h"
 
 // The player's lives in a level: one, not shown; three with hearts while a lives booster runs.
 class Health : public gf::Behaviour {
  public:
-  static inline int Value = 1;
-  static inline gf::Ref<Health> Instance;
+  static inline RunState<int> Value{1};
+  static inline RunState<gf::Ref<Health>> Instance;
 
   gf::Ref<gf::GameObject> _root;
   std::vector<gf::Ref<gf::GameObject>> _hearts;

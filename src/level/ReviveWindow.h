@@ -2,11 +2,12 @@
 #include <functional>
 
 #include "platform/scene/Behaviour.h"
+#include "base/RunState.h"
 
 // The revive offer made when the last life goes, once per level attempt.
 class ReviveWindow : public gf::Behaviour {
  public:
-  static inline gf::Ref<ReviveWindow> Instance;
+  static inline RunState<gf::Ref<ReviveWindow>> Instance;
   bool Opened = false;  // on screen now
   bool Showed = false;  // already made in this attempt
 

@@ -25,16 +25,6 @@
 
 using namespace gf;
 
-void UiManager::ResetStatics() {
-  gameCondition = GameCondition::NotStarted;
-  AllCylinders.clear();
-  AllCylindersWatching.clear();
-  instance.Reset();
-  temporaryPerks.clear();
-  GaDataFtched = false;
-  CannonUpgDla = -100.f;
-}
-
 void UiManager::Awake() {
   instance = this;
   Time::targetFrameRate = 60;

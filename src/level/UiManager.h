@@ -8,6 +8,7 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Visuals.h"
 #include "platform/ui/Ui.h"
+#include "base/RunState.h"
 
 class Cylinder;
 class CylinderWatching;
@@ -15,6 +16,7 @@ class CylinderWatching;
 struct TemporaryPerk {
   int ind = 0;      // perk kind 0-5
   float time = 0;   // seconds of game time left
+  bool operator==(const TemporaryPerk&) const = default;
 };
 
 // The level controller: loads the layout for the stored level, holds the game state every
@@ -24,17 +26,16 @@ class UiManager : public gf::Behaviour {
   static constexpr int LEVELS_COUNT = 295;
 
   // Run-wide state: lives across scene loads.
-  static inline GameCondition gameCondition = GameCondition::NotStarted;
-  static inline std::vector<Cylinder*> AllCylinders;
-  static inline std::vector<CylinderWatching*> AllCylindersWatching;
-  static inline gf::Ref<UiManager> instance;
-  static inline std::vector<TemporaryPerk> temporaryPerks;
-  static inline bool GaDataFtched = false;
-  static inline float CannonUpgDla = -100.f;
+  static inline RunState<GameCondition> gameCondition{GameCondition::NotStarted};
+  static inline RunState<gf::RefList<Cylinder>> AllCylinders;
+  static inline RunState<gf::RefList<CylinderWatching>> AllCylindersWatching;
+  static inline RunState<gf::Ref<UiManager>> instance;
+  static inline RunState<std::vector<TemporaryPerk>> temporaryPerks;
+  static inline RunState<bool> GaDataFtched{false};
+  static inline RunState<float> CannonUpgDla{-100.f};
   static int CylindersCount() {
     return static_cast<int>(AllCylinders.size() + AllCylindersWatching.size());
   }
-  static void ResetStatics();
 
   // Scene references, set by the level scene's builder.
   gf::Ref<gf::Text> CurLevelText;

@@ -3,11 +3,12 @@
 
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Visuals.h"
+#include "base/RunState.h"
 
 // Chooses the sky gradient of the level scene; a won level moves on to the next one.
 class Background : public gf::Behaviour {
  public:
-  static inline gf::Ref<Background> Instance;
+  static inline RunState<gf::Ref<Background>> Instance;
   std::vector<gf::SkyGradient> _backgrounds;
 
   int _backgroundId() const;

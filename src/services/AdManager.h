@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/scene/Behaviour.h"
+#include "base/RunState.h"
 
 using RvRewardFunc = std::function<void()>;
 
@@ -12,8 +13,8 @@ using RvRewardFunc = std::function<void()>;
 // it lives on the persistent services object.
 class AdManager : public gf::Behaviour {
  public:
-  static inline gf::Ref<AdManager> instance;
-  static inline RvRewardFunc RewardFunc;
+  static inline RunState<gf::Ref<AdManager>> instance;
+  static inline RunState<RvRewardFunc> RewardFunc;
   std::string RewardedAdUnitId;
 
   void Awake() override;

@@ -5,11 +5,12 @@
 
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Types.h"
+#include "base/RunState.h"
 
 // In-level haptics: rate-limited pulses so a burst of contacts does not become a buzz.
 class Haptics : public gf::Behaviour {
  public:
-  static inline gf::Ref<Haptics> instance;
+  static inline RunState<gf::Ref<Haptics>> instance;
 
   void Awake() override { instance = this; }
   void LateUpdate() override;

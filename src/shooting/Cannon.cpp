@@ -43,14 +43,6 @@ GameObject* Cannon::CurBall() {
   return thisTr_.Get();
 }
 
-void Cannon::ResetStatics() {
-  instance.Reset();
-  perks::SetActive(nullptr, nullptr);
-  OnShoot.Clear();
-  curBall_.Reset();
-  thisTr_.Reset();
-}
-
 float Cannon::PerkBonus(Perk perk) { return perks::ActiveBonus(perk); }
 
 void Cannon::Awake() {

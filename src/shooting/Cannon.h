@@ -10,6 +10,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Ui.h"
 #include "base/Perks.h"
+#include "base/RunState.h"
 
 namespace gf {
 class AnimatorComponent;
@@ -28,14 +29,13 @@ class Cannon : public gf::Behaviour {
  public:
 
   // Run-wide statics, overwritten by the next level scene's cannon.
-  static inline gf::Ref<Cannon> instance;
-  static inline gf::Event OnShoot;  // after every shot
+  static inline RunState<gf::Ref<Cannon>> instance;
+  static inline RunState<gf::Event> OnShoot;  // after every shot
 
   // The ball spawned last while it exists, otherwise the cannon's own node.
   static gf::GameObject* CurBall();
   static void SetCurBall(gf::GameObject* ball) { curBall_ = ball; }
   static void ResetCurBall() { curBall_ = thisTr_; }
-  static void ResetStatics();
 
   float StartDelay = 0;
   gf::Ref<gf::AnimatorComponent> Anim;
@@ -94,8 +94,8 @@ class Cannon : public gf::Behaviour {
   gf::Routine MachineGunTypeReload(float reloadTime);
   float FireRateFactor() const;
 
-  static inline gf::Ref<gf::GameObject> curBall_;
-  static inline gf::Ref<gf::GameObject> thisTr_;
+  static inline RunState<gf::Ref<gf::GameObject>> curBall_;
+  static inline RunState<gf::Ref<gf::GameObject>> thisTr_;
   int curEffectGOInd = 0;
   int startMachineGunTypeBullets = 5;
   int MachineGunTypeBullets = 0;

@@ -42,7 +42,7 @@ void CylinderBase::Start() {
   }
   Register();
   if (myRigidbody_) myRigidbody_->SetKinematic(true);
-  Cannon::OnShoot.Add(this, [this] { DisableKinematic(); });
+  Cannon::OnShoot.Add(this, [this] { DisableKinematic(); }, Life());
 }
 
 void CylinderBase::DisableKinematic() {
@@ -128,19 +128,10 @@ Routine CylinderBase::Coroutine_ForceAddedStatus() {
   ForceAdded = false;
 }
 
-template <class T>
-static void AddOnce(std::vector<T*>& list, T* c) {
-  if (std::find(list.begin(), list.end(), c) == list.end()) list.push_back(c);
-}
-template <class T>
-static void RemoveFrom(std::vector<T*>& list, T* c) {
-  list.erase(std::remove(list.begin(), list.end(), c), list.end());
-}
-
-void Cylinder::Register() { AddOnce(UiManager::AllCylinders, this); }
-void Cylinder::Unregister() { RemoveFrom(UiManager::AllCylinders, this); }
-void CylinderWatching::Register() { AddOnce(UiManager::AllCylindersWatching, this); }
-void CylinderWatching::Unregister() { RemoveFrom(UiManager::AllCylindersWatching, this); }
+void Cylinder::Register() { UiManager::AllCylinders.Add(this); }
+void Cylinder::Unregister() { UiManager::AllCylinders.Remove(this); }
+void CylinderWatching::Register() { UiManager::AllCylindersWatching.Add(this); }
+void CylinderWatching::Unregister() { UiManager::AllCylindersWatching.Remove(this); }
 
 void CylinderWatching::BeforeAttach() {
   if (transform().childCount() > 0) modelTr_ = transform().GetChild(0)->gameObject();

@@ -8,6 +8,7 @@ struct Keyframe {
   float value = 0;
   float inTangent = 0;   // slope arriving at the key, value per second
   float outTangent = 0;  // slope leaving the key
+  bool operator==(const Keyframe&) const = default;
 };
 
 // A value over time: cubic Hermite between neighbouring keys using the out tangent of the
@@ -32,6 +33,7 @@ class AnimationCurve {
   bool Empty() const { return keys_.empty(); }
   float StartTime() const { return keys_.empty() ? 0.0f : keys_.front().time; }
   float EndTime() const { return keys_.empty() ? 0.0f : keys_.back().time; }
+  bool operator==(const AnimationCurve&) const = default;
 
  private:
   std::vector<Keyframe> keys_;

@@ -19,20 +19,25 @@ Scene::Scene() {
 }
 
 Scene::~Scene() {
-  routines_.StopAll();
-  for (auto& g : objects_) {
-    if (g->destroyed_) continue;
-    for (auto& c : g->components_) {
-      if (c->destroyed_) continue;
-      c->destroyed_ = true;
-      c->Kill();
-    }
-    g->destroyed_ = true;
-    g->Kill();
+  // The normal destroy path for everything, persistent objects too: behaviours hear OnDisable
+  // and OnDestroy and take themselves out of the registries they joined. Callbacks may destroy
+  // or even create more; go on until nothing is left.
+  Scene* prev = g_current;
+  g_current = this;
+  delayed_.clear();
+  for (int round = 0; round < 100; ++round) {
+    std::vector<GameObject*> roots;
+    for (auto& g : objects_)
+      if (!g->destroyed_ && !g->parent()) roots.push_back(g.get());
+    if (roots.empty()) break;
+    for (GameObject* g : roots) DestroyNow(g);
+    RunEndOfFrame();
+    delayed_.clear();
   }
+  routines_.StopAll();
   systems_.clear();
   objects_.clear();
-  if (g_current == this) g_current = nullptr;
+  g_current = prev == this ? nullptr : prev;
 }
 
 GameObject* Scene::CreateObject(const std::string& name, GameObject* parent) {

@@ -1,0 +1,7 @@
+#include "boosters/BoostersTypes.h"
+
+#include "boosters/Boosters.h"
+
+void RegisterBoostersTypes() {
+  Boosters::Describe();
+}

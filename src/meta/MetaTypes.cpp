@@ -1,0 +1,7 @@
+#include "meta/MetaTypes.h"
+
+#include "meta/Background.h"
+
+void RegisterMetaTypes() {
+  Background::Describe();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the behaviours of src/services/ with the loader and with by-name calls.
+void RegisterServicesTypes();

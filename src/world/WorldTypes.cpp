@@ -1,0 +1,14 @@
+#include "world/WorldTypes.h"
+
+#include "world/Cylinder.h"
+#include "world/Platform.h"
+
+void RegisterWorldTypes() {
+  Cylinder::Describe();
+  CylinderWatching::Describe();
+  Platform::Describe();
+  Obstacle::Describe();
+  LoopingPathComponent::Describe();
+  Obstacle_Mover::Describe();
+  OutObstacle::Describe();
+}
