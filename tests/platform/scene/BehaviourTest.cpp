@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/core/Event.h"
 #include "platform/scene/Types.h"
 #include "support/SceneFixture.h"
@@ -105,6 +107,90 @@ TEST_F(BehaviourTest, DestroyAfterADelayAndDestroyOfOneComponent) {
   Frames(1);
   EXPECT_FALSE(ra);
   EXPECT_EQ(Count("p:OnDestroy"), 1);
+}
+
+TEST_F(BehaviourTest, StartsFollowCreationOrderNotTheOrderOfEnabling) {
+  GameObject* off = scene->CreateObject("Off");
+  off->SetActive(false);
+  auto* first = off->AddComponent<Probe>();
+  first->id = "first";
+  auto* second = scene->CreateObject("B")->AddComponent<Probe>();
+  second->id = "second";
+  off->SetActive(true);  // enabled after the second, created before it
+  Journal().clear();
+  Frames(1);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"first:Start", "second:Start", "first:Update", "second:Update",
+                                                 "first:LateUpdate", "second:LateUpdate"}));
+}
+
+TEST_F(BehaviourTest, ADestroyedComponentIsDisabledThenDestroyedAndItsNeighbourHearsNothing) {
+  GameObject* a = scene->CreateObject("A");
+  a->AddComponent<Probe>();
+  auto* q = a->AddComponent<Probe>();
+  q->id = "q";
+  Frames(1);
+  Journal().clear();
+  scene->Destroy(q);
+  scene->RunEndOfFrame();
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"q:OnDisable", "q:OnDestroy"}));
+}
+
+TEST_F(BehaviourTest, TearingDownTheSceneDisablesThenDestroysEveryObjectPersistentOnesToo) {
+  struct Registered : Probe {
+    RefList<Behaviour>* registry = nullptr;
+    void OnDestroy() override {
+      Probe::OnDestroy();
+      registry->Remove(this);
+    }
+  };
+  RefList<Behaviour> registry;
+  GameObject* root = scene->CreateObject("Root");
+  auto* parent = root->AddComponent<Registered>();
+  auto* child = scene->CreateObject("Child", root)->AddComponent<Registered>();
+  GameObject* kept = scene->CreateObject("Kept");
+  auto* persistent = kept->AddComponent<Registered>();
+  scene->MarkPersistent(kept);
+  GameObject* off = scene->CreateObject("Off");
+  off->SetActive(false);
+  off->AddComponent<Probe>()->id = "never-awoken";
+  int i = 0;
+  for (Registered* r : {parent, child, persistent}) {
+    r->id = "r" + std::to_string(i++);
+    r->registry = &registry;
+    registry.Add(r);
+  }
+  Frames(1);
+  Journal().clear();
+  scene.reset();
+  EXPECT_TRUE(registry.empty());
+  for (const char* id : {"r0", "r1", "r2"}) {
+    auto disabled = std::find(Journal().begin(), Journal().end(), std::string(id) + ":OnDisable");
+    auto destroyed = std::find(Journal().begin(), Journal().end(), std::string(id) + ":OnDestroy");
+    ASSERT_NE(destroyed, Journal().end()) << id;
+    EXPECT_LT(disabled, destroyed) << id;
+  }
+  EXPECT_EQ(Count("never-awoken:OnDestroy"), 0);  // what never woke has nothing to undo
+}
+
+TEST_F(BehaviourTest, RefListsAndBoundCallbacksDropADestroyedTargetByThemselves) {
+  auto* a = scene->CreateObject("A")->AddComponent<Probe>();
+  auto* b = scene->CreateObject("B")->AddComponent<Probe>();
+  RefList<Probe> list;
+  list.Add(a);
+  list.Add(b);
+  list.Add(a);  // listed once
+  Event shot;
+  int calls = 0;
+  shot.Add(a, [&] { ++calls; }, a->Life());
+  scene->Destroy(a->gameObject());
+  Frames(1);
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0], b);
+  for (Probe* p : list) EXPECT_EQ(p, b);
+  EXPECT_FALSE(list.Contains(a));
+  shot.Invoke();
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(shot.size(), 0u);
 }
 
 TEST_F(BehaviourTest, TimeScaleScalesGameTimeAndFixedSteps) {
