@@ -381,6 +381,25 @@ def cannon(i):
     return {"name": f"Cannon_{i}", "comment": f"Cannon {i}", "components": comps, "children": parts}
 
 
+# Where the balls of one volley start (world space, in firing order), written into the cannon
+# templates: the cannons with a second, higher barrel, and the left and right barrels of the
+# two-barrel cannon. Every other cannon fires from its own position.
+SPAWN_POINTS = {1: [[0, 0.862, -6.216], [0, 1.377, -7.602]],
+                11: [[0, 0.8, -6.95], [0, 1.3, -8]],
+                15: [[0, 0.7, -6.95], [0, 1.2, -8]]}
+TWO_BARREL_POINTS = [[-0.3, 0.8, -6.95], [0.3, 0.8, -6.95]]
+
+
+def with_spawn_points(template, i):
+    assert set(SPAWN_POINTS) == TWO_VERTICAL, "a cannon with a second barrel needs its two points"
+    if i in SPAWN_POINTS:
+        template["components"].append({"type": "CannonSpawnPoints", "Points": SPAWN_POINTS[i]})
+    for c in template["components"]:
+        if c["type"] == "TwoBarrelsCannon":
+            c["shootPositions"] = TWO_BARREL_POINTS
+    return template
+
+
 def main():
     os.makedirs(os.path.join(ROOT, "Projectiles"), exist_ok=True)
     os.makedirs(os.path.join(ROOT, "Cannons"), exist_ok=True)
@@ -393,7 +412,7 @@ def main():
 
     for i, (_, _, colour, radius) in enumerate(CANNONS):
         write(f"Projectiles/Ball_Cannon{i}.json", ball(f"Ball_Cannon{i}", colour, radius))
-        write(f"Cannons/Cannon_{i}.json", cannon(i))
+        write(f"Cannons/Cannon_{i}.json", with_spawn_points(cannon(i), i))
     looks = {"Normal": ("#ffffff", 0.2), "Magnet": ("#e63946", 0.22), "Bomb": ("#2b2d42", 0.24),
              "MachineGun": ("#ffd166", 0.15), "BallSize": ("#06d6a0", 0.34), "Lives": ("#ff4d6d", 0.2)}
     for k, n in enumerate(BOOSTERS):

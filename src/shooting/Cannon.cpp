@@ -15,6 +15,7 @@
 #include "platform/time/Time.h"
 #include "services/Haptics.h"
 #include "services/SoundsManager.h"
+#include "shooting/CannonSpawnPoints.h"
 
 using namespace gf;
 using BoosterType = Boosters::BoosterType;
@@ -60,9 +61,11 @@ void Cannon::Awake() {
     CurCannon = 0;
   }
   const std::string& model = CannonModels[static_cast<size_t>(CurCannon)];
+  CannonSpawnPoints* modelPoints = nullptr;
   if (!model.empty()) {
     GameObject* m = Resources::Instantiate(model, CannonParent.Get());
     TwoBarrelsCannonCS = m->GetComponentInChildren<TwoBarrelsCannon>(true);
+    modelPoints = m->GetComponent<CannonSpawnPoints>();
   }
   for (size_t i = 0; i < HitEffects.size(); ++i) activate(static_cast<int>(i), false);
   CurEffect = prefs::Get(keys::CurHit);
@@ -73,13 +76,9 @@ void Cannon::Awake() {
   activate(CurEffect, true);
   SetDefaultPerks();
   UpdateCannonPerks(-1);
-  shootPositions.clear();
-  switch (CurCannon) {
-    case 11: shootPositions = {{0, 0.8f, -6.95f}, {0, 1.3f, -8.f}}; break;
-    case 1: shootPositions = {{0, 0.862f, -6.216f}, {0, 1.377f, -7.602f}}; break;
-    case 15: shootPositions = {{0, 0.7f, -6.95f}, {0, 1.2f, -8.f}}; break;
-    default: shootPositions = {transform().position()}; break;
-  }
+  // The model's template knows where its barrels are; by default the balls start here.
+  if (modelPoints && !modelPoints->Points.empty()) shootPositions = modelPoints->Points;
+  else shootPositions = {transform().position()};
   if (float v = GetCurPerkBonus(Perk::ballsInRow); v != 0) ballsInARow = static_cast<int>(v);
   if (GetCurPerkBonus(Perk::machineGunDelay) != 0) {
     startMachineGunTypeBullets = 5;
@@ -255,7 +254,12 @@ void Cannon::ShowPerksInfo(int CannonInd) {
 
 void Cannon::ClosePercsWindow() { SetActive(PercsInfoBG, false); }
 
-void TwoBarrelsCannon::Start() { shootPositions = {{-0.3f, 0.8f, -6.95f}, {0.3f, 0.8f, -6.95f}}; }
+void TwoBarrelsCannon::Start() {
+  if (shootPositions.size() == 2) return;
+  // A template without its two points still fires, from the cannon, and its author hears of it.
+  log::Error("TwoBarrelsCannon on ", name(), ": shootPositions needs two points, one per barrel; firing from the cannon");
+  shootPositions.assign(2, transform().position());
+}
 
 Routine TwoBarrelsCannon::SpawnBalls(int count) {
   if (SoundsManager* s = SoundsManager::instance.Get()) s->CannonSound();
@@ -287,5 +291,6 @@ void TwoBarrelsCannon::Describe() {
   RegisterType<TwoBarrelsCannon>("TwoBarrelsCannon")
       .Field("CannonBall", &TwoBarrelsCannon::CannonBall)
       .Field("BarrelsPS", &TwoBarrelsCannon::BarrelsPS)
-      .Field("BarrelsAnims", &TwoBarrelsCannon::BarrelsAnims);
+      .Field("BarrelsAnims", &TwoBarrelsCannon::BarrelsAnims)
+      .Field("shootPositions", &TwoBarrelsCannon::shootPositions);
 }

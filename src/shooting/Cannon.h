@@ -116,5 +116,5 @@ class TwoBarrelsCannon : public gf::Behaviour {
 
  private:
   int curBarrel = 0;
-  std::vector<glm::vec3> shootPositions{{-0.3f, 0.8f, -6.95f}, {0.3f, 0.8f, -6.95f}};
+  std::vector<glm::vec3> shootPositions;  // one per barrel, from the template
 };
