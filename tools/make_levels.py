@@ -11,6 +11,8 @@ import os
 import random
 import sys
 
+from game_layers import CATCH_LAYER
+
 OUT = os.path.join(os.path.dirname(__file__), "..", "assets", "Levels")
 LEVELS = 295
 
@@ -154,7 +156,7 @@ def catch_volumes():
     for i, (pos, size) in enumerate([((0, 2, 45), (90, 20, 4)), ((0, 2, -26), (90, 20, 4)),
                                     ((45, 2, 8), (4, 20, 90)), ((-45, 2, 8), (4, 20, 90))]):
         vols.append((f"CatchWall{i}", pos, size))
-    return [{"name": n, "tag": "UnparentTrigger", "layer": 12, "position": r3(p),
+    return [{"name": n, "tag": "UnparentTrigger", "layer": CATCH_LAYER, "position": r3(p),
              "components": [{"type": "BoxCollider", "isTrigger": True, "size": list(s)}]} for n, p, s in vols]
 
 

@@ -8,6 +8,8 @@ import json
 import math
 import os
 
+from game_layers import BALL_LAYER
+
 ROOT = os.path.join(os.path.dirname(__file__), "..", "assets", "Prefabs")
 BOOSTERS = ["Normal", "Magnet", "Bomb", "MachineGun", "BallSize", "Lives"]
 
@@ -211,7 +213,7 @@ def ball(name, color, radius, kind=0, extra=None):
     children = [{"name": "Trails", "children": trails()}]
     if extra:
         children += extra
-    return {"name": name, "tag": "Ball", "layer": 8, "components": comps, "children": children}
+    return {"name": name, "tag": "Ball", "layer": BALL_LAYER, "components": comps, "children": children}
 
 
 def barrel(name, pos, body, barrel_colour, length=1.1, radius=0.2):

@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "base/Layers.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/sdk/LoopingPath.h"
 
@@ -20,8 +21,8 @@ class Platform : public gf::Behaviour {
 // Spins about its local Z axis and switches its collisions with balls off on part of each turn.
 class Obstacle : public gf::Behaviour {
  public:
-  static constexpr int kHitLayer = 0;        // the layer that meets balls
-  static constexpr int kNoBallLayer = 11;    // the layer that does not
+  static constexpr int kHitLayer = ::kDefaultLayer;     // the layer that meets balls
+  static constexpr int kNoBallLayer = ::kNoBallLayer;  // the layer that does not
   float RotationSpeed = 0;
   int CurLayer = 0;
   int PrevLayer = 0;

@@ -497,17 +497,23 @@ class PhysicsSystem : public SceneSystem {
   bool someoneSleeps_ = false;  // a dynamic body slept through the last step
   std::vector<Ref<Behaviour>> deliverBuffer_;
   Collision forA_, forB_;
+
+ public:
+  // The system of a component's scene, found once and remembered on the component.
+  static PhysicsSystem& Of(Rigidbody& b) {
+    if (!b.system) b.system = &b.scene().GetSystem<PhysicsSystem>();
+    return *b.system;
+  }
+  static PhysicsSystem& Of(Collider& c) {
+    if (!c.system) c.system = &c.scene().GetSystem<PhysicsSystem>();
+    return *c.system;
+  }
+  static bool Built(const Rigidbody& rb) { return rb.built; }
 };
 
 namespace {
-PhysicsSystem& Sys(Rigidbody& b) {
-  if (!b.system) b.system = &b.scene().GetSystem<PhysicsSystem>();
-  return *b.system;
-}
-PhysicsSystem& Sys(Collider& c) {
-  if (!c.system) c.system = &c.scene().GetSystem<PhysicsSystem>();
-  return *c.system;
-}
+PhysicsSystem& Sys(Rigidbody& b) { return PhysicsSystem::Of(b); }
+PhysicsSystem& Sys(Collider& c) { return PhysicsSystem::Of(c); }
 PhysicsSystem* CurrentSys() {
   Scene* s = Scene::Current();
   return s ? &s->GetSystem<PhysicsSystem>() : nullptr;
@@ -516,8 +522,8 @@ PhysicsSystem* CurrentSys() {
 physics::World* Ready(Rigidbody& rb) {
   if (!rb.gameObject()) return nullptr;
   PhysicsSystem& s = Sys(rb);
-  if (!rb.built) s.Flush();
-  return rb.built ? &s.world() : nullptr;
+  if (!PhysicsSystem::Built(rb)) s.Flush();
+  return PhysicsSystem::Built(rb) ? &s.world() : nullptr;
 }
 }  // namespace
 

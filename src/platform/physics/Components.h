@@ -56,7 +56,9 @@ class Rigidbody : public Behaviour {
   void OnTransformParentChanged() override;
   static void Describe();
 
-  // Engine internals: the body in the scene's physics world.
+  // Engine internals: the body in the scene's physics world, kept by the physics system.
+ private:
+  friend class PhysicsSystem;
   physics::BodyId body;
   bool built = false;
   physics::BodyKind builtKind = physics::BodyKind::Dynamic;  // as the world has it
@@ -85,7 +87,9 @@ class Collider : public Behaviour {
   // The shape as the physics world takes it, in the collider's own node frame, sizes scaled.
   virtual physics::ShapeDesc Shape(glm::vec3 scale) const = 0;
 
-  // Engine internals.
+  // Engine internals, kept by the physics system.
+ private:
+  friend class PhysicsSystem;
   uint64_t serial = 0;             // the shape's user id in the world: its slot in the system
   physics::BodyId body;            // the body it is a shape of
   physics::ShapeId shape = 0;
