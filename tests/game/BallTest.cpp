@@ -456,6 +456,21 @@ TEST_F(BallGrenadeTest, AGrenadeTouchingTwoCylindersInOneStepGoesOffOnce) {
   EXPECT_EQ(blasts, 1);
 }
 
+TEST_F(BallGrenadeTest, TheBlastReachesACylinderWhoseNearestPointIsWithinThreeUnits) {
+  StartPlay();
+  Cannon::OnShoot.Invoke();  // the cylinders come alive as at a shot
+  // 2.25 from "Far"'s surface (its centre is at x 4.5, its radius 0.25): in reach of a blast of 3.
+  GameObject* grenade = Cannon::SpawnProjectile("Prefabs/Projectiles/Ball_Bomb", {2.f, 0.5f, 5.f});
+  Collision col;
+  col.gameObject = Object("Hit");
+  col.contacts.push_back({{0.25f, 0.5f, 5.f}, glm::vec3(-1, 0, 0)});
+  grenade->GetComponent<Ball>()->OnCollisionEnter(col);
+  auto* far = Object("Far")->GetComponent<CylinderBase>();
+  EXPECT_TRUE(far->ForceAdded);
+  Steps(3);
+  EXPECT_GT(glm::length(far->MyRigidbody()->velocity()), 1.f);
+}
+
 class BallPushTest : public BallTest {
  protected:
   void Prepare() override {

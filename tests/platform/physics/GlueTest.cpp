@@ -74,6 +74,7 @@ TEST_F(GlueTest, ContactsAndTriggersReachBothSidesOnceWithNormalsTowardsTheRecei
   EXPECT_EQ(l->lastOther, "Floor");
   EXPECT_GT(l->lastNormal.y, 0.9f) << "the floor pushes the box up";
   EXPECT_EQ(scene->Find("Floor")->GetComponent<Listener>()->enters, 1);
+  EXPECT_LT(scene->Find("Floor")->GetComponent<Listener>()->lastNormal.y, -0.9f) << "and the box pushes the floor down";
   // Lift it off the floor and through the trigger below.
   box->GetComponent<Rigidbody>()->SetVelocity({0, -12, 0});
   scene->Destroy(scene->Find("Floor"));
