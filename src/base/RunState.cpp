@@ -25,10 +25,8 @@ void ResetAll() {
 std::vector<std::string> NotAtStart() {
   std::vector<std::string> out;
   for (const Entry* e : Registry())
-    if (!e->RunStateAtStart()) out.push_back(e->where());
+    if (!e->RunStateAtStart()) out.push_back(e->RunStateWhere());
   return out;
 }
-
-size_t Count() { return Registry().size(); }
 
 }  // namespace runstate

@@ -28,7 +28,7 @@ class Entry {
   virtual void RunStateReset() = 0;  // named so as to hide nothing of T
   virtual bool RunStateAtStart() const = 0;
   // "src/level/Health.h:9", for messages.
-  const std::string& where() const { return where_; }
+  const std::string& RunStateWhere() const { return where_; }
 
  protected:
   ~Entry() = default;  // statics: never destroyed through the registry
@@ -41,8 +41,6 @@ class Entry {
 void ResetAll();
 // Where each value declared that is not at its start value is declared.
 std::vector<std::string> NotAtStart();
-// How many values are declared (function-local ones count from their first use).
-size_t Count();
 
 template <class T>
 bool Same(const T& a, const T& b) {
