@@ -17,7 +17,7 @@ using namespace gf;
 
 namespace {
 ServiceSettings& Current() {
-  static ServiceSettings s;
+  static ServiceSettings s;  // not run state: the start-up settings, set again by every MakeGame
   return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "base/RunState.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/sdk/AdsNetwork.h"
 #include "platform/sdk/AnalyticsClient.h"
@@ -33,7 +34,7 @@ class Services : public gf::Behaviour {
   void SetOpener(std::unique_ptr<gf::UrlOpener> o) { opener_ = std::move(o); }
 
  private:
-  static inline gf::Ref<Services> instance_;
+  static inline RunState<gf::Ref<Services>> instance_;
   std::unique_ptr<gf::AdsNetwork> ads_;
   std::unique_ptr<gf::AnalyticsClient> analytics_;
   std::unique_ptr<gf::AppEventsClient> appEvents_;
