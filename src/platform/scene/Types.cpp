@@ -51,7 +51,7 @@ const FieldDesc* TypeInfo::FindField(const std::string& n) const {
   return nullptr;
 }
 
-const std::function<void(Behaviour&, const Json&)>* TypeInfo::FindOperation(const std::string& n) const {
+const OperationInfo* TypeInfo::FindOperation(const std::string& n) const {
   for (const TypeInfo* t = this; t; t = t->base) {
     auto it = t->operations.find(n);
     if (it != t->operations.end()) return &it->second;
@@ -100,14 +100,56 @@ void ReadBindings(std::vector<OperationBinding>& out, const Json& j, LoadContext
     ExpectKind(e, e.is_object() && e.contains("target") && e["target"].is_string() && e.contains("operation") &&
                       e["operation"].is_string(),
                "an object with \"target\" and \"operation\" strings", c);
+    std::string index = "binding " + std::to_string(out.size()) + ": ";
+    for (auto& [k, v] : e.items())
+      if (k != "target" && k != "component" && k != "operation" && k != "argument" && k != "comment")
+        c.Fail(index + "unknown key \"" + k + "\"");
+    if (e.contains("component") && !e["component"].is_string()) c.Fail(index + "\"component\" must be a string");
     out.push_back(OperationBinding{nullptr, e.value("component", std::string()), e["operation"].get<std::string>(),
                                    e.value("argument", Json())});
     size_t idx = out.size() - 1;
     std::vector<OperationBinding>* list = &out;
     std::string target = e["target"].get<std::string>();
     LoadContext copy = c;
-    c.defer([list, idx, target, copy] { (*list)[idx].target = copy.Resolve(target); });
+    c.defer([list, idx, target, index, copy] {
+      OperationBinding& b = (*list)[idx];
+      b.target = copy.Resolve(target);
+      std::string why = CheckBinding(b);
+      if (!why.empty()) copy.Fail(index + why + " (target " + target + ")");
+    });
   }
+}
+
+std::string CheckBinding(const OperationBinding& b) {
+  GameObject* t = b.target.Get();
+  if (!t) return "the target is gone";
+  bool typeSeen = b.component.empty();
+  for (auto& c : t->components()) {
+    const TypeInfo* ti = c->type();
+    if (!ti || (!b.component.empty() && ti->name != b.component)) continue;
+    typeSeen = true;
+    if (const OperationInfo* op = ti->FindOperation(b.operation)) {
+      if (op->argument.empty()) {
+        if (!b.argument.is_null()) return "operation '" + b.operation + "' takes no argument, got " + b.argument.dump();
+      } else if (b.argument.is_null()) {
+        return "operation '" + b.operation + "' needs " + op->argument + " argument";
+      } else if (!op->accepts(b.argument)) {
+        return "operation '" + b.operation + "' expects " + op->argument + " argument, got " + b.argument.dump();
+      }
+      return "";
+    }
+    if (ti->FindRoutine(b.operation)) {
+      if (!b.argument.is_null()) return "routine '" + b.operation + "' takes no argument, got " + b.argument.dump();
+      return "";
+    }
+  }
+  if (!typeSeen) return "object '" + t->name + "' has no component '" + b.component + "'";
+  return "no operation '" + b.operation + "' on object '" + t->name + "'" +
+         (b.component.empty() ? std::string() : " in component '" + b.component + "'");
+}
+
+void ReportBadArgument(const Behaviour& b, const std::string& op, const char* wanted, const Json& got) {
+  log::Error(b.name(), ": operation ", op, " expects ", wanted, " argument, got ", got.dump(), "; not called");
 }
 
 bool CallBinding(const OperationBinding& b, const std::string& who) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -45,16 +46,25 @@ struct FieldDesc {
   std::function<void(Behaviour&, const Json&, LoadContext&)> read;
 };
 
+// An operation callable by name (a button's click, an animation event), with no or one argument.
+struct OperationInfo {
+  std::function<void(Behaviour&, const Json&)> call;
+  // What its one argument must be ("an integer"); empty when it takes none.
+  std::string argument;
+  std::function<bool(const Json&)> accepts;  // set when it takes one
+  void operator()(Behaviour& b, const Json& arg) const { call(b, arg); }
+};
+
 struct TypeInfo {
   std::string name;
   std::function<std::unique_ptr<Behaviour>()> create;  // empty: cannot be made from data
   std::vector<FieldDesc> fields;
-  std::unordered_map<std::string, std::function<void(Behaviour&, const Json&)>> operations;
+  std::unordered_map<std::string, OperationInfo> operations;
   std::unordered_map<std::string, std::function<Routine(Behaviour&)>> routines;
   const TypeInfo* base = nullptr;
 
   const FieldDesc* FindField(const std::string& n) const;
-  const std::function<void(Behaviour&, const Json&)>* FindOperation(const std::string& n) const;
+  const OperationInfo* FindOperation(const std::string& n) const;
   const std::function<Routine(Behaviour&)>* FindRoutine(const std::string& n) const;
 };
 
@@ -205,9 +215,53 @@ struct OperationBinding {
   Json argument;          // null for none
 };
 // Reads `[{"target": "@path", "component": "...", "operation": "...", "argument": v}, ...]`.
+// Once the tree is built each binding is checked: a target without that operation, or an
+// argument of the wrong kind (or missing, or given to an operation that takes none), is a
+// load error naming file, node and field.
 void ReadBindings(std::vector<OperationBinding>& out, const Json& j, LoadContext& c);
+// Why the binding cannot run on its target ("" when it can).
+std::string CheckBinding(const OperationBinding& b);
 // Runs it; false (and a log line naming `who`) when the target or the operation is missing.
 bool CallBinding(const OperationBinding& b, const std::string& who);
+
+// The kinds of value an operation's argument may take.
+template <class V>
+struct ArgumentKind {
+  static constexpr const char* name = "a value";
+  static bool Accepts(const Json& j) {
+    try {
+      (void)j.get<V>();
+      return true;
+    } catch (const Json::exception&) {
+      return false;
+    }
+  }
+};
+template <>
+struct ArgumentKind<int> {
+  static constexpr const char* name = "an integer";
+  static bool Accepts(const Json& j) {
+    return j.is_number_integer() && j.get<long long>() >= INT_MIN && j.get<long long>() <= INT_MAX;
+  }
+};
+template <>
+struct ArgumentKind<float> {
+  static constexpr const char* name = "a number";
+  static bool Accepts(const Json& j) { return j.is_number(); }
+};
+template <>
+struct ArgumentKind<double> : ArgumentKind<float> {};
+template <>
+struct ArgumentKind<bool> {
+  static constexpr const char* name = "a boolean";
+  static bool Accepts(const Json& j) { return j.is_boolean(); }
+};
+template <>
+struct ArgumentKind<std::string> {
+  static constexpr const char* name = "a string";
+  static bool Accepts(const Json& j) { return j.is_string(); }
+};
+void ReportBadArgument(const Behaviour& b, const std::string& op, const char* wanted, const Json& got);
 
 // Describes a behaviour class to the loader and to by-name calls.
 template <class T>
@@ -226,17 +280,28 @@ class TypeBuilder {
     return *this;
   }
   TypeBuilder& Op(const std::string& name, void (T::*fn)()) {
-    info_.operations[name] = [fn](Behaviour& b, const Json&) { (static_cast<T&>(b).*fn)(); };
+    info_.operations[name] = OperationInfo{[fn](Behaviour& b, const Json&) { (static_cast<T&>(b).*fn)(); }, {}, {}};
     return *this;
   }
   template <class A>
   TypeBuilder& Op(const std::string& name, void (T::*fn)(A)) {
     using V = std::decay_t<A>;
-    info_.operations[name] = [fn, name](Behaviour& b, const Json& arg) {
+    OperationInfo op;
+    op.argument = ArgumentKind<V>::name;
+    op.accepts = [](const Json& j) { return ArgumentKind<V>::Accepts(j); };
+    op.call = [fn, name](Behaviour& b, const Json& arg) {
       V v{};
-      if (!arg.is_null()) v = arg.get<V>();
+      if (!arg.is_null()) {
+        // Bindings are checked at load; an event or a by-name call with a bad value is skipped.
+        if (!ArgumentKind<V>::Accepts(arg)) {
+          ReportBadArgument(b, name, ArgumentKind<V>::name, arg);
+          return;
+        }
+        v = arg.get<V>();
+      }
       (static_cast<T&>(b).*fn)(v);
     };
+    info_.operations[name] = std::move(op);
     return *this;
   }
   TypeBuilder& Routine(const std::string& name, gf::Routine (T::*fn)()) {

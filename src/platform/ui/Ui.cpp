@@ -87,7 +87,11 @@ bool Graphic::BlocksRaycasts() const {
 }
 
 void Button::Bind(GameObject* target, const std::string& component, const std::string& operation, Json arg) {
-  onClick.push_back(Binding{target, component, operation, std::move(arg)});
+  Binding b{target, component, operation, std::move(arg)};
+  // Checked now, as a template's bindings are at load, so a bad one never waits for a click.
+  std::string why = CheckBinding(b);
+  if (!why.empty()) throw LoadError("button '" + name() + "': " + why);
+  onClick.push_back(std::move(b));
 }
 
 bool Button::IsInteractable() const {

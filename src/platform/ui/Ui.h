@@ -127,6 +127,7 @@ class Button : public Behaviour {
   std::vector<std::function<void()>> listeners;
 
   void AddListener(std::function<void()> fn) { listeners.push_back(std::move(fn)); }
+  // Throws LoadError when the target lacks the operation or the argument does not fit it.
   void Bind(GameObject* target, const std::string& component, const std::string& operation, Json arg = nullptr);
   bool IsInteractable() const;  // also checks the groups above
   void Click();                  // runs every binding, as a tap on it would
