@@ -6,6 +6,7 @@
 #include "services/Haptics.h"
 #include "services/Services.h"
 #include "shooting/Cannon.h"
+#include "shooting/PerkPanel.h"
 #include "platform/anim/AnimJson.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "game/Scenes.h"
@@ -295,30 +296,27 @@ void BuildLevelScene(Scene& scene) {
   // The perk info panel: banner n-1 for n perks, one line each.
   GameObject* info = uib::Stretch(canvas, "PercsInfoBG");
   uib::Panel(info, Hex(0x000000, 0.55f));
-  info->AddComponent<Button>()->Bind(cannonGO, "Cannon", "ClosePercsWindow");
+  auto* perkPanel = info->AddComponent<PerkPanel>();
+  info->AddComponent<Button>()->Bind(info, "PerkPanel", "Close");
   for (int n = 1; n <= 7; ++n) {
     GameObject* banner = uib::Node(info, "PerksBanner" + std::to_string(n), {0.5f, 0.5f}, {0, 0}, {470, 70.f * n + 40});
     uib::Panel(banner, Hex(0xffffff, 0.95f), 26.f)->shadow = 10.f;
-    PerksBanners b;
-    b.PerksBannerGO = banner;
     for (int k = 0; k < n; ++k) {
       GameObject* line = uib::Node(banner, "PerkImg" + std::to_string(k), {0.f, 0.f}, {50, 55.f + 70.f * k}, {52, 52});
       Image* img = uib::Panel(line, Hex(0xffffff), 14.f, "");
       // The line starts right of its icon and wraps inside the banner.
       GameObject* label = uib::Node(line, "PerkText", {1.f, 0.5f}, {14, 0}, {370, 66}, {0.f, 0.5f});
       uib::Label(label, "", 22, Hex(0x1d3557), Text::Align::Left)->wrap = true;
-      b.PerkImgs.push_back(img);
+      (void)img;
     }
     banner->SetActive(false);
-    cannon->PerksBannersList[static_cast<size_t>(n - 1)] = b;
+    perkPanel->PerksBannersList.push_back(banner);
   }
   info->SetActive(false);
   cannon->PercsInfoBG = info;
   // A small control beside the badges opens the perk panel of the cannon in use.
   Button* infoBut = uib::ButtonNode(canvas, "PerksInfoBut", {0.5f, 1.f}, {-150, -70}, {56, 56}, Hex(0x1d3557, 0.55f), "", "i");
-  infoBut->AddListener([c = Ref<Cannon>(cannon)] {
-    if (Cannon* k = c.Get()) k->ShowPerksInfo(k->CurCannon);
-  });
+  infoBut->Bind(info, "PerkPanel", "ShowCurrent");
   auto* recoil = cannonGO->AddComponent<AnimatorComponent>();
   recoil->SetController(CannonRecoilController());
 
@@ -337,37 +335,44 @@ void BuildLevelScene(Scene& scene) {
   // --- controller ---
   GameObject* mgr = scene.CreateObject("UiManager");
   auto* ui = mgr->AddComponent<UiManager>();
-  ui->CurLevelText = curLevelText;
-  ui->GemsTotal = gemsTotal;
-  ui->TapToStart = tap;
-  ui->InGameRestartButGO = restart->gameObject();
-  ui->ShopButGO = shop->gameObject();
-  ui->SettingsButGO = settings->gameObject();
+  auto* hud = canvas->AddComponent<PlayHud>();
+  hud->CurLevelText = curLevelText;
+  hud->GemsTotal = gemsTotal;
+  hud->TapToStart = tap;
+  hud->InGameRestartButGO = restart->gameObject();
+  hud->ShopButGO = shop->gameObject();
+  hud->SettingsButGO = settings->gameObject();
+  ui->Hud = hud;
   ui->camera = camera;
   ui->BlockMeshes = {"box", "box", "box", "box", "box", "box", "box", "box", "box"};
-  ui->PerfectText = perfect->GetComponent<RectTransform>();
   ui->FinishPS = confetti;
-  ui->RestartBut = restartBut->gameObject();
-  ui->EndGameBG = endGameBG;
-  ui->LevelFailedText = failText;
-  ui->GemsForTheLevel = gemsForLevel;
-  ui->GemsMultiplierRoot = multRoot;
-  ui->multiplier5minBut = mult5->gameObject();
-  ui->multiplier15minBut = mult15->gameObject();
-  ui->multiplierTimerGO = multTimer;
-  ui->GemsMultiplierTime = multTime;
-  ui->BG = winBG;
-  ui->BonusGO = bonus;
-  ui->BonusImg = bonusImg;
-  ui->BonuseSprites = {"magnet", "grenade", "machinegun", "bigball", "shield"};
-  ui->hidenBoostes = {"magnet", "grenade", "machinegun", "bigball", "shield"};  // drawn grey in `icon`
-  ui->icon = iconImg;
-  ui->SliderRT = sliderFrame->GetComponent<RectTransform>();
-  ui->Slider = slider;
-  ui->SliderPercent = sliderPercent;
-  ui->x3RewardButRT = x3->gameObject()->GetComponent<RectTransform>();
-  ui->NoThanks = noThanks->gameObject();
-  ui->NextBut = next->gameObject();
+  auto* fail = failDim->AddComponent<FailScreen>();
+  fail->RestartBut = restartBut->gameObject();
+  fail->EndGameBG = endGameBG;
+  fail->LevelFailedText = failText;
+  ui->Fail = fail;
+  auto* gm = multRoot->AddComponent<GemsMultiplier>();
+  gm->multiplier5minBut = mult5->gameObject();
+  gm->multiplier15minBut = mult15->gameObject();
+  gm->multiplierTimerGO = multTimer;
+  gm->GemsMultiplierTime = multTime;
+  ui->Multiplier = gm;
+  auto* win = winDim->AddComponent<WinScreen>();
+  win->PerfectText = perfect->GetComponent<RectTransform>();
+  win->GemsForTheLevel = gemsForLevel;
+  win->BG = winBG;
+  win->BonusGO = bonus;
+  win->BonusImg = bonusImg;
+  win->BonuseSprites = {"magnet", "grenade", "machinegun", "bigball", "shield"};
+  win->hidenBoostes = {"magnet", "grenade", "machinegun", "bigball", "shield"};  // drawn grey in `icon`
+  win->icon = iconImg;
+  win->SliderRT = sliderFrame->GetComponent<RectTransform>();
+  win->Slider = slider;
+  win->SliderPercent = sliderPercent;
+  win->x3RewardButRT = x3->gameObject()->GetComponent<RectTransform>();
+  win->NoThanks = noThanks->gameObject();
+  win->NextBut = next->gameObject();
+  ui->Win = win;
   ui->CameraAnim = cam;
 
   x3->Bind(mgr, "UiManager", "Getx3Reward");

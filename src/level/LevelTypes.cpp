@@ -1,11 +1,19 @@
 #include "level/LevelTypes.h"
 
+#include "level/FailScreen.h"
+#include "level/GemsMultiplier.h"
 #include "level/Health.h"
+#include "level/PlayHud.h"
 #include "level/ReviveWindow.h"
 #include "level/UiManager.h"
+#include "level/WinScreen.h"
 
 void RegisterLevelTypes() {
   UiManager::Describe();
+  PlayHud::Describe();
+  WinScreen::Describe();
+  FailScreen::Describe();
+  GemsMultiplier::Describe();
   Health::Describe();
   ReviveWindow::Describe();
 }

@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include <cmath>
-#include <cstdio>
 
 #include "boosters/Boosters.h"
 #include "level/RemoteConfig.h"
 #include "level/ReviveWindow.h"
-#include "platform/anim/AnimatorComponent.h"
 #include "platform/fx/ParticleSystem.h"
 #include "services/AdManager.h"
 #include "services/SoundsManager.h"
@@ -22,6 +20,7 @@
 #include "platform/sdk/HapticsDevice.h"
 #include "services/Services.h"
 #include "platform/time/Time.h"
+#include "platform/tween/Tween.h"
 
 using namespace gf;
 
@@ -30,7 +29,7 @@ void UiManager::Awake() {
   Time::targetFrameRate = 60;
   BoosterHelper::BoostersObject()->Launch();
   CurBlockInd = prefs::Get(keys::CurCube);
-  if (GemsTotal) GemsTotal->text = std::to_string(prefs::Get(keys::Gems));
+  if (Hud) Hud->SetGems(prefs::Get(keys::Gems));
   prefs::Set(keys::BoosterType, std::string("NoAds"));
   auto open = [] {
     Services::AppEvents().ActivateApp();
@@ -39,20 +38,11 @@ void UiManager::Awake() {
   if (Services::AppEvents().IsInitialized()) open();
   else Services::AppEvents().Init(open);
   _forceLevel = -1;
-  if (prefs::Get(keys::Vibrations) == 1) {
-    Services::HapticsPackage().SetHapticsActive(true);
-    if (VibrationsButImg) VibrationsButImg->picture = VibrationsOn;
-  } else {
-    Services::HapticsPackage().SetHapticsActive(false);
-    if (VibrationsButImg) VibrationsButImg->picture = VibrationsOff;
-  }
-  if (prefs::Get(keys::Sounds) != 0) {
-    Mixer::Main().SetMasterVolume(1.f);
-    if (SoundsButImg) SoundsButImg->picture = SoundsOn;
-  } else {
-    Mixer::Main().SetMasterVolume(0.f);
-    if (SoundsButImg) SoundsButImg->picture = SoundsOff;
-  }
+  bool vibrations = prefs::Get(keys::Vibrations) == 1;
+  Services::HapticsPackage().SetHapticsActive(vibrations);
+  bool sounds = prefs::Get(keys::Sounds) != 0;
+  Mixer::Main().SetMasterVolume(sounds ? 1.f : 0.f);
+  if (Hud) Hud->ShowSettings(vibrations, sounds);
   BoosterHelper::BoostersObject()->CheckForDisable();
 }
 
@@ -68,7 +58,7 @@ void UiManager::Start() {
   std::string path = "Levels/Level_" + std::to_string(layoutIndex_);
   GameObject* level = Resources::Instantiate(path);
   level->transform().SetLocalPosition(glm::vec3(0.f));
-  if (CurLevelText) CurLevelText->text = "Level " + std::to_string(curLevel);
+  if (Hud) Hud->SetLevel(curLevel);
   Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Start, "Level_" + std::to_string(curLevel));
   StartRoutine(ShowEndGame());
   UpdatePerksBadges();
@@ -86,24 +76,6 @@ Routine UiManager::ShowEndGame() {
   co_await StartRoutine(WinSequence());
 }
 
-namespace {
-float EaseOutBack(float a, float b, float v) {
-  float w = v - 1;
-  return a + (b - a) * (w * w * (2.70158f * w + 1.70158f) + 1);
-}
-float EaseInOutQuad(float a, float b, float v) {
-  float u = 2 * v;
-  if (u < 1) return a + (b - a) * u * u / 2;
-  return a - (b - a) * ((u - 1) * (u - 3) - 1) / 2;
-}
-float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
-void SetUniformScale(RectTransform* rt, float s) {
-  if (rt) rt->transform().SetLocalScale(glm::vec3(s));
-}
-void SetActive(const Ref<GameObject>& g, bool on) {
-  if (g) g->SetActive(on);
-}
-}  // namespace
 
 int UiManager::LevelReward() {
   int base = 3 * prefs::Get(keys::LvlIncome);
@@ -139,107 +111,69 @@ Routine UiManager::WinSequence() {
   if (ReviveWindow* rw = ReviveWindow::Instance.Get()) rw->ForceHide();
   Time::timeScale = 0.5f;
   GameFinished = true;
-  SetActive(RestartBut, false);
+  if (Fail) Fail->ShowRestart(false);
   PlayFinishEffect();
   StartRoutine("SuccessVibr");
   if (SoundsManager* sm = SoundsManager::instance.Get()) sm->WinSound();
   Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Complete, "Level_" + std::to_string(n));
   gameCondition = GameCondition::Finished;
-  SetActive(ShopButGO, false);
-  SetActive(InGameRestartButGO, false);
-  SetActive(SettingsButGO, false);
-
-  // Praise.
-  if (BG) BG->gameObject()->SetActive(true);
-  for (float t = 0; t < 1.2f;) {
-    t += 4 * Time::deltaTime;
-    SetUniformScale(PerfectText.Get(), EaseOutBack(0, 1, Clamp01(t - 0.2f)));
-    if (BG) BG->color = glm::vec4(0, 0, 0, EaseInOutQuad(0, 0.282353f, Clamp01(t)));
-    co_await NextFrame{};
+  if (Hud) Hud->HideControls();
+  WinScreen* win = Win.Get();
+  if (!win) {
+    // A scene without a win screen still pays the level.
+    int r = LevelReward();
+    StartRoutine(AddGems(r, r));
+    co_return;
   }
+
+  co_await tween::Ended(win->Praise());
 
   // Booster progress.
   if (prefs::Get(keys::BoosterType) == "NoAds" && n <= 45) {
-    SetActive(BonusGO, true);
     int opened = prefs::Get(keys::OpenedBonuses);
     // Within the five pictures even after a debug level reset.
-    int iconIndex = std::clamp(reached ? opened - 1 : opened, 0, 4);
-    if (icon) icon->picture = hidenBoostes[static_cast<size_t>(iconIndex)];
     auto [from, to] = BoosterProgress(n);
-    if (Slider) Slider->fillAmount = from;
-    if (SliderPercent) SliderPercent->text = std::to_string(static_cast<int>(std::ceil(from * 100.f - 1e-4f))) + "%";
-    for (float t = 0; t < 1;) {
-      t += 3 * Time::deltaTime;
-      float b = EaseOutBack(0, 1, t);
-      if (SliderRT) SliderRT->transform().SetLocalScale({0.7f * b, 0.7f * b, b});
-      co_await NextFrame{};
-    }
-    for (float t = 0; t < 1;) {
-      t += 4 * Time::deltaTime;
-      float f = from + (to - from) * Clamp01(t);
-      if (Slider) Slider->fillAmount = f;
-      if (SliderPercent) SliderPercent->text = std::to_string(static_cast<int>(std::floor(f * 100.f + 1e-4f))) + "%";
-      co_await NextFrame{};
-    }
-    if (reached) {
-      if (BonusGO) {
-        if (auto* anim = BonusGO->GetComponent<AnimatorComponent>()) {
-          anim->SetEnabled(true);
-          anim->SetTrigger("ShowBooster");
-        }
-      }
-      if (BonusImg) {
-        BonusImg->picture = BonuseSprites[static_cast<size_t>((n - 5) / 10)];
-        BonusImg->color.a = 1.f;  // the reached booster shows over its hidden picture
-      }
-    }
+    win->ShowProgress(reached ? opened - 1 : opened, from);
+    co_await tween::Ended(win->PopInBar());
+    co_await tween::Ended(win->FillBar(from, to));
+    if (reached) win->RevealBooster((n - 5) / 10);
   }
 
   // Reward.
-  if (GemsForTheLevel) GemsForTheLevel->gameObject()->SetActive(true);
+  win->ShowReward();
   int r = LevelReward();
   StartRoutine(AddGems(r, r));
 
-  // Triple-reward control.
-  if (x3RewardButRT) x3RewardButRT->gameObject()->SetActive(true);
   // Once the triple reward has paid (an ad taken while the control grows), the control stays
   // gone: growing it back would offer the reward a second time.
-  for (float t = 0; t < 1 && !x3Paid_;) {
-    t += 5 * Time::deltaTime;
-    SetUniformScale(x3RewardButRT.Get(), 0.75f * EaseInOutQuad(0, 1, t));
-    co_await NextFrame{};
-  }
+  if (!x3Paid_) co_await tween::Ended(win->GrowTripleReward());
   co_await WaitSeconds{0.9};
-  SetActive(NoThanks, true);
+  win->ShowNoThanks();
 }
 
 Routine UiManager::AddGems(int AddAmount, int ShowAmount) {
   int step = ShowAmount / 20;
   if (step <= 0) step = 1;  // a tiny reward still ends its count
   for (int i = 0; i < ShowAmount - AddAmount; i += step) {
-    if (GemsForTheLevel) GemsForTheLevel->text = "+" + std::to_string(i);
+    if (Win) Win->SetRewardLabel(i);
     co_await NextFrame{};
   }
-  if (GemsForTheLevel) GemsForTheLevel->text = "+" + std::to_string(ShowAmount);
+  if (Win) Win->SetRewardLabel(ShowAmount);
   int gems = prefs::Get(keys::Gems) + AddAmount;
   prefs::Set(keys::Gems, gems);
-  if (GemsTotal) GemsTotal->text = std::to_string(gems);
+  if (Hud) Hud->SetGems(gems);
 }
 
 Routine UiManager::GameFailed() {
   log::Info("GameFailed");
   gameCondition = GameCondition::Failed;
   co_await WaitSeconds{0.25};
-  if (EndGameBG) EndGameBG->gameObject()->SetActive(true);
   GameFinished = true;
-  for (float t = 0; t < 1;) {
-    t += 5 * Time::deltaTime;
-    if (EndGameBG) EndGameBG->color = glm::vec4(0, 0, 0, t * 0.65f);
-    co_await NextFrame{};
-  }
-  SetActive(LevelFailedText, true);
+  if (!Fail) co_return;
+  co_await tween::Ended(Fail->Dim());
+  Fail->ShowCaption();
   co_await WaitSeconds{0.3};
-  SetActive(RestartBut, true);
+  Fail->ShowRestart(true);
 }
 
 Routine UiManager::SuccessVibr() {
@@ -275,14 +209,12 @@ void UiManager::GemsMult15Mins() {
 
 void UiManager::ClearGems() {
   prefs::Set(keys::Gems, 0);
-  if (GemsTotal) GemsTotal->text = "0";
+  if (Hud) Hud->SetGems(0);
 }
 
 void UiManager::x3Reward() {
   x3Paid_ = true;
-  SetUniformScale(x3RewardButRT.Get(), 0);
-  SetActive(NextBut, true);
-  if (NoThanks) NoThanks->transform().SetLocalScale(glm::vec3(0.f));
+  if (Win) Win->TripleRewardPaid();
   int r = LevelReward();
   StartRoutine(AddGems(2 * r, 3 * r));
 }
@@ -295,17 +227,9 @@ void UiManager::UpdateGemsMultButtons() {
   if (t > 0) {
     float left = t - Time::deltaTime;
     prefs::Set(keys::MultiplierTime, left);
-    SetActive(multiplier5minBut, false);
-    SetActive(multiplierTimerGO, true);
-    SetActive(multiplier15minBut, left <= 300.f);
-    int m = static_cast<int>(std::floor(t / 60.f));
-    int sec = static_cast<int>(std::floor(t)) - 60 * m;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d:%02d", m, sec);
-    if (GemsMultiplierTime) GemsMultiplierTime->text = buf;
-  } else {
-    SetActive(multiplier5minBut, true);
-    SetActive(multiplierTimerGO, false);
+    if (Multiplier) Multiplier->ShowRunning(t, left <= 300.f);
+  } else if (Multiplier) {
+    Multiplier->ShowIdle();
   }
 }
 
@@ -361,7 +285,7 @@ void UiManager::OnDestroy() {
 }
 
 void UiManager::GameStart() {
-  if (TapToStart) TapToStart->SetActive(false);
+  if (Hud) Hud->HideTapToStart();
   gameCondition = GameCondition::Started;
 }
 
@@ -383,7 +307,17 @@ void UiManager::ChangeScene(int ind) { SceneManager::LoadScene(ind); }
 
 void UiManager::Describe() {
   RegisterType<UiManager>("UiManager")
+      .Field("Hud", &UiManager::Hud)
+      .Field("Win", &UiManager::Win)
+      .Field("Fail", &UiManager::Fail)
+      .Field("Multiplier", &UiManager::Multiplier)
       .Field("_forceLevel", &UiManager::_forceLevel)
+      .Field("FinishPS", &UiManager::FinishPS)
+      .Field("BlockMeshes", &UiManager::BlockMeshes)
+      .Field("temporaryPerksBadges", &UiManager::temporaryPerksBadges)
+      .Field("temporaryPerksSprites", &UiManager::temporaryPerksSprites)
+      .Field("CameraAnim", &UiManager::CameraAnim)
+      .Field("camera", &UiManager::camera)
       .Op("GameStart", &UiManager::GameStart)
       .Op("RestartButFunc", &UiManager::RestartButFunc)
       .Op("LoadNextLevel", &UiManager::LoadNextLevel)

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "base/GameCondition.h"
+#include "level/FailScreen.h"
+#include "level/GemsMultiplier.h"
+#include "level/PlayHud.h"
+#include "level/WinScreen.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Visuals.h"
 #include "platform/ui/Ui.h"
@@ -12,6 +16,7 @@
 
 class Cylinder;
 class CylinderWatching;
+
 
 struct TemporaryPerk {
   int ind = 0;      // perk kind 0-5
@@ -37,53 +42,23 @@ class UiManager : public gf::Behaviour {
     return static_cast<int>(AllCylinders.size() + AllCylindersWatching.size());
   }
 
-  // Scene references, set by the level scene's builder.
-  gf::Ref<gf::Text> CurLevelText;
-  gf::Ref<gf::RectTransform> PerfectText;
-  gf::Ref<gf::GameObject> TapToStart;
+  // The level scene's panels (each a behaviour of its own, set by the scene template) and the
+  // few objects the rules reach directly.
+  gf::Ref<PlayHud> Hud;
+  gf::Ref<WinScreen> Win;
+  gf::Ref<FailScreen> Fail;
+  gf::Ref<GemsMultiplier> Multiplier;
   int _forceLevel = -1;
   gf::Ref<gf::GameObject> FinishPS;
   bool GameFinished = false;
-  gf::Ref<gf::GameObject> RestartBut;
-  gf::Ref<gf::Image> EndGameBG;
-  gf::Ref<gf::GameObject> LevelFailedText;
   std::array<std::string, 9> BlockMeshes;
   std::array<gf::Material, 9> BlockMaterials;
   int CurBlockInd = 0;
-  gf::Ref<gf::Text> GemsTotal;
-  gf::Ref<gf::Text> GemsForTheLevel;
-  gf::Ref<gf::RectTransform> CannonUpgRoot;
-  std::array<gf::Ref<gf::GameObject>, 6> CannonUpgButs;
   std::vector<gf::Ref<gf::GameObject>> temporaryPerksBadges;
   std::vector<std::string> temporaryPerksSprites;
-  gf::Ref<gf::GameObject> GemsMultiplierRoot;
-  gf::Ref<gf::GameObject> multiplier5minBut;
-  gf::Ref<gf::GameObject> multiplier15minBut;
-  gf::Ref<gf::GameObject> multiplierTimerGO;
-  gf::Ref<gf::Text> GemsMultiplierTime;
-  gf::Ref<gf::GameObject> SpinWheelGO;
   gf::Ref<gf::GameObject> CameraAnim;
   gf::Ref<gf::Camera> camera;
   gf::RoutineHandle CannonUpgradeLogicCoroutine;
-  gf::Ref<gf::Image> BG;
-  gf::Ref<gf::GameObject> BonusGO;
-  gf::Ref<gf::Image> BonusImg;
-  std::array<std::string, 5> BonuseSprites;
-  gf::Ref<gf::RectTransform> SliderRT;
-  gf::Ref<gf::Image> Slider;
-  gf::Ref<gf::Text> SliderPercent;
-  gf::Ref<gf::RectTransform> x3RewardButRT;
-  gf::Ref<gf::GameObject> NoThanks;
-  gf::Ref<gf::GameObject> NextBut;
-  gf::Ref<gf::Image> icon;
-  std::array<std::string, 5> hidenBoostes;
-  gf::Ref<gf::GameObject> ShopButGO;
-  gf::Ref<gf::GameObject> InGameRestartButGO;
-  gf::Ref<gf::GameObject> SettingsButGO;
-  gf::Ref<gf::Image> VibrationsButImg;
-  std::string VibrationsOn = "vibration_on", VibrationsOff = "vibration_off";
-  gf::Ref<gf::Image> SoundsButImg;
-  std::string SoundsOn = "sound_on", SoundsOff = "sound_off";
   int UpgPerkInd = 0;
 
   // The layout index this attempt plays (after Start).

@@ -16,6 +16,7 @@
 #include "services/Haptics.h"
 #include "services/SoundsManager.h"
 #include "shooting/CannonSpawnPoints.h"
+#include "shooting/PerkPanel.h"
 
 using namespace gf;
 using BoosterType = Boosters::BoosterType;
@@ -234,25 +235,14 @@ void Cannon::UpdatePerksBadges(int /*UpgIcon*/) {
 }
 
 void Cannon::ShowPerksInfo(int CannonInd) {
-  if (!PercsInfoBG) return;
-  for (Transform* c : PercsInfoBG->transform().children()) c->gameObject()->SetActive(false);
-  PercsInfoBG->SetActive(true);
-  auto list = perks::DisplayList(CannonInd);
-  size_t n = list.size();
-  if (n == 0 || n > PerksBannersList.size()) return;
-  PerksBanners& banner = PerksBannersList[n - 1];
-  SetActive(banner.PerksBannerGO, true);
-  for (size_t k = 0; k < n && k < banner.PerkImgs.size(); ++k) {
-    Image* img = banner.PerkImgs[k].Get();
-    if (!img) continue;
-    auto j = static_cast<size_t>(list[k].perk);
-    img->picture = list[k].value > 0 ? PositivePerks[j] : NegativePerks[j];
-    if (img->transform().childCount() > 0)
-      if (auto* t = img->transform().GetChild(0)->gameObject()->GetComponent<Text>()) t->text = perks::InfoText(list[k]);
-  }
+  if (PerkPanel* p = PercsInfoBG ? PercsInfoBG->GetComponent<PerkPanel>() : nullptr)
+    p->Show(perks::DisplayList(CannonInd), PositivePerks, NegativePerks);
 }
 
-void Cannon::ClosePercsWindow() { SetActive(PercsInfoBG, false); }
+void Cannon::ClosePercsWindow() {
+  if (PerkPanel* p = PercsInfoBG ? PercsInfoBG->GetComponent<PerkPanel>() : nullptr) p->Close();
+  else SetActive(PercsInfoBG, false);
+}
 
 void TwoBarrelsCannon::Start() {
   if (shootPositions.size() == 2) return;

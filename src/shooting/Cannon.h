@@ -17,13 +17,6 @@ class AnimatorComponent;
 }
 class TwoBarrelsCannon;
 
-// One perk info banner: the banner object and its line images (each image's first child
-// carries the line's text).
-struct PerksBanners {
-  gf::Ref<gf::GameObject> PerksBannerGO;
-  std::vector<gf::Ref<gf::Image>> PerkImgs;
-};
-
 // The player's cannon: turns presses of the pointer into volleys of balls.
 class Cannon : public gf::Behaviour {
  public:
@@ -60,8 +53,7 @@ class Cannon : public gf::Behaviour {
   gf::Ref<gf::GameObject> MachineGunTypeCountRoot;
   gf::Ref<gf::GameObject> ShieldSafeAnim;
   std::array<std::string, 6> BoosterProjectiles;  // template paths by booster type
-  std::array<PerksBanners, 7> PerksBannersList;
-  gf::Ref<gf::GameObject> PercsInfoBG;
+  gf::Ref<gf::GameObject> PercsInfoBG;  // the perk info panel, a PerkPanel
 
   float GetCurPerkBonus(Perk perk) const { return perks::Lookup(perks, perk); }
   // The current cannon's lookup; neutral when no cannon is in the scene.

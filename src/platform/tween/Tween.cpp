@@ -185,6 +185,9 @@ TweenHandle Delay(GameObject* owner, float seconds, std::function<void()> then) 
   return h;
 }
 void Kill(GameObject* target, bool complete) { System().KillAll(target, complete); }
+WaitUntil Ended(TweenHandle h) {
+  return WaitUntil{[h] { return !h.Active(); }};
+}
 }  // namespace tween
 
 }  // namespace gf

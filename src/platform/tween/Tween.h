@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
+#include "platform/routines/Routine.h"
 #include "platform/scene/Scene.h"
 
 namespace gf {
@@ -72,6 +73,9 @@ TweenHandle Move(GameObject* target, const glm::vec3& toLocal, float duration);
 TweenHandle Value(GameObject* owner, float from, float to, float duration, std::function<void(float)> apply);
 TweenHandle Delay(GameObject* owner, float seconds, std::function<void()> then);
 void Kill(GameObject* target, bool complete = false);
+// For a routine: `co_await tween::Ended(h)` resumes in the first frame after the tween ended
+// (or at once when it has already), as a hand-written loop over its frames would.
+WaitUntil Ended(TweenHandle h);
 }  // namespace tween
 
 }  // namespace gf

@@ -93,10 +93,12 @@ TEST_F(LevelSceneRenderTest, EveryPictureTheLevelSceneNamesExists) {
   used.insert(used.end(), cannon->PositivePerks.begin(), cannon->PositivePerks.end());
   used.insert(used.end(), cannon->NegativePerks.begin(), cannon->NegativePerks.end());
   UiManager* ui = UiManager::instance.Get();
-  used.insert(used.end(), ui->BonuseSprites.begin(), ui->BonuseSprites.end());
-  used.insert(used.end(), ui->hidenBoostes.begin(), ui->hidenBoostes.end());
+  ASSERT_TRUE(ui->Win && ui->Hud);
+  used.insert(used.end(), ui->Win->BonuseSprites.begin(), ui->Win->BonuseSprites.end());
+  used.insert(used.end(), ui->Win->hidenBoostes.begin(), ui->Win->hidenBoostes.end());
   used.insert(used.end(), ui->temporaryPerksSprites.begin(), ui->temporaryPerksSprites.end());
-  for (const std::string* s : {&ui->VibrationsOn, &ui->VibrationsOff, &ui->SoundsOn, &ui->SoundsOff}) used.push_back(*s);
+  const PlayHud& hud = *ui->Hud;
+  for (const std::string* s : {&hud.VibrationsOn, &hud.VibrationsOff, &hud.SoundsOn, &hud.SoundsOff}) used.push_back(*s);
   ASSERT_GT(used.size(), 30u);
   for (const std::string& id : used) {
     EXPECT_TRUE(id.empty() || known.count(id)) << "no picture '" << id << "'";

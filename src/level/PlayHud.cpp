@@ -1,0 +1,46 @@
+#include "level/PlayHud.h"
+
+using namespace gf;
+
+namespace {
+void SetActive(const Ref<GameObject>& g, bool on) {
+  if (g) g->SetActive(on);
+}
+}  // namespace
+
+void PlayHud::SetLevel(int level) {
+  if (CurLevelText) CurLevelText->text = "Level " + std::to_string(level);
+}
+
+void PlayHud::SetGems(int gems) {
+  if (GemsTotal) GemsTotal->text = std::to_string(gems);
+}
+
+void PlayHud::HideTapToStart() { SetActive(TapToStart, false); }
+
+void PlayHud::HideControls() {
+  SetActive(ShopButGO, false);
+  SetActive(InGameRestartButGO, false);
+  SetActive(SettingsButGO, false);
+}
+
+void PlayHud::ShowSettings(bool vibrations, bool sounds) {
+  if (VibrationsButImg) VibrationsButImg->picture = vibrations ? VibrationsOn : VibrationsOff;
+  if (SoundsButImg) SoundsButImg->picture = sounds ? SoundsOn : SoundsOff;
+}
+
+void PlayHud::Describe() {
+  RegisterType<PlayHud>("PlayHud")
+      .Field("CurLevelText", &PlayHud::CurLevelText)
+      .Field("GemsTotal", &PlayHud::GemsTotal)
+      .Field("TapToStart", &PlayHud::TapToStart)
+      .Field("ShopButGO", &PlayHud::ShopButGO)
+      .Field("InGameRestartButGO", &PlayHud::InGameRestartButGO)
+      .Field("SettingsButGO", &PlayHud::SettingsButGO)
+      .Field("VibrationsButImg", &PlayHud::VibrationsButImg)
+      .Field("VibrationsOn", &PlayHud::VibrationsOn)
+      .Field("VibrationsOff", &PlayHud::VibrationsOff)
+      .Field("SoundsButImg", &PlayHud::SoundsButImg)
+      .Field("SoundsOn", &PlayHud::SoundsOn)
+      .Field("SoundsOff", &PlayHud::SoundsOff);
+}
