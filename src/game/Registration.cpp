@@ -8,6 +8,7 @@
 #include "platform/anim/AnimJson.h"
 #include "platform/fx/FxSystem.h"
 #include "platform/physics/Components.h"
+#include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Visuals.h"
 #include "platform/ui/Ui.h"
@@ -33,7 +34,14 @@ void RegisterGameTypes() {
 void RegisterTags() { tags::Declare(); }
 
 void RegisterScenes() {
-  gf::SceneManager::Register(kLevelScene, "Level", BuildLevelScene);
+  // A scene is a template: "Scenes/<name>" under assets/, its behaviours registered above.
+  auto fromTemplate = [](int index, const std::string& name) {
+    gf::SceneManager::Register(index, name, [name](gf::Scene&) {
+      Services::Get();  // the run-wide services, made by the first scene
+      gf::Resources::InstantiateScene("Scenes/" + name);
+    });
+  };
+  fromTemplate(kLevelScene, "Level");
 }
 
 void ResetRunState() {

@@ -5,8 +5,7 @@ namespace gf {
 class Scene;
 }
 
-
-void BuildLevelScene(gf::Scene& scene);
+// Scenes are templates under assets/Scenes, registered by build index and name.
 void RegisterScenes();
 void RegisterTemplates();
 void RegisterGameTypes();

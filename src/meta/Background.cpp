@@ -30,5 +30,17 @@ void Background::ChangeBackground() {
 }
 
 void Background::Describe() {
-  RegisterType<Background>("Background").Op("ChangeBackground", &Background::ChangeBackground);
+  RegisterType<Background>("Background")
+      .Field("_backgrounds",
+             [](Background& b, const gf::Json& j, gf::LoadContext& c) {
+               // One sky per entry, each a list of colours from top to bottom.
+               std::vector<std::vector<glm::vec4>> skies;
+               gf::FieldReader<std::vector<std::vector<glm::vec4>>>::Read(j, skies, c);
+               b._backgrounds.clear();
+               for (auto& colours : skies) {
+                 if (colours.empty()) c.Fail("a sky needs at least one colour");
+                 b._backgrounds.push_back(gf::SkyGradient{colours});
+               }
+             })
+      .Op("ChangeBackground", &Background::ChangeBackground);
 }

@@ -54,6 +54,12 @@ struct TreeBuilder {
   std::string file;
   GameObject* root = nullptr;
   std::vector<std::function<void()>> deferred;
+  // A scene template: its root objects, each built with no parent.
+  bool scene = false;
+  std::vector<GameObject*> roots;
+  // The outermost template of this build ("@/..." references start there).
+  GameObject* top = nullptr;
+  const std::vector<GameObject*>* topRoots = nullptr;
 
   GameObject* Build(const Json& node, GameObject* parent, const std::string& parentPath) {
     LoadContext ctx;
@@ -91,9 +97,16 @@ struct TreeBuilder {
     } else {
       go = Scene::Current()->CreateObject(name, parent);
     }
-    if (!root) root = go;
+    if (scene) {
+      if (!parent) roots.push_back(go);
+    } else if (!root) {
+      root = go;
+    }
     ctx.root = root;
     ctx.node = go;
+    ctx.roots = scene ? &roots : nullptr;
+    ctx.top = top ? top : root;
+    ctx.topRoots = topRoots;
     ctx.defer = [this](std::function<void()> f) { deferred.push_back(std::move(f)); };
     auto field = [&](const char* key, auto fn) {
       if (!node.contains(key)) return;
@@ -151,6 +164,33 @@ struct TreeBuilder {
       go->SetActive(a);
     }
     return go;
+  }
+};
+// The JSON build in progress: templates nested in it leave their references to it, so that
+// they resolve once the whole outer tree (a scene with its screens) exists.
+TreeBuilder* g_outer = nullptr;
+
+// Starts a build nested in the current one, or the outermost; restores the old on exit.
+struct BuildScope {
+  TreeBuilder& b;
+  TreeBuilder* outer;
+  explicit BuildScope(TreeBuilder& builder) : b(builder), outer(g_outer) {
+    if (outer) {
+      b.top = outer->top ? outer->top : outer->root;
+      b.topRoots = outer->topRoots;
+    } else if (b.scene) {
+      b.topRoots = &b.roots;
+    }
+    g_outer = &b;
+  }
+  ~BuildScope() { g_outer = outer; }
+  void Finish() {
+    if (outer) {
+      for (auto& f : b.deferred) outer->deferred.push_back(std::move(f));
+      b.deferred.clear();
+    } else {
+      for (auto& f : b.deferred) f();
+    }
   }
 };
 }  // namespace
@@ -218,6 +258,13 @@ GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) 
   if (bit != S().builders.end()) {
     scene->BeginBuild();
     GameObject* go = nullptr;
+    // What a builder instantiates is its own, resolved before it returns.
+    TreeBuilder* outer = g_outer;
+    g_outer = nullptr;
+    struct Restore {
+      TreeBuilder* o;
+      ~Restore() { g_outer = o; }
+    } restore{outer};
     try {
       go = bit->second(*scene, parent);
     } catch (...) {
@@ -239,8 +286,9 @@ GameObject* Resources::InstantiateJson(const Json& node, const std::string& file
   scene->BeginBuild();
   GameObject* go = nullptr;
   try {
+    BuildScope scope(b);
     go = b.Build(node, parent, "");
-    for (auto& f : b.deferred) f();
+    scope.Finish();
   } catch (...) {
     // Leave nothing half-built behind.
     if (b.root) {
@@ -251,6 +299,38 @@ GameObject* Resources::InstantiateJson(const Json& node, const std::string& file
   }
   scene->EndBuild();
   return go;
+}
+
+std::vector<GameObject*> Resources::InstantiateScene(const std::string& path) {
+  std::string file;
+  auto json = LoadJson(path, file);
+  Scene* scene = Scene::Current();
+  TreeBuilder b;
+  b.file = file;
+  b.scene = true;
+  LoadContext ctx;
+  ctx.file = file;
+  const Json& j = *json;
+  if (!j.is_object()) ctx.Fail("a scene template must be an object with \"objects\", got " + j.dump());
+  for (auto& [k, v] : j.items()) {
+    ctx.field = k;
+    if (k != "objects" && k != "comment") ctx.Fail("unknown scene key");
+  }
+  ctx.field = "objects";
+  if (!j.contains("objects") || !j["objects"].is_array()) ctx.Fail("expected an array of root objects");
+  if (g_outer) ctx.Fail("a scene template cannot be nested in another template");
+  scene->BeginBuild();
+  try {
+    BuildScope scope(b);
+    for (const Json& node : j["objects"]) b.Build(node, nullptr, "");
+    scope.Finish();
+  } catch (...) {
+    for (GameObject* r : b.roots) scene->Destroy(r);
+    scene->EndBuild();
+    throw;
+  }
+  scene->EndBuild();
+  return b.roots;
 }
 
 }  // namespace gf

@@ -31,6 +31,10 @@ class Resources {
   static GameObject* Instantiate(const std::string& path, GameObject* parent = nullptr);
   // Builds a node tree from JSON under parent. `file` names the source in error messages.
   static GameObject* InstantiateJson(const Json& node, const std::string& file, GameObject* parent = nullptr);
+  // Builds a scene template ("Scenes/Level": `{"objects": [node, ...]}`) into the current scene,
+  // each node a root object; references may name any of them ("@Canvas/WinScreen"). Returns
+  // the root objects. Throws LoadError as Instantiate does and leaves nothing behind.
+  static std::vector<GameObject*> InstantiateScene(const std::string& path);
   // Applies one component description to an object (used by the loader and by builders).
   static Behaviour* AddComponentFromJson(GameObject* go, const Json& desc, LoadContext& ctx);
 };

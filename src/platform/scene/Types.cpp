@@ -76,22 +76,49 @@ void LoadContext::Fail(const std::string& what) const {
   throw LoadError(msg);
 }
 
+namespace {
+GameObject* FromRoots(const std::vector<GameObject*>& roots, const std::string& path) {
+  size_t slash = path.find('/');
+  std::string first = path.substr(0, slash);
+  for (GameObject* r : roots) {
+    if (r->name != first) continue;
+    if (slash == std::string::npos) return r;
+    if (Transform* t = r->transform().Find(path.substr(slash + 1))) return t->gameObject();
+  }
+  return nullptr;
+}
+}  // namespace
+
 GameObject* LoadContext::Resolve(const std::string& ref) const {
   if (ref.empty() || ref[0] != '@') Fail("object reference must start with '@', got \"" + ref + "\"");
   std::string path = ref.substr(1);
-  Transform* base = &root->transform();
   if (path == ".") return node;
+  GameObject* found = nullptr;
+  if (path.rfind("/", 0) == 0) {
+    path = path.substr(1);
+    if (topRoots) found = FromRoots(*topRoots, path);
+    else if (top) found = path.empty() ? top : (top->transform().Find(path) ? top->transform().Find(path)->gameObject() : nullptr);
+    if (!found) Fail("no object at \"" + ref + "\" (from the outermost template)");
+    return found;
+  }
+  Transform* base = root ? &root->transform() : nullptr;
   if (path.rfind("./", 0) == 0) {
     base = &node->transform();
     path = path.substr(2);
   } else if (path.rfind("^/", 0) == 0) {
-    base = node->transform().parent() ? node->transform().parent() : &root->transform();
+    base = node->transform().parent() ? node->transform().parent() : base;
     path = path.substr(2);
   }
-  if (path.empty()) return base->gameObject();
-  Transform* t = base->Find(path);
-  if (!t) Fail("no object at \"" + ref + "\"");
-  return t->gameObject();
+  if (!base) {
+    // A root object of a scene template: its siblings are the scene's other roots.
+    if (roots) found = FromRoots(*roots, path);
+  } else if (path.empty()) {
+    found = base->gameObject();
+  } else if (Transform* t = base->Find(path)) {
+    found = t->gameObject();
+  }
+  if (!found) Fail("no object at \"" + ref + "\"");
+  return found;
 }
 
 void ReadBindings(std::vector<OperationBinding>& out, const Json& j, LoadContext& c) {
@@ -186,6 +213,12 @@ static int Hex(char c) {
 }
 
 void FieldReader<glm::vec4>::Read(const Json& j, glm::vec4& v, LoadContext& c) {
+  if (j.is_array() && j.size() == 2 && j[0].is_string()) {  // ["#rrggbb", alpha]
+    if (!j[1].is_number()) c.Fail("expected [\"#rrggbb\", alpha], got " + j.dump());
+    Read(j[0], v, c);
+    v.a = j[1].get<float>();
+    return;
+  }
   if (j.is_string()) {
     std::string s = j.get<std::string>();
     bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#';

@@ -33,11 +33,18 @@ class LoadContext {
   std::string field;         // "speed"
   GameObject* root = nullptr;
   GameObject* node = nullptr;
+  // A scene template has several root objects and no single root: "@A/B" starts at root A.
+  const std::vector<GameObject*>* roots = nullptr;
+  // The outermost template being built, where "@/A/B" starts (its root, or a scene's roots),
+  // so that a screen inside a scene may bind to the scene's controller.
+  GameObject* top = nullptr;
+  const std::vector<GameObject*>* topRoots = nullptr;
   // Runs after the whole tree is built (object references are resolved then).
   std::function<void(std::function<void()>)> defer;
 
   [[noreturn]] void Fail(const std::string& what) const;
-  // "@A/B" (from the template root), "@." (this node), "@^/C" (from the parent).
+  // "@A/B" (from the template root), "@." (this node), "@./C" (from this node), "@^/C" (from
+  // the parent), "@/A/B" (from the outermost template: the scene a screen is part of).
   GameObject* Resolve(const std::string& ref) const;
 };
 

@@ -226,7 +226,10 @@ void Image::Describe() {
       .Field("picture", &Image::picture)
       .Field("fillMethod", &Image::fillMethod)
       .Field("fillAmount", &Image::fillAmount)
-      .Field("cornerRadius", &Image::cornerRadius);
+      .Field("cornerRadius", &Image::cornerRadius)
+      .Field("outlineColor", &Image::outlineColor)
+      .Field("outlineWidth", &Image::outlineWidth)
+      .Field("shadow", &Image::shadow);
 }
 void Text::Describe() {
   RegisterType<Text>("Text")
@@ -235,7 +238,10 @@ void Text::Describe() {
       .Field("fontSize", &Text::fontSize)
       .Field("alignment", &Text::alignment)
       .Field("bold", &Text::bold)
-      .Field("wrap", &Text::wrap);
+      .Field("wrap", &Text::wrap)
+      .Field("raycastTarget", &Text::raycastTarget)
+      .Field("outlineColor", &Text::outlineColor)
+      .Field("outlineWidth", &Text::outlineWidth);
 }
 void Button::Describe() {
   RegisterType<Button>("Button")
