@@ -362,6 +362,28 @@ TEST_F(LevelEndTest, TheFailSequenceLogsDimsAndOffersARestart) {
   EXPECT_FALSE(Shown("GemsForTheLevel"));
 }
 
+TEST_F(LevelEndTest, ALevelFailingAsItsLastCylindersGoIsNotWonMeanwhile) {
+  // The fail screen marks the attempt over only 0.25 s after the failure; the win watch must
+  // not fire in that window when the last cylinders leave.
+  Replay(201);
+  RunUntil(Time::time + 1.2);  // the win watch is running
+  ASSERT_GT(UiManager::CylindersCount(), 0);
+  Ui()->StartRoutine("GameFailed");
+  ASSERT_FALSE(Ui()->GameFinished);
+  std::vector<GameObject*> gone;
+  for (auto* c : UiManager::AllCylinders) gone.push_back(c->gameObject());
+  for (auto* c : UiManager::AllCylindersWatching) gone.push_back(c->gameObject());
+  for (GameObject* g : gone) Destroy(g);
+  for (int i = 0; i < 60; ++i) {
+    Frames(1);
+    ASSERT_EQ(UiManager::gameCondition, GameCondition::Failed) << "frame " << i;
+  }
+  EXPECT_EQ(UiManager::CylindersCount(), 0);
+  EXPECT_TRUE(Shown("RestartBut"));
+  EXPECT_FALSE(Shown("GemsForTheLevel"));
+  EXPECT_FALSE(Prefs().HasKey("Gems"));
+}
+
 struct TimerCase {
   float left;
   const char* text;
