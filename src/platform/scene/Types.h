@@ -205,11 +205,32 @@ struct FieldReader<Ref<T>, std::enable_if_t<std::is_base_of_v<Behaviour, T>>> {
     });
   }
 };
+// The names of an enumeration's values 0, 1, ... in data; specialise it so that a layout may
+// write "left" instead of 0 and a value outside the enumeration is refused.
+template <class T>
+struct EnumNames {
+  static constexpr std::array<const char*, 0> names{};
+};
 template <class T>
 struct FieldReader<T, std::enable_if_t<std::is_enum_v<T>>> {
   static void Read(const Json& j, T& v, LoadContext& c) {
-    ExpectKind(j, j.is_number_integer(), "an integer (enumeration value)", c);
-    v = static_cast<T>(j.get<int>());
+    constexpr auto& names = EnumNames<T>::names;
+    if constexpr (names.size() == 0) {
+      ExpectKind(j, j.is_number_integer(), "an integer (enumeration value)", c);
+      v = static_cast<T>(j.get<int>());
+    } else {
+      std::string known;
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (j.is_string() && j.get<std::string>() == names[i]) {
+          v = static_cast<T>(i);
+          return;
+        }
+        known += (i ? ", \"" : "\"") + std::string(names[i]) + "\"";
+      }
+      bool inRange = j.is_number_integer() && j.get<long long>() >= 0 && j.get<long long>() < static_cast<long long>(names.size());
+      if (!inRange) c.Fail("expected one of " + known + " (or 0-" + std::to_string(names.size() - 1) + "), got " + j.dump());
+      v = static_cast<T>(j.get<int>());
+    }
   }
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <glm/glm.hpp>
 #include <string>
@@ -168,6 +169,19 @@ class UiInput {
   // The active, interactable button on the object of that name; nullptr if none.
   static Button* FindButton(Scene& scene, const std::string& objectName);
   static void Reset();
+};
+
+template <>
+struct EnumNames<Canvas::Mode> {
+  static constexpr std::array<const char*, 2> names{"screen", "camera"};
+};
+template <>
+struct EnumNames<Image::Fill> {
+  static constexpr std::array<const char*, 4> names{"none", "horizontal", "vertical", "radial"};
+};
+template <>
+struct EnumNames<Text::Align> {
+  static constexpr std::array<const char*, 3> names{"left", "center", "right"};
 };
 
 void RegisterUiTypes();

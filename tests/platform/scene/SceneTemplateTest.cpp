@@ -107,3 +107,17 @@ TEST_F(SceneTemplateTest, BadScenesAreLoadErrorsAndLeaveNothingBehind) {
   self->transform().Find("Go")->gameObject()->GetComponent<Button>()->Click();
   EXPECT_EQ(self->GetComponent<Controller>()->next, 1);
 }
+
+TEST_F(SceneTemplateTest, UiEnumerationsAreReadByNameAndValuesOutsideAreRefused) {
+  Write("UI/Label", R"({"name": "L", "components": [{"type": "Text", "alignment": "left"},
+                                                     {"type": "Image", "fillMethod": 3}]})");
+  GameObject* l = Resources::Instantiate("UI/Label");
+  EXPECT_EQ(l->GetComponent<Text>()->alignment, Text::Align::Left);
+  EXPECT_EQ(l->GetComponent<Image>()->fillMethod, Image::Fill::Radial);
+  for (const char* bad : {R"("middle")", "3", "-1"}) {
+    Write("UI/Label", std::string(R"({"name": "L", "components": [{"type": "Text", "alignment": )") + bad + "}]}");
+    std::string err = ErrorOf([] { Resources::Instantiate("UI/Label"); });
+    EXPECT_NE(err.find("field 'alignment': expected one of \"left\", \"center\", \"right\" (or 0-2)"), std::string::npos)
+        << bad << " -> " << err;
+  }
+}
