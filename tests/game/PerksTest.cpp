@@ -202,6 +202,19 @@ TEST_F(PerkBadgeTest, TheBadgeRowForTheCountOfPerksShowsTheirIcons) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(row.GetChild(k + 1)->gameObject()->GetComponent<Image>()->picture, icons[k]);
 }
 
+TEST_F(PerkBadgeTest, TheInfoControlOpensThePanelOfTheCannonInUseAndATapOnItClosesIt) {
+  StartPlay();
+  ASSERT_FALSE(Object("PercsInfoBG")->activeSelf());
+  UiInput::FindButton(app->scene(), "PerksInfoBut")->Click();
+  EXPECT_TRUE(Object("PercsInfoBG")->activeSelf());
+  EXPECT_TRUE(Object("PerksBanner4")->activeSelf());
+  EXPECT_EQ(PanelLines().size(), 4u);
+  Frames(30);  // the banner's pop-in has ended at full size
+  EXPECT_FLOAT_EQ(Object("PerksBanner4")->transform().localScale().x, 1.f);
+  UiInput::FindButton(app->scene(), "PercsInfoBG")->Click();
+  EXPECT_FALSE(Object("PercsInfoBG")->activeSelf());
+}
+
 TEST_F(PerksTest, CannonZeroLeavesTheBadgeRowsAsTheyAre) {
   StartPlay();
   Object("PerkRow2")->SetActive(true);
