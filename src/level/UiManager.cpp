@@ -76,7 +76,6 @@ Routine UiManager::ShowEndGame() {
   co_await StartRoutine(WinSequence());
 }
 
-
 int UiManager::LevelReward() {
   int base = 3 * prefs::Get(keys::LvlIncome);
   if (prefs::Get(keys::MultiplierTime) > 0) base *= 2;
@@ -131,7 +130,6 @@ Routine UiManager::WinSequence() {
   // Booster progress.
   if (prefs::Get(keys::BoosterType) == "NoAds" && n <= 45) {
     int opened = prefs::Get(keys::OpenedBonuses);
-    // Within the five pictures even after a debug level reset.
     auto [from, to] = BoosterProgress(n);
     win->ShowProgress(reached ? opened - 1 : opened, from);
     co_await tween::Ended(win->PopInBar());

@@ -45,6 +45,7 @@ TweenHandle WinScreen::Praise() {
 
 void WinScreen::ShowProgress(int hiddenIndex, float from) {
   SetActive(BonusGO, true);
+  // Within the five pictures even after a debug level reset.
   if (icon) icon->picture = hidenBoostes[static_cast<size_t>(std::clamp(hiddenIndex, 0, 4))];
   if (Slider) Slider->fillAmount = from;
   if (SliderPercent) SliderPercent->text = Percent(from, true);
