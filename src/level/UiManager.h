@@ -17,7 +17,6 @@
 class Cylinder;
 class CylinderWatching;
 
-
 struct TemporaryPerk {
   int ind = 0;      // perk kind 0-5
   float time = 0;   // seconds of game time left
