@@ -155,6 +155,11 @@ TEST_F(CliTest, ScreenshotsAreWrittenHeadless) {
   char sig[8] = {};
   f.read(sig, 8);
   EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+  // The renderer is made for the picture only: headless play without one never draws.
+  EXPECT_NE(r.output.find("renderer: "), std::string::npos) << r.output;
+  r = Run({"--seconds", "0.5"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("renderer: "), std::string::npos) << r.output;
 }
 
 TEST_F(CliTest, TheBotPlaysAndReports) {

@@ -22,6 +22,8 @@ double WallSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+// Taken while the program is loaded, before main(): the start the first frame is timed from.
+const double g_startedAt = WallSeconds();
 }  // namespace
 
 Application* Application::Instance() { return g_app; }
@@ -116,6 +118,7 @@ void Application::Frame() {
         if (presenter_) presenter_->Render(*scene_);
       });
   if (opts_.seconds >= 0 && Time::time + 1e-9 >= opts_.seconds) Quit(0);
+  if (Time::frameCount == 1) log::Debug("first frame done ", int((WallSeconds() - g_startedAt) * 1e3), " ms after the start");
 
   if (opts_.realtime || (presenter_ && presenter_->HasWindow())) {
     // 60 frames per wall second: headless when asked, and in a window where vsync is off.
