@@ -83,6 +83,11 @@ struct Renderer::Impl {
   // Targets: multisampled colour+depth, resolved into `fbo`, which ReadPixels reads.
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depthRb = 0;
+  // The bars and the sky as drawn last, copied in at the start of a frame that has the same
+  // sky: a copy costs far less than shading most of the view again (single-sampled only).
+  GLuint skyFbo = 0, skyColor = 0;
+  std::vector<glm::vec4> skyDrawn;
+  bool skyCopied = false;  // this frame starts from the copy: no sky pass
   glm::ivec2 targetSize{0};
   int samples = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
@@ -147,6 +152,7 @@ struct Renderer::Impl {
   void DrawShadows(const glm::mat4& lightVP);
   void DrawScene(const Frame& f, const glm::mat4& viewProj, const glm::mat4& lightVP, float texelWorld, bool shadows);
   void DrawSky(const Frame& f);
+  bool CopySky(const Frame& f);
   void DrawParticles(const Frame& f, const glm::mat4& viewProj);
   void DrawTrails(const Frame& f, const glm::mat4& viewProj);
   void DrawUi(const Frame& f);
@@ -298,11 +304,12 @@ void Renderer::Impl::Destroy() {
 }
 
 void Renderer::Impl::DestroyTargets() {
-  GLuint fbos[] = {msFbo, fbo};
-  glDeleteFramebuffers(2, fbos);
-  GLuint rbs[] = {msColor, msDepth, color, depthRb};
-  glDeleteRenderbuffers(4, rbs);
-  msFbo = msColor = msDepth = fbo = color = depthRb = 0;
+  GLuint fbos[] = {msFbo, fbo, skyFbo};
+  glDeleteFramebuffers(3, fbos);
+  GLuint rbs[] = {msColor, msDepth, color, depthRb, skyColor};
+  glDeleteRenderbuffers(5, rbs);
+  msFbo = msColor = msDepth = fbo = color = depthRb = skyFbo = skyColor = 0;
+  skyDrawn.clear();
   targetSize = glm::ivec2(0);
 }
 
@@ -600,6 +607,43 @@ void Renderer::Impl::DrawSky(const Frame& f) {
   glDepthFunc(GL_LESS);
 }
 
+bool Renderer::Impl::CopySky(const Frame& f) {
+  if (samples) return false;  // no copying into a multisampled target
+  if (!skyFbo || skyDrawn != f.sky.colors) {
+    if (!skyFbo) {
+      glGenFramebuffers(1, &skyFbo);
+      glGenRenderbuffers(1, &skyColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, skyColor);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, targetSize.x, targetSize.y);
+      glBindFramebuffer(GL_FRAMEBUFFER, skyFbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, skyColor);
+      CheckFramebuffer("sky");
+    }
+    // Drawn as a frame would draw it where no solid covers the view.
+    glBindFramebuffer(GL_FRAMEBUFFER, skyFbo);
+    glViewport(0, 0, targetSize.x, targetSize.y);
+    glDisable(GL_SCISSOR_TEST);
+    const glm::vec4& bar = options.barColor;
+    glClearColor(bar.r, bar.g, bar.b, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glm::ivec2 vo = letterbox.GlViewportOrigin();
+    glViewport(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y);
+    glDisable(GL_DEPTH_TEST);
+    DrawSky(f);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    skyDrawn = f.sky.colors;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, skyFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glBlitFramebuffer(0, 0, targetSize.x, targetSize.y, 0, 0, targetSize.x, targetSize.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, targetSize.x, targetSize.y);
+  return true;
+}
+
 void Renderer::Impl::DrawScene(const Frame& f, const glm::mat4& viewProj, const glm::mat4& lightVP, float texelWorld,
                                bool shadows) {
   glm::vec4 skyTop = f.sky.colors.empty() ? glm::vec4(1.f) : f.sky.colors.front();
@@ -635,7 +679,7 @@ void Renderer::Impl::DrawScene(const Frame& f, const glm::mat4& viewProj, const 
   glDisable(GL_BLEND);
   for (const Batch& b : solidBatches) DrawBatch(b, true);
 
-  DrawSky(f);
+  if (!skyCopied) DrawSky(f);
 
   if (!glassBatches.empty()) {
     glEnable(GL_BLEND);
@@ -883,7 +927,8 @@ void Renderer::Render(const Frame& f) {
   const glm::vec4& bar = im.options.barColor;
   glClearColor(bar.r, bar.g, bar.b, 1.f);
   glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  im.skyCopied = im.CopySky(f);
+  glClear(im.skyCopied ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glViewport(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
   glEnable(GL_SCISSOR_TEST);
   glScissor(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);

@@ -212,7 +212,7 @@ TEST_F(RenderTest, UiIsBatchedIntoOneDrawCall) {
   }
   Draw();  // first sight of these pictures draws them into the picture atlas
   Draw();
-  EXPECT_EQ(renderer_->Stats().drawCalls, 2);  // sky and UI
+  EXPECT_EQ(renderer_->Stats().drawCalls, 1);  // the UI; the sky is copied from the last frame
 }
 
 TEST_F(RenderTest, WideDrawableIsLetterboxed) {
