@@ -79,7 +79,7 @@ struct Renderer::Impl {
   std::vector<GpuMesh> meshes;
   std::unordered_map<std::string, uint32_t> meshNames;
 
-  Program litSolid, litGlass, litInner, depth, sky, particle, trail, ui;
+  Program litSolid, litGlass, litInner, depth, sky, particle, trail, ui, uiPlain;
   // Targets: multisampled colour+depth, resolved into `fbo`, which ReadPixels reads.
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depthRb = 0;
@@ -128,6 +128,11 @@ struct Renderer::Impl {
   std::vector<TrailVertex> trailVerts;
   std::vector<uint32_t> trailIdx;
   std::vector<UiVertex> uiVerts;
+  struct UiRun {
+    bool plain;
+    uint32_t first, count;  // quads
+  };
+  std::vector<UiRun> uiRuns;
 
   Impl(Context& c, RendererOptions o)
       : context(c),
@@ -175,6 +180,7 @@ void Renderer::Impl::Init() {
   particle = Program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   trail = Program("trail", shaders::kTrailVertex, shaders::kTrailFragment);
   ui = Program("ui", shaders::kUiVertex, shaders::kUiFragment);
+  uiPlain = Program("ui plain panel", shaders::kUiVertex, shaders::kUiPlainFragment);
   bake = Program("picture bake", shaders::kPictureBakeVertex, shaders::kPictureBakeFragment);
 
   glGenBuffers(1, &instanceVbo);
@@ -811,15 +817,37 @@ void Renderer::Impl::DrawUi(const Frame& f) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fonts.Size(), fonts.Size(), GL_RED, GL_UNSIGNED_BYTE, fonts.Pixels().data());
     fonts.ClearDirty();
   }
-  ui.Use();
-  ui.Set("uAtlas", 0);
-  ui.Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
-  ui.Set("uPx", px);
+  // Runs of plain panels go through their own cheap shader when there are few runs (each is
+  // a draw call); otherwise everything is one draw with the full shader.
+  constexpr size_t kMaxUiRuns = 5;
+  uiRuns.clear();
+  for (uint32_t q = 0; q < quads && uiRuns.size() <= kMaxUiRuns; ++q) {
+    const UiVertex& v = uiVerts[size_t(q) * 4];
+    const bool plain = v.kind.x == float(UiBatch::kPanel) && v.kind.y == 0.f && v.params.x <= 0.f && v.params.y <= 0.f;
+    if (!uiRuns.empty() && uiRuns.back().plain == plain) {
+      ++uiRuns.back().count;
+    } else {
+      uiRuns.push_back({plain, q, 1});
+    }
+  }
+  if (uiRuns.size() > kMaxUiRuns) uiRuns.assign(1, UiRun{false, 0, uint32_t(quads)});
+  for (Program* p : {&ui, &uiPlain}) {
+    p->Use();
+    p->Set("uAtlas", 0);
+    p->Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
+    p->Set("uPx", px);
+  }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  DrawElements(GL_TRIANGLES, GLsizei(quads * 6), 1);
+  for (const UiRun& r : uiRuns) {
+    (r.plain ? uiPlain : ui).Use();
+    glDrawElements(GL_TRIANGLES, GLsizei(r.count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(size_t(r.first) * 6 * sizeof(uint32_t)));
+    stats.drawCalls++;
+    stats.triangles += int64_t(r.count) * 2;
+  }
   glActiveTexture(GL_TEXTURE0);
 }
 

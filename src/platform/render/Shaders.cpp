@@ -513,4 +513,22 @@ void main() {
 }
 )";
 
+// The UI shader's panel with square corners, no outline and no fill mask, on its own: a
+// software rasterizer runs every branch of the full shader for each pixel, and such panels
+// are the large ones (a screen's dimming backdrop).
+const char* const kUiPlainFragment = R"(#version 330 core
+in vec2 vLocal;
+in vec4 vColor;
+flat in vec2 vHalf;
+uniform float uPx;
+out vec4 oColor;
+void main() {
+  vec2 q = abs(vLocal) - vHalf;
+  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
+  vec4 outc = vec4(vColor.rgb * vColor.a, vColor.a) * clamp(0.5 - d * uPx, 0.0, 1.0);
+  if (outc.a <= 0.0 && all(lessThanEqual(outc.rgb, vec3(0.0)))) discard;
+  oColor = outc;
+}
+)";
+
 }  // namespace gf::render::shaders
