@@ -79,7 +79,7 @@ struct Renderer::Impl {
   std::vector<GpuMesh> meshes;
   std::unordered_map<std::string, uint32_t> meshNames;
 
-  Program litSolid, litGlass, litInner, depth, sky, particle, trail, ui, uiPlain;
+  Program litSolid, litGlass, litInner, depth, sky, particle, trail, ui, uiNoFill, uiPlain;
   // Targets: multisampled colour+depth, resolved into `fbo`, which ReadPixels reads.
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depthRb = 0;
@@ -129,7 +129,7 @@ struct Renderer::Impl {
   std::vector<uint32_t> trailIdx;
   std::vector<UiVertex> uiVerts;
   struct UiRun {
-    bool plain;
+    Program* program;
     uint32_t first, count;  // quads
   };
   std::vector<UiRun> uiRuns;
@@ -179,7 +179,8 @@ void Renderer::Impl::Init() {
   sky = Program("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   particle = Program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   trail = Program("trail", shaders::kTrailVertex, shaders::kTrailFragment);
-  ui = Program("ui", shaders::kUiVertex, shaders::kUiFragment);
+  ui = Program("ui", shaders::kUiVertex, (std::string("#version 330 core\n") + shaders::kUiFragment).c_str());
+  uiNoFill = Program("ui without fill", shaders::kUiVertex, (std::string("#version 330 core\n#define NO_FILL\n") + shaders::kUiFragment).c_str());
   uiPlain = Program("ui plain panel", shaders::kUiVertex, shaders::kUiPlainFragment);
   bake = Program("picture bake", shaders::kPictureBakeVertex, shaders::kPictureBakeFragment);
 
@@ -817,21 +818,24 @@ void Renderer::Impl::DrawUi(const Frame& f) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fonts.Size(), fonts.Size(), GL_RED, GL_UNSIGNED_BYTE, fonts.Pixels().data());
     fonts.ClearDirty();
   }
-  // Runs of plain panels go through their own cheap shader when there are few runs (each is
-  // a draw call); otherwise everything is one draw with the full shader.
-  constexpr size_t kMaxUiRuns = 5;
+  // Runs of quads that need less of the UI shader (no fill mask; plain square panels) take
+  // a lighter version of it when there are few runs (each is a draw call); otherwise
+  // everything is one draw with the full shader.
+  constexpr size_t kMaxUiRuns = 6;
   uiRuns.clear();
   for (uint32_t q = 0; q < quads && uiRuns.size() <= kMaxUiRuns; ++q) {
     const UiVertex& v = uiVerts[size_t(q) * 4];
-    const bool plain = v.kind.x == float(UiBatch::kPanel) && v.kind.y == 0.f && v.params.x <= 0.f && v.params.y <= 0.f;
-    if (!uiRuns.empty() && uiRuns.back().plain == plain) {
+    Program* p = &ui;
+    if (v.kind.y == 0.f)
+      p = v.kind.x == float(UiBatch::kPanel) && v.params.x <= 0.f && v.params.y <= 0.f ? &uiPlain : &uiNoFill;
+    if (!uiRuns.empty() && uiRuns.back().program == p) {
       ++uiRuns.back().count;
     } else {
-      uiRuns.push_back({plain, q, 1});
+      uiRuns.push_back({p, q, 1});
     }
   }
-  if (uiRuns.size() > kMaxUiRuns) uiRuns.assign(1, UiRun{false, 0, uint32_t(quads)});
-  for (Program* p : {&ui, &uiPlain}) {
+  if (uiRuns.size() > kMaxUiRuns) uiRuns.assign(1, UiRun{&ui, 0, uint32_t(quads)});
+  for (Program* p : {&ui, &uiNoFill, &uiPlain}) {
     p->Use();
     p->Set("uAtlas", 0);
     p->Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
@@ -842,7 +846,7 @@ void Renderer::Impl::DrawUi(const Frame& f) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
   for (const UiRun& r : uiRuns) {
-    (r.plain ? uiPlain : ui).Use();
+    r.program->Use();
     glDrawElements(GL_TRIANGLES, GLsizei(r.count * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(size_t(r.first) * 6 * sizeof(uint32_t)));
     stats.drawCalls++;

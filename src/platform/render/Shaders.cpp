@@ -442,7 +442,9 @@ vec4 Picture(int start, vec2 p, float px) {
 void main() { oColor = Picture(int(vInfo.x + 0.5), vPoint, vInfo.y); }
 )";
 
-const char* const kUiFragment = R"(#version 330 core
+// Compiled twice: as is, and with NO_FILL for quads that mask nothing (most of them), since
+// a software rasterizer pays for the fill mask's branches on every pixel otherwise.
+const char* const kUiFragment = R"(
 in vec2 vLocal;
 in vec2 vUv;
 in vec4 vColor;
@@ -464,6 +466,9 @@ float RoundBox(vec2 p, vec2 b, float r) {
 }
 
 float FillMask() {
+#ifdef NO_FILL
+  return 1.0;
+#endif
   int mode = int(vKind.y + 0.5);
   float amount = vKind.z;
   if (mode == 0) return 1.0;
@@ -484,13 +489,13 @@ void main() {
   int kind = int(vKind.x + 0.5);
   vec4 tex = texture(uAtlas, vUv);  // one lookup serves both textured kinds
   vec4 outc;
+  // The panel's and the soft shadow's shape, worked out once for both.
+  float d = RoundBox(vLocal, vHalf, min(vParams.x, min(vHalf.x, vHalf.y)));
   if (kind == 0) {  // panel
-    float d = RoundBox(vLocal, vHalf, min(vParams.x, min(vHalf.x, vHalf.y)));
     float shape = Coverage(d, uPx);
     float inner = vParams.y > 0.0 ? Coverage(d + vParams.y, uPx) : shape;
     outc = vec4(vColor.rgb * vColor.a, vColor.a) * inner + vec4(vColor2.rgb * vColor2.a, vColor2.a) * (shape - inner);
   } else if (kind == 1) {  // soft shadow
-    float d = RoundBox(vLocal, vHalf, min(vParams.x, min(vHalf.x, vHalf.y)));
     float blur = max(vParams.z, 0.5 / uPx);
     float a = vColor.a * (1.0 - smoothstep(-blur, blur, d));
     outc = vec4(vColor.rgb * a, a);

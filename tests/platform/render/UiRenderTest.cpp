@@ -215,8 +215,9 @@ TEST_F(RenderTest, UiIsBatchedIntoOneDrawCall) {
   EXPECT_EQ(renderer_->Stats().drawCalls, 1);  // the UI; the sky is copied from the last frame
 }
 
-// Square panels without outline or fill (a dimming backdrop) take a cheaper shader of their
-// own; they must come out exactly as the full shader draws them, in the same stacking order.
+// Quads without a fill mask take a lighter UI shader, square panels without outline (a dimming
+// backdrop) a lighter one still; they must come out exactly as the full shader draws them, in
+// the same stacking order.
 TEST_F(RenderTest, PlainPanelsDrawAsTheFullShaderDoes) {
   frame_.sky.colors = {glm::vec4(0.9f, 0.9f, 0.8f, 1.f)};
   auto build = [&](Fill fill) {
@@ -225,7 +226,9 @@ TEST_F(RenderTest, PlainPanelsDrawAsTheFullShaderDoes) {
     dim.alpha = 0.5f;
     dim.fill = fill;  // a horizontal fill of the whole panel masks nothing, but needs the full shader
     frame_.ui.Panel({{10.3f, 20.6f}, {530.4f, 940.2f}}, dim);  // edges between pixels
-    frame_.ui.Panel(Rect::FromCenter({270.f, 480.f}, {200, 120}), {kRed, std::nullopt, 16.f});
+    PanelStyle rounded{kRed, std::nullopt, 16.f};
+    rounded.fill = fill;
+    frame_.ui.Panel(Rect::FromCenter({270.f, 480.f}, {200, 120}), rounded);
     PanelStyle rotated{glm::vec4(0.1f, 0.9f, 0.2f, 1.f)};
     rotated.bottomColor = glm::vec4(0.1f, 0.2f, 0.9f, 1.f);
     rotated.rotation = 20.f;
@@ -236,10 +239,10 @@ TEST_F(RenderTest, PlainPanelsDrawAsTheFullShaderDoes) {
   build(Fill::Horizontal);
   Draw();
   PixelImage full = Draw();
-  EXPECT_EQ(renderer_->Stats().drawCalls, 1);
+  EXPECT_EQ(renderer_->Stats().drawCalls, 2);  // the panels with the full shader, then the text
   build(Fill::None);
   PixelImage split = Draw();
-  EXPECT_EQ(renderer_->Stats().drawCalls, 4);  // plain, full, plain, full: four runs
+  EXPECT_EQ(renderer_->Stats().drawCalls, 4);  // plain, no fill, plain, no fill
   ASSERT_EQ(full.rgba.size(), split.rgba.size());
   int worst = 0;
   for (size_t i = 0; i < full.rgba.size(); ++i) worst = std::max(worst, std::abs(int(full.rgba[i]) - int(split.rgba[i])));
