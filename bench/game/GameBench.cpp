@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -133,6 +134,14 @@ BENCHMARK(BM_LevelReload)->ArgName("layout")->Arg(11)->Arg(205)->Unit(benchmark:
 }  // namespace
 
 #ifdef GF_HAVE_PRESENT
+namespace {
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+}  // namespace
+
 // One drawn frame of a busy layout at 540×960 on the software renderer: the whole level scene
 // with a stream of balls and their trails, the play screen's UI on top.
 void BM_DrawnFrame(benchmark::State& state) {
@@ -142,12 +151,23 @@ void BM_DrawnFrame(benchmark::State& state) {
   run.app->SetPresenter(std::move(presenter));
   run.Prime();
   for (int i = 0; i < 20; ++i) run.app->Frame();  // trails grow, effects start
+  // The first draws compile the shaders and llvmpipe's variants of them for each state:
+  // hundreds of milliseconds that no frame of play pays again.
+  for (int i = 0; i < 3; ++i) {
+    p->Draw(run.app->scene());
+    p->renderer().Finish();
+  }
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     p->Draw(run.app->scene());
     p->renderer().Finish();
   }
+  // The rasterizer's threads included: less moved by other load on the machine than wall time.
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter((ProcessCpuSeconds() - cpuStart) * 1e3, benchmark::Counter::kAvgIterations);
   state.counters["draw_calls"] = p->Stats().drawCalls;
   state.counters["items"] = p->Stats().instances;
+  state.counters["triangles"] = double(p->Stats().triangles);
 }
 BENCHMARK(BM_DrawnFrame)->ArgName("layout")->Arg(11)->Arg(205)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif

@@ -33,46 +33,88 @@ double WallNow() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// translate(p) · rotate(r) · scale(s), built at once rather than as three products.
+glm::mat4 Trs(const glm::vec3& p, const glm::quat& r, const glm::vec3& s) {
+  glm::mat3 m = glm::mat3_cast(r);
+  return glm::mat4(glm::vec4(m[0] * s.x, 0.f), glm::vec4(m[1] * s.y, 0.f), glm::vec4(m[2] * s.z, 0.f), glm::vec4(p, 1.f));
+}
+
+// What the prediction needs of the layout, looked up once per prediction rather than at each
+// of its time steps: the path movers and, per node, the behaviours that move it.
+class Layout {
+ public:
+  struct Mover {
+    Obstacle_Mover* mover;
+    LoopingPathComponent* path;
+  };
+  struct Parts {
+    Platform* platform = nullptr;
+    Obstacle* obstacle = nullptr;
+    AnimatorComponent* animator = nullptr;
+  };
+  Layout() {
+    for (Obstacle_Mover* m : Scene::Current()->FindComponents<Obstacle_Mover>()) {
+      auto* path = m->gameObject()->GetComponent<LoopingPathComponent>();
+      if (path && m->_root) movers_.emplace(&m->_root->transform(), Mover{m, path});
+    }
+  }
+  const Mover* MoverOf(const Transform* n) const {
+    auto it = movers_.find(n);
+    return it == movers_.end() ? nullptr : &it->second;
+  }
+  const Parts& PartsOf(const Transform* n) {
+    auto [it, fresh] = parts_.try_emplace(n);
+    if (fresh) {
+      GameObject* g = n->gameObject();
+      if (auto* p = g->GetComponent<Platform>(); p && p->isActiveAndEnabled()) it->second.platform = p;
+      if (auto* o = g->GetComponent<Obstacle>(); o && o->isActiveAndEnabled()) it->second.obstacle = o;
+      if (auto* a = g->GetComponent<AnimatorComponent>(); a && a->isActiveAndEnabled() && a->animator())
+        it->second.animator = a;
+    }
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<const Transform*, Mover> movers_;
+  std::unordered_map<const Transform*, Parts> parts_;
+};
+
 // Where the moving parts of the layout will be after `t` more seconds of game time.
 class Predictor {
  public:
-  explicit Predictor(float t) : t_(t) {
-    // Path movers place their body on the path every fixed step.
-    for (Obstacle_Mover* m : Scene::Current()->FindComponents<Obstacle_Mover>()) {
-      auto* path = m->gameObject()->GetComponent<LoopingPathComponent>();
-      if (!path || !m->_root) continue;
-      float steps = t / Time::fixedDeltaTime;
-      movers_[&m->_root->transform()] = path->PointAtDistance(m->pathDistance() + m->_moveSpeed * steps) - m->_offset;
-    }
+  // `cache` is scratch storage, reused from one time step to the next.
+  Predictor(float t, Layout& layout, std::unordered_map<const Transform*, glm::mat4>& cache)
+      : t_(t), layout_(layout), cache_(cache) {
+    cache_.clear();
   }
 
   glm::mat4 World(const Transform* n) {
     auto it = cache_.find(n);
     if (it != cache_.end()) return it->second;
-    if (auto mv = movers_.find(n); mv != movers_.end()) {
-      glm::mat4 m = glm::translate(glm::mat4(1.f), mv->second) * glm::mat4_cast(n->rotation()) *
-                    glm::scale(glm::mat4(1.f), n->lossyScale());
+    if (const Layout::Mover* mv = layout_.MoverOf(n)) {
+      // Path movers place their body on the path every fixed step.
+      float steps = t_ / Time::fixedDeltaTime;
+      glm::vec3 at = mv->path->PointAtDistance(mv->mover->pathDistance() + mv->mover->_moveSpeed * steps) - mv->mover->_offset;
+      glm::mat4 m = Trs(at, n->rotation(), n->lossyScale());
       cache_[n] = m;
       return m;
     }
-    glm::mat4 parent = n->parent() ? World(n->parent()) : glm::mat4(1.f);
+    const Transform* up = n->parent();
     glm::quat r = n->localRotation();
-    GameObject* g = n->gameObject();
+    const Layout::Parts& parts = layout_.PartsOf(n);
     bool failed = UiManager::gameCondition == GameCondition::Failed;
-    if (!failed)
-      if (auto* p = g->GetComponent<Platform>(); p && p->isActiveAndEnabled())
-        r = glm::angleAxis(glm::radians(Platform::kDegreesPerSecond * t_), glm::vec3(0, 1, 0)) * r;
-    if (!failed)
-      if (auto* o = g->GetComponent<Obstacle>(); o && o->isActiveAndEnabled())
-        r = r * glm::angleAxis(glm::radians(o->currentSpeed() * t_), glm::vec3(0, 0, 1));
+    if (!failed && parts.platform)
+      r = glm::angleAxis(glm::radians(Platform::kDegreesPerSecond * t_), glm::vec3(0, 1, 0)) * r;
+    if (!failed && parts.obstacle)
+      r = r * glm::angleAxis(glm::radians(parts.obstacle->currentSpeed() * t_), glm::vec3(0, 0, 1));
     glm::vec3 lp = n->localPosition();
-    if (auto* a = g->GetComponent<AnimatorComponent>(); a && a->isActiveAndEnabled() && a->animator()) {
+    if (parts.animator) {
       // Authored motion: read the playing clip ahead of time.
-      const Animator& an = *a->animator();
+      const Animator& an = *parts.animator->animator();
       for (const AnimatorState& st : an.Controller().states) {
         if (st.name != an.CurrentState()) continue;
         float len = std::max(st.clip.length, 1e-3f);
-        float time = an.StateTime() + t_ * st.speed * a->speed;
+        float time = an.StateTime() + t_ * st.speed * parts.animator->speed;
         if (st.clip.loop) time = std::fmod(time, len);
         else time = std::min(time, len);
         static const char* const kAxes[3] = {"posX", "posY", "posZ"};
@@ -82,61 +124,77 @@ class Predictor {
         }
       }
     }
-    glm::mat4 m = parent * glm::translate(glm::mat4(1.f), lp) * glm::mat4_cast(r) *
-                  glm::scale(glm::mat4(1.f), n->localScale());
+    glm::mat4 m = Trs(lp, r, n->localScale());
+    if (up) m = World(up) * m;
     cache_[n] = m;
     return m;
   }
 
-  // The heading an obstacle will have, for its layer rule.
+  // The layer the obstacle's own rule will give it then.
   int ObstacleLayer(Obstacle* o) {
     if (!o->DisableColliderByAngle && !o->DisableColliderByZ) return o->CurLayer;
     glm::mat4 w = World(&o->transform());
-    int layer = o->CurLayer;
-    if (o->DisableColliderByZ) layer = w[3].z < 0 ? Obstacle::kHitLayer : Obstacle::kNoBallLayer;
+    float heading = 0.f;
     if (o->DisableColliderByAngle) {
       glm::quat q = glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(w[0])), glm::normalize(glm::vec3(w[1])),
                                              glm::normalize(glm::vec3(w[2]))));
-      float heading = ToEulerDegrees(q).y;
-      layer = (heading > 270.f || heading < 90.f) ? Obstacle::kNoBallLayer : Obstacle::kHitLayer;
+      heading = ToEulerDegrees(q).y;
     }
-    return layer;
+    return ObstacleRuleLayer(o->DisableColliderByZ, o->DisableColliderByAngle, w[3].z, heading, o->CurLayer);
   }
 
  private:
   float t_;
-  std::unordered_map<const Transform*, glm::mat4> cache_;
-  std::unordered_map<const Transform*, glm::vec3> movers_;
+  Layout& layout_;
+  std::unordered_map<const Transform*, glm::mat4>& cache_;
+};
+
+// A collider's shape, read once per prediction.
+struct Shape {
+  enum Kind { Box, Sphere, Cylinder, Capsule, Other } kind = Other;
+  glm::vec3 center{0.f}, size{1.f};
+  glm::mat4 offset{1.f};  // centre and rotation within its node
+  float radius = 0.5f, height = 1.f;
+  explicit Shape(const Collider* c) {
+    offset = glm::translate(glm::mat4(1.f), c->center) * glm::mat4_cast(EulerDegrees(c->rotation));
+    if (auto* b = dynamic_cast<const BoxCollider*>(c)) {
+      kind = Box;
+      size = b->size;
+    } else if (auto* sp = dynamic_cast<const SphereCollider*>(c)) {
+      kind = Sphere;
+      radius = sp->radius;
+    } else if (auto* cy = dynamic_cast<const CylinderCollider*>(c)) {
+      kind = Cylinder;
+      radius = cy->radius;
+      height = cy->height;
+    } else if (auto* ca = dynamic_cast<const CapsuleCollider*>(c)) {
+      kind = Capsule;
+      radius = ca->radius;
+      height = ca->height;
+    }
+  }
 };
 
 // Distance from a point to a collider's shape placed by `world` (negative inside).
-float DistanceTo(const Collider* c, const glm::mat4& world, const glm::vec3& p) {
-  glm::mat4 shape = world * glm::translate(glm::mat4(1.f), c->center) * glm::mat4_cast(EulerDegrees(c->rotation));
+float DistanceTo(const Shape& c, const glm::mat4& world, const glm::vec3& p) {
+  if (c.kind == Shape::Other) return 1e9f;  // hulls: not predicted
+  glm::mat4 shape = world * c.offset;
   glm::vec3 s{glm::length(glm::vec3(shape[0])), glm::length(glm::vec3(shape[1])), glm::length(glm::vec3(shape[2]))};
   glm::mat3 rot{glm::vec3(shape[0]) / s.x, glm::vec3(shape[1]) / s.y, glm::vec3(shape[2]) / s.z};
   glm::vec3 local = glm::transpose(rot) * (p - glm::vec3(shape[3]));  // unscaled local frame
-  if (auto* b = dynamic_cast<const BoxCollider*>(c)) {
-    glm::vec3 h = b->size * 0.5f * s;
+  if (c.kind == Shape::Box) {
+    glm::vec3 h = c.size * 0.5f * s;
     glm::vec3 q = glm::abs(local) - h;
     return glm::length(glm::max(q, glm::vec3(0.f))) + std::min(std::max(q.x, std::max(q.y, q.z)), 0.f);
   }
-  if (auto* sp = dynamic_cast<const SphereCollider*>(c)) return glm::length(local) - sp->radius * std::max({s.x, s.y, s.z});
-  float radius = 0.5f, half = 0.5f;
-  bool capsule = false;
-  if (auto* cy = dynamic_cast<const CylinderCollider*>(c)) {
-    radius = cy->radius * std::max(s.x, s.z);
-    half = cy->height * 0.5f * s.y;
-  } else if (auto* ca = dynamic_cast<const CapsuleCollider*>(c)) {
-    radius = ca->radius * std::max(s.x, s.z);
-    half = std::max(ca->height * 0.5f * s.y - radius, 0.f);
-    capsule = true;
-  } else {
-    return 1e9f;  // hulls: not predicted
-  }
-  if (capsule) {
+  if (c.kind == Shape::Sphere) return glm::length(local) - c.radius * std::max({s.x, s.y, s.z});
+  float radius = c.radius * std::max(s.x, s.z);
+  if (c.kind == Shape::Capsule) {
+    float half = std::max(c.height * 0.5f * s.y - radius, 0.f);
     glm::vec3 a(0, std::clamp(local.y, -half, half), 0);
     return glm::length(local - a) - radius;
   }
+  float half = c.height * 0.5f * s.y;
   float dr = glm::length(glm::vec2(local.x, local.z)) - radius;
   float dy = std::abs(local.y) - half;
   return glm::length(glm::max(glm::vec2(dr, dy), glm::vec2(0.f))) + std::min(std::max(dr, dy), 0.f);
@@ -159,53 +217,69 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   Scene* scene = Scene::Current();
   for (Ball* b : scene->FindComponents<Ball>())
     if (!b->AC.Empty()) LearnedCurve() = b->AC;
-  const float speed = 25.f * Cannon::PerkBonus(Perk::ballSpeed) *
-                      UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed));
+  const float speed = BallFlight::Speed();
   const float ballRadius = 0.22f * Cannon::PerkBonus(Perk::size);
   const float latency = 0.035f;  // the ball starts moving a frame and a step after the tap
-  std::vector<Collider*> obstacles, targets;
+  struct ObstacleShape {
+    Collider* collider;
+    Shape shape;
+    Obstacle* rule;  // the obstacle whose layer rule decides this collider's layer, or none
+  };
+  struct TargetShape {
+    Collider* collider;
+    Shape shape;
+    CylinderBase* cylinder;
+  };
+  std::vector<ObstacleShape> obstacles;
+  std::vector<TargetShape> targets;
   for (Collider* c : scene->FindComponents<Collider>()) {
     if (c->isTrigger) continue;
     GameObject* g = c->gameObject();
-    if (g->CompareTag(tags::Obstacle)) obstacles.push_back(c);
-    else if (IsUnder(g, "Cylinder")) targets.push_back(c);
+    if (g->CompareTag(tags::Obstacle)) {
+      Obstacle* o = nullptr;
+      for (GameObject* a = g; a && !o; a = a->parent()) o = a->GetComponent<Obstacle>();
+      const bool ruled = o && (o->gameObject() != g || o->DisableColliderByZ);
+      obstacles.push_back({c, Shape(c), ruled ? o : nullptr});
+    } else if (IsUnder(g, "Cylinder")) {
+      CylinderBase* cyl = nullptr;
+      for (GameObject* a = g; a && !cyl; a = a->parent()) cyl = a->GetComponent<CylinderBase>();
+      if (cyl && cyl->ExitFromUnparentTriger()) continue;
+      targets.push_back({c, Shape(c), cyl});
+    }
   }
+  Layout layout;
+  std::unordered_map<const Transform*, glm::mat4> cache, otherCache;
   const float step = 0.01f;
   for (float t = 0; t < 1.6f; t += step) {
-    float z = spawn.z + speed * t;
+    float travelled = speed * t;
+    float z = spawn.z + travelled;
     if (z > 20.f) break;
-    float y = LearnedCurve().Evaluate((z - spawn.z) / Ball::kFlightLength) + spawn.y - 0.8f;
-    glm::vec3 p(spawn.x, y, z);
-    Predictor pred(t + latency);
-    for (Collider* c : obstacles) {
-      Obstacle* o = nullptr;
-      for (GameObject* g = c->gameObject(); g && !o; g = g->parent()) o = g->GetComponent<Obstacle>();
-      const bool ruled = o && (o->gameObject() != c->gameObject() || o->DisableColliderByZ);
-      if (DistanceTo(c, pred.World(&c->transform()), p) >= ballRadius + 0.06f) continue;
-      if (Physics::LayersCollide(ruled ? pred.ObstacleLayer(o) : c->gameObject()->layer, kBallLayer))
+    glm::vec3 p(spawn.x, BallFlight::CurveHeight(LearnedCurve(), travelled) + BallFlight::Base(spawn.y), z);
+    Predictor pred(t + latency, layout, cache);
+    for (const ObstacleShape& ob : obstacles) {
+      if (DistanceTo(ob.shape, pred.World(&ob.collider->transform()), p) >= ballRadius + 0.06f) continue;
+      if (Physics::LayersCollide(ob.rule ? pred.ObstacleLayer(ob.rule) : ob.collider->gameObject()->layer, kBallLayer))
         return Shot::Blocked;
-      if (!ruled || doubt <= 0.f) continue;
+      if (!ob.rule || doubt <= 0.f) continue;
       // In the way but predicted not to meet balls: near a switch of its layer rule that is a
       // guess (the physics takes a new layer a frame late), so a little earlier or later must
       // agree too.
       for (float dt : {-doubt, doubt}) {
-        Predictor other(t + latency + dt);
-        if (Physics::LayersCollide(other.ObstacleLayer(o), kBallLayer)) return Shot::Blocked;
+        Predictor other(t + latency + dt, layout, otherCache);
+        if (Physics::LayersCollide(other.ObstacleLayer(ob.rule), kBallLayer)) return Shot::Blocked;
       }
     }
-    for (Collider* c : targets) {
-      CylinderBase* cyl = nullptr;
-      for (GameObject* g = c->gameObject(); g && !cyl; g = g->parent()) cyl = g->GetComponent<CylinderBase>();
-      if (cyl && cyl->ExitFromUnparentTriger()) continue;
+    for (const TargetShape& tg : targets) {
+      CylinderBase* cyl = tg.cylinder;
       glm::mat4 w;
       if (cyl && !cyl->gameObject()->parent() && cyl->MyRigidbody()) {
         // Free: carried by its own speed.
         w = cyl->transform().localToWorld();
         w[3] += glm::vec4(cyl->MyRigidbody()->velocity() * (t + latency), 0.f);
       } else {
-        w = pred.World(&c->transform());
+        w = pred.World(&tg.collider->transform());
       }
-      if (DistanceTo(c, w, p) < ballRadius - 0.05f) {
+      if (DistanceTo(tg.shape, w, p) < ballRadius - 0.05f) {
         if (hitTime) *hitTime = t;
         return Shot::Hit;
       }
@@ -247,6 +321,7 @@ void Bot::EndAttempt(const std::string& result) {
   Attempt& a = attempts_.back();
   a.result = result;
   failStreak_ = result == "won" ? 0 : failStreak_ + 1;
+  if (result == "won") ++won_;
   // A lost life makes the next attempt wary of obstacles about to switch their layer; an
   // attempt that ran out of time makes it bold again.
   careful_ = result == "failed";
@@ -306,9 +381,17 @@ bool Bot::BeforeFrame(Application& app) {
   if (SceneManager::LoadCount() != sceneLoads_) {
     sceneLoads_ = SceneManager::LoadCount();
     if (inAttempt_) EndAttempt("unfinished");
-    if (levels_ > 0 && static_cast<int>(attempts_.size()) >= levels_) {
+    if (levels_ > 0 && won_ >= levels_) {
       WriteReport();
       app.Quit(0);
+      return false;
+    }
+    if (failStreak_ >= kMaxAttemptsPerLevel) {
+      const Attempt& a = attempts_.back();
+      std::cout << "level " << a.level << " (layout " << a.layout << "): not won in " << failStreak_
+                << " attempts; stopping" << std::endl;
+      WriteReport();
+      app.Quit(1);
       return false;
     }
     // The attempt begins once the controller has chosen its layout, in the coming frames.

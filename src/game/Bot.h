@@ -18,7 +18,10 @@ class Bot : public gf::FrameDriver {
     double gameTime = 0;
     double wallTime = 0;
   };
-  // levels: attempts before it quits (0: never); report: JSON file written at the end.
+  // levels: levels to win before it quits (0: never), each in as many attempts as it takes, up
+  // to kMaxAttemptsPerLevel in a row (then the run ends with code 1); report: JSON file
+  // written at the end.
+  static constexpr int kMaxAttemptsPerLevel = 10;
   Bot(int levels, std::string report, bool verbose = true);
   ~Bot() override;
   bool BeforeFrame(gf::Application& app) override;
@@ -41,6 +44,7 @@ class Bot : public gf::FrameDriver {
   std::string report_;
   bool verbose_;
   std::vector<Attempt> attempts_;
+  int won_ = 0;
   bool inAttempt_ = false;
   long sceneLoads_ = -1;
   double attemptStartGame_ = 0, attemptStartWall_ = 0;

@@ -1,34 +1,42 @@
 #include "services/SoundsManager.h"
 
+#include <future>
+
 #include "platform/audio/Synth.h"
 #include "platform/scene/Types.h"
 
 using namespace gf;
 
 namespace {
-// Synthesised once per run, at the first level scene.
-const synth::SoundBank& Bank() {
-  static const synth::SoundBank bank = synth::SoundBank::Make();
+// Synthesised once per run on another thread, from the first level scene on, so the start
+// does not wait for it; the first sound played waits for the rest, if any.
+std::shared_future<synth::SoundBank> StartSynthesis() {
+  return std::async(std::launch::async, [] { return synth::SoundBank::Make(); }).share();
+}
+std::shared_future<synth::SoundBank>& Synthesis() {
+  static std::shared_future<synth::SoundBank> bank = StartSynthesis();  // not run state: the same clips every run
   return bank;
 }
-void Restart(const std::unique_ptr<AudioSource>& s) {
-  if (s) s->Play();
+void Restart(const std::unique_ptr<AudioSource>& s, ClipPtr synth::SoundBank::*clip) {
+  if (!s) return;
+  if (!s->GetClip()) s->SetClip(Synthesis().get().*clip);
+  s->Play();
 }
 }  // namespace
 
 void SoundsManager::Awake() {
   instance = this;
-  const synth::SoundBank& bank = Bank();
-  if (!Win) Win = std::make_unique<AudioSource>("Win", bank.winJingle);
-  if (!WallHit) WallHit = std::make_unique<AudioSource>("WallHit", bank.wallHit);
-  if (!Cannon) Cannon = std::make_unique<AudioSource>("Cannon", bank.cannonShot);
-  if (!Explosion) Explosion = std::make_unique<AudioSource>("Explosion", bank.explosion);
+  Synthesis();
+  if (!Win) Win = std::make_unique<AudioSource>("Win");
+  if (!WallHit) WallHit = std::make_unique<AudioSource>("WallHit");
+  if (!Cannon) Cannon = std::make_unique<AudioSource>("Cannon");
+  if (!Explosion) Explosion = std::make_unique<AudioSource>("Explosion");
 }
 
-void SoundsManager::WinSound() { Restart(Win); }
-void SoundsManager::WallHitSound() { Restart(WallHit); }
-void SoundsManager::CannonSound() { Restart(Cannon); }
-void SoundsManager::ExplosionSound() { Restart(Explosion); }
+void SoundsManager::WinSound() { Restart(Win, &synth::SoundBank::winJingle); }
+void SoundsManager::WallHitSound() { Restart(WallHit, &synth::SoundBank::wallHit); }
+void SoundsManager::CannonSound() { Restart(Cannon, &synth::SoundBank::cannonShot); }
+void SoundsManager::ExplosionSound() { Restart(Explosion, &synth::SoundBank::explosion); }
 
 void SoundsManager::Describe() {
   RegisterType<SoundsManager>("SoundsManager")

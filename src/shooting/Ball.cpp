@@ -35,7 +35,7 @@ void Ball::Start() {
   glm::vec3 p = transform().position();
   StartXPos = p.x;
   Zpos = startZpos = p.z;
-  yPosDelta = p.y - 0.8f;
+  yPosDelta = BallFlight::Base(p.y);
   started_ = true;
 }
 
@@ -44,10 +44,8 @@ void Ball::FixedUpdate() {
   if (!started_ || gone_) return;
   const float h = Time::fixedDeltaTime;
   if (Move) {
-    float speed = 25.f * Cannon::PerkBonus(Perk::ballSpeed) *
-                  UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed));
-    Zpos += speed * h;
-    YSpeed = AC.Evaluate((Zpos - startZpos) / kFlightLength);
+    Zpos += BallFlight::Speed() * h;
+    YSpeed = BallFlight::CurveHeight(AC, Zpos - startZpos);
     transform().SetPosition({StartXPos, YSpeed + yPosDelta, Zpos});
     // The forward spin: an instant change of angular velocity every step, capped.
     spin_ = std::min(spin_ + 120.f * h, kMaxSpin);
@@ -68,6 +66,10 @@ void Ball::FixedUpdate() {
     // The spin it gathered stays with it on the way back.
     transform().Rotate({glm::degrees(spin_ * h), 0, 0}, true);
   }
+}
+
+float BallFlight::Speed() {
+  return 25.f * Cannon::PerkBonus(Perk::ballSpeed) * UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed));
 }
 
 void Ball::OnCollisionEnter(const Collision& c) {

@@ -8,11 +8,24 @@
 #include "platform/physics/Components.h"
 #include "platform/scene/Behaviour.h"
 
+// The flight of a ball fired from the cannon, shared by the ball and the bot's prediction.
+namespace BallFlight {
+constexpr float kFlightLength = 26.95f;  // spawn depth -6.95 to the removal depth 20
+// Units a second along +Z, with the speed perks.
+float Speed();
+// Height above the start's base along the height curve, after `travelled` units forward.
+inline float CurveHeight(const gf::AnimationCurve& curve, float travelled) {
+  return curve.Evaluate(travelled / kFlightLength);
+}
+// The base the curve's height is added to, for a ball that starts at height `startY`.
+inline float Base(float startY) { return startY - 0.8f; }
+}  // namespace BallFlight
+
 // A projectile: flies forward at a fixed speed along its height curve, pushes the cylinders it
 // touches and is thrown back by obstacles, costing a life.
 class Ball : public gf::Behaviour {
  public:
-  static constexpr float kFlightLength = 26.95f;  // spawn depth -6.95 to the removal depth 20
+  static constexpr float kFlightLength = BallFlight::kFlightLength;
   static constexpr float kMaxSpin = 7.f;          // radians per second, a common engine cap
 
   Boosters::BoosterType MyType = Boosters::BoosterType::Normal;

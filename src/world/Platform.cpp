@@ -7,6 +7,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Types.h"
 #include "platform/time/Time.h"
+#include "base/Layers.h"
 
 using namespace gf;
 
@@ -34,11 +35,9 @@ void Obstacle::Update() {
     if (Time::deltaTime > 0) _currentSpeed = Ease(_currentSpeed, _targetSpeed);
     transform().Rotate({0.f, 0.f, _currentSpeed * Time::deltaTime});
   }
-  if (DisableColliderByZ) CurLayer = transform().position().z < 0 ? kHitLayer : kNoBallLayer;
-  if (DisableColliderByAngle) {
-    float heading = transform().eulerAngles().y;
-    CurLayer = (heading > 270.f || heading < 90.f) ? kNoBallLayer : kHitLayer;
-  }
+  if (DisableColliderByZ || DisableColliderByAngle)
+    CurLayer = ObstacleRuleLayer(DisableColliderByZ, DisableColliderByAngle, transform().position().z,
+                                 DisableColliderByAngle ? transform().eulerAngles().y : 0.f, CurLayer);
   if (CurLayer != PrevLayer) {
     for (Transform* c : transform().children()) c->gameObject()->layer = CurLayer;
     if (DisableColliderByZ) gameObject()->layer = CurLayer;

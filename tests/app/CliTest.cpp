@@ -155,17 +155,25 @@ TEST_F(CliTest, ScreenshotsAreWrittenHeadless) {
   char sig[8] = {};
   f.read(sig, 8);
   EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+  // The renderer is made for the picture only: headless play without one never draws.
+  EXPECT_NE(r.output.find("renderer: "), std::string::npos) << r.output;
+  r = Run({"--seconds", "0.5"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("renderer: "), std::string::npos) << r.output;
 }
 
 TEST_F(CliTest, TheBotPlaysAndReports) {
   std::string report = (dir / "r.json").string();
   Result r = Run({"--autoplay", "--levels", "3", "--report", report});
   ASSERT_EQ(r.code, 0) << r.output;
+  // Three levels won, in as many attempts as they took.
   auto j = Json("r.json")["attempts"];
-  ASSERT_EQ(j.size(), 3u);
-  int won = 0;
-  for (auto& a : j) won += a["result"] == "won";
-  EXPECT_GE(won, 2) << j.dump();
+  ASSERT_GE(j.size(), 3u);
+  std::vector<int> won;
+  for (auto& a : j)
+    if (a["result"] == "won") won.push_back(a["level"].get<int>());
+  EXPECT_EQ(won, (std::vector<int>{1, 2, 3})) << j.dump();
+  EXPECT_EQ(j.back()["result"], "won") << j.dump();
   EXPECT_EQ(j[0]["layout"], 0);
   EXPECT_GT(j[0]["shots"].get<int>(), 0);
   EXPECT_NE(r.output.find("level 1 (layout 0): won"), std::string::npos) << r.output;

@@ -1,6 +1,8 @@
 #include "platform/app/Application.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -22,6 +24,8 @@ double WallSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+// Taken while the program is loaded, before main(): the start the first frame is timed from.
+const double g_startedAt = WallSeconds();
 }  // namespace
 
 Application* Application::Instance() { return g_app; }
@@ -116,13 +120,40 @@ void Application::Frame() {
         if (presenter_) presenter_->Render(*scene_);
       });
   if (opts_.seconds >= 0 && Time::time + 1e-9 >= opts_.seconds) Quit(0);
+  if (Time::frameCount == 1) log::Debug("first frame done ", int((WallSeconds() - g_startedAt) * 1e3), " ms after the start");
 
-  if (opts_.realtime || (presenter_ && presenter_->HasWindow())) {
-    // 60 frames per wall second: headless when asked, and in a window where vsync is off.
-    double target = lastWall_ + kFixedFrame;
-    double now = WallSeconds();
-    if (target > now) std::this_thread::sleep_for(std::chrono::duration<double>(target - now));
+  if (opts_.realtime || (presenter_ && presenter_->HasWindow())) Pace();
+}
+
+void Application::Pace() {
+  // 60 frames per wall second on a fixed schedule: each deadline is the last one plus a frame,
+  // so the time a frame takes does not move the next one. A display with vsync holds the swap
+  // until its refresh and the deadline has passed by then; a run that falls more than a frame
+  // behind starts the schedule afresh rather than rushing frames to catch up.
+  double now = WallSeconds();
+  deadline_ = deadline_ > 0 ? deadline_ + kFixedFrame : now + kFixedFrame;
+  if (now > deadline_ + kFixedFrame) {
+    deadline_ = now;
+  } else if (deadline_ > now) {
+    using namespace std::chrono;
+    std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(deadline_))));
   }
+  double done = WallSeconds();
+  if (lastPaced_ > 0) intervals_.push_back(static_cast<float>(done - lastPaced_));
+  lastPaced_ = done;
+}
+
+void Application::LogPacing() const {
+  if (intervals_.size() < 2) return;
+  std::vector<float> sorted = intervals_;
+  std::sort(sorted.begin(), sorted.end());
+  double total = 0;
+  for (float d : sorted) total += d;
+  float p99 = sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * double(sorted.size())))];
+  char line[160];
+  std::snprintf(line, sizeof line, "pacing: %zu frames, %.2f fps, frame interval median %.2f ms, 99th percentile %.2f ms, max %.2f ms",
+                sorted.size(), double(sorted.size()) / total, 1e3 * sorted[sorted.size() / 2], 1e3 * p99, 1e3 * sorted.back());
+  log::Info(line);
 }
 
 void Application::RunSeconds(double gameSeconds) {
@@ -132,6 +163,7 @@ void Application::RunSeconds(double gameSeconds) {
 
 int Application::Run() {
   while (!quit_) Frame();
+  LogPacing();
   if (!opts_.screenshot.empty()) Screenshot(opts_.screenshot);
   PrefsStore::Instance().Flush();
   return exitCode();

@@ -118,6 +118,12 @@ class Application {
   glm::vec2 scriptedPos_{0.f};
   bool paused_ = false;
   double lastWall_ = 0;
+  // Pacing of a window or realtime run (wall seconds of the steady clock).
+  void Pace();
+  void LogPacing() const;
+  double deadline_ = 0;
+  double lastPaced_ = 0;
+  std::vector<float> intervals_;  // between paced frames, for the closing line
 };
 
 // The automation script: one command a line (see docs/automation.md).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <vector>
 
 namespace gf::synth {
 namespace {
@@ -28,13 +30,19 @@ class Noise {
 class LowPass {
  public:
   float operator()(float x, double cutoffHz, int rate) {
-    double a = 1.0 - std::exp(-kTwoPi * cutoffHz / rate);
-    y_ += a * (x - y_);
+    if (cutoffHz != cutoff_ || rate != rate_) {
+      cutoff_ = cutoffHz;
+      rate_ = rate;
+      a_ = 1.0 - std::exp(-kTwoPi * cutoffHz / rate);
+    }
+    y_ += a_ * (x - y_);
     return static_cast<float>(y_);
   }
 
  private:
   double y_ = 0;
+  double cutoff_ = -1, a_ = 0;
+  int rate_ = 0;
 };
 
 class HighPass {
@@ -63,16 +71,76 @@ struct Buffer {
 struct Partial {
   double ratio, amp, decayScale;
 };
+
+// amp · Strike(t, attack, decay) · sin(2π·freq·t) from t0 on, one sample a step: the sine by
+// rotation and the decay by a factor, where a sine and an exponential a sample would make
+// the clips a large part of the game's start-up.
+class StruckSine {
+ public:
+  StruckSine(double freq, double amp, double attack, double decay, double t0, int rate)
+      : amp_(amp), attack_(attack), t_(t0), dt_(1.0 / rate) {
+    const double w = kTwoPi * freq / rate;
+    cw_ = std::cos(w);
+    sw_ = std::sin(w);
+    c_ = std::cos(kTwoPi * freq * t0);
+    s_ = std::sin(kTwoPi * freq * t0);
+    env_ = std::exp(-t0 / decay);
+    fall_ = std::exp(-dt_ / decay);
+  }
+  double Next() {
+    double a = t_ < attack_ ? t_ / attack_ : 1.0;
+    double v = amp_ * a * env_ * s_;
+    double c = c_ * cw_ - s_ * sw_;
+    s_ = s_ * cw_ + c_ * sw_;
+    c_ = c;
+    env_ *= fall_;
+    t_ += dt_;
+    return v;
+  }
+
+ private:
+  double amp_, attack_, t_, dt_;
+  double c_, s_, cw_, sw_, env_, fall_;
+};
+
 void AddNote(Buffer& b, double start, double freq, double gain, double decay,
              std::initializer_list<Partial> partials, double vibratoDepth = 0) {
   size_t first = static_cast<size_t>(start * b.rate);
+  if (vibratoDepth <= 0 && first < b.s.size()) {
+    std::vector<StruckSine> tones;
+    for (const Partial& p : partials)
+      tones.emplace_back(freq * p.ratio, p.amp, 0.004, decay * p.decayScale, b.T(first) - start, b.rate);
+    for (size_t i = first; i < b.s.size(); ++i) {
+      double v = 0;
+      for (StruckSine& tone : tones) v += tone.Next();
+      b.s[i] += static_cast<float>(gain * v);
+    }
+    return;
+  }
+  // Whole-number partials come from the fundamental's sine by the multiple-angle recurrence.
+  bool whole = true;
+  for (const Partial& p : partials) whole = whole && p.ratio == std::floor(p.ratio) && p.ratio >= 1 && p.ratio <= 16;
   for (size_t i = first; i < b.s.size(); ++i) {
     double t = b.T(i) - start;
     // Vibrato only once the note has rung a while, like a held bell.
-    double vib = vibratoDepth > 0 ? 1.0 + vibratoDepth * std::min(1.0, t / 0.25) * std::sin(kTwoPi * 5.5 * t) : 1.0;
+    double vib = 1.0 + vibratoDepth * std::min(1.0, t / 0.25) * std::sin(kTwoPi * 5.5 * t);
+    double theta = kTwoPi * freq * t * vib;
+    double s1 = std::sin(theta), twoC = 2.0 * std::cos(theta);
     double v = 0;
     for (const Partial& p : partials) {
-      v += p.amp * Strike(t, 0.004, decay * p.decayScale) * std::sin(kTwoPi * freq * p.ratio * t * vib);
+      double sn;
+      if (whole) {
+        double prev = 0, cur = s1;
+        for (int k = 1; k < int(p.ratio); ++k) {
+          double next = twoC * cur - prev;
+          prev = cur;
+          cur = next;
+        }
+        sn = cur;
+      } else {
+        sn = std::sin(theta * p.ratio);
+      }
+      v += p.amp * Strike(t, 0.004, decay * p.decayScale) * sn;
     }
     b.s[i] += static_cast<float>(gain * v);
   }
@@ -130,12 +198,12 @@ ClipPtr GlassHit(int rate) {
   const Partial partials[] = {{1.00, 1.00, 1.00}, {1.47, 0.60, 0.70}, {2.09, 0.45, 0.50},
                               {2.56, 0.30, 0.36}, {3.42, 0.20, 0.25}};
   const double base = 2150.0, decay = 0.22;
+  std::vector<StruckSine> tones;
+  for (const Partial& p : partials) tones.emplace_back(base * p.ratio, p.amp, 0.0005, decay * p.decayScale, 0.0, rate);
   for (size_t i = 0; i < b.s.size(); ++i) {
     double t = b.T(i);
     double v = 0;
-    for (const Partial& p : partials) {
-      v += p.amp * Strike(t, 0.0005, decay * p.decayScale) * std::sin(kTwoPi * base * p.ratio * t);
-    }
+    for (StruckSine& tone : tones) v += tone.Next();
     v += 0.5 * tickHp(noise(), 4000.0, rate) * Strike(t, 0.0002, 0.003);
     b.s[i] = static_cast<float>(v);
   }
@@ -234,8 +302,20 @@ ClipPtr Reward(int rate) {
 }
 
 SoundBank SoundBank::Make(int rate) {
-  return SoundBank{CannonShot(rate), GlassHit(rate), WallHit(rate), Explosion(rate),
-                   WinJingle(rate), Coin(rate), Reward(rate)};
+  // The clips are independent: the longest ones on other cores, so the start waits for
+  // the slowest clip rather than for all of them.
+  auto explosion = std::async(std::launch::async, Explosion, rate);
+  auto jingle = std::async(std::launch::async, WinJingle, rate);
+  auto reward = std::async(std::launch::async, Reward, rate);
+  SoundBank bank;
+  bank.cannonShot = CannonShot(rate);
+  bank.glassHit = GlassHit(rate);
+  bank.wallHit = WallHit(rate);
+  bank.coin = Coin(rate);
+  bank.explosion = explosion.get();
+  bank.winJingle = jingle.get();
+  bank.reward = reward.get();
+  return bank;
 }
 
 std::vector<ClipPtr> SoundBank::All() const {

@@ -165,20 +165,11 @@ void SceneDrawer::Build(Scene& scene, render::Frame& frame) {
   AddUi(scene, frame.ui);
 }
 
-ScenePresenter::ScenePresenter(bool window, bool smoothOffscreen) {
-  if (window) {
-    render::WindowOptions o;
-    context_ = render::Context::CreateWindowOrOffscreen(o);
-  } else {
-    context_ = render::Context::CreateOffscreen(540, 960);
-  }
-  context_->MakeCurrent();
-  render::RendererOptions options;
-  // Offscreen runs draw only for screenshots, so they can afford smooth edges.
-  if (!context_->HasWindow() && smoothOffscreen) options.msaaSamples = 4;
-  renderer_ = std::make_unique<render::Renderer>(*context_, options);
-  drawer_ = std::make_unique<SceneDrawer>(*renderer_);
-  log::Info("renderer: ", context_->Description(), context_->HasWindow() ? " (window)" : " (offscreen)");
+ScenePresenter::ScenePresenter(bool window, bool smoothOffscreen) : smoothOffscreen_(smoothOffscreen) {
+  if (!window) return;  // made on the first draw
+  render::WindowOptions o;
+  context_ = render::Context::CreateWindowOrOffscreen(o);
+  EnsureRenderer();
 }
 
 ScenePresenter::~ScenePresenter() {
@@ -187,10 +178,29 @@ ScenePresenter::~ScenePresenter() {
   context_.reset();
 }
 
-bool ScenePresenter::HasWindow() const { return context_->HasWindow(); }
+void ScenePresenter::EnsureRenderer() {
+  if (renderer_) return;
+  if (!context_) context_ = render::Context::CreateOffscreen(540, 960);
+  context_->MakeCurrent();
+  render::RendererOptions options;
+  // Offscreen runs draw only for screenshots, so they can afford smooth edges.
+  if (!context_->HasWindow() && smoothOffscreen_) options.msaaSamples = 4;
+  renderer_ = std::make_unique<render::Renderer>(*context_, options);
+  drawer_ = std::make_unique<SceneDrawer>(*renderer_);
+  log::Info("renderer: ", context_->Description(), context_->HasWindow() ? " (window)" : " (offscreen)");
+}
+
+render::Renderer& ScenePresenter::renderer() {
+  EnsureRenderer();
+  return *renderer_;
+}
+
+const render::FrameStats& ScenePresenter::Stats() { return renderer().Stats(); }
+
+bool ScenePresenter::HasWindow() const { return context_ && context_->HasWindow(); }
 
 bool ScenePresenter::Poll(bool& pressed, glm::vec2& pos, Events& ev) {
-  if (!context_->HasWindow()) return false;
+  if (!HasWindow()) return false;
   glm::ivec2 size = context_->DrawableSize();
   input_.SetLetterbox(input::Letterbox::Fit(size.x, size.y));
   sdl_.Pump(context_->Window(), input_);
@@ -206,6 +216,7 @@ bool ScenePresenter::Poll(bool& pressed, glm::vec2& pos, Events& ev) {
 }
 
 void ScenePresenter::Draw(Scene& scene) {
+  EnsureRenderer();
   context_->MakeCurrent();
   drawer_->Build(scene, frame_);
   renderer_->Render(frame_);
@@ -213,13 +224,19 @@ void ScenePresenter::Draw(Scene& scene) {
 
 void ScenePresenter::Render(Scene& scene) {
   // Offscreen runs draw only for screenshots, so headless play stays fast.
-  if (!context_->HasWindow()) return;
+  if (!HasWindow()) return;
   Draw(scene);
   context_->Present();
 }
 
 bool ScenePresenter::Screenshot(Scene& scene, const std::string& path) {
-  if (!context_->HasWindow()) Draw(scene);
+  try {
+    if (!HasWindow()) Draw(scene);
+  } catch (const std::exception& e) {
+    // Play goes on without pictures.
+    log::Error("screenshot ", path, ": no renderer (", e.what(), ")");
+    return false;
+  }
   if (!renderer_->SavePng(path)) {
     log::Error("cannot write screenshot ", path);
     return false;

@@ -27,7 +27,9 @@ class SceneDrawer {
 class ScenePresenter : public Presenter {
  public:
   // A window when asked and possible, else offscreen at 540×960. Offscreen pictures are
-  // multisampled unless `smoothOffscreen` is off (then both draw alike, for timing).
+  // multisampled unless `smoothOffscreen` is off (then both draw alike, for timing). An
+  // offscreen presenter asked for no window makes its context and renderer only when something
+  // is first drawn: headless play that takes no picture never pays for them.
   explicit ScenePresenter(bool window, bool smoothOffscreen = true);
   ~ScenePresenter() override;
 
@@ -36,12 +38,17 @@ class ScenePresenter : public Presenter {
   bool Screenshot(Scene& scene, const std::string& path) override;
   bool HasWindow() const override;
 
-  render::Renderer& renderer() { return *renderer_; }
-  const render::FrameStats& Stats() const { return renderer_->Stats(); }
+  // Both make the renderer if it is not there yet (throws render::ContextError and the
+  // renderer's errors when that fails).
+  render::Renderer& renderer();
+  const render::FrameStats& Stats();
   // Draws the scene now (offscreen runs draw only when asked).
   void Draw(Scene& scene);
+  bool HasRenderer() const { return renderer_ != nullptr; }
 
  private:
+  void EnsureRenderer();
+  bool smoothOffscreen_ = true;
   std::unique_ptr<render::Context> context_;
   std::unique_ptr<render::Renderer> renderer_;
   std::unique_ptr<SceneDrawer> drawer_;

@@ -79,10 +79,15 @@ struct Renderer::Impl {
   std::vector<GpuMesh> meshes;
   std::unordered_map<std::string, uint32_t> meshNames;
 
-  Program litSolid, litGlass, litInner, depth, sky, particle, trail, ui;
+  Program litSolid, litGlass, litInner, depth, sky, particle, trail, ui, uiNoFill, uiPlain;
   // Targets: multisampled colour+depth, resolved into `fbo`, which ReadPixels reads.
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depthRb = 0;
+  // The bars and the sky as drawn last, copied in at the start of a frame that has the same
+  // sky: a copy costs far less than shading most of the view again (single-sampled only).
+  GLuint skyFbo = 0, skyColor = 0;
+  std::vector<glm::vec4> skyDrawn;
+  bool skyCopied = false;  // this frame starts from the copy: no sky pass
   glm::ivec2 targetSize{0};
   int samples = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
@@ -123,6 +128,11 @@ struct Renderer::Impl {
   std::vector<TrailVertex> trailVerts;
   std::vector<uint32_t> trailIdx;
   std::vector<UiVertex> uiVerts;
+  struct UiRun {
+    Program* program;
+    uint32_t first, count;  // quads
+  };
+  std::vector<UiRun> uiRuns;
 
   Impl(Context& c, RendererOptions o)
       : context(c),
@@ -147,6 +157,7 @@ struct Renderer::Impl {
   void DrawShadows(const glm::mat4& lightVP);
   void DrawScene(const Frame& f, const glm::mat4& viewProj, const glm::mat4& lightVP, float texelWorld, bool shadows);
   void DrawSky(const Frame& f);
+  bool CopySky(const Frame& f);
   void DrawParticles(const Frame& f, const glm::mat4& viewProj);
   void DrawTrails(const Frame& f, const glm::mat4& viewProj);
   void DrawUi(const Frame& f);
@@ -168,7 +179,9 @@ void Renderer::Impl::Init() {
   sky = Program("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   particle = Program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   trail = Program("trail", shaders::kTrailVertex, shaders::kTrailFragment);
-  ui = Program("ui", shaders::kUiVertex, shaders::kUiFragment);
+  ui = Program("ui", shaders::kUiVertex, (std::string("#version 330 core\n") + shaders::kUiFragment).c_str());
+  uiNoFill = Program("ui without fill", shaders::kUiVertex, (std::string("#version 330 core\n#define NO_FILL\n") + shaders::kUiFragment).c_str());
+  uiPlain = Program("ui plain panel", shaders::kUiVertex, shaders::kUiPlainFragment);
   bake = Program("picture bake", shaders::kPictureBakeVertex, shaders::kPictureBakeFragment);
 
   glGenBuffers(1, &instanceVbo);
@@ -298,11 +311,12 @@ void Renderer::Impl::Destroy() {
 }
 
 void Renderer::Impl::DestroyTargets() {
-  GLuint fbos[] = {msFbo, fbo};
-  glDeleteFramebuffers(2, fbos);
-  GLuint rbs[] = {msColor, msDepth, color, depthRb};
-  glDeleteRenderbuffers(4, rbs);
-  msFbo = msColor = msDepth = fbo = color = depthRb = 0;
+  GLuint fbos[] = {msFbo, fbo, skyFbo};
+  glDeleteFramebuffers(3, fbos);
+  GLuint rbs[] = {msColor, msDepth, color, depthRb, skyColor};
+  glDeleteRenderbuffers(5, rbs);
+  msFbo = msColor = msDepth = fbo = color = depthRb = skyFbo = skyColor = 0;
+  skyDrawn.clear();
   targetSize = glm::ivec2(0);
 }
 
@@ -600,6 +614,43 @@ void Renderer::Impl::DrawSky(const Frame& f) {
   glDepthFunc(GL_LESS);
 }
 
+bool Renderer::Impl::CopySky(const Frame& f) {
+  if (samples) return false;  // no copying into a multisampled target
+  if (!skyFbo || skyDrawn != f.sky.colors) {
+    if (!skyFbo) {
+      glGenFramebuffers(1, &skyFbo);
+      glGenRenderbuffers(1, &skyColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, skyColor);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, targetSize.x, targetSize.y);
+      glBindFramebuffer(GL_FRAMEBUFFER, skyFbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, skyColor);
+      CheckFramebuffer("sky");
+    }
+    // Drawn as a frame would draw it where no solid covers the view.
+    glBindFramebuffer(GL_FRAMEBUFFER, skyFbo);
+    glViewport(0, 0, targetSize.x, targetSize.y);
+    glDisable(GL_SCISSOR_TEST);
+    const glm::vec4& bar = options.barColor;
+    glClearColor(bar.r, bar.g, bar.b, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glm::ivec2 vo = letterbox.GlViewportOrigin();
+    glViewport(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y);
+    glDisable(GL_DEPTH_TEST);
+    DrawSky(f);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    skyDrawn = f.sky.colors;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, skyFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glBlitFramebuffer(0, 0, targetSize.x, targetSize.y, 0, 0, targetSize.x, targetSize.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, targetSize.x, targetSize.y);
+  return true;
+}
+
 void Renderer::Impl::DrawScene(const Frame& f, const glm::mat4& viewProj, const glm::mat4& lightVP, float texelWorld,
                                bool shadows) {
   glm::vec4 skyTop = f.sky.colors.empty() ? glm::vec4(1.f) : f.sky.colors.front();
@@ -635,7 +686,7 @@ void Renderer::Impl::DrawScene(const Frame& f, const glm::mat4& viewProj, const 
   glDisable(GL_BLEND);
   for (const Batch& b : solidBatches) DrawBatch(b, true);
 
-  DrawSky(f);
+  if (!skyCopied) DrawSky(f);
 
   if (!glassBatches.empty()) {
     glEnable(GL_BLEND);
@@ -767,15 +818,40 @@ void Renderer::Impl::DrawUi(const Frame& f) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fonts.Size(), fonts.Size(), GL_RED, GL_UNSIGNED_BYTE, fonts.Pixels().data());
     fonts.ClearDirty();
   }
-  ui.Use();
-  ui.Set("uAtlas", 0);
-  ui.Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
-  ui.Set("uPx", px);
+  // Runs of quads that need less of the UI shader (no fill mask; plain square panels) take
+  // a lighter version of it when there are few runs (each is a draw call); otherwise
+  // everything is one draw with the full shader.
+  constexpr size_t kMaxUiRuns = 6;
+  uiRuns.clear();
+  for (uint32_t q = 0; q < quads && uiRuns.size() <= kMaxUiRuns; ++q) {
+    const UiVertex& v = uiVerts[size_t(q) * 4];
+    Program* p = &ui;
+    if (v.kind.y == 0.f)
+      p = v.kind.x == float(UiBatch::kPanel) && v.params.x <= 0.f && v.params.y <= 0.f ? &uiPlain : &uiNoFill;
+    if (!uiRuns.empty() && uiRuns.back().program == p) {
+      ++uiRuns.back().count;
+    } else {
+      uiRuns.push_back({p, q, 1});
+    }
+  }
+  if (uiRuns.size() > kMaxUiRuns) uiRuns.assign(1, UiRun{&ui, 0, uint32_t(quads)});
+  for (Program* p : {&ui, &uiNoFill, &uiPlain}) {
+    p->Use();
+    p->Set("uAtlas", 0);
+    p->Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
+    p->Set("uPx", px);
+  }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  DrawElements(GL_TRIANGLES, GLsizei(quads * 6), 1);
+  for (const UiRun& r : uiRuns) {
+    r.program->Use();
+    glDrawElements(GL_TRIANGLES, GLsizei(r.count * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(size_t(r.first) * 6 * sizeof(uint32_t)));
+    stats.drawCalls++;
+    stats.triangles += int64_t(r.count) * 2;
+  }
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -883,7 +959,8 @@ void Renderer::Render(const Frame& f) {
   const glm::vec4& bar = im.options.barColor;
   glClearColor(bar.r, bar.g, bar.b, 1.f);
   glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  im.skyCopied = im.CopySky(f);
+  glClear(im.skyCopied ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glViewport(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
   glEnable(GL_SCISSOR_TEST);
   glScissor(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);

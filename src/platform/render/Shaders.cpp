@@ -20,6 +20,7 @@ out vec3 vNormal;
 flat out vec4 vColor;
 flat out vec4 vEmGloss;
 flat out float vGlass;
+flat out vec2 vSpec;  // highlight exponent and scale: per instance, so not per pixel
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -32,6 +33,8 @@ void main() {
   vColor = iColor;
   vEmGloss = iEmGloss;
   vGlass = iFlags.x;
+  float power = exp2(3.0 + iEmGloss.w * 7.0);
+  vSpec = vec2(power, iEmGloss.w * (power + 8.0) * 0.04);
   gl_Position = uViewProj * w;
 }
 )";
@@ -47,6 +50,7 @@ in vec3 vNormal;
 flat in vec4 vColor;
 flat in vec4 vEmGloss;
 flat in float vGlass;
+flat in vec2 vSpec;
 uniform vec3 uCamPos;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
@@ -71,17 +75,26 @@ float Shadow(vec3 n, vec3 l) {
   vec3 p = sp.xyz / sp.w * 0.5 + 0.5;
   float z = p.z - (0.0008 + 0.0015 * (1.0 - clamp(dot(n, l), 0.0, 1.0)));
   float s = 0.0;
+#ifdef ONETAP
+  s = 4.0 * texture(uShadowMap, vec3(p.xy, z));
+#else
   for (int i = 0; i < 4; ++i) s += texture(uShadowMap, vec3(p.xy + kTaps[i] * uShadowRadius, z));
+#endif
   // Outside the map (or beyond its far end) nothing is in shadow.
   bool outside = p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)));
   return outside ? 1.0 : s * 0.25;
 }
 #endif
 
-float Specular(vec3 N, vec3 V, float ndl, float gloss) {
+// pow(x, n) as (1 - n(1 - x)/8)^8, the limit exp(-n(1 - x)) near the peak: three squarings
+// where exp2 and log2 cost dozens of instructions a pixel on a software rasterizer.
+float Specular(vec3 N, vec3 V, float ndl) {
   vec3 H = normalize(uToLight + V);
-  float power = exp2(3.0 + gloss * 7.0);
-  return gloss * exp2(power * log2(max(dot(N, H), 1e-4))) * (power + 8.0) * 0.04 * ndl;
+  float t = max(1.0 - vSpec.x * (1.0 - dot(N, H)) * 0.125, 0.0);
+  t *= t;
+  t *= t;
+  t *= t;
+  return vSpec.y * t * ndl;
 }
 
 void main() {
@@ -93,7 +106,7 @@ void main() {
   float nv = 1.0 - abs(dot(N, V));
 #ifdef SOLID
   float sh = uShadows != 0 ? Shadow(N, uToLight) : 1.0;
-  float specular = Specular(N, V, ndl, vEmGloss.w) * sh;
+  float specular = Specular(N, V, ndl) * sh;
   vec3 c = vColor.rgb * (ambient + uLightColor * (ndl * sh)) + uLightColor * specular + vEmGloss.rgb;
   float rim = nv * nv;
   c += uAmbient * (rim * rim * 0.2);
@@ -102,7 +115,7 @@ void main() {
 #ifdef INNER
   float specular = 0.0;
 #else
-  float specular = Specular(N, V, ndl, vEmGloss.w);
+  float specular = Specular(N, V, ndl);
 #endif
   vec3 lit = ambient + uLightColor * ndl;
   if (vGlass > 0.5) {
@@ -429,7 +442,9 @@ vec4 Picture(int start, vec2 p, float px) {
 void main() { oColor = Picture(int(vInfo.x + 0.5), vPoint, vInfo.y); }
 )";
 
-const char* const kUiFragment = R"(#version 330 core
+// Compiled twice: as is, and with NO_FILL for quads that mask nothing (most of them), since
+// a software rasterizer pays for the fill mask's branches on every pixel otherwise.
+const char* const kUiFragment = R"(
 in vec2 vLocal;
 in vec2 vUv;
 in vec4 vColor;
@@ -451,6 +466,9 @@ float RoundBox(vec2 p, vec2 b, float r) {
 }
 
 float FillMask() {
+#ifdef NO_FILL
+  return 1.0;
+#endif
   int mode = int(vKind.y + 0.5);
   float amount = vKind.z;
   if (mode == 0) return 1.0;
@@ -471,13 +489,13 @@ void main() {
   int kind = int(vKind.x + 0.5);
   vec4 tex = texture(uAtlas, vUv);  // one lookup serves both textured kinds
   vec4 outc;
+  // The panel's and the soft shadow's shape, worked out once for both.
+  float d = RoundBox(vLocal, vHalf, min(vParams.x, min(vHalf.x, vHalf.y)));
   if (kind == 0) {  // panel
-    float d = RoundBox(vLocal, vHalf, min(vParams.x, min(vHalf.x, vHalf.y)));
     float shape = Coverage(d, uPx);
     float inner = vParams.y > 0.0 ? Coverage(d + vParams.y, uPx) : shape;
     outc = vec4(vColor.rgb * vColor.a, vColor.a) * inner + vec4(vColor2.rgb * vColor2.a, vColor2.a) * (shape - inner);
   } else if (kind == 1) {  // soft shadow
-    float d = RoundBox(vLocal, vHalf, min(vParams.x, min(vHalf.x, vHalf.y)));
     float blur = max(vParams.z, 0.5 / uPx);
     float a = vColor.a * (1.0 - smoothstep(-blur, blur, d));
     outc = vec4(vColor.rgb * a, a);
@@ -495,6 +513,24 @@ void main() {
     outc = vec4(vColor.rgb * vColor.a, vColor.a) * fill + vec4(vColor2.rgb * vColor2.a, vColor2.a) * max(outline - fill, 0.0);
   }
   outc *= FillMask();
+  if (outc.a <= 0.0 && all(lessThanEqual(outc.rgb, vec3(0.0)))) discard;
+  oColor = outc;
+}
+)";
+
+// The UI shader's panel with square corners, no outline and no fill mask, on its own: a
+// software rasterizer runs every branch of the full shader for each pixel, and such panels
+// are the large ones (a screen's dimming backdrop).
+const char* const kUiPlainFragment = R"(#version 330 core
+in vec2 vLocal;
+in vec4 vColor;
+flat in vec2 vHalf;
+uniform float uPx;
+out vec4 oColor;
+void main() {
+  vec2 q = abs(vLocal) - vHalf;
+  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
+  vec4 outc = vec4(vColor.rgb * vColor.a, vColor.a) * clamp(0.5 - d * uPx, 0.0, 1.0);
   if (outc.a <= 0.0 && all(lessThanEqual(outc.rgb, vec3(0.0)))) discard;
   oColor = outc;
 }

@@ -125,14 +125,30 @@ TEST_F(RenderTest, SolidsCastSoftShadows) {
   EXPECT_GE(between, 2);
 }
 
+// The sky is drawn once and copied into the frames after it, until its colours change.
+TEST_F(RenderTest, TheSkyIsDrawnAgainWhenItsColoursChange) {
+  const glm::vec4 red(0.9f, 0.1f, 0.1f, 1.f), blue(0.1f, 0.2f, 0.9f, 1.f);
+  frame_.sky.colors = {red};
+  Draw();
+  PixelImage img = Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 0);
+  EXPECT_TRUE(ColorNear(img.ColorAt(270, 480), red));
+  frame_.sky.colors = {blue, blue};
+  img = Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 1);
+  EXPECT_TRUE(ColorNear(img.ColorAt(270, 480), blue));
+  EXPECT_TRUE(ColorNear(Draw().ColorAt(270, 10), blue));
+}
+
 TEST_F(RenderTest, InstancingDrawsOneMeshAndMaterialClassInOneCall) {
   for (int i = 0; i < 40; ++i)
     frame_.items.push_back({renderer_->Mesh("cylinder"), At({float(i % 8) - 4.f, float(i / 8) - 2.f, 2.f}, glm::vec3(0.5f)),
                             {glm::vec4(i / 40.f, 0.5f, 1.f - i / 40.f, 1.f), 0.3f}});
   Draw();
+  Draw();
   const FrameStats& s = renderer_->Stats();
   EXPECT_EQ(s.instances, 40);
-  EXPECT_EQ(s.drawCalls, 2);  // the cylinders and the sky (no light, so no shadow pass)
+  EXPECT_EQ(s.drawCalls, 1);  // the cylinders (no light, so no shadow pass; the sky is copied)
   EXPECT_GE(s.triangles, 40 * 4 * 12);  // at least a 12-sided cylinder each
 }
 

@@ -212,7 +212,43 @@ TEST_F(RenderTest, UiIsBatchedIntoOneDrawCall) {
   }
   Draw();  // first sight of these pictures draws them into the picture atlas
   Draw();
-  EXPECT_EQ(renderer_->Stats().drawCalls, 2);  // sky and UI
+  EXPECT_EQ(renderer_->Stats().drawCalls, 1);  // the UI; the sky is copied from the last frame
+}
+
+// Quads without a fill mask take a lighter UI shader, square panels without outline (a dimming
+// backdrop) a lighter one still; they must come out exactly as the full shader draws them, in
+// the same stacking order.
+TEST_F(RenderTest, PlainPanelsDrawAsTheFullShaderDoes) {
+  frame_.sky.colors = {glm::vec4(0.9f, 0.9f, 0.8f, 1.f)};
+  auto build = [&](Fill fill) {
+    frame_.ui.Clear();
+    PanelStyle dim{glm::vec4(0.f, 0.f, 0.f, 1.f)};
+    dim.alpha = 0.5f;
+    dim.fill = fill;  // a horizontal fill of the whole panel masks nothing, but needs the full shader
+    frame_.ui.Panel({{10.3f, 20.6f}, {530.4f, 940.2f}}, dim);  // edges between pixels
+    PanelStyle rounded{kRed, std::nullopt, 16.f};
+    rounded.fill = fill;
+    frame_.ui.Panel(Rect::FromCenter({270.f, 480.f}, {200, 120}), rounded);
+    PanelStyle rotated{glm::vec4(0.1f, 0.9f, 0.2f, 1.f)};
+    rotated.bottomColor = glm::vec4(0.1f, 0.2f, 0.9f, 1.f);
+    rotated.rotation = 20.f;
+    rotated.fill = fill;
+    frame_.ui.Panel(Rect::FromCenter({270.f, 700.f}, {160, 90}), rotated);
+    frame_.ui.Text(Rect::FromCenter({270.f, 200.f}, {300, 60}), "42");
+  };
+  build(Fill::Horizontal);
+  Draw();
+  PixelImage full = Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 2);  // the panels with the full shader, then the text
+  build(Fill::None);
+  PixelImage split = Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 4);  // plain, no fill, plain, no fill
+  ASSERT_EQ(full.rgba.size(), split.rgba.size());
+  int worst = 0;
+  for (size_t i = 0; i < full.rgba.size(); ++i) worst = std::max(worst, std::abs(int(full.rgba[i]) - int(split.rgba[i])));
+  EXPECT_LE(worst, 1);
+  EXPECT_TRUE(ColorNear(split.ColorAt(270, 480), kRed));
+  EXPECT_FALSE(ColorNear(split.ColorAt(270, 900), split.ColorAt(5, 900)));  // the backdrop darkens
 }
 
 TEST_F(RenderTest, WideDrawableIsLetterboxed) {
