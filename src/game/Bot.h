@@ -28,6 +28,12 @@ class Bot : public gf::FrameDriver {
   const std::vector<Attempt>& attempts() const { return attempts_; }
   nlohmann::json Report() const;
   void WriteReport() const;
+  // Plays its next attempt as a retry after `failed` lost attempts in a row, the last of them
+  // on an obstacle when `hitObstacle` (the layout checker plays each attempt in a fresh game).
+  void ActAsRetry(int failed, bool hitObstacle) {
+    failStreak_ = failed;
+    careful_ = hitObstacle;
+  }
 
   // Where a ball fired now from `spawn` is predicted to go: a cylinder first (Hit), an obstacle
   // that meets balls first (Blocked), or neither. With `doubt` > 0 an obstacle in the way whose

@@ -1,10 +1,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "game/Bot.h"
 #include "game/Game.h"
+#include "game/LayoutCheck.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 #include "platform/core/SettingsFile.h"
@@ -19,7 +22,8 @@ void Usage(std::ostream& out) {
   out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
          "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n"
          "                 [--autoplay] [--levels N] [--report FILE]\n"
-         "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n";
+         "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n"
+         "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
 }
 
 [[noreturn]] void Bad(const std::string& msg) {
@@ -38,6 +42,24 @@ bool ToDouble(const std::string& s, double& out) {
   }
 }
 
+// "3,7,10-20": the layouts to check.
+std::vector<int> ParseList(const std::string& s) {
+  std::vector<int> out;
+  std::stringstream in(s);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    double a = 0, b = 0;
+    size_t dash = item.find('-', 1);
+    bool ok = dash == std::string::npos ? ToDouble(item, a) && (b = a, true)
+                                        : ToDouble(item.substr(0, dash), a) && ToDouble(item.substr(dash + 1), b);
+    if (!ok || a < 0 || b < a || b > 100000 || a != static_cast<int>(a) || b != static_cast<int>(b))
+      Bad("--only needs layout numbers like 3,7,10-20, got " + s);
+    for (int i = static_cast<int>(a); i <= static_cast<int>(b); ++i) out.push_back(i);
+  }
+  if (out.empty()) Bad("--only needs layout numbers like 3,7,10-20, got " + s);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +67,8 @@ int main(int argc, char** argv) {
   bool autoplay = false;
   int levels = 0;
   std::string report;
+  bool check = false;
+  layoutcheck::Options checkOpts;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -56,6 +80,12 @@ int main(int argc, char** argv) {
     else if (a == "--verbose") opts.verbose = true;
     else if (a == "--autoplay") autoplay = true;
     else if (a == "--report") report = value();
+    else if (a == "--check-layouts") {
+      check = true;
+      // An optional folder of layouts, searched like one given with --assets.
+      if (i + 1 < argc && argv[i + 1][0] != '-') opts.assetDirs.push_back(argv[++i]);
+    } else if (a == "--only") checkOpts.only = ParseList(value());
+    else if (a == "--save-solutions") checkOpts.saveSolutions = true;
     else if (a == "--levels") {
       std::string v = value();
       double d = 0;
@@ -95,6 +125,21 @@ int main(int argc, char** argv) {
       Bad("unknown option " + a);
     }
   }
+
+  if (check) {
+    if (autoplay || levels > 0 || !opts.script.empty()) Bad("--check-layouts plays the layouts itself: no --autoplay, --levels or --script");
+    checkOpts.assetDirs = opts.assetDirs;
+    checkOpts.report = report;
+    checkOpts.verbose = opts.verbose;
+    gf::log::SetQuiet(true);
+    try {
+      return layoutcheck::Run(checkOpts, std::cout);
+    } catch (const std::exception& e) {
+      std::cerr << "glassfall: " << e.what() << "\n";
+      return 1;
+    }
+  }
+  if (!checkOpts.only.empty() || checkOpts.saveSolutions) Bad("--only and --save-solutions go with --check-layouts");
 
   try {
     auto app = MakeGame(opts);
