@@ -1,9 +1,18 @@
 #!/usr/bin/env python3
 """Writes the 295 level layouts to assets/Levels/Level_<n>.json.
 
-The first twelve are designed one by one; the rest come from a seeded generator that raises
-the difficulty with the layout index. Run it again after changing it; the output is
-deterministic. See docs/layouts.md for the format.
+The first sixteen are designed one by one and bring in the parts of the world one at a time;
+the rest come from a seeded generator that aims each layout at a point of the difficulty curve
+(see target()) and builds it from the parts brought in before it. Every layout keeps these
+rules, checked here before anything is written:
+
+- a cylinder can never come to rest out of reach: each platform crosses the line of fire, a
+  platform off to the side has a hub over the dead middle that no shot reaches (and a catch
+  volume on the hub's top), and platforms stand far enough apart that nothing bridges the gap;
+- platforms and obstacles never cut into each other;
+- no two layouts share a signature (the one `glassfall --check-layouts` prints).
+
+Run it again after changing it; the output is deterministic. See docs/layouts.md.
 """
 import json
 import math
@@ -16,138 +25,279 @@ from game_layers import CATCH_LAYER
 OUT = os.path.join(os.path.dirname(__file__), "..", "assets", "Levels")
 LEVELS = 295
 
-GLASS = ["#7fd8ff", "#a0f0c8", "#ffd28a", "#ff9ec7", "#c3a6ff", "#9ef0ff", "#ffb3a0", "#d2ff8a"]
-PLATFORM = ["#3a5ba0", "#2f8f83", "#8e4fa8", "#c2553d", "#3d7dc2", "#4a4f8c"]
-OBSTACLE = "#ff5a4f"
+# Glass: light pastels. Platforms: deep blues, teals and violets. Obstacles own the amber and
+# near-black of hazard bands, which neither of the others comes near, in colour or in grey.
+GLASS = ["#7fd8ff", "#a0f0c8", "#ff9ec7", "#c3a6ff", "#9ef0ff", "#b8f5a0", "#f0b8ff", "#a8c8ff"]
+PLATFORM = ["#3a5ba0", "#2f8f83", "#6a4fa8", "#3d7dc2", "#4a4f8c", "#2a6f9a"]
+HAZARD = "#ffb000"
+HAZARD_DARK = "#1c1c22"
+HUB = "#e8ecf5"
+GLASS_ALPHA = "a8"
+
 CYL_RADIUS = 0.25
 CYL_HEIGHT = 1.0
 PLATFORM_TOP = 0.2
-GLASS_ALPHA = "a8"  # of a glass cylinder
+STACK_STEP = CYL_HEIGHT + 0.02
+FIRE_X = 0.0          # balls of the first cannon fly along x = 0
+REACH = 0.45          # a cylinder whose centre comes this close to the line of fire is hit
+PLATFORM_GAP = 1.2    # between platform edges: a cylinder lying across would fall through
+BACK_LIMIT = 17.5     # platforms end before this depth (balls leave at 20)
+FRONT_LIMIT = -4.8    # obstacles stay behind this depth (the cannon fires from -6.95)
 
 
 def r3(v):
     return [round(x, 4) for x in v]
 
 
-def cylinder(name, pos, color, watching=False):
+def cround(v, step):
+    """Rounds like C++ std::round: halves away from zero."""
+    q = abs(v) / step
+    r = math.floor(q + 0.5) * step
+    return math.copysign(r, v) if r else 0.0
+
+
+def num(v, step):
+    r = cround(v, step)
+    if abs(r) < 1e-9:
+        r = 0.0
+    s = "%g" % r
+    return s
+
+
+# --- Parts of the world -------------------------------------------------------------------
+
+class Plat:
+    """A platform with its cylinders: (distance from the centre, angle in degrees, level, watching)."""
+
+    def __init__(self, x, z, radius, colour):
+        self.x, self.z, self.r, self.colour = x, z, radius, colour
+        self.cyls = []
+        self.posts = []  # angles of posts riding the rim
+
+    @property
+    def hub(self):
+        """Radius of the hub over the middle that the line of fire never reaches, or 0."""
+        off = abs(self.x - FIRE_X) - REACH
+        return 0.0 if off <= 0 else max(0.3, off + 0.05)
+
+    def inner(self):
+        """The smallest distance from the centre at which a cylinder may stand."""
+        return self.hub + CYL_RADIUS + 0.12 if self.hub else 0.0
+
+    def outer(self):
+        return self.r - CYL_RADIUS - 0.1
+
+    def ring(self, n, d, start, levels=1, watching_every=0, towers_every=1):
+        for i in range(n):
+            a = start + 360.0 * i / n
+            h = levels if i % towers_every == 0 else 1
+            for lv in range(h):
+                w = bool(watching_every) and i % watching_every == watching_every - 1 and lv == h - 1
+                self.cyls.append((d, a, lv, w))
+
+    def centre(self, levels=1, watching=False):
+        for lv in range(levels):
+            self.cyls.append((0.0, 0.0, lv, watching and lv == levels - 1))
+
+    def front(self):
+        return self.z - self.r - 0.1  # the rim
+
+
+def ring_capacity(d):
+    """How many cylinders stand on a ring of radius d with a hand's width between them."""
+    if d <= 0:
+        return 1
+    return max(1, int(math.pi / math.asin(min(1.0, 0.33 / d))))
+
+
+class Obst:
+    """An obstacle: its kind, where it is and how it moves, and the depth band it takes."""
+
+    def __init__(self, kind, z, **kw):
+        self.kind, self.z = kind, z
+        self.__dict__.update(kw)
+
+    def band(self):
+        """(nearest, farthest) depth swept."""
+        if self.kind in ("spinner", "bar", "cross"):
+            return (self.z - self.arm - 0.15, self.z + self.arm + 0.15)
+        if self.kind == "mover":
+            return (self.z - self.rz - 0.3, self.z + self.rz + 0.3)
+        if self.kind == "sweeper":
+            return (self.z - 0.3, self.z + 0.3)
+        raise ValueError(self.kind)
+
+
+# --- Nodes --------------------------------------------------------------------------------
+
+def cylinder(name, pos, colour, watching=False):
     node = {"name": name, "tag": "Cylinder", "position": r3(pos),
             "components": [
                 {"type": "Rigidbody", "mass": 20, "angularDrag": 0.2, "friction": 0.6},
                 {"type": "CylinderCollider", "radius": CYL_RADIUS, "height": CYL_HEIGHT},
             ]}
     # Two thirds opaque: the colour still reads at a distance, the platform shows through.
-    model = {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.5, 1.0, 0.5], "color": color + GLASS_ALPHA,
-             "glass": True, "gloss": 0.9}
+    body = {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.5, 1.0, 0.5], "color": colour + GLASS_ALPHA,
+            "glass": True, "gloss": 0.9}
     if watching:
         node["components"].append({"type": "CylinderWatching"})
-        # The model turns to face the ball: a glass body with a face plate towards +Z.
-        node["children"] = [{"name": "Model", "components": [model], "children": [
-            {"name": "Face", "position": [0, 0.22, 0.24],
-             "components": [{"type": "MeshRenderer", "mesh": "box", "size": [0.22, 0.12, 0.04],
-                             "color": "#1d3557", "gloss": 0.6}]}]}]
+        # The model turns to face the ball: a glass body with two eyes on its +Z side.
+        eyes = []
+        for side in (-1, 1):
+            eyes.append({"name": "Eye" if side < 0 else "Eye1", "position": [side * 0.095, 0.2, 0.2],
+                         "components": [{"type": "MeshRenderer", "mesh": "sphere", "size": [0.15, 0.17, 0.1],
+                                         "color": "#ffffff", "gloss": 0.7}],
+                         "children": [{"name": "Pupil", "position": [0, -0.01, 0.045], "components": [
+                             {"type": "MeshRenderer", "mesh": "sphere", "size": [0.075, 0.085, 0.05],
+                              "color": "#14141c", "gloss": 0.9}]}]})
+        node["children"] = [{"name": "Model", "components": [body], "children": eyes}]
     else:
         node["components"].append({"type": "Cylinder"})
-        node["components"].append(model)
+        node["components"].append(body)
     return node
 
 
-def platform(radius, color):
-    return {"name": "Platform", "tag": "Platform",
+def hazard_bar(name, length, thick, rotation=None, tag=True):
+    """A bar in amber and black bands, its collider the whole bar."""
+    bands = max(3, int(round(length / 0.3)) | 1)
+    w = length / bands
+    children = []
+    for k in range(bands):
+        x = -length / 2 + w * (k + 0.5)
+        children.append({"name": f"Band{k}", "position": [round(x, 4), 0, 0], "components": [
+            {"type": "MeshRenderer", "mesh": "box", "size": [round(w * 1.001, 4), thick, thick],
+             "color": HAZARD if k % 2 == 0 else HAZARD_DARK, "gloss": 0.5}]})
+    node = {"name": name, "components": [{"type": "BoxCollider", "size": [length, thick, thick]}], "children": children}
+    if tag:
+        node["tag"] = "Obstacle"
+    if rotation is not None:
+        node["rotation"] = rotation
+    return node
+
+
+def platform_nodes(p, idx):
+    """The platform, its rim, its hub if it has one, and its cylinders, in one group."""
+    plat = {"name": "Platform", "tag": "Platform",
             "components": [
                 {"type": "Platform"},
-                {"type": "CylinderCollider", "radius": radius, "height": 0.4},
-                {"type": "MeshRenderer", "mesh": "cylinder", "size": [2 * radius, 0.4, 2 * radius],
-                 "color": color, "gloss": 0.4},
+                {"type": "CylinderCollider", "radius": p.r, "height": 0.4},
+                {"type": "MeshRenderer", "mesh": "cylinder", "size": [2 * p.r, 0.4, 2 * p.r],
+                 "color": p.colour, "gloss": 0.4},
             ],
             "children": [{"name": "Rim", "position": [0, -0.25, 0], "components": [
-                {"type": "MeshRenderer", "mesh": "cylinder", "size": [2 * radius + 0.2, 0.12, 2 * radius + 0.2],
+                {"type": "MeshRenderer", "mesh": "cylinder", "size": [2 * p.r + 0.2, 0.12, 2 * p.r + 0.2],
                  "color": "#ffffff", "gloss": 0.6}]}]}
+    for k, a in enumerate(p.posts):
+        d = p.r - 0.3
+        plat["children"].append(post(f"Post{k}", (d * math.sin(math.radians(a)), 0.8, d * math.cos(math.radians(a)))))
+    children = [plat]
+    if p.hub:
+        # Too far from the line of fire for any shot: nothing may stand there, and whatever
+        # lands on top is out.
+        top = PLATFORM_TOP + 1.5
+        children.append({"name": "Hub", "position": [0, PLATFORM_TOP + 0.75, 0], "components": [
+            {"type": "CylinderCollider", "radius": round(p.hub, 4), "height": 1.5},
+            {"type": "MeshRenderer", "mesh": "cylinder", "size": [round(2 * p.hub, 4), 1.5, round(2 * p.hub, 4)],
+             "color": HUB, "gloss": 0.8}],
+            "children": [{"name": "Cap", "position": [0, 0.77, 0], "components": [
+                {"type": "MeshRenderer", "mesh": "sphere", "size": [round(2 * p.hub, 4), 0.35, round(2 * p.hub, 4)],
+                 "color": HUB, "gloss": 0.8}]}]})
+        children.append({"name": "HubCatch", "tag": "UnparentTrigger", "layer": CATCH_LAYER,
+                         "position": [0, round(top + 0.9, 4), 0],
+                         "components": [{"type": "CylinderCollider", "isTrigger": True,
+                                         "radius": round(p.hub + 0.1, 4), "height": 1.6}]})
+    for k, (d, a, lv, w) in enumerate(p.cyls):
+        y = PLATFORM_TOP + CYL_HEIGHT / 2 + lv * STACK_STEP
+        pos = (d * math.sin(math.radians(a)), y, d * math.cos(math.radians(a)))
+        children.append(cylinder(f"C{idx}_{k}", pos, GLASS[(k + idx * 3) % len(GLASS)], w))
+    return {"name": f"Group{idx}", "position": r3((p.x, 0, p.z)), "children": children}
 
 
-def group(name, centre, radius, cylinders, color):
-    """A platform and the cylinders beside it; the cylinders ride the platform once started."""
-    return {"name": name, "position": r3(centre), "children": [platform(radius, color)] + cylinders}
-
-
-def ring(prefix, count, r, rng, watching_every=0, start=None, levels=1):
-    out = []
-    start = rng.uniform(0, 360) if start is None else start
-    for i in range(count):
-        a = math.radians(start + 360.0 * i / count)
-        for h in range(levels):
-            y = PLATFORM_TOP + CYL_HEIGHT / 2 + h * (CYL_HEIGHT + 0.02)
-            watching = watching_every and (i % watching_every == watching_every - 1) and h == levels - 1
-            out.append(cylinder(f"{prefix}{i}_{h}", (r * math.sin(a), y, r * math.cos(a)),
-                                GLASS[(i + h) % len(GLASS)], bool(watching)))
-    return out
-
-
-def spinner(name, pos, arm, speed, arms=2, by_angle=True, by_z=False, side=1):
-    """Bars turning about the vertical; the obstacle node's local Z points up. The hub stands
-    beside the line of fire, so only the bar ends sweep across it and there are gaps."""
-    pos = (pos[0] + side * arm * 0.8, pos[1], pos[2])
-    if arms > 1 and not by_angle:
-        arms = 1  # a cross that always collides would leave no gap in the line of fire
-    children = []
-    for k in range(arms):
-        ang = 180.0 * k / arms
-        children.append({"name": f"Arm{k}", "tag": "Obstacle", "rotation": [0, 0, ang],
-                         "components": [
-                             {"type": "BoxCollider", "size": [arm * 2, 0.28, 0.28]},
-                             {"type": "MeshRenderer", "mesh": "box", "size": [arm * 2, 0.28, 0.28],
-                              "color": OBSTACLE, "gloss": 0.5}]})
-    children.append({"name": "Hub", "components": [
-        {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.45, 0.45, 0.45], "offset": [0, 0, 0],
-         "color": "#ffd166", "gloss": 0.6}]})
+def post(name, pos):
+    """A post riding the rim; by the depth rule it only counts while in front of z 0."""
     return {"name": name, "position": r3(pos), "rotation": [-90, 0, 0],
-            "components": [{"type": "Obstacle", "RotationSpeed": speed,
-                            "DisableColliderByAngle": by_angle, "DisableColliderByZ": by_z}],
+            "components": [{"type": "Obstacle", "RotationSpeed": 0,
+                            "DisableColliderByAngle": False, "DisableColliderByZ": True},
+                           {"type": "ObstacleLook"}],
+            "children": [{"name": "Post", "tag": "Obstacle", "rotation": [90, 0, 0], "components": [
+                {"type": "CylinderCollider", "radius": 0.18, "height": 1.2},
+                {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.36, 1.2, 0.36], "color": HAZARD_DARK,
+                 "gloss": 0.5}],
+                "children": [{"name": f"Band{k}", "position": [0, -0.45 + 0.3 * k, 0], "components": [
+                    {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.38, 0.15, 0.38], "color": HAZARD,
+                     "gloss": 0.5}]} for k in range(4)] + [
+                    {"name": "Spike", "position": [0, 0.75, 0], "components": [
+                        {"type": "MeshRenderer", "mesh": "cone", "size": [0.36, 0.3, 0.36], "color": HAZARD,
+                         "gloss": 0.5}]}]}]}
+
+
+def spinner_node(o, name):
+    """Bars turning about the vertical; the node's local Z points up. The hub stands beside the
+    line of fire, so only the bar ends sweep across it and there are gaps."""
+    children = []
+    for k in range(o.arms):
+        ang = 180.0 * k / o.arms
+        children.append(hazard_bar(f"Arm{k}", o.arm * 2, 0.28, rotation=[0, 0, ang]))
+    children.append({"name": "Hub", "components": [
+        {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.45, 0.45, 0.45], "color": HAZARD_DARK, "gloss": 0.6}],
+        "children": [{"name": "Spike", "position": [0, 0.3, 0], "components": [
+            {"type": "MeshRenderer", "mesh": "cone", "size": [0.3, 0.25, 0.3], "color": HAZARD, "gloss": 0.5}]}]})
+    return {"name": name, "position": r3((o.x, 0.8, o.z)), "rotation": [-90, 0, o.start],
+            "components": [{"type": "Obstacle", "RotationSpeed": o.speed,
+                            "DisableColliderByAngle": o.kind != "bar", "DisableColliderByZ": False},
+                           {"type": "ObstacleLook"}],
             "children": children}
 
 
-def post(name, pos, by_z=True):
-    """A standing post that rides a platform; with the depth rule it only counts in front."""
-    return {"name": name, "position": r3(pos), "rotation": [-90, 0, 0],
-            "components": [{"type": "Obstacle", "RotationSpeed": 0,
-                            "DisableColliderByAngle": False, "DisableColliderByZ": by_z}],
-            "children": [{"name": "Post", "tag": "Obstacle", "rotation": [90, 0, 0], "components": [
-                {"type": "CylinderCollider", "radius": 0.18, "height": 1.2},
-                {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.36, 1.2, 0.36], "color": OBSTACLE,
-                 "gloss": 0.5}]}]}
-
-
-def mover(name, centre, rx, rz, speed=0.02):
+def mover_node(o, name):
     """A block gliding along a closed loop that crosses the line of fire."""
     pts = []
     for i in range(8):
         a = 2 * math.pi * i / 8
-        pts.append(r3((rx * math.sin(a), 0.2, rz * math.cos(a))))
-    return {"name": name, "position": r3(centre), "components": [
+        pts.append(r3((o.rx * math.sin(a), 0.2, o.rz * math.cos(a))))
+    body = hazard_bar("Body", 0.75, 0.7)
+    body["components"][0]["size"] = [0.75, 0.7, 0.35]
+    for b in body["children"]:
+        b["components"][0]["size"][2] = 0.35
+    return {"name": name, "position": r3((o.x, 0, o.z)), "components": [
         {"type": "LoopingPath", "points": pts},
-        {"type": "Obstacle_Mover", "_root": "@./Body", "_moveSpeed": speed}],
-        "children": [{"name": "Body", "tag": "Obstacle", "components": [
-            {"type": "BoxCollider", "size": [0.7, 0.7, 0.35]},
-            {"type": "MeshRenderer", "mesh": "box", "size": [0.7, 0.7, 0.35], "color": OBSTACLE, "gloss": 0.5}]}]}
+        {"type": "Obstacle_Mover", "_root": "@./Body", "_moveSpeed": round(o.speed, 4)}],
+        "children": [body]}
 
 
-def sweeper(name, pos, span, period):
+def sweeper_node(o, name):
     """An animated wall that slides left and right once the level starts."""
-    half = period / 2
+    half = o.period / 2
+    x0 = o.x
     controller = {
         "parameters": [{"name": "Active", "type": "bool"}],
         "defaultState": "Idle",
         "states": [
             {"name": "Idle", "clip": {"length": 1, "loop": True, "curves": {}}},
-            {"name": "Sweep", "clip": {"length": period, "loop": True, "curves": {
-                "posX": [[0, pos[0] - span, 0, 0], [half, pos[0] + span, 0, 0], [period, pos[0] - span, 0, 0]]}}},
+            {"name": "Sweep", "clip": {"length": round(o.period, 3), "loop": True, "curves": {
+                "posX": [[0, round(x0 - o.span, 3), 0, 0], [round(half, 3), round(x0 + o.span, 3), 0, 0],
+                         [round(o.period, 3), round(x0 - o.span, 3), 0, 0]]}}},
         ],
         "transitions": [{"from": "Idle", "to": "Sweep", "conditions": [{"bool": "Active", "value": True}]}],
     }
-    return {"name": name, "tag": "Obstacle", "position": r3(pos), "components": [
+    wall = hazard_bar("Wall", 0.9, 1.2, tag=False)
+    wall["components"] = []  # the collider is on the animated node itself
+    for b in wall["children"]:
+        b["components"][0]["size"] = [b["components"][0]["size"][0], 1.2, 0.3]
+    return {"name": name, "tag": "Obstacle", "position": r3((x0, 0.33, o.z)), "components": [
         {"type": "OutObstacle"},
         {"type": "Animator", "controller": controller},
-        {"type": "BoxCollider", "size": [0.9, 1.2, 0.3]},
-        {"type": "MeshRenderer", "mesh": "box", "size": [0.9, 1.2, 0.3], "color": OBSTACLE, "gloss": 0.5}]}
+        {"type": "BoxCollider", "size": [0.9, 1.2, 0.3]}],
+        "children": [wall]}
+
+
+def obstacle_node(o, k):
+    name = {"spinner": "Spinner", "bar": "Bar", "cross": "Cross", "mover": "Mover", "sweeper": "Sweeper"}[o.kind]
+    if o.kind in ("spinner", "bar", "cross"):
+        return spinner_node(o, f"{name}{k}")
+    if o.kind == "mover":
+        return mover_node(o, f"{name}{k}")
+    return sweeper_node(o, f"{name}{k}")
 
 
 def catch_volumes():
@@ -160,105 +310,403 @@ def catch_volumes():
              "components": [{"type": "BoxCollider", "isTrigger": True, "size": list(s)}]} for n, p, s in vols]
 
 
-def layout(index, parts, note):
-    return {"name": f"Level_{index}", "comment": note, "children": parts + catch_volumes()}
+# --- A layout -------------------------------------------------------------------------------
+
+class Layout:
+    def __init__(self, index, note):
+        self.index, self.note = index, note
+        self.plats, self.obsts = [], []
+
+    def add(self, p):
+        self.plats.append(p)
+        return p
+
+    def obstacle(self, o):
+        self.obsts.append(o)
+        return o
+
+    def check(self):
+        """The rules of the module docstring, as far as geometry goes."""
+        where = f"layout {self.index}"
+        for i, p in enumerate(self.plats):
+            if abs(p.x - FIRE_X) > p.outer() - 0.3:
+                raise ValueError(f"{where}: platform {i} does not cross the line of fire")
+            if p.z + p.r > BACK_LIMIT:
+                raise ValueError(f"{where}: platform {i} reaches past {BACK_LIMIT}")
+            if not p.cyls:
+                raise ValueError(f"{where}: platform {i} has no cylinder")
+            spots = {}
+            for d, a, lv, _ in p.cyls:
+                if d and not (p.inner() - 1e-6 <= d <= p.outer() + 1e-6):
+                    raise ValueError(f"{where}: platform {i}: a cylinder at {d:.2f} is off its standing ring")
+                if p.hub and d < p.inner() - 1e-6:
+                    raise ValueError(f"{where}: platform {i}: a cylinder stands on the hub")
+                xy = (d * math.sin(math.radians(a)), d * math.cos(math.radians(a)))
+                for (ox, oy), olv in spots.items():
+                    if olv == lv and math.hypot(xy[0] - ox, xy[1] - oy) < 2 * CYL_RADIUS + 0.05:
+                        raise ValueError(f"{where}: platform {i}: two cylinders cut into each other")
+                spots[xy] = lv
+            for j in range(i):
+                q = self.plats[j]
+                gap = math.hypot(p.x - q.x, p.z - q.z) - p.r - q.r
+                if gap < PLATFORM_GAP - 1e-6:
+                    raise ValueError(f"{where}: platforms {j} and {i} are {gap:.2f} apart")
+        front = min(p.front() for p in self.plats)
+        bands = sorted(o.band() for o in self.obsts)
+        for k, (a, b) in enumerate(bands):
+            if a < FRONT_LIMIT or b > front - 0.3:
+                raise ValueError(f"{where}: an obstacle reaches out of its zone ({a:.2f}..{b:.2f}, platforms from {front:.2f})")
+            if k and a < bands[k - 1][1]:
+                raise ValueError(f"{where}: two obstacles sweep the same depth")
+
+    def node(self):
+        parts = [platform_nodes(p, i) for i, p in enumerate(self.plats)]
+        parts += [obstacle_node(o, k) for k, o in enumerate(self.obsts)]
+        return {"name": f"Level_{self.index}", "comment": self.note, "children": parts + catch_volumes()}
+
+    def signature(self):
+        """The description `glassfall --check-layouts` makes of the layout, item for item."""
+        items = []
+        for p in self.plats:
+            stacked = sum(1 for c in p.cyls if c[2] > 0)
+            rings = sorted({num(c[0], 0.5) for c in p.cyls}, key=float)
+            items.append(f"P {num(p.x, 0.5)} 0 {num(p.z, 0.5)} r{num(p.r, 0.5)} c{len(p.cyls)} s{stacked} d"
+                         + ",".join(sorted(rings)))
+            for a in p.posts:
+                items.append(f"T on {num(p.x, 0.5)} {num(p.z, 0.5)} d{num(p.r - 0.3, 0.25)} n1 e{num(1.2, 0.5)} v0 Z")
+        for o in self.obsts:
+            if o.kind in ("spinner", "bar", "cross"):
+                flags = "-" if o.kind == "bar" else "A"
+                items.append(f"S {num(o.x, 0.5)} {num(0.8, 0.5)} {num(o.z, 0.5)} n{o.arms} e{num(o.arm * 2, 0.5)} "
+                             f"v{num(o.speed, 30)} {flags}")
+            elif o.kind == "mover":
+                xs = [o.x + o.rx * math.sin(2 * math.pi * i / 8) for i in range(8)]
+                zs = [o.z + o.rz * math.cos(2 * math.pi * i / 8) for i in range(8)]
+                items.append(f"M x{num(min(xs), 0.5)}..{num(max(xs), 0.5)} z{num(min(zs), 0.5)}..{num(max(zs), 0.5)} "
+                             f"e{num(0.75, 0.5)} v{num(o.speed, 0.0025)}")
+            else:
+                items.append(f"O z{num(o.z, 0.5)} e{num(1.2, 0.5)} posX {num(o.x - o.span, 0.5)}..{num(o.x + o.span, 0.5)}"
+                             f"/{num(o.period, 0.5)}")
+        return "; ".join(sorted(items))
 
 
-def designed(i, rng):
-    """The first twelve layouts, one idea each."""
+# --- Difficulty -------------------------------------------------------------------------------
+
+def target(i):
+    """The effort the bot should need on layout i: a rise over the 295 in steps of three blocks
+    of ten levels (a step, a harder step, a breather), with a gentle climb inside each block."""
+    base = 7.0 + 23.0 * (i / (LEVELS - 1)) ** 1.15
+    step = [1.0, 1.18, 0.8][(i // 10) % 3]
+    climb = 0.9 + 0.2 * (i % 10) / 9
+    return base * step * climb
+
+
+# When each part of the world first appears. On that layout it comes alone, on the simplest
+# ground; later layouts combine it with the others.
+INTRO = {
+    "ring": 0, "watch": 3, "spinner": 4, "stack": 6, "two": 7, "mover": 8, "sweeper": 11,
+    "posts": 12, "side": 13, "bar": 14, "three": 20, "rings2": 26, "cross": 32, "tower": 40,
+    "double": 50, "fast": 65, "triple": 110,
+}
+
+
+def available(i):
+    return {k for k, v in INTRO.items() if v < i}
+
+
+def designed(i):
+    """The first sixteen layouts, one idea each."""
+    L = Layout(i, "")
     c = PLATFORM[i % len(PLATFORM)]
     if i == 0:
-        return layout(i, [group("Group0", (0, 0, 8), 2.2, ring("C", 4, 1.4, rng, start=0), c)],
-                      "Four cylinders on one platform.")
-    if i == 1:
-        return layout(i, [group("Group0", (0, 0, 8), 2.6, ring("C", 6, 1.8, rng), c)],
-                      "Six cylinders in a ring.")
-    if i == 2:
-        return layout(i, [group("Group0", (0, 0, 8), 2.6, ring("C", 5, 1.8, rng, watching_every=2), c)],
-                      "Watching cylinders turn to face the ball.")
-    if i == 3:
-        return layout(i, [group("Group0", (0, 0, 8), 2.6, ring("C", 6, 1.8, rng), c),
-                          spinner("Spinner", (0, 0.8, 3.6), 1.1, 90, arms=1)],
-                      "A single bar spins in front; it only blocks on half its turn.")
-    if i == 4:
-        return layout(i, [group("Group0", (0, 0, 8), 2.8, ring("C", 8, 2.0, rng) + ring("D", 1, 0.0, rng), c)],
-                      "A ring of eight with one in the middle.")
-    if i == 5:
-        return layout(i, [group("Group0", (0, 0, 8), 2.6, ring("C", 6, 1.8, rng), c),
-                          mover("Mover", (0, 0, 3.8), 2.2, 0.8)],
-                      "A block glides around a loop in the line of fire.")
-    if i == 6:
-        return layout(i, [group("Group0", (-1.2, 0, 7), 2.0, ring("C", 4, 1.3, rng), c),
-                          group("Group1", (1.2, 0, 12), 2.2, ring("D", 5, 1.5, rng, watching_every=3),
-                                PLATFORM[(i + 1) % len(PLATFORM)])],
-                      "Two platforms, one behind the other.")
-    if i == 7:
-        return layout(i, [group("Group0", (0, 0, 8), 2.6, ring("C", 6, 1.8, rng, levels=2), c),
-                          sweeper("Sweeper", (0, 0.33, 4.0), 2.0, 3.0)],
-                      "Stacked cylinders behind an animated sliding wall.")
-    if i == 8:
-        grp = group("Group0", (0, 0, 2.2), 2.6, ring("C", 6, 1.7, rng, start=30), c)
-        plat = grp["children"][0]
-        plat["children"] = plat.get("children", []) + [post("Post0", (2.35, 0.8, 0)), post("Post1", (-2.35, 0.8, 0))]
-        return layout(i, [grp], "Posts ride the platform and only count while in front (z < 0).")
-    if i == 9:
-        return layout(i, [group("Group0", (0, 0, 8), 2.6, ring("C", 6, 1.8, rng), c),
-                          spinner("Spinner", (0, 0.8, 3.6), 1.2, -120, arms=1, by_angle=False)],
-                      "A bar that always collides: time the gaps.")
-    if i == 10:
-        return layout(i, [group("Group0", (-1.3, 0, 6.5), 1.9, ring("C", 4, 1.2, rng), c),
-                          group("Group1", (1.3, 0, 10.5), 1.9, ring("D", 4, 1.2, rng), PLATFORM[2]),
-                          group("Group2", (0, 0, 15), 2.4, ring("E", 6, 1.6, rng, watching_every=2), PLATFORM[3]),
-                          spinner("Spinner", (0, 0.8, 3.3), 0.9, 80, arms=1)],
-                      "Three platforms and a spinner.")
-    if i == 11:
-        return layout(i, [group("Group0", (0, 0, 8.5), 2.8, ring("C", 8, 2.0, rng, levels=2, watching_every=4), c),
-                          mover("Mover", (0, 0, 4.2), 2.4, 0.7, 0.025),
-                          sweeper("Sweeper", (0, 0.33, 2.0), 1.8, 2.6)],
-                      "Everything at once.")
-    raise ValueError(i)
+        L.note = "Four cylinders on one platform."
+        L.add(Plat(0, 8, 2.2, c)).ring(4, 1.4, 0)
+    elif i == 1:
+        L.note = "Six cylinders in a ring."
+        L.add(Plat(0, 8, 2.6, c)).ring(6, 1.8, 15)
+    elif i == 2:
+        L.note = "A ring of eight with one in the middle."
+        p = L.add(Plat(0, 8.5, 2.8, c))
+        p.ring(8, 2.0, 10)
+        p.centre()
+    elif i == 3:
+        L.note = "Watching cylinders turn to face the ball."
+        L.add(Plat(0, 8, 2.6, c)).ring(7, 1.8, 40, watching_every=2)
+    elif i == 4:
+        L.note = "A single bar spins in front; it only blocks on half its turn, and looks solid then."
+        L.add(Plat(0, 8, 2.6, c)).ring(5, 1.8, 20)
+        L.obstacle(Obst("spinner", 3.6, x=0.9, arm=1.1, speed=80, arms=1, start=0))
+    elif i == 5:
+        L.note = "A breather: seven on a wide platform."
+        L.add(Plat(0, 8.5, 2.9, c)).ring(7, 2.1, 5)
+    elif i == 6:
+        L.note = "Stacked cylinders: the top one falls when the bottom one goes."
+        L.add(Plat(0, 8.5, 2.6, c)).ring(4, 1.8, 45, levels=2)
+    elif i == 7:
+        L.note = "Two platforms, one behind the other."
+        L.add(Plat(0, 6.5, 2.0, c)).ring(4, 1.3, 0)
+        L.add(Plat(0.3, 12.0, 2.2, PLATFORM[(i + 1) % len(PLATFORM)])).ring(5, 1.5, 36)
+    elif i == 8:
+        L.note = "A block glides around a loop in the line of fire."
+        L.add(Plat(0, 8.5, 2.6, c)).ring(6, 1.8, 0)
+        L.obstacle(Obst("mover", 3.2, x=0, rx=2.2, rz=0.8, speed=0.02))
+    elif i == 9:
+        L.note = "Stacks behind a spinner."
+        L.add(Plat(0, 8.5, 2.6, c)).ring(5, 1.8, 10, levels=2, towers_every=2)
+        L.obstacle(Obst("spinner", 3.8, x=-1.0, arm=1.2, speed=-75, arms=1, start=30))
+    elif i == 10:
+        L.note = "A breather: two rings of glass."
+        p = L.add(Plat(0, 8.5, 2.8, c))
+        p.ring(8, 2.1, 0)
+        p.ring(4, 1.1, 45)
+    elif i == 11:
+        L.note = "An animated wall slides left and right."
+        L.add(Plat(0, 8.5, 2.6, c)).ring(6, 1.8, 30)
+        L.obstacle(Obst("sweeper", 3.5, x=0, span=1.6, period=5.5))
+    elif i == 12:
+        L.note = "Posts ride the platform and only count while in front (z < 0)."
+        p = L.add(Plat(0, 2.2, 2.6, c))
+        p.ring(6, 1.7, 30)
+        p.posts = [90, 270]
+    elif i == 13:
+        L.note = "A platform off to the side: its hub covers the middle no shot reaches."
+        L.add(Plat(1.3, 8.5, 2.8, c)).ring(8, 2.05, 0)
+    elif i == 14:
+        L.note = "A bar that always blocks: time the gaps."
+        L.add(Plat(0, 8.5, 2.6, c)).ring(6, 1.8, 0)
+        L.obstacle(Obst("bar", 3.6, x=1.0, arm=1.2, speed=-80, arms=1, start=0))
+    elif i == 15:
+        L.note = "Two platforms and a spinner."
+        L.add(Plat(-0.3, 6.8, 2.0, c)).ring(5, 1.35, 0)
+        L.add(Plat(0.9, 12.4, 2.3, PLATFORM[2])).ring(6, 1.65, 0, watching_every=3)
+        L.obstacle(Obst("spinner", 2.2, x=1.0, arm=1.1, speed=80, arms=1, start=90))
+    else:
+        raise ValueError(i)
+    return L
 
 
-def generated(i, rng):
-    tier = min(1.0, i / 200.0)
-    n_groups = 1 if i < 40 else rng.choice([1, 2, 2, 3] if i > 120 else [1, 1, 2])
-    parts = []
-    zs = {1: [8.5], 2: [7.0, 12.0], 3: [6.5, 10.5, 15.0]}[n_groups]
-    for g, z in enumerate(zs):
-        radius = rng.uniform(1.9, 2.8) if n_groups > 1 else rng.uniform(2.3, 2.9)
-        count = rng.randint(4, 6 + int(4 * tier))
-        x = 0 if n_groups == 1 else rng.choice([-1.2, 0, 1.2])
-        levels = 2 if rng.random() < 0.15 + 0.35 * tier else 1
-        watching = rng.choice([0, 0, 2, 3])
-        cyl = ring(f"C{g}_", count, radius - rng.uniform(0.5, 0.8), rng, watching, levels=levels)
-        parts.append(group(f"Group{g}", (x, 0, z), radius, cyl, PLATFORM[(i + g) % len(PLATFORM)]))
-    n_obst = min(3, int(rng.random() * (1 + 3 * tier) + (0.3 if i > 20 else 0)))
-    front = zs[0] - 3.2
-    slots = [front - 0.4, front - 2.2, front - 4.0]
-    for k in range(n_obst):
-        z = slots[k]
-        kind = rng.choice(["spinner", "spinner", "mover", "sweeper"])
-        if kind == "spinner":
-            speed = rng.choice([-1, 1]) * rng.uniform(60, 80 + 60 * tier)
-            parts.append(spinner(f"Spinner{k}", (0, 0.8, z), rng.uniform(0.9, 1.3), speed,
-                                 arms=rng.choice([1, 1, 2]), by_angle=rng.random() < 0.7,
-                                 side=rng.choice([-1, 1])))
-        elif kind == "mover":
-            parts.append(mover(f"Mover{k}", (0, 0, z), rng.uniform(1.6, 2.4), 0.6,
-                               rng.uniform(0.015, 0.02 + 0.015 * tier)))
+def finale(i):
+    """The last layout: every part of the world at once, at its hardest that stays fair."""
+    L = Layout(i, "The finale: three platforms, towers, a hub, and a spinner, a mover and a sweeper in front.")
+    a = L.add(Plat(0, 5.4, 1.8, PLATFORM[0]))
+    a.ring(6, 1.3, 0, levels=3, towers_every=2, watching_every=3)
+    b = L.add(Plat(1.1, 10.3, 1.8, PLATFORM[2]))
+    b.ring(7, 1.35, 10, levels=2, towers_every=2)
+    c = L.add(Plat(-0.3, 15.1, 1.8, PLATFORM[4]))
+    c.ring(8, 1.35, 0, watching_every=4)
+    c.centre(levels=2)
+    L.obstacle(Obst("cross", 1.8, x=0.9, arm=1.1, speed=-85, arms=2, start=0))
+    L.obstacle(Obst("mover", -0.4, x=0, rx=2.0, rz=0.6, speed=0.026))
+    L.obstacle(Obst("sweeper", -2.2, x=0, span=1.6, period=5.4))
+    return L
+
+
+def cost(L):
+    """The effort the bot is expected to need, by parts (fitted to the checker's figures)."""
+    e = 2.0
+    for k, p in enumerate(L.plats):
+        ground = sum(1 for c in p.cyls if c[2] == 0)
+        e += 1.0 * ground + 0.55 * (len(p.cyls) - ground)
+        e += 1.5 * k
+        if p.hub:
+            e += 1.5
+        e += 2.5 * len(p.posts)
+    weights = {"spinner": 3.0, "cross": 4.0, "bar": 6.0, "mover": 3.0, "sweeper": 4.0}
+    for k, o in enumerate(L.obsts):
+        pace = abs(o.speed) / 80.0 if o.kind in ("spinner", "bar", "cross") else (
+            o.speed / 0.02 if o.kind == "mover" else 3.0 / o.period)
+        e += weights[o.kind] * (0.6 + 0.4 * pace) * (1.0 + 0.3 * k)
+    return e
+
+
+def make_platforms(rng, avail, n):
+    """n platforms front to back, kept apart and each across the line of fire."""
+    plats = []
+    if n == 1:
+        side = "side" in avail and rng.random() < 0.35
+        r = rng.uniform(2.3, 2.9)
+        x = rng.choice([-1, 1]) * rng.uniform(0.9, 1.3) if side else rng.choice([0, 0, -0.3, 0.3])
+        plats.append(Plat(x, rng.uniform(7.5, 9.0), r, None))
+        return plats
+    z = None
+    for k in range(n):
+        r = rng.uniform(1.8, 2.3) if n == 2 else rng.uniform(1.55, 1.9)
+        side = "side" in avail and rng.random() < 0.3
+        x = rng.choice([-1, 1]) * rng.uniform(0.8, min(1.2, r - 0.75)) if side else rng.choice([0, -0.3, 0.3])
+        if z is None:
+            z = (4.4 if n == 3 else 5.6) + r + rng.uniform(0, 0.4)
         else:
-            parts.append(sweeper(f"Sweeper{k}", (0, 0.33, z), rng.uniform(1.4, 2.2), rng.uniform(2.4, 3.4)))
-    return layout(i, parts, "Generated.")
+            q = plats[-1]
+            dx = x - q.x
+            need = q.r + r + PLATFORM_GAP + rng.uniform(0.05, 0.5)
+            z = q.z + math.sqrt(max(0.0, need * need - dx * dx))
+        plats.append(Plat(x, z, r, None))
+    return plats
+
+
+def fill(rng, p, avail, want, watching):
+    """Puts about `want` cylinders on the platform, in one of a few arrangements."""
+    lo, hi = p.inner() + (0.05 if p.hub else 0.9), p.outer()
+    if lo > hi:
+        lo = hi
+    shapes = ["ring"]
+    if "stack" in avail:
+        shapes += ["stack", "alt"]
+    if "tower" in avail:
+        shapes += ["tower"]
+    if "rings2" in avail and hi - max(p.inner(), 0.6) > 0.7:
+        shapes += ["rings2"]
+    if not p.hub:
+        shapes += ["centre"]
+    shape = rng.choice(shapes)
+    start = rng.uniform(0, 360)
+    we = rng.choice([0, 2, 3]) if watching else 0
+    if shape == "rings2":
+        d2 = hi
+        d1 = max(p.inner(), 0.65, d2 - rng.uniform(0.75, 1.0))
+        n2 = min(ring_capacity(d2), max(3, int(want * 0.6)))
+        n1 = min(ring_capacity(d1), max(2, want - n2))
+        p.ring(n2, d2, start, watching_every=we)
+        p.ring(n1, d1, start + 180.0 / n1)
+        return
+    d = rng.uniform(lo, hi)
+    cap = ring_capacity(d)
+    if shape == "ring":
+        p.ring(max(3, min(cap, want)), d, start, watching_every=we)
+    elif shape == "centre":
+        p.ring(max(3, min(cap, want - 1)), d, start, watching_every=we)
+        p.centre(levels=2 if "stack" in avail and rng.random() < 0.5 else 1)
+    elif shape == "stack":
+        p.ring(max(2, min(cap, (want + 1) // 2)), d, start, levels=2, watching_every=we)
+    elif shape == "alt":
+        n = max(4, min(cap, int(want / 1.5)))
+        n -= n % 2
+        p.ring(n, d, start, levels=2, towers_every=2, watching_every=we)
+    else:
+        n = max(2, min(cap, (want + 2) // 3))
+        p.ring(n, d, start, levels=3, towers_every=1 if n <= 3 else 2, watching_every=we)
+
+
+def make_obstacles(rng, L, avail, count):
+    """Obstacles in front of the platforms. Their speeds stay where a ball fired at a gap gets
+    through it: a bar tip or a wall moving at most about 2 m/s."""
+    kinds = ["spinner"]
+    for k in ("mover", "sweeper", "bar", "cross"):
+        if k in avail:
+            kinds.append(k)
+    fast = "fast" in avail
+    front = min(p.front() for p in L.plats) - 0.35
+    bars = 0
+    for k in range(count):
+        kind = rng.choice(kinds)
+        if kind == "bar":
+            bars += 1
+            if bars > 1:
+                kind = "spinner"
+        quick = 1.0 + (rng.uniform(0, 0.2) if fast else 0.0)
+        if kind in ("spinner", "bar", "cross"):
+            arm = rng.uniform(0.95, 1.25)
+            o = Obst(kind, 0, x=rng.choice([-1, 1]) * arm * 0.8, arm=arm,
+                     speed=rng.choice([-1, 1]) * min(100.0, rng.uniform(65, 85) * quick),
+                     arms=2 if kind == "cross" else 1, start=rng.choice([0, 45, 90, 135]))
+        elif kind == "mover":
+            o = Obst("mover", 0, x=rng.choice([0, 0, -0.4, 0.4]), rx=rng.uniform(1.6, 2.3), rz=rng.uniform(0.45, 0.7),
+                     speed=rng.uniform(0.016, 0.02) * quick)
+        else:
+            span = rng.uniform(1.4, 2.0)
+            o = Obst("sweeper", 0, x=rng.choice([0, 0, -0.3, 0.3]), span=span,
+                     period=span * rng.uniform(3.2, 3.8) / quick ** 0.5)
+        # Nearest the platforms first, each in its own band of depth.
+        a, b = o.band()
+        o.z = front - (b - o.z) - rng.uniform(0.0, 0.5)
+        front = o.band()[0] - 0.35
+        L.obstacle(o)
+
+
+def candidate(i, rng, goal):
+    avail = available(i)
+    L = Layout(i, "")
+    n_plat = 1
+    if "two" in avail and goal > 11 and rng.random() < 0.45:
+        n_plat = 2
+    if "three" in avail and goal > 16 and rng.random() < 0.4:
+        n_plat = 3
+    posts = "posts" in avail and n_plat == 1 and rng.random() < 0.12
+    max_obst = 1 + ("double" in avail) + ("triple" in avail)
+    n_obst = rng.choice(range(0, max_obst + 1)) if i >= 16 else 0
+    if i < 24 and n_obst == 0:
+        n_obst = rng.choice([0, 1])
+    plats = make_platforms(rng, avail, n_plat)
+    if posts:
+        plats = [Plat(0, rng.uniform(2.1, 2.4), rng.uniform(2.5, 2.7), None)]
+        plats[0].posts = [rng.choice([0, 45, 90]), rng.choice([180, 225, 270])]
+        n_obst = 0
+    for k, p in enumerate(plats):
+        p.colour = PLATFORM[(i + k) % len(PLATFORM)]
+        L.add(p)
+    # What is left of the goal after the obstacles goes to glass.
+    if n_obst and not posts:
+        make_obstacles(rng, L, avail, n_obst)
+    rest = goal - cost(L)
+    share = [1.0 / n_plat] * n_plat
+    for k, p in enumerate(plats):
+        want = int(round(max(3, rest * share[k] / 0.9)))
+        fill(rng, p, avail, min(want, 14), "watch" in avail and rng.random() < 0.5)
+    L.note = f"Generated for an effort of about {goal:.0f}."
+    return L
+
+
+def generated(i, seen):
+    goal = target(i)
+    best = None
+    for attempt in range(400):
+        rng = random.Random(1000 * i + attempt)
+        try:
+            L = candidate(i, rng, goal)
+            L.check()
+        except ValueError:
+            continue
+        if L.signature() in seen:
+            continue
+        score = abs(cost(L) - goal)
+        if best is None or score < best[0]:
+            best = (score, L)
+        if score < 0.08 * goal:
+            break
+    if best is None:
+        raise SystemExit(f"layout {i}: no candidate keeps the rules")
+    return best[1]
+
+
+def build_all():
+    seen = {}
+    layouts = []
+    for i in range(LEVELS):
+        if i < 16:
+            L = designed(i)
+        elif i == LEVELS - 1:
+            L = finale(i)
+        else:
+            L = generated(i, seen)
+        L.check()
+        sig = L.signature()
+        if sig in seen:
+            raise SystemExit(f"layout {i} is a near-copy of layout {seen[sig]}: {sig}")
+        seen[sig] = i
+        layouts.append(L)
+    return layouts
 
 
 def main():
+    layouts = build_all()
     os.makedirs(OUT, exist_ok=True)
-    for i in range(LEVELS):
-        rng = random.Random(1000 + i)
-        data = designed(i, rng) if i < 12 else generated(i, rng)
-        with open(os.path.join(OUT, f"Level_{i}.json"), "w") as f:
-            json.dump(data, f, indent=1)
+    for L in layouts:
+        with open(os.path.join(OUT, f"Level_{L.index}.json"), "w") as f:
+            json.dump(L.node(), f, indent=1)
             f.write("\n")
+    if "--costs" in sys.argv:
+        for L in layouts:
+            print(L.index, round(target(L.index), 1), round(cost(L), 1))
     print(f"wrote {LEVELS} layouts to {os.path.normpath(OUT)}")
 
 

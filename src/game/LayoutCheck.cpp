@@ -421,7 +421,8 @@ Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o) {
   int shots = 0;
   Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
   const long loads = SceneManager::LoadCount();
-  const double limit = o.attemptSeconds + 2.0;  // and the first shot's hold
+  // Just before the bot gives up and restarts, so what it left is still there to report.
+  const double limit = o.attemptSeconds - 0.5;
   a.result = "unfinished";
   int frames = 0;
   while (!app.quitRequested()) {

@@ -1,6 +1,7 @@
 #include "world/WorldTypes.h"
 
 #include "world/Cylinder.h"
+#include "world/ObstacleLook.h"
 #include "world/Platform.h"
 
 void RegisterWorldTypes() {
@@ -11,4 +12,5 @@ void RegisterWorldTypes() {
   LoopingPathComponent::Describe();
   Obstacle_Mover::Describe();
   OutObstacle::Describe();
+  ObstacleLook::Describe();
 }
