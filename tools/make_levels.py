@@ -73,6 +73,7 @@ class Plat:
         self.x, self.z, self.r, self.colour = x, z, radius, colour
         self.cyls = []
         self.posts = []  # angles of posts riding the rim
+        self.spread = "tight"
 
     @property
     def hub(self):
@@ -103,11 +104,14 @@ class Plat:
         return self.z - self.r - 0.1  # the rim
 
 
-def ring_capacity(d):
-    """How many cylinders stand on a ring of radius d with a hand's width between them."""
+def ring_capacity(d, half=0.33):
+    """How many cylinders stand on a ring of radius d, their centres 2 * half apart or more."""
     if d <= 0:
         return 1
-    return max(1, int(math.pi / math.asin(min(1.0, 0.33 / d))))
+    return max(1, int(math.pi / math.asin(min(1.0, half / d))))
+
+
+PLATFORM_TURN = 360.0 / 56.0  # seconds a platform takes to turn once
 
 
 class Obst:
@@ -116,6 +120,24 @@ class Obst:
     def __init__(self, kind, z, **kw):
         self.kind, self.z = kind, z
         self.__dict__.update(kw)
+
+    def period(self):
+        """Seconds after which it blocks the line of fire the same way again."""
+        if self.kind in ("spinner", "bar", "cross"):
+            return 360.0 / abs(self.speed)
+        if self.kind == "mover":
+            # The loop's length, near enough, over the distance of 50 fixed steps a second.
+            a, b = self.rx, self.rz
+            h = ((a - b) / (a + b)) ** 2
+            return math.pi * (a + b) * (1 + 3 * h / (10 + math.sqrt(4 - 3 * h))) / (self.speed * 50)
+        return self.period_s
+
+    def in_step(self):
+        """True when its turn and the platforms' keep in step, so that a cylinder comes by while
+        the obstacle blocks its way turn after turn: the ratio of the periods must stay clear of
+        whole numbers."""
+        r = PLATFORM_TURN / self.period()
+        return abs(r - round(r)) < 0.2
 
     def band(self):
         """(nearest, farthest) depth swept."""
@@ -267,16 +289,16 @@ def mover_node(o, name):
 
 def sweeper_node(o, name):
     """An animated wall that slides left and right once the level starts."""
-    half = o.period / 2
+    half = o.period_s / 2
     x0 = o.x
     controller = {
         "parameters": [{"name": "Active", "type": "bool"}],
         "defaultState": "Idle",
         "states": [
             {"name": "Idle", "clip": {"length": 1, "loop": True, "curves": {}}},
-            {"name": "Sweep", "clip": {"length": round(o.period, 3), "loop": True, "curves": {
+            {"name": "Sweep", "clip": {"length": round(o.period_s, 3), "loop": True, "curves": {
                 "posX": [[0, round(x0 - o.span, 3), 0, 0], [round(half, 3), round(x0 + o.span, 3), 0, 0],
-                         [round(o.period, 3), round(x0 - o.span, 3), 0, 0]]}}},
+                         [round(o.period_s, 3), round(x0 - o.span, 3), 0, 0]]}}},
         ],
         "transitions": [{"from": "Idle", "to": "Sweep", "conditions": [{"bool": "Active", "value": True}]}],
     }
@@ -346,11 +368,18 @@ class Layout:
                     if olv == lv and math.hypot(xy[0] - ox, xy[1] - oy) < 2 * CYL_RADIUS + 0.05:
                         raise ValueError(f"{where}: platform {i}: two cylinders cut into each other")
                 spots[xy] = lv
+                for pa in p.posts:
+                    px, py = (p.r - 0.3) * math.sin(math.radians(pa)), (p.r - 0.3) * math.cos(math.radians(pa))
+                    if math.hypot(xy[0] - px, xy[1] - py) < CYL_RADIUS + 0.18 + 0.1:
+                        raise ValueError(f"{where}: platform {i}: a cylinder stands against a post")
             for j in range(i):
                 q = self.plats[j]
                 gap = math.hypot(p.x - q.x, p.z - q.z) - p.r - q.r
                 if gap < PLATFORM_GAP - 1e-6:
                     raise ValueError(f"{where}: platforms {j} and {i} are {gap:.2f} apart")
+        for o in self.obsts:
+            if o.in_step():
+                raise ValueError(f"{where}: a {o.kind} keeps in step with the platforms (period {o.period():.2f} s)")
         front = min(p.front() for p in self.plats)
         bands = sorted(o.band() for o in self.obsts)
         for k, (a, b) in enumerate(bands):
@@ -386,7 +415,7 @@ class Layout:
                              f"e{num(0.75, 0.5)} v{num(o.speed, 0.0025)}")
             else:
                 items.append(f"O z{num(o.z, 0.5)} e{num(1.2, 0.5)} posX {num(o.x - o.span, 0.5)}..{num(o.x + o.span, 0.5)}"
-                             f"/{num(o.period, 0.5)}")
+                             f"/{num(o.period_s, 0.5)}")
         return "; ".join(sorted(items))
 
 
@@ -395,7 +424,7 @@ class Layout:
 def target(i):
     """The effort the bot should need on layout i: a rise over the 295 in steps of three blocks
     of ten levels (a step, a harder step, a breather), with a gentle climb inside each block."""
-    base = 7.0 + 23.0 * (i / (LEVELS - 1)) ** 1.15
+    base = 9.0 + 13.0 * (i / (LEVELS - 1)) ** 1.1
     step = [1.0, 1.18, 0.8][(i // 10) % 3]
     climb = 0.9 + 0.2 * (i % 10) / 9
     return base * step * climb
@@ -462,7 +491,7 @@ def designed(i):
     elif i == 11:
         L.note = "An animated wall slides left and right."
         L.add(Plat(0, 8.5, 2.6, c)).ring(6, 1.8, 30)
-        L.obstacle(Obst("sweeper", 3.5, x=0, span=1.6, period=5.5))
+        L.obstacle(Obst("sweeper", 3.5, x=0, span=1.45, period_s=4.8))
     elif i == 12:
         L.note = "Posts ride the platform and only count while in front (z < 0)."
         p = L.add(Plat(0, 2.2, 2.6, c))
@@ -495,28 +524,33 @@ def finale(i):
     c = L.add(Plat(-0.3, 15.1, 1.8, PLATFORM[4]))
     c.ring(8, 1.35, 0, watching_every=4)
     c.centre(levels=2)
-    L.obstacle(Obst("cross", 1.8, x=0.9, arm=1.1, speed=-85, arms=2, start=0))
-    L.obstacle(Obst("mover", -0.4, x=0, rx=2.0, rz=0.6, speed=0.026))
-    L.obstacle(Obst("sweeper", -2.2, x=0, span=1.6, period=5.4))
+    L.obstacle(Obst("cross", 1.9, x=0.8, arm=1.0, speed=-72, arms=2, start=0))
+    L.obstacle(Obst("mover", -0.4, x=0, rx=2.0, rz=0.6, speed=0.02))
+    L.obstacle(Obst("sweeper", -2.2, x=0, span=1.4, period_s=4.7))
     return L
 
 
 def cost(L):
-    """The effort the bot is expected to need, by parts (fitted to the checker's figures)."""
-    e = 2.0
+    """The effort the bot is expected to need, by parts (fitted to the checker's figures: one
+    shot often knocks a row of cylinders off, so numbers count less than spacing, hubs and
+    bars; a platform behind another lines up more cylinders for one shot)."""
+    e = 7.8
     for k, p in enumerate(L.plats):
-        ground = sum(1 for c in p.cyls if c[2] == 0)
-        e += 1.0 * ground + 0.55 * (len(p.cyls) - ground)
-        e += 1.5 * k
+        ground = [c for c in p.cyls if c[2] == 0]
+        e += SPREAD_COST[p.spread] * len(ground) + 0.43 * (len(p.cyls) - len(ground))
+        e -= 2.0 * (k > 0)
         if p.hub:
-            e += 1.5
-        e += 2.5 * len(p.posts)
-    weights = {"spinner": 3.0, "cross": 4.0, "bar": 6.0, "mover": 3.0, "sweeper": 4.0}
+            e += 2.0
+    weights = {"spinner": 0.4, "cross": 2.0, "bar": 2.0, "mover": 1.0, "sweeper": 0.2}
     for k, o in enumerate(L.obsts):
-        pace = abs(o.speed) / 80.0 if o.kind in ("spinner", "bar", "cross") else (
-            o.speed / 0.02 if o.kind == "mover" else 3.0 / o.period)
-        e += weights[o.kind] * (0.6 + 0.4 * pace) * (1.0 + 0.3 * k)
+        e += weights[o.kind]
     return e
+
+
+# How far apart the cylinders of a ring stand (half the distance of centres) and what each
+# then costs the bot: close ones fall in rows.
+SPREAD = {"tight": 0.33, "even": 0.45, "sparse": 0.62}
+SPREAD_COST = {"tight": 0.25, "even": 0.3, "sparse": 0.46}
 
 
 def make_platforms(rng, avail, n):
@@ -544,9 +578,15 @@ def make_platforms(rng, avail, n):
     return plats
 
 
-def fill(rng, p, avail, want, watching):
+def fill(rng, p, avail, want, watching, spread):
     """Puts about `want` cylinders on the platform, in one of a few arrangements."""
+    p.spread = spread
+    half = SPREAD[spread]
     lo, hi = p.inner() + (0.05 if p.hub else 0.9), p.outer()
+    if p.posts:
+        hi = min(hi, p.r - 0.95)  # clear of the posts on the rim
+    if p.hub:
+        lo = max(lo, abs(p.x - FIRE_X) + 0.3)  # a ring that only grazes the line is hardly ever hit
     if lo > hi:
         lo = hi
     shapes = ["ring"]
@@ -564,13 +604,13 @@ def fill(rng, p, avail, want, watching):
     if shape == "rings2":
         d2 = hi
         d1 = max(p.inner(), 0.65, d2 - rng.uniform(0.75, 1.0))
-        n2 = min(ring_capacity(d2), max(3, int(want * 0.6)))
-        n1 = min(ring_capacity(d1), max(2, want - n2))
+        n2 = min(ring_capacity(d2, half), max(3, int(want * 0.6)))
+        n1 = min(ring_capacity(d1, half), max(2, want - n2))
         p.ring(n2, d2, start, watching_every=we)
         p.ring(n1, d1, start + 180.0 / n1)
         return
     d = rng.uniform(lo, hi)
-    cap = ring_capacity(d)
+    cap = ring_capacity(d, half)
     if shape == "ring":
         p.ring(max(3, min(cap, want)), d, start, watching_every=we)
     elif shape == "centre":
@@ -604,18 +644,25 @@ def make_obstacles(rng, L, avail, count):
             if bars > 1:
                 kind = "spinner"
         quick = 1.0 + (rng.uniform(0, 0.2) if fast else 0.0)
-        if kind in ("spinner", "bar", "cross"):
+        if kind == "cross":
+            # Two arms cross the line twice as often: slower, or no gap is wide enough.
+            arm = rng.uniform(0.9, 1.05)
+            o = Obst(kind, 0, x=rng.choice([-1, 1]) * arm * 0.8, arm=arm,
+                     speed=rng.choice([-1, 1]) * rng.uniform(68, 78), arms=2, start=rng.choice([0, 45]))
+        elif kind in ("spinner", "bar"):
             arm = rng.uniform(0.95, 1.25)
             o = Obst(kind, 0, x=rng.choice([-1, 1]) * arm * 0.8, arm=arm,
                      speed=rng.choice([-1, 1]) * min(100.0, rng.uniform(65, 85) * quick),
-                     arms=2 if kind == "cross" else 1, start=rng.choice([0, 45, 90, 135]))
+                     arms=1, start=rng.choice([0, 45, 90, 135]))
         elif kind == "mover":
             o = Obst("mover", 0, x=rng.choice([0, 0, -0.4, 0.4]), rx=rng.uniform(1.6, 2.3), rz=rng.uniform(0.45, 0.7),
                      speed=rng.uniform(0.016, 0.02) * quick)
         else:
             span = rng.uniform(1.4, 2.0)
             o = Obst("sweeper", 0, x=rng.choice([0, 0, -0.3, 0.3]), span=span,
-                     period=span * rng.uniform(3.2, 3.8) / quick ** 0.5)
+                     period_s=span * rng.uniform(3.2, 3.8) / quick ** 0.5)
+        if o.in_step():
+            continue
         # Nearest the platforms first, each in its own band of depth.
         a, b = o.band()
         o.z = front - (b - o.z) - rng.uniform(0.0, 0.5)
@@ -647,11 +694,12 @@ def candidate(i, rng, goal):
     # What is left of the goal after the obstacles goes to glass.
     if n_obst and not posts:
         make_obstacles(rng, L, avail, n_obst)
+    spreads = ["tight", "even"] + (["sparse"] if i >= 30 else [])
+    spread = rng.choice(spreads)
     rest = goal - cost(L)
-    share = [1.0 / n_plat] * n_plat
     for k, p in enumerate(plats):
-        want = int(round(max(3, rest * share[k] / 0.9)))
-        fill(rng, p, avail, min(want, 14), "watch" in avail and rng.random() < 0.5)
+        want = int(round(max(3, rest / n_plat / SPREAD_COST[spread])))
+        fill(rng, p, avail, min(want, 16), "watch" in avail and rng.random() < 0.5, spread)
     L.note = f"Generated for an effort of about {goal:.0f}."
     return L
 
