@@ -425,7 +425,8 @@ def target(i):
     """The effort the bot should need on layout i: a rise over the 295 in steps of three blocks
     of ten levels (a step, a harder step, a breather), with a gentle climb inside each block."""
     base = 9.0 + 13.0 * (i / (LEVELS - 1)) ** 1.1
-    step = [1.0, 1.18, 0.8][(i // 10) % 3]
+    block = i // 10
+    step = 1.22 if block == (LEVELS - 1) // 10 else [1.0, 1.18, 0.8][block % 3]  # the last block builds to the finale
     climb = 0.9 + 0.2 * (i % 10) / 9
     return base * step * climb
 
@@ -532,16 +533,17 @@ def finale(i):
 
 def cost(L):
     """The effort the bot is expected to need, by parts (fitted to the checker's figures: one
-    shot often knocks a row of cylinders off, so numbers count less than spacing, hubs and
-    bars; a platform behind another lines up more cylinders for one shot)."""
-    e = 7.8
+    shot often knocks a row of cylinders off, so numbers count for little; a platform behind
+    another lines up more cylinders for one shot; a hub, a bar and above all a cross make it
+    wait, and a cross costs it an attempt now and then)."""
+    e = 9.0
     for k, p in enumerate(L.plats):
         ground = [c for c in p.cyls if c[2] == 0]
-        e += SPREAD_COST[p.spread] * len(ground) + 0.43 * (len(p.cyls) - len(ground))
-        e -= 2.0 * (k > 0)
+        e += SPREAD_COST[p.spread] * len(ground) + 0.65 * (len(p.cyls) - len(ground))
+        e -= 4.5 * (k > 0)
         if p.hub:
-            e += 2.0
-    weights = {"spinner": 0.4, "cross": 2.0, "bar": 2.0, "mover": 1.0, "sweeper": 0.2}
+            e += 1.7
+    weights = {"spinner": 0.8, "cross": 6.0, "bar": 3.6, "mover": 0.5, "sweeper": 0.0}
     for k, o in enumerate(L.obsts):
         e += weights[o.kind]
     return e
@@ -550,7 +552,7 @@ def cost(L):
 # How far apart the cylinders of a ring stand (half the distance of centres) and what each
 # then costs the bot: close ones fall in rows.
 SPREAD = {"tight": 0.33, "even": 0.45, "sparse": 0.62}
-SPREAD_COST = {"tight": 0.25, "even": 0.3, "sparse": 0.46}
+SPREAD_COST = {"tight": 0.2, "even": 0.26, "sparse": 0.3}
 
 
 def make_platforms(rng, avail, n):
