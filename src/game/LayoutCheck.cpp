@@ -263,13 +263,27 @@ Signature MakeSignature(const std::string& description, int platforms, int cylin
 }
 
 Signature SignatureOfScene() {
-  Scene* scene = Scene::Current();
+  // The layout is the root above the platforms.
+  std::vector<Platform*> platforms = Scene::Current()->FindComponents<Platform>();
+  if (platforms.empty()) return MakeSignature("", 0, 0, 0);
+  GameObject* root = platforms[0]->gameObject();
+  while (root->parent()) root = root->parent();
+  return SignatureOf(root);
+}
+
+Signature SignatureOf(GameObject* layout) {
   std::vector<std::string> items;
-  std::vector<Platform*> platforms = scene->FindComponents<Platform>();
+  std::vector<Platform*> platforms = layout->GetComponentsInChildren<Platform>(true);
   std::map<const GameObject*, std::vector<CylinderBase*>> riders;
   int cylinders = 0;
-  for (CylinderBase* c : Cylinders()) {
-    riders[c->PlatformTr.Get()].push_back(c);
+  for (CylinderBase* c : layout->GetComponentsInChildren<CylinderBase>(true)) {
+    // Its platform: as set, as it rides it, or the one beside it that it will ride.
+    GameObject* p = c->PlatformTr.Get();
+    GameObject* parent = c->gameObject()->parent();
+    if (!p && parent && parent->GetComponent<Platform>()) p = parent;
+    if (!p && parent)
+      if (Transform* t = parent->transform().Find("Platform")) p = t->gameObject();
+    riders[p].push_back(c);
     ++cylinders;
   }
   for (Platform* p : platforms) {
@@ -293,7 +307,7 @@ Signature SignatureOfScene() {
   }
   if (riders.count(nullptr)) items.push_back("C loose " + std::to_string(riders[nullptr].size()));
   int obstacles = 0;
-  for (Obstacle* o : scene->FindComponents<Obstacle>()) {
+  for (Obstacle* o : layout->GetComponentsInChildren<Obstacle>(true)) {
     GameObject* g = o->gameObject();
     int n = 0;
     float e = Extent(g, &n);
@@ -310,7 +324,7 @@ Signature SignatureOfScene() {
                     " " + Flags(o));
     ++obstacles;
   }
-  for (Obstacle_Mover* m : scene->FindComponents<Obstacle_Mover>()) {
+  for (Obstacle_Mover* m : layout->GetComponentsInChildren<Obstacle_Mover>(true)) {
     GameObject* g = m->gameObject();
     glm::vec2 lo(1e9f), hi(-1e9f);
     if (auto* path = g->GetComponent<LoopingPathComponent>())
@@ -324,7 +338,7 @@ Signature SignatureOfScene() {
                     Num(e, 0.5) + " v" + Num(m->_moveSpeed, 0.0025));
     ++obstacles;
   }
-  for (OutObstacle* o : scene->FindComponents<OutObstacle>()) {
+  for (OutObstacle* o : layout->GetComponentsInChildren<OutObstacle>(true)) {
     GameObject* g = o->gameObject();
     std::string motion;
     if (auto* a = g->GetComponent<AnimatorComponent>(); a && a->controller()) {
@@ -372,8 +386,28 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
   if (signature) *signature = SignatureOfScene();
   const int count = UiManager::CylindersCount();
   if (count == 0) return {false, "no cylinder"};
-  for (CylinderBase* c : Cylinders())
+  std::vector<CylinderBase*> cyls = Cylinders();
+  for (CylinderBase* c : cyls)
     if (!c->PlatformTr) return {false, PathOf(c->gameObject()) + " rides no platform"};
+  // Solids that start inside one another fly apart at the first shot, or grind for ever.
+  for (size_t i = 0; i < cyls.size(); ++i)
+    for (size_t j = 0; j < i; ++j) {
+      glm::vec3 a = cyls[i]->transform().position(), b = cyls[j]->transform().position();
+      if (glm::length(glm::vec2(a.x - b.x, a.z - b.z)) < 0.48f && std::abs(a.y - b.y) < 0.98f)
+        return {false, PathOf(cyls[i]->gameObject()) + " cuts into " + PathOf(cyls[j]->gameObject())};
+    }
+  std::vector<Platform*> plats = Scene::Current()->FindComponents<Platform>();
+  for (size_t i = 0; i < plats.size(); ++i)
+    for (size_t j = 0; j < i; ++j) {
+      auto radius = [](Platform* p) {
+        auto* c = p->gameObject()->GetComponent<CylinderCollider>();
+        return c ? c->radius * p->transform().lossyScale().x : 0.f;
+      };
+      glm::vec3 a = plats[i]->transform().position(), b = plats[j]->transform().position();
+      if (glm::length(glm::vec2(a.x - b.x, a.z - b.z)) < radius(plats[i]) + radius(plats[j]) && std::abs(a.y - b.y) < 0.5f)
+        return {false, "platforms " + PathOf(plats[j]->gameObject()) + " and " + PathOf(plats[i]->gameObject()) +
+                           " cut into each other"};
+    }
   // Untouched, nothing may happen at all.
   while (Time::time < o.stillSeconds && !app.quitRequested()) {
     app.Frame();

@@ -42,7 +42,9 @@ struct Signature {
   int platforms = 0, cylinders = 0, obstacles = 0;
 };
 Signature MakeSignature(const std::string& description, int platforms, int cylinders, int obstacles);
-// The signature of the layout in the current scene (after its first frame).
+// The signature of a layout's node tree, instantiated or playing.
+Signature SignatureOf(gf::GameObject* layout);
+// The signature of the layout in the current scene.
 Signature SignatureOfScene();
 
 struct Stillness {

@@ -1,0 +1,203 @@
+// The layout checker, and the built-in layouts it passes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "game/LayoutCheck.h"
+#include "level/UiManager.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/Types.h"
+
+namespace fs = std::filesystem;
+namespace lc = layoutcheck;
+
+namespace {
+
+// A spread of the built-in layouts that every build checks in full (the first, the first
+// obstacle, a hub, stacks, a cross, three platforms, the finale); GF_CHECK_ALL_LAYOUTS=1
+// checks all 295, as `glassfall --check-layouts` does.
+std::vector<int> Sample(std::vector<int> some) {
+  if (const char* all = std::getenv("GF_CHECK_ALL_LAYOUTS"); all && std::string(all) == "1") {
+    some.clear();
+    for (int i = 0; i < UiManager::LEVELS_COUNT; ++i) some.push_back(i);
+  }
+  return some;
+}
+
+class LayoutCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gf::log::SetQuiet(true);
+    dir = fs::temp_directory_path() / ("gf-layouts-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Levels");
+    gf::Resources::ClearCache();
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    gf::Resources::ClearCache();
+  }
+  void Write(int layout, const std::string& json) { std::ofstream(dir / "Levels" / ("Level_" + std::to_string(layout) + ".json")) << json; }
+  lc::Options Folder() {
+    lc::Options o;
+    o.assetDirs = {dir};
+    o.attempts = 1;
+    o.attemptSeconds = 20;
+    o.curve = false;
+    return o;
+  }
+  fs::path dir;
+};
+
+// One platform of radius 2 at depth 8 with cylinders where `cylinders` puts them.
+std::string OnePlatform(const std::string& cylinders, const std::string& colour = "#3a5ba0", double x = 0,
+                        const std::string& more = "") {
+  return R"({"name": "L", "children": [
+    {"name": "Group0", "position": [)" + std::to_string(x) + R"(, 0, 8], "children": [
+      {"name": "Platform", "tag": "Platform", "components": [{"type": "Platform"},
+        {"type": "CylinderCollider", "radius": 2, "height": 0.4},
+        {"type": "MeshRenderer", "mesh": "cylinder", "size": [4, 0.4, 4], "color": ")" + colour + R"("}]})" +
+         cylinders + R"(]})" + more + R"(,
+    {"name": "Floor", "tag": "UnparentTrigger", "layer": 12, "position": [0, -3.5, 8],
+     "components": [{"type": "BoxCollider", "isTrigger": true, "size": [90, 5, 90]}]}]})";
+}
+
+std::string Cyl(const std::string& name, double x, double z, double y = 0.7) {
+  return R"(, {"name": ")" + name + R"(", "tag": "Cylinder", "position": [)" + std::to_string(x) + ", " + std::to_string(y) +
+         ", " + std::to_string(z) + R"(], "components": [{"type": "Rigidbody", "mass": 20, "friction": 0.6},
+       {"type": "CylinderCollider", "radius": 0.25, "height": 1}, {"type": "Cylinder"}]})";
+}
+
+}  // namespace
+
+TEST_F(LayoutCheckTest, BuiltInLayoutsStandStillAndTheBotWinsThem) {
+  lc::Options o;
+  o.curve = false;
+  for (int i : Sample({0, 4, 13, 48, 121, 163, 222, 294})) {
+    lc::LayoutResult r = lc::CheckLayout(i, o);
+    EXPECT_TRUE(r.still.stable) << "layout " << i << ": " << r.still.problem;
+    EXPECT_GT(r.wonIn, 0) << "layout " << i << " was not won in " << o.attempts << " attempts";
+    EXPECT_EQ(r.stored, "ok") << "layout " << i << ": its stored solution does not win; "
+                              << "run glassfall --check-layouts --only " << i << " --save-solutions";
+  }
+}
+
+TEST_F(LayoutCheckTest, StoredSolutionsWinTheirLayouts) {
+  std::vector<int> some;
+  for (int i = 5; i < UiManager::LEVELS_COUNT; i += 29) some.push_back(i);
+  for (int i : Sample(some)) {
+    std::optional<lc::Solution> s = lc::LoadSolution(i);
+    ASSERT_TRUE(s) << "layout " << i << " has no stored solution at " << lc::SolutionPath(i);
+    std::string why;
+    EXPECT_TRUE(lc::Replay(*s, {}, &why)) << "layout " << i << ": " << why;
+  }
+}
+
+TEST_F(LayoutCheckTest, NoTwoBuiltInLayoutsAreAlike) {
+  auto app = lc::StartLayout(0, 1, {}, dir / "data");
+  app->RunFrames(1);
+  std::map<std::string, int> seen;
+  lc::Signature last;
+  for (int i = 0; i < UiManager::LEVELS_COUNT; ++i) {
+    gf::GameObject* root = gf::Resources::Instantiate("Levels/Level_" + std::to_string(i));
+    last = lc::SignatureOf(root);
+    gf::Destroy(root);
+    app->RunFrames(1);
+    EXPECT_GT(last.cylinders, 0) << "layout " << i;
+    auto [it, fresh] = seen.emplace(last.description, i);
+    EXPECT_TRUE(fresh) << "layout " << i << " is a near-copy of layout " << it->second << ": " << last.description;
+  }
+  EXPECT_GE(last.obstacles, 2) << "the finale has obstacles";
+}
+
+TEST_F(LayoutCheckTest, FindsUnstableUnwinnableAndCopiedLayouts) {
+  // 0: fine. 1: the same but for its colour and starting angle. 2: a cylinder half over the
+  // edge, which falls once it is woken. 3: a platform whose ring never comes near the line of
+  // fire. 4: two cylinders in one place.
+  Write(0, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", -1.5, 0)));
+  Write(1, OnePlatform(Cyl("A", 0, 1.5) + Cyl("B", 0, -1.5), "#2f8f83"));
+  Write(2, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", 2.1, 0.5)));
+  Write(3, OnePlatform(Cyl("A", 0.5, 0) + Cyl("B", -0.5, 0), "#2f8f83", 6.0));
+  Write(4, OnePlatform(Cyl("A", -1.0, 0) + Cyl("B", -1.1, 0.05)));
+  std::ostringstream out;
+  EXPECT_EQ(lc::Run(Folder(), out), 1);
+  std::string text = out.str();
+  auto line = [&](int i) {
+    size_t at = text.find("layout   " + std::to_string(i) + " ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  };
+  EXPECT_NE(line(0).find("stable  won in 1/1"), std::string::npos) << text;
+  EXPECT_NE(line(1).find("NEAR-COPY of layout 0"), std::string::npos) << text;
+  EXPECT_NE(line(2).find("UNSTABLE (L/Group0/Platform/B "), std::string::npos) << text;
+  EXPECT_NE(line(3).find("NOT WON in 1"), std::string::npos) << text;
+  EXPECT_NE(line(4).find("UNSTABLE (L/Group0/Platform/B cuts into L/Group0/Platform/A)"), std::string::npos) << text;
+  EXPECT_NE(text.find("summary: 5 layouts, 3 stable, "), std::string::npos) << text;
+  EXPECT_NE(text.find("1 near-copies"), std::string::npos) << text;
+  EXPECT_NE(text.find("FAILED: 1 2 3 4\n"), std::string::npos) << text;
+}
+
+TEST_F(LayoutCheckTest, PlatformsMayNotCutIntoEachOther) {
+  // A second platform of radius 2 only 3 behind the first.
+  std::string second = R"(, {"name": "Group1", "position": [0, 0, 11], "children": [
+      {"name": "Platform", "tag": "Platform", "components": [{"type": "Platform"},
+        {"type": "CylinderCollider", "radius": 2, "height": 0.4}]})" + Cyl("C", 0, 1.5) + "]}";
+  Write(0, OnePlatform(Cyl("A", 1.5, 0), "#3a5ba0", 0, second));
+  lc::Stillness s = lc::CheckStill(0, Folder());
+  EXPECT_FALSE(s.stable);
+  EXPECT_EQ(s.problem, "platforms L/Group0/Platform and L/Group1/Platform cut into each other");
+}
+
+TEST_F(LayoutCheckTest, SavesWinningTapsThatReplay) {
+  Write(7, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", -1.5, 0)));
+  lc::Options o = Folder();
+  o.saveSolutions = true;
+  lc::LayoutResult r = lc::CheckLayout(7, o);
+  ASSERT_GT(r.wonIn, 0);
+  EXPECT_EQ(r.stored, "saved");
+  std::optional<lc::Solution> s = lc::LoadSolution(7);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->taps.size(), r.attempts.back().taps.taps.size());
+  EXPECT_TRUE(lc::Replay(*s, o.assetDirs));
+  // Without its shots nothing falls.
+  s->taps.resize(1);
+  EXPECT_FALSE(lc::Replay(*s, o.assetDirs));
+  EXPECT_EQ(lc::CheckLayout(7, o).stored, "ok");
+}
+
+TEST(SolutionFile, BadFilesAreNamedWithTheField) {
+  const char* where = "Level_3.solution.json";
+  struct Case {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {R"([])", "expected an object"},
+      {R"({"seed": 1, "taps": []})", "field 'layout'"},
+      {R"({"layout": 3, "seed": -1, "taps": []})", "field 'seed'"},
+      {R"({"layout": 3, "seed": 1, "taps": {}})", "field 'taps': expected a list"},
+      {R"({"layout": 3, "seed": 1, "taps": [[0.5, 270]]})", "item 0: expected [seconds, x, y]"},
+      {R"({"layout": 3, "seed": 1, "taps": [[-1, 270, 600]]})", "item 0: time out of range"},
+      {R"({"layout": 3, "seed": 1, "taps": [[1, 270, 600], [1.01, 270, 600]]})", "item 1: taps must follow"},
+      {R"({"layout": 3, "seed": 1, "taps": [[1, 9999, 600]]})", "item 0: position off the screen"},
+  };
+  for (const Case& c : cases) {
+    try {
+      lc::Solution::FromJson(nlohmann::json::parse(c.json), where);
+      ADD_FAILURE() << c.json << " was accepted";
+    } catch (const std::runtime_error& e) {
+      std::string m = e.what();
+      EXPECT_EQ(m.rfind(where, 0), 0u) << m;
+      EXPECT_NE(m.find(c.error), std::string::npos) << c.json << " -> " << m;
+    }
+  }
+  lc::Solution s = lc::Solution::FromJson(nlohmann::json::parse(R"({"layout": 3, "seed": 9, "taps": [[0.5, 270, 480], [1.25, 270, 595.2]]})"), where);
+  ASSERT_EQ(s.taps.size(), 2u);
+  EXPECT_EQ(s.taps[1].frame, 75);
+  EXPECT_EQ(lc::Solution::FromJson(nlohmann::json::parse(s.ToText()), where).taps[1].frame, 75);
+}
