@@ -16,10 +16,11 @@
 #include "game/Bot.h"
 #include "game/Game.h"
 #include "level/Health.h"
-#include "level/PrefsKeys.h"
+#include "base/PrefsKeys.h"
 #include "level/UiManager.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/physics/Components.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
@@ -43,7 +44,7 @@ uint64_t SeedOf(int layout, int attempt) { return 1 + static_cast<uint64_t>(layo
 
 
 fs::path FreshDataDir() {
-  static int counter = 0;
+  static int counter = 0;  // not run state: numbers the checker's data folders across its games
   fs::path d = fs::temp_directory_path() / ("gf-check-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   fs::remove_all(d);
   return d;
@@ -71,8 +72,9 @@ std::string PathOf(const GameObject* g) {
 
 // Every cylinder in play.
 std::vector<CylinderBase*> Cylinders() {
-  std::vector<CylinderBase*> out(UiManager::AllCylinders.begin(), UiManager::AllCylinders.end());
-  out.insert(out.end(), UiManager::AllCylindersWatching.begin(), UiManager::AllCylindersWatching.end());
+  std::vector<CylinderBase*> out;
+  for (Cylinder* c : UiManager::AllCylinders) out.push_back(c);
+  for (CylinderWatching* c : UiManager::AllCylindersWatching) out.push_back(c);
   return out;
 }
 
@@ -234,14 +236,18 @@ Solution Solution::FromJson(const nlohmann::json& j, const std::string& where) {
   return s;
 }
 
-fs::path SolutionPath(int layout) {
-  fs::path f = Resources::FindFile("Levels/Level_" + std::to_string(layout));
-  if (f.empty()) return {};
-  return f.parent_path() / ("Level_" + std::to_string(layout) + ".solution.json");
+fs::path SolutionPath(int layout, const std::vector<fs::path>& assetDirs) {
+  std::vector<fs::path> dirs = assetDirs;
+  dirs.push_back(Paths::BuiltInAssets());
+  std::string name = "Level_" + std::to_string(layout);
+  std::error_code ec;
+  for (const fs::path& d : dirs)
+    if (fs::is_regular_file(d / "Levels" / (name + ".json"), ec)) return d / "Levels" / (name + ".solution.json");
+  return {};
 }
 
-std::optional<Solution> LoadSolution(int layout) {
-  fs::path p = SolutionPath(layout);
+std::optional<Solution> LoadSolution(int layout, const std::vector<fs::path>& assetDirs) {
+  fs::path p = SolutionPath(layout, assetDirs);
   std::error_code ec;
   if (p.empty() || !fs::is_regular_file(p, ec)) return std::nullopt;
   std::ifstream f(p);
@@ -577,14 +583,14 @@ LayoutResult CheckLayout(int layout, const Options& o) {
     r.stored = "none";
     std::optional<Solution> stored;
     try {
-      stored = LoadSolution(layout);
+      stored = LoadSolution(layout, o.assetDirs);
     } catch (const std::exception& e) {
       log::Error(e.what());
       r.stored = "bad";
     }
     if (stored) r.stored = Replay(*stored, o.assetDirs) ? "ok" : "stale";
     if (o.saveSolutions && r.wonIn > 0 && r.stored != "ok") {
-      fs::path p = SolutionPath(layout);
+      fs::path p = SolutionPath(layout, o.assetDirs);
       std::ofstream f(p);
       if (f) {
         f << r.attempts.back().taps.ToText();

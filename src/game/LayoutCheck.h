@@ -103,9 +103,10 @@ Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o);
 // Plays the taps in a fresh game; true when the level is won. `why` says what happened instead.
 bool Replay(const Solution& s, const std::vector<std::filesystem::path>& assetDirs, std::string* why = nullptr);
 
-// The stored solution file of a layout: beside the layout file that the search paths find.
-std::filesystem::path SolutionPath(int layout);
-std::optional<Solution> LoadSolution(int layout);
+// The stored solution file of a layout: beside the layout file that the game would load, from
+// the asset folders or the built-in assets. LoadSolution throws std::runtime_error for a bad file.
+std::filesystem::path SolutionPath(int layout, const std::vector<std::filesystem::path>& assetDirs);
+std::optional<Solution> LoadSolution(int layout, const std::vector<std::filesystem::path>& assetDirs);
 
 LayoutResult CheckLayout(int layout, const Options& o);
 // Checks every layout, prints a line for each, the curve and a summary to `out`; the exit code

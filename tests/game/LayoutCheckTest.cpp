@@ -93,8 +93,8 @@ TEST_F(LayoutCheckTest, StoredSolutionsWinTheirLayouts) {
   std::vector<int> some;
   for (int i = 5; i < UiManager::LEVELS_COUNT; i += 29) some.push_back(i);
   for (int i : Sample(some)) {
-    std::optional<lc::Solution> s = lc::LoadSolution(i);
-    ASSERT_TRUE(s) << "layout " << i << " has no stored solution at " << lc::SolutionPath(i);
+    std::optional<lc::Solution> s = lc::LoadSolution(i, {});
+    ASSERT_TRUE(s) << "layout " << i << " has no stored solution at " << lc::SolutionPath(i, {});
     std::string why;
     EXPECT_TRUE(lc::Replay(*s, {}, &why)) << "layout " << i << ": " << why;
   }
@@ -161,7 +161,7 @@ TEST_F(LayoutCheckTest, SavesWinningTapsThatReplay) {
   lc::LayoutResult r = lc::CheckLayout(7, o);
   ASSERT_GT(r.wonIn, 0);
   EXPECT_EQ(r.stored, "saved");
-  std::optional<lc::Solution> s = lc::LoadSolution(7);
+  std::optional<lc::Solution> s = lc::LoadSolution(7, o.assetDirs);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->taps.size(), r.attempts.back().taps.taps.size());
   EXPECT_TRUE(lc::Replay(*s, o.assetDirs));
