@@ -258,3 +258,28 @@ TEST_F(CliTest, SettingsErrorsNameWhereAndNeverTheValue) {
     EXPECT_EQ(r.output.find("Short_Secret"), std::string::npos) << r.output;
   }
 }
+
+// A maker's folder of layouts: one line each and a summary; a near-copy fails the check.
+TEST_F(CliTest, CheckLayoutsOfAFolder) {
+  std::string level = R"({"name": "L", "children": [{"name": "G", "position": [0, 0, 8], "children": [
+      {"name": "Platform", "tag": "Platform", "components": [{"type": "Platform"}, {"type": "CylinderCollider", "radius": 2, "height": 0.4}]},
+      {"name": "C", "tag": "Cylinder", "position": [1.5, 0.7, 0], "components": [{"type": "Rigidbody", "mass": 20},
+        {"type": "CylinderCollider", "radius": 0.25, "height": 1}, {"type": "Cylinder"}]}]},
+    {"name": "Floor", "tag": "UnparentTrigger", "layer": 12, "position": [0, -3.5, 8],
+     "components": [{"type": "BoxCollider", "isTrigger": true, "size": [90, 5, 90]}]}]})";
+  Write("maker/Levels/Level_0.json", level);
+  Result one = Run({"--check-layouts", (dir / "maker").string(), "--report", (dir / "r.json").string()});
+  EXPECT_EQ(one.code, 0) << one.output;
+  EXPECT_NE(one.output.find("layout   0  stable  won in 1/5"), std::string::npos) << one.output;
+  EXPECT_NE(one.output.find("summary: 1 layouts, 1 stable, 1 won within 5 attempts"), std::string::npos) << one.output;
+  EXPECT_EQ(Json("r.json")["layouts"][0]["wonIn"], 1);
+
+  Write("maker/Levels/Level_1.json", level);
+  Result two = Run({"--check-layouts", "--assets", (dir / "maker").string(), "--only", "1,0"});
+  EXPECT_EQ(two.code, 1) << two.output;
+  EXPECT_NE(two.output.find("NEAR-COPY of layout 0"), std::string::npos) << two.output;
+  EXPECT_NE(two.output.find("FAILED: 1\n"), std::string::npos) << two.output;
+
+  EXPECT_EQ(Run({"--check-layouts", "--only", "7-3"}).code, 2);
+  EXPECT_EQ(Run({"--only", "3"}).code, 2);
+}

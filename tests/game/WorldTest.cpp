@@ -9,6 +9,7 @@
 #include "platform/ui/Ui.h"
 #include "support/GameFixture.h"
 #include "world/Cylinder.h"
+#include "world/ObstacleLook.h"
 #include "world/Platform.h"
 
 using namespace gf;
@@ -316,4 +317,33 @@ TEST_F(GateTest, ABallPassesAnObstacleBehindTheLineAndLosesALifeOnOneInFront) {
   Shoot();
   EXPECT_EQ(Health::Value, 0);
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Failed);
+}
+
+// The look follows the rule: ghosted while balls pass, filling in over the moment before the
+// obstacle meets balls again, solid while it does; the rule itself is untouched.
+TEST_F(WorldTest, AnObstacleLooksGhostedWhileBallsPassAndFillsInBeforeItTurnsDeadly) {
+  Frames(2);
+  Obstacle* o = MakeObstacle(true, false, 90);
+  o->transform().SetLocalEulerAngles({-90, 0, 0});
+  auto* r = o->transform().GetChild(0)->gameObject()->AddComponent<MeshRenderer>();
+  r->material.color = glm::vec4(1, 0.7f, 0, 1);
+  o->gameObject()->AddComponent<ObstacleLook>();
+  bool ghost = false, filling = false, solid = false;
+  float last = -1;
+  for (int i = 0; i < 300; ++i) {
+    Frames(1);
+    float a = r->material.color.a;
+    if (ChildLayer(o, 0) == Obstacle::kHitLayer) {
+      EXPECT_FLOAT_EQ(a, 1.f) << "frame " << i;
+      solid = true;
+    } else if (a <= ObstacleLook::kGhostAlpha + 1e-4f) {
+      ghost = true;
+    } else {
+      // Only on the way to deadly, and never fading while it does.
+      EXPECT_GE(a, last - 1e-4f) << "frame " << i;
+      filling = true;
+    }
+    last = a;
+  }
+  EXPECT_TRUE(ghost && filling && solid);
 }
