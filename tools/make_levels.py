@@ -517,17 +517,20 @@ def designed(i):
 
 def finale(i):
     """The last layout: every part of the world at once, at its hardest that stays fair."""
-    L = Layout(i, "The finale: three platforms, towers, a hub, and a spinner, a mover and a sweeper in front.")
+    L = Layout(i, "The finale: three platforms, two with hubs, towers and watching glass; a cross, "
+                  "a mover and a bar in front.")
     a = L.add(Plat(0, 5.4, 1.8, PLATFORM[0]))
     a.ring(6, 1.3, 0, levels=3, towers_every=2, watching_every=3)
+    a.spread = "even"
     b = L.add(Plat(1.1, 10.3, 1.8, PLATFORM[2]))
-    b.ring(7, 1.35, 10, levels=2, towers_every=2)
-    c = L.add(Plat(-0.3, 15.1, 1.8, PLATFORM[4]))
-    c.ring(8, 1.35, 0, watching_every=4)
-    c.centre(levels=2)
+    b.ring(5, 1.45, 10, levels=2, towers_every=2)
+    b.spread = "sparse"
+    c = L.add(Plat(-0.9, 15.1, 1.8, PLATFORM[4]))
+    c.ring(6, 1.4, 0, watching_every=3)
+    c.spread = "sparse"
     L.obstacle(Obst("cross", 1.9, x=0.8, arm=1.0, speed=-72, arms=2, start=0))
     L.obstacle(Obst("mover", -0.4, x=0, rx=2.0, rz=0.6, speed=0.02))
-    L.obstacle(Obst("sweeper", -2.2, x=0, span=1.4, period_s=4.7))
+    L.obstacle(Obst("bar", -2.6, x=-0.85, arm=1.05, speed=75, arms=1, start=90))
     return L
 
 
