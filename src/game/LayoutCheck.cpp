@@ -585,8 +585,7 @@ LayoutResult CheckLayout(int layout, const Options& o) {
     try {
       stored = LoadSolution(layout, o.assetDirs);
     } catch (const std::exception& e) {
-      log::Error(e.what());
-      r.stored = "bad";
+      r.stored = std::string("bad (") + e.what() + ")";
     }
     if (stored) r.stored = Replay(*stored, o.assetDirs) ? "ok" : "stale";
     if (o.saveSolutions && r.wonIn > 0 && r.stored != "ok") {
@@ -596,7 +595,7 @@ LayoutResult CheckLayout(int layout, const Options& o) {
         f << r.attempts.back().taps.ToText();
         r.stored = "saved";
       } else {
-        log::Error("cannot write ", p.string());
+        r.stored = "not saved (cannot write " + p.string() + ")";
       }
     }
   } catch (const LoadError& e) {
@@ -667,6 +666,12 @@ void PrintCurve(const std::vector<LayoutResult>& results, std::ostream& out) {
 
 int Run(const Options& o, std::ostream& out) {
   std::vector<int> layouts = LayoutsToCheck(o);
+  bool folder = false;
+  for (const fs::path& d : o.assetDirs) {
+    std::error_code ec;
+    folder = folder || fs::is_directory(d / "Levels", ec);
+  }
+  if (!o.assetDirs.empty() && !folder) out << "no Levels folder in the asset folders given: checking the built-in layouts\n";
   if (layouts.empty()) {
     out << "no layouts to check\n";
     return 1;
@@ -699,7 +704,7 @@ int Run(const Options& o, std::ostream& out) {
     loadErrors += !r.loadError.empty();
     shots += r.shots();
     hits += r.obstacleHits();
-    stale += r.stored == "stale" || r.stored == "bad";
+    stale += r.stored == "stale" || r.stored.rfind("bad", 0) == 0;
     time += r.time();
     if (r.wonIn > 0) ++wonIn[r.wonIn];
     if (!r.ok()) failed.push_back(r.layout);

@@ -156,7 +156,10 @@ TEST_F(LayoutCheckTest, PlatformsMayNotCutIntoEachOther) {
 
 TEST_F(LayoutCheckTest, SavesWinningTapsThatReplay) {
   Write(7, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", -1.5, 0)));
+  std::ofstream(dir / "Levels" / "Level_7.solution.json") << "{\"layout\": 7, \"seed\": 1, \"taps\": [[0.1, 270]]}";
   lc::Options o = Folder();
+  std::string bad = lc::CheckLayout(7, o).stored;
+  EXPECT_EQ(bad.rfind("bad (" + (dir / "Levels" / "Level_7.solution.json").string() + ": field 'taps' item 0", 0), 0u) << bad;
   o.saveSolutions = true;
   lc::LayoutResult r = lc::CheckLayout(7, o);
   ASSERT_GT(r.wonIn, 0);
