@@ -178,6 +178,48 @@ class Player : public FrameDriver {
   int frame_ = 0;
 };
 
+// A place where a cylinder could come to rest on a platform that no ball of the cannon passes
+// near, turn as the platform may, and that no solid (a hub) or catch volume covers.
+std::string OutOfReach() {
+  Cannon* cannon = Cannon::instance.Get();
+  std::vector<float> lines;
+  if (cannon)
+    for (const glm::vec3& s : cannon->shootPositions) lines.push_back(s.x);
+  if (lines.empty()) lines.push_back(0.f);
+  const float reach = 0.22f + 0.25f;  // a ball's and a cylinder's radius
+  for (Platform* p : Scene::Current()->FindComponents<Platform>()) {
+    auto* shape = p->gameObject()->GetComponent<CylinderCollider>();
+    if (!shape) continue;
+    glm::vec3 c = p->transform().position();
+    glm::vec3 scale = p->transform().lossyScale();
+    float radius = shape->radius * scale.x;
+    // A point d from the centre sweeps a circle of radius d: out of reach while d stays short
+    // of every line of fire.
+    float dead = 1e9f;
+    for (float x : lines) dead = std::min(dead, std::abs(c.x - x) - reach);
+    dead = std::min(dead, radius - 0.25f);
+    if (dead <= 0) continue;
+    float y = c.y + shape->height * 0.5f * scale.y + 0.5f;
+    for (float f : {0.f, 0.5f, 0.95f})
+      for (int k = 0; k < (f > 0 ? 8 : 1); ++k) {
+        float a = 6.2831853f * static_cast<float>(k) / 8.f;
+        glm::vec3 at(c.x + f * dead * std::sin(a), y, c.z + f * dead * std::cos(a));
+        bool covered = false;
+        for (Collider* other : Physics::OverlapSphere(at, 0.24f)) {
+          GameObject* g = other->gameObject();
+          if (g == p->gameObject() || g->GetComponentInParent<CylinderBase>()) continue;
+          if (!other->isTrigger || g->CompareTag("UnparentTrigger")) covered = true;
+        }
+        if (!covered)
+          return "the middle of " + PathOf(p->gameObject()) + " (radius " + Num(dead, 0.01) +
+                 ") is out of reach of every shot and nothing covers it";
+      }
+  }
+  return "";
+}
+
+Stillness Unstable(std::string why) { return {false, std::move(why), ""}; }
+
 bool LostALife() { return UiManager::gameCondition == GameCondition::Failed || Health::Value <= 0; }
 
 }  // namespace
@@ -391,16 +433,17 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
   app.RunFrames(2);
   if (signature) *signature = SignatureOfScene();
   const int count = UiManager::CylindersCount();
-  if (count == 0) return {false, "no cylinder"};
+  if (count == 0) return Unstable("no cylinder");
+  const std::string reach = OutOfReach();
   std::vector<CylinderBase*> cyls = Cylinders();
   for (CylinderBase* c : cyls)
-    if (!c->PlatformTr) return {false, PathOf(c->gameObject()) + " rides no platform"};
+    if (!c->PlatformTr) return Unstable(PathOf(c->gameObject()) + " rides no platform");
   // Solids that start inside one another fly apart at the first shot, or grind for ever.
   for (size_t i = 0; i < cyls.size(); ++i)
     for (size_t j = 0; j < i; ++j) {
       glm::vec3 a = cyls[i]->transform().position(), b = cyls[j]->transform().position();
       if (glm::length(glm::vec2(a.x - b.x, a.z - b.z)) < 0.48f && std::abs(a.y - b.y) < 0.98f)
-        return {false, PathOf(cyls[i]->gameObject()) + " cuts into " + PathOf(cyls[j]->gameObject())};
+        return Unstable(PathOf(cyls[i]->gameObject()) + " cuts into " + PathOf(cyls[j]->gameObject()));
     }
   std::vector<Platform*> plats = Scene::Current()->FindComponents<Platform>();
   for (size_t i = 0; i < plats.size(); ++i)
@@ -411,14 +454,14 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
       };
       glm::vec3 a = plats[i]->transform().position(), b = plats[j]->transform().position();
       if (glm::length(glm::vec2(a.x - b.x, a.z - b.z)) < radius(plats[i]) + radius(plats[j]) && std::abs(a.y - b.y) < 0.5f)
-        return {false, "platforms " + PathOf(plats[j]->gameObject()) + " and " + PathOf(plats[i]->gameObject()) +
-                           " cut into each other"};
+        return Unstable("platforms " + PathOf(plats[j]->gameObject()) + " and " + PathOf(plats[i]->gameObject()) +
+                           " cut into each other");
     }
   // Untouched, nothing may happen at all.
   while (Time::time < o.stillSeconds && !app.quitRequested()) {
     app.Frame();
     if (UiManager::gameCondition != GameCondition::Started || UiManager::CylindersCount() != count)
-      return {false, "the level ended with no tap"};
+      return Unstable("the level ended with no tap");
   }
   // Woken as the first shot wakes them, with no ball, every cylinder must stay where it stands.
   struct Mark {
@@ -437,16 +480,16 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
   for (const Mark& m : marks) {
     GameObject* c = m.cyl.Get();
     CylinderBase* cb = c ? c->GetComponent<CylinderBase>() : nullptr;
-    if (!c || !cb || cb->ExitFromUnparentTriger()) return {false, m.name + " fell off"};
-    if (!m.platform) return {false, m.name + " lost its platform"};
+    if (!c || !cb || cb->ExitFromUnparentTriger()) return Unstable(m.name + " fell off");
+    if (!m.platform) return Unstable(m.name + " lost its platform");
     glm::vec3 now = m.platform->transform().InverseTransformPoint(c->transform().position());
     float slid = glm::length(now - m.local);
-    if (slid > 0.25f) return {false, m.name + " slid " + Num(slid, 0.01) + " from its place"};
+    if (slid > 0.25f) return Unstable(m.name + " slid " + Num(slid, 0.01) + " from its place");
     float tilt = glm::degrees(std::acos(std::clamp(c->transform().up().y, -1.f, 1.f)));
-    if (tilt > 15.f) return {false, m.name + " leans " + Num(tilt, 1) + " degrees"};
+    if (tilt > 15.f) return Unstable(m.name + " leans " + Num(tilt, 1) + " degrees");
   }
-  if (UiManager::gameCondition != GameCondition::Started) return {false, "the level ended with no tap"};
-  return {true, ""};
+  if (UiManager::gameCondition != GameCondition::Started) return Unstable("the level ended with no tap");
+  return {true, "", reach};
 }
 
 Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o) {
@@ -614,6 +657,7 @@ std::string Line(const LayoutResult& r, int budget) {
     return s.str();
   }
   s << (r.still.stable ? "stable  " : "UNSTABLE (" + r.still.problem + ")  ");
+  if (!r.still.reach.empty()) s << "OUT OF REACH (" + r.still.reach + ")  ";
   if (r.wonIn > 0) s << "won in " << r.wonIn << "/" << budget;
   else s << "NOT WON in " << budget;
   s << "  shots " << std::setw(3) << r.shots() << "  hits " << r.obstacleHits() << "  time " << std::fixed
@@ -631,6 +675,7 @@ nlohmann::json ToJson(const LayoutResult& r) {
           {"loadError", r.loadError},
           {"stable", r.still.stable},
           {"problem", r.still.problem},
+          {"outOfReach", r.still.reach},
           {"wonIn", r.wonIn},
           {"shots", r.shots()},
           {"obstacleHits", r.obstacleHits()},
@@ -693,12 +738,13 @@ int Run(const Options& o, std::ostream& out) {
       }
     results.push_back(std::move(r));
   }
-  int stable = 0, won = 0, copies = 0, loadErrors = 0, shots = 0, hits = 0, stale = 0;
+  int stable = 0, won = 0, copies = 0, loadErrors = 0, shots = 0, hits = 0, stale = 0, unreachable = 0;
   double time = 0;
   std::map<int, int> wonIn;
   std::vector<int> failed;
   for (auto& r : results) {
     stable += r.still.stable;
+    unreachable += !r.still.reach.empty();
     won += r.wonIn > 0;
     copies += r.copyOf >= 0;
     loadErrors += !r.loadError.empty();
@@ -713,7 +759,8 @@ int Run(const Options& o, std::ostream& out) {
   const int n = static_cast<int>(results.size());
   out << "summary: " << n << " layouts, " << stable << " stable, " << won << " won within " << o.attempts << " attempts (";
   for (int k = 1; k <= o.attempts; ++k) out << (k > 1 ? ", " : "") << wonIn[k] << " in " << k;
-  out << "), " << copies << " near-copies, " << loadErrors << " load errors; the bot fired " << shots << " shots, met "
+  out << "), " << unreachable << " with places out of reach, " << copies << " near-copies, " << loadErrors
+      << " load errors; the bot fired " << shots << " shots, met "
       << hits << " obstacles, played " << std::fixed << std::setprecision(0) << time << " s";
   if (stale) out << "; " << stale << " stored solutions no longer win";
   out << "\n";

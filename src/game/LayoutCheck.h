@@ -50,6 +50,7 @@ Signature SignatureOfScene();
 struct Stillness {
   bool stable = false;
   std::string problem;  // why not
+  std::string reach;    // a place on a platform that no shot reaches and nothing covers
 };
 
 struct Attempt {
@@ -69,7 +70,7 @@ struct LayoutResult {
   int wonIn = 0;  // attempts up to the first win; 0: never won
   int copyOf = -1;  // an earlier layout with the same signature
   std::string stored;  // the stored solution: "ok", "stale", "none"
-  bool ok() const { return loadError.empty() && still.stable && wonIn > 0 && copyOf < 0; }
+  bool ok() const { return loadError.empty() && still.stable && still.reach.empty() && wonIn > 0 && copyOf < 0; }
   int shots() const;         // every shot until the win (or of all attempts)
   int obstacleHits() const;  // attempts that ended on an obstacle
   double time() const;       // game seconds over every attempt

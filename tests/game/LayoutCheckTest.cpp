@@ -136,11 +136,34 @@ TEST_F(LayoutCheckTest, FindsUnstableUnwinnableAndCopiedLayouts) {
   EXPECT_NE(line(0).find("stable  won in 1/1"), std::string::npos) << text;
   EXPECT_NE(line(1).find("NEAR-COPY of layout 0"), std::string::npos) << text;
   EXPECT_NE(line(2).find("UNSTABLE (L/Group0/Platform/B "), std::string::npos) << text;
+  EXPECT_NE(line(3).find("OUT OF REACH (the middle of L/Group0/Platform (radius 1.75) is out of reach"), std::string::npos)
+      << text;
   EXPECT_NE(line(3).find("NOT WON in 1"), std::string::npos) << text;
   EXPECT_NE(line(4).find("UNSTABLE (L/Group0/Platform/B cuts into L/Group0/Platform/A)"), std::string::npos) << text;
   EXPECT_NE(text.find("summary: 5 layouts, 3 stable, "), std::string::npos) << text;
-  EXPECT_NE(text.find("1 near-copies"), std::string::npos) << text;
+  EXPECT_NE(text.find("1 with places out of reach, 1 near-copies"), std::string::npos) << text;
   EXPECT_NE(text.find("FAILED: 1 2 3 4\n"), std::string::npos) << text;
+}
+
+// A platform off to the side leaves a middle that no shot reaches: a hub over it, or a catch
+// volume, makes the layout sound.
+TEST_F(LayoutCheckTest, AMiddleOutOfReachMustBeCovered) {
+  const std::string cyls = Cyl("A", 0, 1.7) + Cyl("B", 0, -1.7);
+  const std::string hub = R"(, {"name": "Hub", "position": [1.3, 0.95, 8], "components": [
+      {"type": "CylinderCollider", "radius": 0.9, "height": 1.5}]})";
+  const std::string pit = R"(, {"name": "Pit", "tag": "UnparentTrigger", "layer": 12, "position": [1.3, 0.9, 8], "components": [
+      {"type": "CylinderCollider", "isTrigger": true, "radius": 0.9, "height": 1}]})";
+  struct Case {
+    std::string more;
+    bool sound;
+  } cases[] = {{"", false}, {hub, true}, {pit, true}};
+  for (const Case& c : cases) {
+    Write(0, OnePlatform(cyls, "#3a5ba0", 1.3, c.more));
+    gf::Resources::ClearCache();
+    lc::Stillness s = lc::CheckStill(0, Folder());
+    EXPECT_TRUE(s.stable) << s.problem;
+    EXPECT_EQ(s.reach.empty(), c.sound) << c.more << ": " << s.reach;
+  }
 }
 
 TEST_F(LayoutCheckTest, PlatformsMayNotCutIntoEachOther) {
