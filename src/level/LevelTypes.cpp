@@ -5,6 +5,7 @@
 #include "level/Health.h"
 #include "level/PlayHud.h"
 #include "level/ReviveWindow.h"
+#include "level/SpinWheel.h"
 #include "level/UiManager.h"
 #include "level/WinScreen.h"
 
@@ -16,4 +17,5 @@ void RegisterLevelTypes() {
   GemsMultiplier::Describe();
   Health::Describe();
   ReviveWindow::Describe();
+  SpinWheel::Describe();
 }
