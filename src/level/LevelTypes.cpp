@@ -1,9 +1,11 @@
 #include "level/LevelTypes.h"
 
+#include "level/DebugWindow.h"
 #include "level/FailScreen.h"
 #include "level/GemsMultiplier.h"
 #include "level/Health.h"
 #include "level/PlayHud.h"
+#include "level/RateUsWindow.h"
 #include "level/ReviveWindow.h"
 #include "level/SpinWheel.h"
 #include "level/UiManager.h"
@@ -18,4 +20,8 @@ void RegisterLevelTypes() {
   Health::Describe();
   ReviveWindow::Describe();
   SpinWheel::Describe();
+  RateUsWindow::Describe();
+  DebugWindow::Describe();
+  ForTest::Describe();
+  LoadingGameObject::Describe();
 }

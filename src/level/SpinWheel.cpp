@@ -101,7 +101,8 @@ void SpinWheel::ApplyDiskRotation() {
     float theta = glm::radians(angle_ - (lo + hi) / 2);
     rt->anchoredPosition = {IconRadius * std::sin(theta), -IconRadius * std::cos(theta)};  // y grows down
     // Upright icons read better than ones turned with the disk.
-    iconGo->transform().SetLocalEulerAngles({0.f, 0.f, -angle_});
+    float sectorTurn = Sectors->transform().GetChild(k)->localEulerAngles().z;
+    iconGo->transform().SetLocalEulerAngles({0.f, 0.f, -angle_ - sectorTurn});
   }
 }
 
