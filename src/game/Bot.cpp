@@ -350,7 +350,7 @@ nlohmann::json Bot::Report() const {
                  {"shots", a.shots},
                  {"gameTime", a.gameTime},
                  {"wallTime", a.wallTime}});
-  return nlohmann::json{{"attempts", j}};
+  return nlohmann::json{{"attempts", j}, {"rateUsDeclined", rateUsDeclined_}};
 }
 
 void Bot::WriteReport() const {
@@ -420,6 +420,12 @@ bool Bot::BeforeFrame(Application& app) {
   }
   if (GameObject* t = ActiveButton(app, "TapToStart")) {
     Tap(app, CentreOf(t));
+    return true;
+  }
+  // The rate-us prompt waits for an answer; the bot declines it.
+  if (GameObject* b = ActiveButton(app, "RateUsNoThanks")) {
+    Tap(app, CentreOf(b));
+    ++rateUsDeclined_;
     return true;
   }
   // A level that will not end restarts.
