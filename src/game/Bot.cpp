@@ -418,14 +418,14 @@ bool Bot::BeforeFrame(Application& app) {
       return true;
     default: break;
   }
-  if (GameObject* t = ActiveButton(app, "TapToStart")) {
-    Tap(app, CentreOf(t));
-    return true;
-  }
-  // The rate-us prompt waits for an answer; the bot declines it.
+  // The rate-us prompt covers the tap-to-start overlay until answered; the bot declines it.
   if (GameObject* b = ActiveButton(app, "RateUsNoThanks")) {
     Tap(app, CentreOf(b));
     ++rateUsDeclined_;
+    return true;
+  }
+  if (GameObject* t = ActiveButton(app, "TapToStart")) {
+    Tap(app, CentreOf(t));
     return true;
   }
   // A level that will not end restarts.
