@@ -152,3 +152,44 @@ TEST_F(FlowPanelsTest, SetLevelsKeepsGemsAndUnlocksAndClearDataStartsOver) {
   EXPECT_TRUE(Services::HapticsPackage().HapticsActive());
   EXPECT_EQ(RateUsWindow::LastShowTime(), 1) << "the rate-us count starts over";
 }
+
+TEST_F(FlowPanelsTest, AnOfferDriftsSixteenSecondsLeavesInFiveAndTheNextWaitsForTheStoredDelay) {
+  Prefs().SetInt("CannonUpgDla", 10);
+  UiManager::CannonUpgDla = 0.f;
+  Restart();
+  Time::timeScale = 1.f;  // the test layout is won after a second: keep full speed
+  ASSERT_TRUE(Shown("CannonUpgRoot"));
+  auto* root = Object("CannonUpgRoot")->GetComponent<RectTransform>();
+  double shownAt = Time::time;
+  glm::vec2 prev = root->anchoredPosition;
+  float maxStep = 0;
+  while (Time::time - shownAt < 21.2) {
+    Frames(1);
+    Time::timeScale = 1.f;
+    maxStep = std::max(maxStep, glm::length(root->anchoredPosition - prev));
+    prev = root->anchoredPosition;
+  }
+  EXPECT_LE(maxStep, 1.5f + 1e-4f) << "at most 1.5 UI units a frame";
+  EXPECT_GT(root->anchoredPosition.x, 100.f) << "leaving to the right";
+  EXPECT_NEAR(UiManager::CannonUpgDla, 9.8f, 0.2f) << "the stored delay is reloaded after the leave";
+  Object("CannonUpgRoot")->SetActive(false);  // to see the next one come
+  auto runFor = [&](double s) {
+    for (double end = Time::time + s; Time::time < end;) {
+      Frames(1);
+      Time::timeScale = 1.f;
+    }
+  };
+  runFor(9.0);
+  EXPECT_FALSE(Shown("CannonUpgRoot"));
+  runFor(1.5);
+  EXPECT_TRUE(Shown("CannonUpgRoot"));
+}
+
+TEST_F(FlowPanelsTest, WithSixPerksRunningTheOfferShowsNoButton) {
+  UiManager::temporaryPerks.value() = std::vector<TemporaryPerk>{{0, 300}, {1, 300}, {2, 300}, {3, 300}, {4, 300}, {5, 300}};
+  UiManager::CannonUpgDla = 0.f;
+  Restart();
+  EXPECT_TRUE(Shown("CannonUpgRoot"));
+  for (int k = 0; k < 6; ++k) EXPECT_FALSE(Shown("CannonUpgBut" + std::to_string(k))) << k;
+  EXPECT_TRUE(Shown("TempPerks5"));
+}
