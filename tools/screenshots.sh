@@ -22,5 +22,12 @@ run() { "$bin" --headless --data-dir "$tmp/data-$1" --assets "$tmp/assets" --scr
 printf 'wait-frames 5\npress TapToStart\nwait-seconds 1.2\ntap 270 600\nwait-seconds 0.45\nscreenshot docs/screen-play.png\n' > "$tmp/play.txt"
 printf 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 5\nscreenshot docs/screen-win.png\n' > "$tmp/win.txt"
 printf 'set-pref CurLevel int 121\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 0.6\ntap 270 600\nwait-seconds 2\nscreenshot docs/screen-fail.png\n' > "$tmp/fail.txt"
-run play && run win && run fail
-echo "wrote docs/screen-play.png docs/screen-win.png docs/screen-fail.png"
+# The wheel on a new day, the upgrade offer after a one-second delay (on a day already spun),
+# the settings panel with the sound off, and the rate-us prompt at the tenth level start.
+printf 'wait-frames 5\npress TapToStart\npress ShowSpinWheelButGO\nwait-seconds 2\nscreenshot docs/screen-wheel.png\n' > "$tmp/wheel.txt"
+printf 'set-pref CannonUpgDla int 1\nset-pref DateOfPrevSpin int %s\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 4\nscreenshot docs/screen-offer.png\n' \
+  "$(date +%-j)" > "$tmp/offer.txt"
+printf 'wait-frames 5\npress TapToStart\npress SettingsButGO\nwait-frames 3\npress SoundsBut\nwait-frames 2\nscreenshot docs/screen-settings.png\n' > "$tmp/settings.txt"
+printf 'set-pref RateUsLastShowTime int 8\nload-scene 0\nwait-frames 3\nwait-seconds 2.2\nscreenshot docs/screen-rate-us.png\n' > "$tmp/rate.txt"
+run play && run win && run fail && run wheel && run offer && run settings && run rate
+echo "wrote docs/screen-{play,win,fail,wheel,offer,settings,rate-us}.png"

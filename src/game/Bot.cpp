@@ -350,7 +350,7 @@ nlohmann::json Bot::Report() const {
                  {"shots", a.shots},
                  {"gameTime", a.gameTime},
                  {"wallTime", a.wallTime}});
-  return nlohmann::json{{"attempts", j}};
+  return nlohmann::json{{"attempts", j}, {"rateUsDeclined", rateUsDeclined_}};
 }
 
 void Bot::WriteReport() const {
@@ -417,6 +417,12 @@ bool Bot::BeforeFrame(Application& app) {
       }
       return true;
     default: break;
+  }
+  // The rate-us prompt covers the tap-to-start overlay until answered; the bot declines it.
+  if (GameObject* b = ActiveButton(app, "RateUsNoThanks")) {
+    Tap(app, CentreOf(b));
+    ++rateUsDeclined_;
+    return true;
   }
   if (GameObject* t = ActiveButton(app, "TapToStart")) {
     Tap(app, CentreOf(t));

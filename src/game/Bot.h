@@ -60,6 +60,7 @@ class Bot : public gf::FrameDriver {
   double lastShotTime_ = -10;
   double idleSince_ = 0;
   int failStreak_ = 0;      // attempts in a row that did not win
+  int rateUsDeclined_ = 0;  // rate-us prompts answered "not now"
   bool careful_ = false;    // the last attempt lost its last life
   double firstShotAt_ = 0;  // game time before which an attempt does not shoot
 };

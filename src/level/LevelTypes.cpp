@@ -1,10 +1,13 @@
 #include "level/LevelTypes.h"
 
+#include "level/DebugWindow.h"
 #include "level/FailScreen.h"
 #include "level/GemsMultiplier.h"
 #include "level/Health.h"
 #include "level/PlayHud.h"
+#include "level/RateUsWindow.h"
 #include "level/ReviveWindow.h"
+#include "level/SpinWheel.h"
 #include "level/UiManager.h"
 #include "level/WinScreen.h"
 
@@ -16,4 +19,9 @@ void RegisterLevelTypes() {
   GemsMultiplier::Describe();
   Health::Describe();
   ReviveWindow::Describe();
+  SpinWheel::Describe();
+  RateUsWindow::Describe();
+  DebugWindow::Describe();
+  ForTest::Describe();
+  LoadingGameObject::Describe();
 }

@@ -6,6 +6,7 @@
 
 #include "boosters/Boosters.h"
 #include "level/RemoteConfig.h"
+#include "level/RateUsWindow.h"
 #include "level/ReviveWindow.h"
 #include "platform/fx/ParticleSystem.h"
 #include "services/AdManager.h"
@@ -15,6 +16,7 @@
 #include "meta/Background.h"
 #include "platform/audio/Mixer.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/HapticsDevice.h"
@@ -61,8 +63,10 @@ void UiManager::Start() {
   if (Hud) Hud->SetLevel(curLevel);
   Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Start, "Level_" + std::to_string(curLevel));
   StartRoutine(ShowEndGame());
+  CannonUpgradeLogicCoroutine = StartRoutine(CannonUpgradeLogic());
   UpdatePerksBadges();
   if (camera) BoosterHelper::BoostersObject()->SetWorldCamera(camera.Get());
+  if (RateUsWindow* r = RateUsWindow::Instance.Get()) r->Show();
 }
 
 Routine UiManager::ShowEndGame() {
@@ -303,6 +307,108 @@ void UiManager::Callback_LoadNextLevel() {
 
 void UiManager::ChangeScene(int ind) { SceneManager::LoadScene(ind); }
 
+namespace {
+// Straight towards `to` by at most `step` UI units, or onto it when nearer.
+glm::vec2 MoveTowards(glm::vec2 from, glm::vec2 to, float step) {
+  glm::vec2 d = to - from;
+  float len = glm::length(d);
+  return len <= step || len == 0.f ? to : from + d / len * step;
+}
+float SignOf(float v) { return v < 0 ? -1.f : 1.f; }  // 0 counts as positive
+void SetActive(const Ref<GameObject>& g, bool on) {
+  if (g) g->SetActive(on);
+}
+bool Running(int kind) {
+  for (const auto& p : UiManager::temporaryPerks)
+    if (p.ind == kind) return true;
+  return false;
+}
+}  // namespace
+
+Routine UiManager::CannonUpgradeLogic() {
+  if (CannonUpgDla == -100.f) CannonUpgDla = static_cast<float>(prefs::Get(keys::CannonUpgDla));
+  while (CannonUpgDla > 0) {
+    CannonUpgDla = CannonUpgDla - Time::deltaTime;
+    co_await NextFrame{};
+  }
+  for (auto& b : CannonUpgButs) SetActive(b, false);
+  if (CannonUpgRoot) CannonUpgRoot->gameObject()->SetActive(true);
+  UpgPerkInd = Random::Range(0, 6);
+  // With every kind running there is nothing to offer: the root stays, empty, for this scene.
+  if (temporaryPerks.size() > 5) co_return;
+  while (Running(UpgPerkInd)) UpgPerkInd = Random::Range(0, 6);
+  SetActive(CannonUpgButs[static_cast<size_t>(UpgPerkInd)], true);
+  auto pos = [this] { return CannonUpgRoot ? CannonUpgRoot->anchoredPosition : glm::vec2(0.f); };
+  auto place = [this](glm::vec2 p) {
+    if (CannonUpgRoot) CannonUpgRoot->anchoredPosition = p;
+  };
+  glm::vec2 target{Random::Range(-70.f, 50.f), Random::Range(-170.f, 170.f)};
+  for (float t = 0; t < 1;) {
+    t += 0.0625f * Time::deltaTime;
+    place(MoveTowards(pos(), target, 1.5f));
+    if (glm::length(pos() - target) < 0.01f)
+      target = {-Random::Range(10.f, 50.f) * SignOf(target.x), -Random::Range(30.f, 170.f) * SignOf(target.y)};
+    co_await NextFrame{};
+  }
+  target = {200.f, Random::Range(-170.f, 170.f)};
+  for (float t = 0; t < 1;) {
+    t += Time::deltaTime / 5;
+    place(MoveTowards(pos(), target, 1.5f));
+    co_await NextFrame{};
+  }
+  CannonUpgDla = static_cast<float>(prefs::Get(keys::CannonUpgDla));
+  CannonUpgradeLogicCoroutine = StartRoutine(CannonUpgradeLogic());
+}
+
+void UiManager::CannonUpgradeRV() {
+  SetActive(CannonUpgButs[static_cast<size_t>(std::clamp(UpgPerkInd, 0, 5))], false);
+  if (CannonUpgRoot) CannonUpgRoot->gameObject()->SetActive(false);
+  if (AdManager* ad = AdManager::instance.Get())
+    ad->ShowRewardedVideo({{"placement", "CannonUpgrade-" + std::to_string(UpgPerkInd)}},
+                          [self = Ref<UiManager>(this)] {
+                            if (UiManager* u = self.Get()) u->CannonUpgrade();
+                          });
+}
+
+void UiManager::CannonUpgrade() {
+  // A kind already running (a second payout of one ad) runs its full time again instead of twice.
+  bool renewed = false;
+  for (auto& p : temporaryPerks)
+    if (p.ind == UpgPerkInd) {
+      p.time = kTempPerkSeconds;
+      renewed = true;
+    }
+  if (!renewed) temporaryPerks.push_back({UpgPerkInd, kTempPerkSeconds});
+  StopRoutine(CannonUpgradeLogicCoroutine);
+  CannonUpgradeLogicCoroutine = StartRoutine(CannonUpgradeLogic());
+  UpdatePerksBadges();
+}
+
+void UiManager::SettingsBut() {
+  for (GameObject* g : {SettingsPanel.Get(), Multiplier ? Multiplier->gameObject() : nullptr, SpinWheelGO.Get()})
+    if (g) g->SetActive(!g->activeSelf());
+}
+
+void UiManager::VibrationsBut() {
+  bool on = prefs::Get(keys::Vibrations) == 0;
+  prefs::Set(keys::Vibrations, on ? 1 : 0);
+  Services::HapticsPackage().SetHapticsActive(on);
+  if (Hud) Hud->ShowSettings(on, prefs::Get(keys::Sounds) != 0);
+}
+
+void UiManager::SoundsBut() {
+  bool on = prefs::Get(keys::Sounds) == 0;
+  Mixer::Main().SetMasterVolume(on ? 1.f : 0.f);
+  prefs::Set(keys::Sounds, on ? 1 : 0);
+  if (Hud) Hud->ShowSettings(prefs::Get(keys::Vibrations) == 1, on);
+}
+
+void UiManager::OpenAllInShop() {
+  prefs::Set(keys::OpenedCannons, 12);
+  prefs::Set(keys::OpenedHits, 9);
+  prefs::Set(keys::OpenedTrails, 9);
+}
+
 void UiManager::Describe() {
   RegisterType<UiManager>("UiManager")
       .Field("Hud", &UiManager::Hud)
@@ -326,6 +432,17 @@ void UiManager::Describe() {
       .Op("GemsMult15Mins", &UiManager::GemsMult15Mins)
       .Op("ClearGems", &UiManager::ClearGems)
       .Op("x3Reward", &UiManager::x3Reward)
+      .Field("CannonUpgRoot", &UiManager::CannonUpgRoot)
+      .Field("CannonUpgButs", &UiManager::CannonUpgButs)
+      .Field("SpinWheelGO", &UiManager::SpinWheelGO)
+      .Field("SettingsPanel", &UiManager::SettingsPanel)
+      .Op("CannonUpgradeRV", &UiManager::CannonUpgradeRV)
+      .Op("CannonUpgrade", &UiManager::CannonUpgrade)
+      .Op("SettingsBut", &UiManager::SettingsBut)
+      .Op("VibrationsBut", &UiManager::VibrationsBut)
+      .Op("SoundsBut", &UiManager::SoundsBut)
+      .Op("OpenAllInShop", &UiManager::OpenAllInShop)
+      .Routine("CannonUpgradeLogic", &UiManager::CannonUpgradeLogic)
       .Routine("ShowEndGame", &UiManager::ShowEndGame)
       .Routine("GameFailed", &UiManager::GameFailed)
       .Routine("SuccessVibr", &UiManager::SuccessVibr);

@@ -53,8 +53,12 @@ class UiManager : public gf::Behaviour {
   std::array<std::string, 9> BlockMeshes;
   std::array<gf::Material, 9> BlockMaterials;
   int CurBlockInd = 0;
+  gf::Ref<gf::RectTransform> CannonUpgRoot;
+  std::array<gf::Ref<gf::GameObject>, 6> CannonUpgButs;
   std::vector<gf::Ref<gf::GameObject>> temporaryPerksBadges;
   std::vector<std::string> temporaryPerksSprites;
+  gf::Ref<gf::GameObject> SpinWheelGO;
+  gf::Ref<gf::GameObject> SettingsPanel;  // what the settings control opens
   gf::Ref<gf::GameObject> CameraAnim;
   gf::Ref<gf::Camera> camera;
   gf::RoutineHandle CannonUpgradeLogicCoroutine;
@@ -75,9 +79,20 @@ class UiManager : public gf::Behaviour {
   void ChangeScene(int ind);
   void Callback_LoadNextLevel();
 
-  // Temporary perks.
+  // The cannon upgrade offer and temporary perks.
+  static constexpr float kTempPerkSeconds = 300.f;
+  gf::Routine CannonUpgradeLogic();
+  void CannonUpgradeRV();
+  void CannonUpgrade();
   static float GetCurTempPerkBonus(int perk);
   void UpdatePerksBadges();
+
+  // Settings and debug tools.
+  // Shows or hides the settings panel, the gems multiplier and the wheel's entry, each flipped.
+  void SettingsBut();
+  void VibrationsBut();
+  void SoundsBut();
+  void OpenAllInShop();
 
   gf::Routine ShowEndGame();
   gf::Routine GameFailed();

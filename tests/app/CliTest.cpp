@@ -283,3 +283,45 @@ TEST_F(CliTest, CheckLayoutsOfAFolder) {
   EXPECT_EQ(Run({"--check-layouts", "--only", "7-3"}).code, 2);
   EXPECT_EQ(Run({"--only", "3"}).code, 2);
 }
+
+TEST_F(CliTest, AScriptedRunWorksEveryControlOfTheLevelFlow) {
+  Write("data/remote-config.json", R"({"LvlIncome": "250", "CoinPusherPr": "55"})");
+  std::string s = Write("flow.txt",
+                        "wait-frames 3\n"
+                        "press TapToStart\n"
+                        "press SettingsButGO\n"
+                        "press SoundsBut\n"
+                        "press VibrationsBut\n"
+                        "press SettingsButGO\n"
+                        "press ShowSpinWheelButGO\n"
+                        "wait-seconds 2\n"
+                        "press NoThanksButGO\n"
+                        "wait-seconds 1\n"
+                        "press CurLevelText\npress CurLevelText\npress CurLevelText\npress CurLevelText\npress CurLevelText\n"
+                        "press OpenAll\n"
+                        "press ClearGemsBut\n"
+                        "press Levels1\n"
+                        "wait-frames 3\n"
+                        "set-pref RateUsLastShowTime int 9\n"
+                        "press InGameRestartButGO\n"
+                        "wait-frames 3\n"
+                        "press RateBut\n"
+                        "wait-frames 2\n"
+                        "dump-prefs " + (dir / "p.json").string() + "\n");
+  Result r = Run({"--set", "url_opener=record", "--script", s});
+  ASSERT_EQ(r.code, 0) << r.output;
+  nlohmann::json p = Json("p.json");
+  EXPECT_EQ(p["Sounds"], 0);
+  EXPECT_EQ(p["Vibrations"], 0);
+  EXPECT_EQ(p["DateOfPrevSpin"], nullptr) << "the wheel was declined: the day stays open";
+  EXPECT_EQ(p["OpenedCannons"], 12);
+  EXPECT_EQ(p["Gems"], 0);
+  EXPECT_EQ(p["CurLevel"], 1);
+  EXPECT_EQ(p["RateUsNeedShow"], 0);
+  EXPECT_EQ(p["LvlIncome"], 250);
+  EXPECT_EQ(p["CoinPusherPrice"], 55);
+  int levelsType = 0;
+  for (auto& [k, v] : p.items())
+    if (k.rfind("LevelsType_", 0) == 0) levelsType = v.get<int>();
+  EXPECT_EQ(levelsType, 1);
+}

@@ -156,6 +156,36 @@ TEST_F(RemoteConfigFileTest, EachKeyIsReadAsItsNumberAndABadOneStoresItsDefault)
   EXPECT_EQ(Prefs().GetInt("LvlIncome", 0), 300);
 }
 
+class RemoteConfigBreakingValues : public RemoteConfigCopyTest {
+ protected:
+  RemoteConfigBreakingValues() {
+    remote = R"({"BoosterDelay": "-1", "ShootDelay": "0", "LvlIncome": "1e30", "CannonUpgDla": "0",
+                 "Magnets": "2000000000", "CoinPusherPr": "-5", "Grenades": "NaN", "MachineGun": 0})";
+  }
+  log::Capture capture;
+};
+
+TEST_F(RemoteConfigBreakingValues, AreClampedToASoundRangeOrReplacedByTheDefaultWithOneLogLineEach) {
+  Frames(2);
+  ASSERT_TRUE(UiManager::GaDataFtched);
+  EXPECT_FLOAT_EQ(Prefs().GetFloat("BoosterDelay", 0), 1.f);
+  EXPECT_FLOAT_EQ(Prefs().GetFloat("ShootDelay", 0), 0.02f);
+  EXPECT_EQ(Prefs().GetInt("LvlIncome", 0), 100) << "not a whole number of 32 bits: the default";
+  EXPECT_EQ(Prefs().GetInt("CannonUpgDla", 0), 1);
+  EXPECT_EQ(Prefs().GetInt("Magnets", 0), 1000);
+  EXPECT_EQ(Prefs().GetInt("CoinPusherPrice", 0), 1);
+  EXPECT_EQ(Prefs().GetInt("Grenades", 0), 10);
+  EXPECT_EQ(Prefs().GetInt("MachineGun", 0), 1);
+  for (const char* key : {"BoosterDelay", "ShootDelay", "LvlIncome", "CannonUpgDla", "Magnets", "CoinPusherPr",
+                          "Grenades", "MachineGun"}) {
+    int lines = 0;
+    for (const std::string& l : capture.Lines())
+      if (l.find(std::string("remote config: ") + key + " ") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1) << key;
+  }
+  EXPECT_EQ(UiManager::LevelReward(), 300);
+}
+
 TEST(RemoteConfigNumbers, WholeAndDecimalTextsAreReadStrictly) {
   struct Case {
     const char* text;

@@ -50,23 +50,25 @@ void LocalAnalytics::ReadRemoteConfig() {
     log::Info("remote config ", name, ": no such file; it never becomes ready");
     return;
   }
-  ready_ = true;
+  // A file that cannot be read as an object of keys is like one that never arrives: the store
+  // keeps what earlier runs copied into it.
   if (!ReadFile(path, text)) {
-    log::Error("remote config ", name, ": cannot read the file; built-in defaults apply");
+    log::Error("remote config ", name, ": cannot read the file; it never becomes ready");
     return;
   }
   nlohmann::json j;
   try {
     j = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
-    log::Error("remote config ", name, ": not JSON (", e.what(), "); built-in defaults apply");
+    log::Error("remote config ", name, ": not JSON (", e.what(), "); it never becomes ready");
     return;
   }
   if (!j.is_object()) {
     log::Error("remote config ", name, ": expected an object of keys, got ", j.type_name(),
-               "; built-in defaults apply");
+               "; it never becomes ready");
     return;
   }
+  ready_ = true;
   for (auto& [key, v] : j.items()) {
     if (v.is_string()) remote_[key] = v.get<std::string>();
     else if (v.is_number()) remote_[key] = v.dump();

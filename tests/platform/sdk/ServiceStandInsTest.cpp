@@ -63,7 +63,7 @@ struct RemoteCase {
 
 class RemoteConfigTest : public StandInTest, public ::testing::WithParamInterface<RemoteCase> {};
 
-TEST_P(RemoteConfigTest, IsReadyTheFrameAfterInitialiseAndABrokenFileGivesDefaults) {
+TEST_P(RemoteConfigTest, IsReadyTheFrameAfterInitialiseAndABrokenFileNever) {
   const RemoteCase& c = GetParam();
   if (c.file) Write("remote.json", c.file);
   LocalAnalytics a("remote.json");
@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RemoteCase{"Text", R"({"LvlIncome": "250", "Magnets": "20"})", true, "250", nullptr},
                       RemoteCase{"Number", R"({"LvlIncome": 250})", true, "250", nullptr},
                       RemoteCase{"Missing", nullptr, false, "100", "no such file; it never becomes ready"},
-                      RemoteCase{"NotJson", "{\n  \"LvlIncome\": 250,,\n}", true, "100", "not JSON (" },
-                      RemoteCase{"NotAnObject", "[1, 2]", true, "100", "expected an object of keys, got array"},
+                      RemoteCase{"NotJson", "{\n  \"LvlIncome\": 250,,\n}", false, "100", "not JSON (" },
+                      RemoteCase{"NotAnObject", "[1, 2]", false, "100", "expected an object of keys, got array"},
                       RemoteCase{"OneBadKey", R"({"LvlIncome": "250", "Magnets": {"a": 1}})", true, "250",
                                  "key \"Magnets\" must be text or a number, got object"}),
     [](const auto& info) { return std::string(info.param.name); });
