@@ -379,8 +379,10 @@ static GameObject* ActiveButton(Application& app, const char* name) {
 }
 
 bool Bot::AskForAd(Application& app, const char* name, const char* placement) {
+  // An ad is on offer only once one is ready.
+  AdManager* ad = AdManager::instance.Get();
   GameObject* b = ActiveButton(app, name);
-  if (!b) return false;
+  if (!b || !ad || !ad->RewardedVideoLoaded()) return false;
   Tap(app, CentreOf(b));
   adAsked_ = placement;
   waitUntil_ = Time::unscaledTime + 0.2;
@@ -407,9 +409,8 @@ bool Bot::HandleAds(Application& app) {
   adAsked_.clear();  // asked, but no ad came: nothing was ready
   ReviveWindow* rw = ReviveWindow::Instance.Get();
   if (rw && rw->Opened()) {
-    if (watchAds_) AskForAd(app, "ReviveBut", "Revive");
     // Refused once the decline control shows; the ring would restart the level anyway.
-    if (!watchAds_ || !AdManager::instance || !AdManager::instance->RewardedVideoLoaded())
+    if (!(watchAds_ && AskForAd(app, "ReviveBut", "Revive")))
       if (GameObject* b = ActiveButton(app, "NoThanksBut")) Tap(app, CentreOf(b));
     return true;
   }
@@ -455,8 +456,9 @@ bool Bot::BeforeFrame(Application& app) {
       if (GameObject* b = ActiveButton(app, "NextBut")) {
         Tap(app, CentreOf(b));
         waitUntil_ = Time::unscaledTime + 0.2;
-      } else if (ActiveButton(app, "NoThanks") && watchAds_ && !x3Asked_) {
-        x3Asked_ = AskForAd(app, "x3RewardButRT", "3xReward");
+      } else if (ActiveButton(app, "NoThanks") && watchAds_ && !x3Asked_ &&
+                 AskForAd(app, "x3RewardButRT", "3xReward")) {
+        x3Asked_ = true;
       } else if (GameObject* b = ActiveButton(app, "NoThanks")) {
         Tap(app, CentreOf(b));
         waitUntil_ = Time::unscaledTime + 0.2;
