@@ -1,5 +1,6 @@
 // Rewarded ads end to end: the ad manager over the local ad network, the controls that pay for
 // an ad, the revive offer, and the events each step sends.
+#include <algorithm>
 #include <fstream>
 
 #include "level/Health.h"
@@ -209,6 +210,16 @@ TEST_F(AdsTest, EveryRequestReplacesThePendingCallback) {
   ASSERT_TRUE(RunUntilTrue([] { return !AdManager::AdShowing(); }, 8));
   EXPECT_EQ(paid, (std::vector<std::string>{"second"}));
   EXPECT_EQ(AdManager::RewardFunc, nullptr);
+}
+
+TEST_F(AdsTest, ARewardWithNothingPendingOnlyRestoresTimeAndSendsItsEvent) {
+  WaitForAd();
+  AdManager::instance->ShowRewardedVideo({{"placement", "3xReward"}}, nullptr);
+  ASSERT_TRUE(RunUntilTrue([] { return !AdManager::AdShowing(); }, 8));
+  EXPECT_EQ(Time::timeScale, 1.f);
+  EXPECT_EQ(AdManager::RewardsReceived(), 1);
+  std::vector<std::string> ads = AdEvents();
+  EXPECT_EQ(std::count(ads.begin(), ads.end(), "RewardReceived"), 1);
 }
 
 TEST_F(AdsTest, AudioIsRestoredOnlyWhenSoundsIsOn) {
@@ -429,4 +440,68 @@ TEST_F(ReviveTest, AnAdThatPaysNothingLeavesTheOfferOpenWithItsRingStopped) {
   ASSERT_TRUE(RunUntilTrue([] { return !AdManager::AdShowing(); }, 8));
   Frames(1);
   EXPECT_EQ(Health::Value, 1);
+}
+
+struct MultiplierBuy {
+  float before;
+  const char* control;
+  float after;  // "MultiplierTime" once the ad has paid; below 0: what was left plus 900
+};
+class MultiplierBuyTest : public AdsTest, public ::testing::WithParamInterface<MultiplierBuy> {
+ protected:
+  MultiplierBuyTest() { level = 201; }
+  void Prepare() override {
+    AdsTest::Prepare();
+    Prefs().SetFloat("MultiplierTime", GetParam().before);
+  }
+};
+
+TEST_P(MultiplierBuyTest, TheMultiplierControlsPayWhatTheyPromiseAfterTheAd) {
+  const MultiplierBuy& c = GetParam();
+  WaitForAd();
+  float left = Prefs().GetFloat("MultiplierTime", 0);
+  Press(c.control);
+  ASSERT_TRUE(RunUntilTrue([] { return !AdManager::AdShowing(); }, 8));
+  // No game time passed during the ad; a frame or two of countdown since the payout.
+  EXPECT_NEAR(Prefs().GetFloat("MultiplierTime", 0), c.after > 0 ? c.after : left + 900.f, 0.05f);
+  auto watched = AppEvents("AdWatched");
+  ASSERT_EQ(watched.size(), 1u);
+  EXPECT_EQ(watched[0]["params"]["placement"], std::string("GemsMultiplier-") + (c.after > 0 ? "5" : "15") + " mins");
+}
+INSTANTIATE_TEST_SUITE_P(Cases, MultiplierBuyTest,
+                         ::testing::Values(MultiplierBuy{0.f, "multiplier5minBut", 300.f},
+                                           MultiplierBuy{200.f, "multiplier15minBut", -1.f}));
+
+TEST_F(AdsTest, PlacementDataReachesTheAppEventsUnchanged) {
+  WaitForAd();
+  Json placement = {{"placement", "LaunchBooster"}, {"type", "Magnet"}};
+  AdManager::instance->ShowRewardedVideo(placement, [] {});
+  Frames(2);
+  auto watched = AppEvents("AdWatched");
+  ASSERT_EQ(watched.size(), 1u);
+  EXPECT_EQ(watched[0]["params"], placement);
+}
+
+// Events are fire-and-forget: an event file that cannot be written costs one log line and
+// nothing else.
+class UnwritableEventsTest : public AdsTest {
+ protected:
+  void Prepare() override {
+    AdsTest::Prepare();
+    std::filesystem::create_directories(AnalyticsFile());  // a folder where the file should be
+    cap = std::make_unique<log::Capture>();
+  }
+  std::unique_ptr<log::Capture> cap;
+};
+
+TEST_F(UnwritableEventsTest, TheGameGoesOnAndSaysSoOnce) {
+  WaitForAd();
+  ASSERT_TRUE(RunUntilTrue([this] { return Shown("NoThanks"); }));
+  Press("x3RewardButRT");
+  ASSERT_TRUE(RunUntilTrue([] { return !AdManager::AdShowing(); }, 8));
+  Frames(30);
+  EXPECT_EQ(Gems(), 900);
+  int warnings = 0;
+  for (const std::string& l : cap->Lines()) warnings += l.find("cannot append") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
 }
