@@ -505,3 +505,17 @@ TEST_F(UnwritableEventsTest, TheGameGoesOnAndSaysSoOnce) {
   for (const std::string& l : cap->Lines()) warnings += l.find("cannot append") != std::string::npos;
   EXPECT_EQ(warnings, 1);
 }
+
+TEST_F(AdsNoFillTest, TheRetryGoesOnAcrossSceneLoads) {
+  log::Capture cap;
+  for (int i = 0; i < 4; ++i) {
+    RunUntil(Time::time + 0.75);
+    Ui()->RestartButFunc();
+  }
+  RunUntil(Time::time + 1.0);
+  int failures = 0;
+  for (const std::string& l : cap.Lines()) failures += l.find("failed to load") != std::string::npos;
+  // Four seconds of reloads every 0.75 s: one failure every 1.5 s all the same.
+  EXPECT_GE(failures, 2);
+  EXPECT_LE(failures, 3);
+}
