@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders the play, win and fail screens headless into docs/ (after a build).
+# Renders the play, win, fail, revive and ad screens headless into docs/ (after a build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=./build/src/game/glassfall
@@ -18,7 +18,7 @@ d["children"].insert(1, {"name": "Wall", "tag": "Obstacle", "position": [0, 0.8,
     {"type": "MeshRenderer", "mesh": "rounded_box", "size": [1.6, 1.4, 0.35], "color": "#ff5a4f", "gloss": 0.5}]})
 json.dump(d, open(sys.argv[1], "w"))
 PY
-run() { "$bin" --headless --data-dir "$tmp/data-$1" --assets "$tmp/assets" --script "$tmp/$1.txt"; }
+run() { local n=$1; shift; "$bin" --headless --data-dir "$tmp/data-$n" --assets "$tmp/assets" --script "$tmp/$n.txt" "$@"; }
 printf 'wait-frames 5\npress TapToStart\nwait-seconds 1.2\ntap 270 600\nwait-seconds 0.45\nscreenshot docs/screen-play.png\n' > "$tmp/play.txt"
 printf 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 5\nscreenshot docs/screen-win.png\n' > "$tmp/win.txt"
 printf 'set-pref CurLevel int 121\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 0.6\ntap 270 600\nwait-seconds 2\nscreenshot docs/screen-fail.png\n' > "$tmp/fail.txt"
@@ -29,5 +29,9 @@ printf 'set-pref CannonUpgDla int 1\nset-pref DateOfPrevSpin int %s\nload-scene 
   "$(date +%-j)" > "$tmp/offer.txt"
 printf 'wait-frames 5\npress TapToStart\npress SettingsButGO\nwait-frames 3\npress SoundsBut\nwait-frames 2\nscreenshot docs/screen-settings.png\n' > "$tmp/settings.txt"
 printf 'set-pref RateUsLastShowTime int 8\nload-scene 0\nwait-frames 3\nwait-seconds 2.2\nscreenshot docs/screen-rate-us.png\n' > "$tmp/rate.txt"
-run play && run win && run fail && run wheel && run offer && run settings && run rate
-echo "wrote docs/screen-{play,win,fail,wheel,offer,settings,rate-us}.png"
+# The revive offer once an ad is ready, its decline control faded in; the ad over the win screen.
+printf 'set-pref CurLevel int 121\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 1\ntap 270 600\nwait-seconds 3.2\nscreenshot docs/screen-revive.png\n' > "$tmp/revive.txt"
+printf 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 5\npress x3RewardButRT\nwait-seconds 1.5\nscreenshot docs/screen-ad.png\n' > "$tmp/ad.txt"
+# With no ad ever ready the last life fails at once.
+run play && run win && run fail --ads none && run revive && run ad && run wheel && run offer && run settings && run rate
+echo "wrote docs/screen-{play,win,fail,revive,ad,wheel,offer,settings,rate-us}.png"

@@ -19,6 +19,7 @@
 #include "platform/physics/Components.h"
 #include "platform/scene/GameObject.h"
 #include "platform/store/PrefsStore.h"
+#include "services/AdManager.h"
 #include "shooting/Ball.h"
 #include "shooting/Cannon.h"
 #include "world/Cylinder.h"
@@ -130,6 +131,23 @@ void BM_LevelReload(benchmark::State& state) {
   state.counters["objects"] = double(run.app->scene().ObjectCount());
 }
 BENCHMARK(BM_LevelReload)->ArgName("layout")->Arg(11)->Arg(205)->Unit(benchmark::kMicrosecond);
+
+// A frame of a level in play with nothing fired, with the ad manager idle (an ad loaded, none
+// showing) or without it: what keeping an ad ready costs each frame.
+void BM_IdleLevelFrame(benchmark::State& state) {
+  Run run(11);
+  for (int i = 0; i < 120 && !(AdManager::instance && AdManager::instance->RewardedVideoLoaded()); ++i)
+    run.app->Frame();
+  if (!AdManager::instance || !AdManager::instance->RewardedVideoLoaded())
+    throw std::runtime_error("bench_game: no rewarded ad was loaded");
+  if (state.range(0) == 0) {
+    gf::Destroy(AdManager::instance.Get());
+    run.app->Frame();
+    if (AdManager::instance) throw std::runtime_error("bench_game: the ad manager is still there");
+  }
+  for (auto _ : state) run.app->Frame();
+}
+BENCHMARK(BM_IdleLevelFrame)->ArgName("ad_manager")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -11,7 +11,9 @@
 #include "base/PrefsKeys.h"
 #include "base/Tags.h"
 #include "platform/anim/AnimatorComponent.h"
+#include "level/ReviveWindow.h"
 #include "level/UiManager.h"
+#include "services/AdManager.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Components.h"
 #include "platform/scene/SceneManager.h"
@@ -288,7 +290,8 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   return Shot::Miss;
 }
 
-Bot::Bot(int levels, std::string report, bool verbose) : levels_(levels), report_(std::move(report)), verbose_(verbose) {}
+Bot::Bot(int levels, std::string report, bool verbose, bool watchAds)
+    : levels_(levels), report_(std::move(report)), verbose_(verbose), watchAds_(watchAds) {}
 
 Bot::~Bot() = default;
 
@@ -308,6 +311,7 @@ void Bot::BeginAttempt() {
   // longer, which puts every later shot at another turn of the platforms and obstacles.
   // Golden-ratio steps never repeat a hold, however long the streak.
   firstShotAt_ = Time::time + 2.0 * std::fmod(0.6180339887 * failStreak_, 1.0);
+  x3Asked_ = multAsked_ = false;
   Attempt a;
   a.level = prefs::Get(keys::CurLevel);
   a.layout = UiManager::instance ? UiManager::instance->layoutIndex() : -1;
@@ -349,7 +353,8 @@ nlohmann::json Bot::Report() const {
                  {"result", a.result},
                  {"shots", a.shots},
                  {"gameTime", a.gameTime},
-                 {"wallTime", a.wallTime}});
+                 {"wallTime", a.wallTime},
+                 {"ads", a.ads}});
   return nlohmann::json{{"attempts", j}, {"rateUsDeclined", rateUsDeclined_}};
 }
 
@@ -371,6 +376,49 @@ static glm::vec2 CentreOf(GameObject* g) {
 static GameObject* ActiveButton(Application& app, const char* name) {
   Button* b = UiInput::FindButton(app.scene(), name);
   return b ? b->gameObject() : nullptr;
+}
+
+bool Bot::AskForAd(Application& app, const char* name, const char* placement) {
+  // An ad is on offer only once one is ready.
+  AdManager* ad = AdManager::instance.Get();
+  GameObject* b = ActiveButton(app, name);
+  if (!b || !ad || !ad->RewardedVideoLoaded()) return false;
+  Tap(app, CentreOf(b));
+  adAsked_ = placement;
+  waitUntil_ = Time::unscaledTime + 0.2;
+  return true;
+}
+
+bool Bot::HandleAds(Application& app) {
+  if (AdManager::AdShowing()) {
+    // Watched to the end: the ad's own countdown pays it.
+    if (!adAsked_.empty()) {
+      adWatching_ = std::move(adAsked_);
+      rewardsBefore_ = AdManager::RewardsReceived();
+    }
+    adAsked_.clear();
+    return true;
+  }
+  if (!adWatching_.empty()) {
+    bool paid = AdManager::RewardsReceived() > rewardsBefore_;
+    if (paid && !attempts_.empty()) attempts_.back().ads.push_back(adWatching_);
+    if (verbose_) std::cout << (paid ? "watched a rewarded ad: " : "a rewarded ad did not pay: ") << adWatching_ << std::endl;
+    adWatching_.clear();
+  }
+  if (Time::unscaledTime < waitUntil_) return true;
+  adAsked_.clear();  // asked, but no ad came: nothing was ready
+  ReviveWindow* rw = ReviveWindow::Instance.Get();
+  if (rw && rw->Opened()) {
+    // Refused once the decline control shows; the ring would restart the level anyway.
+    if (!(watchAds_ && AskForAd(app, "ReviveBut", "Revive")))
+      if (GameObject* b = ActiveButton(app, "NoThanksBut")) Tap(app, CentreOf(b));
+    return true;
+  }
+  if (watchAds_ && !multAsked_ && UiManager::gameCondition == GameCondition::Started && inAttempt_)
+    if ((multAsked_ = AskForAd(app, "multiplier5minBut", "GemsMultiplier-5 mins") ||
+                      AskForAd(app, "multiplier15minBut", "GemsMultiplier-15 mins")))
+      return true;
+  return false;
 }
 
 bool Bot::BeforeFrame(Application& app) {
@@ -398,13 +446,20 @@ bool Bot::BeforeFrame(Application& app) {
     waitUntil_ = Time::unscaledTime + 0.05;
     return true;
   }
+  if (HandleAds(app)) return true;
   UiManager* ui = UiManager::instance.Get();
   if (!ui || Time::unscaledTime < waitUntil_) return true;
   if (!inAttempt_ && UiManager::gameCondition == GameCondition::Started && ui->layoutIndex() >= 0) BeginAttempt();
   switch (UiManager::gameCondition) {
     case GameCondition::Finished:
       EndAttempt("won");
-      if (GameObject* b = ActiveButton(app, "NoThanks")) {
+      if (GameObject* b = ActiveButton(app, "NextBut")) {
+        Tap(app, CentreOf(b));
+        waitUntil_ = Time::unscaledTime + 0.2;
+      } else if (ActiveButton(app, "NoThanks") && watchAds_ && !x3Asked_ &&
+                 AskForAd(app, "x3RewardButRT", "3xReward")) {
+        x3Asked_ = true;
+      } else if (GameObject* b = ActiveButton(app, "NoThanks")) {
         Tap(app, CentreOf(b));
         waitUntil_ = Time::unscaledTime + 0.2;
       }

@@ -17,12 +17,14 @@ class Bot : public gf::FrameDriver {
     int shots = 0;
     double gameTime = 0;
     double wallTime = 0;
+    std::vector<std::string> ads;  // placements of the rewarded ads watched to the end
   };
   // levels: levels to win before it quits (0: never), each in as many attempts as it takes, up
   // to kMaxAttemptsPerLevel in a row (then the run ends with code 1); report: JSON file
-  // written at the end.
+  // written at the end; watchAds: watch every rewarded ad offered (x3, revive, multiplier)
+  // instead of refusing.
   static constexpr int kMaxAttemptsPerLevel = 10;
-  Bot(int levels, std::string report, bool verbose = true);
+  Bot(int levels, std::string report, bool verbose = true, bool watchAds = false);
   ~Bot() override;
   bool BeforeFrame(gf::Application& app) override;
   const std::vector<Attempt>& attempts() const { return attempts_; }
@@ -45,6 +47,10 @@ class Bot : public gf::FrameDriver {
   void BeginAttempt();
   void EndAttempt(const std::string& result);
   void Tap(gf::Application& app, glm::vec2 p);
+  // Asks for the ad behind control `name` if it can be pressed; true when it was.
+  bool AskForAd(gf::Application& app, const char* name, const char* placement);
+  // The offers of rewarded ads; true when the frame is spent on them.
+  bool HandleAds(gf::Application& app);
 
   int levels_;
   std::string report_;
@@ -63,4 +69,9 @@ class Bot : public gf::FrameDriver {
   int rateUsDeclined_ = 0;  // rate-us prompts answered "not now"
   bool careful_ = false;    // the last attempt lost its last life
   double firstShotAt_ = 0;  // game time before which an attempt does not shoot
+  bool watchAds_ = false;
+  std::string adAsked_;     // placement of the ad asked for, until it shows or is refused
+  std::string adWatching_;  // placement of the ad on screen
+  bool x3Asked_ = false, multAsked_ = false;
+  long rewardsBefore_ = 0;
 };

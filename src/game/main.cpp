@@ -21,7 +21,7 @@ namespace {
 void Usage(std::ostream& out) {
   out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
          "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n"
-         "                 [--autoplay] [--levels N] [--report FILE]\n"
+         "                 [--autoplay] [--bot-ads] [--levels N] [--report FILE]\n"
          "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n"
          "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
 }
@@ -64,7 +64,7 @@ std::vector<int> ParseList(const std::string& s) {
 
 int main(int argc, char** argv) {
   gf::AppOptions opts;
-  bool autoplay = false;
+  bool autoplay = false, botAds = false;
   int levels = 0;
   std::string report;
   bool check = false;
@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     else if (a == "--realtime") opts.realtime = true;
     else if (a == "--verbose") opts.verbose = true;
     else if (a == "--autoplay") autoplay = true;
+    else if (a == "--bot-ads") botAds = true;
     else if (a == "--report") report = value();
     else if (a == "--check-layouts") {
       check = true;
@@ -158,8 +159,8 @@ int main(int argc, char** argv) {
       audio->Open();
     }
     if (!opts.script.empty()) app->AddDriver(gf::ScriptDriver::FromFile(opts.script));
-    if (autoplay) app->AddDriver(std::make_unique<Bot>(levels, report));
-    else if (levels > 0 || !report.empty()) Bad("--levels and --report go with --autoplay");
+    if (autoplay) app->AddDriver(std::make_unique<Bot>(levels, report, true, botAds));
+    else if (levels > 0 || !report.empty() || botAds) Bad("--levels, --report and --bot-ads go with --autoplay");
     app->LoadFirstScene();
     int code = app->Run();
     if (audio) audio->Close();

@@ -11,7 +11,7 @@ bool LevelFlow::ObstacleHitsCount() {
   GameCondition c = UiManager::gameCondition;
   if (c == GameCondition::Failed || c == GameCondition::Finished) return false;
   ReviveWindow* rw = ReviveWindow::Instance.Get();
-  return !(rw && rw->Opened);
+  return !(rw && rw->Opened());
 }
 
 void LevelFlow::LifeLost() {

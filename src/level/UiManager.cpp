@@ -80,9 +80,11 @@ Routine UiManager::ShowEndGame() {
   co_await StartRoutine(WinSequence());
 }
 
-int UiManager::LevelReward() {
+int UiManager::LevelReward() { return LevelReward(prefs::Get(keys::MultiplierTime) > 0); }
+
+int UiManager::LevelReward(bool multiplied) {
   int base = 3 * prefs::Get(keys::LvlIncome);
-  if (prefs::Get(keys::MultiplierTime) > 0) base *= 2;
+  if (multiplied) base *= 2;
   float r = perks::ActiveBonus(Perk::gems) * static_cast<float>(base);
   r *= GetCurTempPerkBonus(0);
   r *= prefs::Get(keys::DailyExtraGems);
@@ -103,6 +105,8 @@ void UiManager::PlayFinishEffect() {
 
 Routine UiManager::WinSequence() {
   int n = prefs::Get(keys::CurLevel);
+  // A multiplier running at the win doubles this reward, even if it runs out on the win screen.
+  bool multiplied = prefs::Get(keys::MultiplierTime) > 0;
   bool reached = false;
   if (n == 5) {
     prefs::Set(keys::OpenedBonuses, 1);
@@ -143,7 +147,7 @@ Routine UiManager::WinSequence() {
 
   // Reward.
   win->ShowReward();
-  int r = LevelReward();
+  int r = LevelReward(multiplied);
   StartRoutine(AddGems(r, r));
 
   // Once the triple reward has paid (an ad taken while the control grows), the control stays

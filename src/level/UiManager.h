@@ -112,6 +112,7 @@ class UiManager : public gf::Behaviour {
   void FetchGaData();
   // The gems a won level pays, from the values of this moment.
   static int LevelReward();
+  static int LevelReward(bool multiplied);
   // The progress bar's start and end fractions for a won level.
   static std::pair<float, float> BoosterProgress(int level);
   static void Describe();

@@ -179,6 +179,46 @@ TEST_F(CliTest, TheBotPlaysAndReports) {
   EXPECT_NE(r.output.find("level 1 (layout 0): won"), std::string::npos) << r.output;
 }
 
+// With --bot-ads the bot watches the ads it is offered to the end and says which; without, none.
+TEST_F(CliTest, TheBotWatchesRewardedAdsOnlyWhenAsked) {
+  std::string report = (dir / "ads.json").string();
+  Result r = Run({"--autoplay", "--bot-ads", "--ad-seconds", "1", "--levels", "1", "--report", report});
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto a = Json("ads.json")["attempts"][0];
+  ASSERT_EQ(a["result"], "won") << a.dump();
+  EXPECT_EQ(a["ads"], (nlohmann::json{"GemsMultiplier-5 mins", "3xReward"})) << a.dump();
+  EXPECT_NE(r.output.find("watched a rewarded ad: 3xReward"), std::string::npos) << r.output;
+
+  fs::remove_all(dir / "data");
+  r = Run({"--autoplay", "--ad-seconds", "1", "--levels", "1", "--report", report});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(Json("ads.json")["attempts"][0]["ads"], nlohmann::json::array());
+  EXPECT_EQ(Run({"--bot-ads"}).code, 2);
+}
+
+// The triple reward as a script plays it: watched to the end, closed early, and with no ad.
+TEST_F(CliTest, ScriptedTripleRewardPaysOnlyAWatchedAd) {
+  struct Case {
+    const char* ads;
+    const char* during;  // what the script does while the ad would show
+    const char* gems;
+    int showEvents;
+  };
+  for (const Case& c : {Case{"fill", "wait-seconds 6", "900", 2}, Case{"fill", "wait-seconds 1\npress AdCloseBut\nwait-seconds 1", "300", 2},
+                        Case{"none", "wait-seconds 6", "300", 0}}) {
+    fs::remove_all(dir / "data");
+    std::string s = Write("x3.txt", std::string("wait-seconds 6\nexpect-text GemsTotal 300\npress x3RewardButRT\n") + c.during +
+                                        "\nwait-frames 30\nexpect-text GemsTotal " + c.gems + "\ndump-state " + (dir / "state.json").string() + "\n");
+    Result r = Run({"--assets", GF_TEST_ASSETS, "--ads", c.ads, "--script", s});
+    ASSERT_EQ(r.code, 0) << c.ads << " " << c.during << "\n" << r.output;
+    EXPECT_EQ(Json("state.json")["timeScale"], 1.0) << c.during;
+    std::ifstream f(dir / "data" / "analytics.jsonl");
+    int shows = 0;
+    for (std::string line; std::getline(f, line);) shows += nlohmann::json::parse(line).value("action", "") == "Show";
+    EXPECT_EQ(shows, c.showEvents) << c.ads << " " << c.during;
+  }
+}
+
 // A run killed at any moment keeps every store write older than half a second.
 TEST_F(CliTest, KillNineLosesNothingOlderThanHalfASecond) {
   std::string script;

@@ -231,7 +231,12 @@ class BallObstacleTest : public BallTest {
   }
 };
 
-TEST_F(BallObstacleTest, TheLastLifeGoesAndWithNoAdReadyTheLevelFails) {
+class BallObstacleNoAdsTest : public BallObstacleTest {
+ protected:
+  BallObstacleNoAdsTest() { adFill = "none"; }
+};
+
+TEST_F(BallObstacleNoAdsTest, TheLastLifeGoesAndWithNoAdReadyTheLevelFails) {
   StartPlay();
   log::Capture cap;
   StepUntil(0.5);
@@ -278,7 +283,7 @@ TEST_F(BallObstacleTest, WithAnAdReadyTheLastLifeOpensTheReviveOfferInsteadOfFai
   ASSERT_TRUE(ball);
   UntilThrownBack(ball->GetComponent<Ball>());
   EXPECT_EQ(Health::Value, 0);
-  EXPECT_TRUE(ReviveWindow::Instance->Opened);
+  EXPECT_TRUE(ReviveWindow::Instance->Opened());
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
   EXPECT_EQ(cap.Count("GameFailed"), 0);
   EXPECT_EQ(wallHitSound.Count(), 1);
@@ -286,9 +291,11 @@ TEST_F(BallObstacleTest, WithAnAdReadyTheLastLifeOpensTheReviveOfferInsteadOfFai
 
 TEST_F(BallObstacleTest, NoLifeIsLostWhileTheReviveOfferIsOpen) {
   StartPlay();
-  ReviveWindow::Instance->Opened = true;
   StepUntil(0.5);
   Ref<GameObject> ball = Fire();
+  ASSERT_TRUE(ball);
+  // Opened with the ball in flight: the open window takes every tap, so none would fire.
+  ReviveWindow::Instance->Show([](bool) {});
   auto path = Follow(ball, 2.0);
   EXPECT_FALSE(ball) << "it flew through the wall to the far end";
   EXPECT_GT(path.back().position.z, 19.f);

@@ -155,6 +155,7 @@ TEST_F(ContentTest, TheBotWinsTheDesignedLayouts) {
 
 class ObstacleFailTest : public GameFixture {
  protected:
+  ObstacleFailTest() { adFill = "none"; }  // no revive offer
   void Prepare() override { Prefs().SetInt("CurLevel", 121); }
 };
 

@@ -300,10 +300,10 @@ TEST_F(LevelEndTest, AWinClosesAnOpenReviveOfferWithoutAnswerOrRestart) {
   Frames(2);
   bool answered = false;
   ReviveWindow::Instance->Show([&](bool) { answered = true; });
-  ASSERT_TRUE(ReviveWindow::Instance->Opened);
+  ASSERT_TRUE(ReviveWindow::Instance->Opened());
   int loads = SceneManager::LoadCount();
   ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
-  EXPECT_FALSE(ReviveWindow::Instance->Opened);
+  EXPECT_FALSE(ReviveWindow::Instance->Opened());
   EXPECT_FALSE(answered);
   EXPECT_EQ(SceneManager::LoadCount(), loads);
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Finished);
@@ -450,18 +450,26 @@ TEST_F(LevelEndTest, ClearGemsEmptiesTheBalance) {
   EXPECT_EQ(TextOf("GemsTotal"), "0");
 }
 
-TEST_F(LevelEndTest, WithoutAnAdReadyTheRewardControlsChangeNothing) {
+class LevelEndNoAdsTest : public LevelEndTest {
+ protected:
+  LevelEndNoAdsTest() { adFill = "none"; }
+};
+
+// With no ad ever filled the controls do nothing: no ad event, no reward, and the game goes on.
+TEST_F(LevelEndNoAdsTest, WithoutAnAdReadyTheRewardControlsChangeNothing) {
   StartEmptied();
   ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
-  log::Capture cap;
+  float grown = ScaleX("x3RewardButRT");
   UiInput::FindButton(app->scene(), "x3RewardButRT")->Click();
   UiInput::FindButton(app->scene(), "multiplier5minBut")->Click();
+  EXPECT_GT(Time::timeScale, 0.f);
   Frames(30);
-  EXPECT_TRUE(cap.Contains("3xReward"));
-  EXPECT_TRUE(cap.Contains("GemsMultiplier-5 mins"));
   EXPECT_EQ(Prefs().GetInt("Gems", 0), 300);
   EXPECT_FLOAT_EQ(Prefs().GetFloat("MultiplierTime", 0), 0.f);
-  EXPECT_NEAR(ScaleX("x3RewardButRT"), 0.75f, 1e-4f);
+  EXPECT_FLOAT_EQ(ScaleX("x3RewardButRT"), grown);
   EXPECT_TRUE(Shown("NoThanks"));
   EXPECT_FALSE(Shown("NextBut"));
+  std::ifstream f(AnalyticsFile());
+  for (std::string line; std::getline(f, line);)
+    EXPECT_EQ(line.find("\"Show\""), std::string::npos) << line;
 }

@@ -36,7 +36,7 @@ TEST_F(LevelFlowTest, WithAnAdReadyTheOfferOpensOncePerAttemptAndTheSecondLossFa
   ReadyRewardedAd();
   log::Capture cap;
   LevelFlow::LifeLost();
-  EXPECT_TRUE(Revive()->Opened);
+  EXPECT_TRUE(Revive()->Opened());
   EXPECT_TRUE(Revive()->Showed);
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
   EXPECT_FALSE(LevelFlow::ObstacleHitsCount()) << "no further life is taken while the offer is open";
@@ -48,7 +48,7 @@ TEST_F(LevelFlowTest, WithAnAdReadyTheOfferOpensOncePerAttemptAndTheSecondLossFa
   EXPECT_TRUE(LevelFlow::ObstacleHitsCount());
   ASSERT_TRUE(AdManager::instance->RewardedVideoLoaded());
   LevelFlow::LifeLost();
-  EXPECT_FALSE(Revive()->Opened);
+  EXPECT_FALSE(Revive()->Opened());
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Failed);
   EXPECT_EQ(cap.Count("GameFailed"), 1);
 }

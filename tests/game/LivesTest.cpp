@@ -118,6 +118,7 @@ TEST_F(LivesTest, AtALevelStartARunningBoosterKeepsItsHeartsInTheFreeModeAndRefi
 // Level 121 plays the test layout 120: a wall across the line of fire.
 class LivesAtTheWallTest : public LivesTest {
  protected:
+  LivesAtTheWallTest() { adFill = "none"; }  // the last life fails the level
   void Prepare() override {
     level = 121;
     LivesTest::Prepare();

@@ -291,6 +291,7 @@ TEST_F(WorldTest, TheAnimatedObstacleStandsAtItsHeightAndStartsItsAnimation) {
 // Level 206 plays layout 205: a wall across the line of fire under an obstacle switched by depth.
 class GateTest : public WorldTest {
  protected:
+  GateTest() { adFill = "none"; }  // a lost life fails the level
   void Prepare() override { Prefs().SetInt("CurLevel", 206); }
   void Shoot() {
     if (app->scene().Find("TapToStart")) UiInput::FindButton(app->scene(), "TapToStart")->Click();

@@ -29,6 +29,7 @@ class GameFixture : public ::testing::Test {
     o.assetDirs = {std::filesystem::path(GF_TEST_ASSETS)};
     o.seed = 1;
     o.settings.push_back({"url_opener", "record", "the test fixture"});  // never a browser
+    o.settings.push_back({"ads.fill", adFill, "the test fixture"});
     Configure(o);
     app = MakeGame(o);
     app->Init();
@@ -70,6 +71,8 @@ class GameFixture : public ::testing::Test {
   std::filesystem::path dataDir;
   std::unique_ptr<gf::Application> app;
   bool loadScene = true;
+  // How the local ad network fills: "none" for a game in which no ad is ever ready.
+  std::string adFill = "fill";
 
  private:
   static inline int counter_ = 0;
