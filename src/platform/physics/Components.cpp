@@ -679,26 +679,30 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDi
 
 // --- data ---
 
+// Bullet needs shapes of some size: 0 or a negative radius breaks its solver.
+constexpr double kMinSize = 1e-4;
+constexpr double kMaxSize = 1e4;
+
 template <class T>
 static TypeBuilder<T> ColliderFields(const char* name) {
   return RegisterType<T>(name).Field("isTrigger", &T::isTrigger).Field("center", &T::center).Field("rotation", &T::rotation);
 }
 
 void BoxCollider::Describe() { ColliderFields<BoxCollider>("BoxCollider").Field("size", &BoxCollider::size); }
-void SphereCollider::Describe() { ColliderFields<SphereCollider>("SphereCollider").Field("radius", &SphereCollider::radius); }
+void SphereCollider::Describe() { ColliderFields<SphereCollider>("SphereCollider").Field("radius", &SphereCollider::radius, kMinSize, kMaxSize); }
 void CapsuleCollider::Describe() {
-  ColliderFields<CapsuleCollider>("CapsuleCollider").Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height);
+  ColliderFields<CapsuleCollider>("CapsuleCollider").Field("radius", &CapsuleCollider::radius, kMinSize, kMaxSize).Field("height", &CapsuleCollider::height, 0, kMaxSize);
 }
 void CylinderCollider::Describe() {
   ColliderFields<CylinderCollider>("CylinderCollider")
-      .Field("radius", &CylinderCollider::radius)
-      .Field("height", &CylinderCollider::height);
+      .Field("radius", &CylinderCollider::radius, kMinSize, kMaxSize)
+      .Field("height", &CylinderCollider::height, kMinSize, kMaxSize);
 }
 void ConvexCollider::Describe() { ColliderFields<ConvexCollider>("ConvexCollider").Field("points", &ConvexCollider::points); }
 
 void Rigidbody::Describe() {
   RegisterType<Rigidbody>("Rigidbody")
-      .Field("mass", &Rigidbody::mass)
+      .Field("mass", &Rigidbody::mass, 1e-6, 1e6)
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("drag", &Rigidbody::drag)
