@@ -1,9 +1,13 @@
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "game/Bot.h"
 #include "game/Game.h"
@@ -33,13 +37,10 @@ void Usage(std::ostream& out) {
 }
 
 bool ToDouble(const std::string& s, double& out) {
-  try {
-    size_t n = 0;
-    out = std::stod(s, &n);
-    return n == s.size();
-  } catch (...) {
-    return false;
-  }
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(out);
 }
 
 // "3,7,10-20": the layouts to check.
@@ -69,11 +70,16 @@ int main(int argc, char** argv) {
   std::string report;
   bool check = false;
   layoutcheck::Options checkOpts;
+  std::set<std::string> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    // Every option but --assets takes one value, once: a second one would silently win.
+    if (a != "--assets" && !given.insert(a).second) Bad("option " + a + " given twice");
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) Bad("option " + a + " needs a value");
-      return argv[++i];
+      std::string v = argv[++i];
+      if (v.empty()) Bad("option " + a + " needs a value, got an empty one");
+      return v;
     };
     if (a == "--headless") opts.headless = true;
     else if (a == "--realtime") opts.realtime = true;
@@ -89,7 +95,7 @@ int main(int argc, char** argv) {
     else if (a == "--levels") {
       std::string v = value();
       double d = 0;
-      if (!ToDouble(v, d) || d < 1 || d != static_cast<int>(d)) Bad("--levels needs a whole number >= 1, got " + v);
+      if (!ToDouble(v, d) || d < 1 || d > 1e6 || d != std::floor(d)) Bad("--levels needs a whole number from 1 to 1000000, got " + v);
       levels = static_cast<int>(d);
     }
     else if (a == "--data-dir") opts.dataDir = value();
@@ -108,16 +114,16 @@ int main(int argc, char** argv) {
     }
     else if (a == "--seconds") {
       std::string v = value();
-      if (!ToDouble(v, opts.seconds) || opts.seconds < 0) Bad("--seconds needs a number of seconds >= 0, got " + v);
+      if (!ToDouble(v, opts.seconds) || opts.seconds < 0) Bad("--seconds needs a finite number of seconds >= 0, got " + v);
     } else if (a == "--seed") {
       std::string v = value();
-      try {
-        size_t n = 0;
-        opts.seed = std::stoull(v, &n);
-        if (n != v.size()) throw 0;
-      } catch (...) {
-        Bad("--seed needs a whole number, got " + v);
-      }
+      // strtoull reads "-1" as 2^64-1: only digits are a seed.
+      errno = 0;
+      char* end = nullptr;
+      unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
+      if (v.find_first_not_of("0123456789") != std::string::npos || errno == ERANGE || end != v.c_str() + v.size())
+        Bad("--seed needs a whole number from 0 to 18446744073709551615, got " + v);
+      opts.seed = seed;
     } else if (a == "--help" || a == "-h") {
       Usage(std::cout);
       return 0;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -43,7 +44,8 @@ class CliTest : public ::testing::Test {
   }
 
   Result Run(std::vector<std::string> args) {
-    std::string cmd = std::string(GF_GLASSFALL_BIN) + " --headless --data-dir " + (dir / "data").string();
+    std::string cmd = std::string(GF_GLASSFALL_BIN) + " --headless";
+    if (std::find(args.begin(), args.end(), "--data-dir") == args.end()) cmd += " --data-dir " + (dir / "data").string();
     for (auto& a : args) cmd += " '" + a + "'";
     cmd += " 2>&1";
     Result r;
@@ -64,34 +66,99 @@ class CliTest : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(CliTest, BadOptionsPrintUsageAndExitTwo) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"}, {"--seconds", "soon"}, {"--seed"},
-                                        {"--levels", "3"}}) {
+// Every bad option, script and layout a player or a maker can hand the game: the exit code
+// and where the message says the fault is. Nothing may crash, hang or pass as success.
+TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
+  struct Case {
+    std::vector<std::string> args;  // "@s" is a script holding `script`; "@l" runs `layout` as Level_0
+    std::string script;
+    std::string layout;  // the children of Level_0
+    int code;
+    std::vector<std::string> says;
+  };
+  const std::string usage = "usage: glassfall";
+  auto obstacle = [](const std::string& fields) {
+    return R"([{"name":"Spin","components":[{"type":"Obstacle",)" + fields + "}]}]";
+  };
+  const std::vector<Case> cases = {
+      // Options.
+      {{"--bogus"}, "", "", 2, {"unknown option --bogus", usage}},
+      {{"--seconds", "soon"}, "", "", 2, {"--seconds needs", usage}},
+      {{"--seconds", "nan"}, "", "", 2, {"--seconds needs a finite number"}},
+      {{"--seconds", "inf"}, "", "", 2, {"--seconds needs a finite number"}},
+      {{"--seconds", "1", "--seconds", "2"}, "", "", 2, {"option --seconds given twice"}},
+      {{"--seed"}, "", "", 2, {"option --seed needs a value", usage}},
+      {{"--seed", "-1"}, "", "", 2, {"--seed needs a whole number", "got -1"}},
+      {{"--seed", "18446744073709551616"}, "", "", 2, {"--seed needs a whole number"}},
+      {{"--levels", "3"}, "", "", 2, {"--levels and --report go with --autoplay"}},
+      {{"--data-dir", ""}, "", "", 2, {"option --data-dir needs a value, got an empty one"}},
+      {{"--data-dir", "/tmp", "--data-dir", "/tmp"}, "", "", 2, {"option --data-dir given twice"}},
+      {{"--script", "@s", "--script", "@s"}, "wait-frames 1\n", "", 2, {"option --script given twice"}},
+      {{"--script", "@dir"}, "", "", 2, {"cannot read script"}},
+      {{"--script", "@missing"}, "", "", 2, {"cannot read script"}},
+      // Scripts: file and line.
+      {{"--script", "@s"}, "wait-frames 2\n# fine\nfly-away 3\n", "", 2, {"s.txt:3: unknown command 'fly-away'"}},
+      {{"--script", "@s"}, "set-pref CurLevel int many\n", "", 2, {"s.txt:1: set-pref int needs a 32-bit integer"}},
+      {{"--script", "@s"}, "set-pref CurLevel int 2147483648\n", "", 2, {"s.txt:1: set-pref int"}},
+      {{"--script", "@s"}, "\nset-pref Speed float 1e39\n", "", 2, {"s.txt:2: set-pref float needs a finite"}},
+      {{"--script", "@s"}, "set-pref Speed float nan\n", "", 2, {"s.txt:1: set-pref float"}},
+      {{"--script", "@s"}, "tap 1e39 10\n", "", 2, {"s.txt:1: tap needs X Y"}},
+      {{"--script", "@s"}, "tap 1e-40 10\n", "", 2, {"s.txt:1: tap needs X Y"}},
+      {{"--script", "@s"}, "hold 1e39 10 1\n", "", 2, {"s.txt:1: hold needs X Y"}},
+      {{"--script", "@s"}, "hold 10 10 1e39\n", "", 2, {"s.txt:1: hold needs seconds"}},
+      {{"--script", "@s"}, "wait-frames 9223372036854775807\n", "", 2, {"s.txt:1: wait-frames needs a whole number"}},
+      {{"--script", "@s"}, "wait-frames 99999999999999999999\n", "", 2, {"s.txt:1: wait-frames"}},
+      {{"--script", "@s"}, "wait-seconds 1e300\n", "", 2, {"s.txt:1: wait-seconds needs seconds"}},
+      {{"--script", "@s"}, "load-scene 4294967296\n", "", 2, {"s.txt:1: load-scene needs a scene name or a build index"}},
+      {{"--script", "@s"}, "load-scene -1\n", "", 2, {"s.txt:1: load-scene"}},
+      {{"--script", "@s"}, "load-scene 77\n", "", 2, {"s.txt:1: load-scene: no scene with build index 77"}},
+      {{"--script", "@s"}, "quit 256\n", "", 2, {"s.txt:1: quit takes an exit code from 0 to 255"}},
+      {{"--script", "@s"}, "quit -1\n", "", 2, {"s.txt:1: quit"}},
+      {{"--script", "@s"}, "wait-frames 1\ndump-state /dev/full\n", "", 1, {"s.txt:2: dump-state: cannot write /dev/full"}},
+      {{"--script", "@s"}, "dump-prefs /nonexistent/dir/p.json\n", "", 1, {"s.txt:1: dump-prefs: cannot write"}},
+      // Layouts: file, node, component and field.
+      {{"@l"}, "", obstacle(R"("RotationSpeed":"fast")"), 1,
+       {"Level_0.json: node 'Level_0/Spin': component 'Obstacle': field 'RotationSpeed'"}},
+      {{"@l"}, "", obstacle(R"("RotationSpeed":1e308)"), 1,
+       {"Level_0.json: node 'Level_0/Spin': component 'Obstacle': field 'RotationSpeed': expected a finite number"}},
+      {{"@l"}, "", obstacle(R"("RotationSpeed":1e30)"), 1, {"field 'RotationSpeed': expected a number from -100000 to 100000"}},
+      {{"@l"}, "", obstacle(R"("RotationSpeed":1e400)"), 1, {"Level_0.json:1: not valid JSON", "number overflow"}},
+      {{"@l"}, "", R"([{"name":"C","tag":"Cylindr"}])", 1, {"Level_0.json: node 'Level_0/C': field 'tag': unknown tag \"Cylindr\""}},
+      {{"@l"}, "", R"([{"name":"C","components":[{"type":"Cylinderr"}]}])", 1,
+       {"node 'Level_0/C': component 'Cylinderr': unknown behaviour"}},
+      {{"@l"}, "", R"([{"name":12}])", 1, {"Level_0.json: node 'Level_0': field 'name': expected a string, got 12"}},
+      {{"@l"}, "", R"([{"name":"P","position":[0,-1e308,0]}])", 1, {"node 'Level_0/P': field 'position': expected a finite"}},
+      {{"@l"}, "", R"([{"name":"P","rotation":[1e308,0,0]}])", 1, {"node 'Level_0/P': field 'rotation'"}},
+      {{"@l"}, "", R"([{"name":"P","scale":[1,1e308,1]}])", 1, {"node 'Level_0/P': field 'scale'"}},
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"SphereCollider","radius":0}]}])", 1,
+       {"node 'Level_0/B': component 'SphereCollider': field 'radius': expected a number from 0.0001 to 10000, got 0"}},
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"CylinderCollider","radius":-1}]}])", 1,
+       {"component 'CylinderCollider': field 'radius'", "got -1"}},
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"Rigidbody","mass":0}]}])", 1,
+       {"node 'Level_0/B': component 'Rigidbody': field 'mass': expected a number from 1e-06"}},
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"Rigidbody","mass":-5}]}])", 1, {"field 'mass'", "got -5"}},
+      {{"@l"}, "", R"([{"name":"S","template":"Levels/Level_0"}])", 1, {"template 'Levels/Level_0' instantiates itself"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "data");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+      if (a == "@s") args.push_back(Write("s.txt", c.script));
+      else if (a == "@dir") args.push_back(dir.string());
+      else if (a == "@missing") args.push_back((dir / "nothing.txt").string());
+      else if (a == "@l") {
+        Write("assets/Levels/Level_0.json", R"({"name":"Level_0","children":)" + c.layout + "}");
+        for (const std::string& b : {std::string("--assets"), (dir / "assets").string(), std::string("--seconds"), std::string("1")})
+          args.push_back(b);
+      } else {
+        args.push_back(a);
+      }
+    }
+    std::string what = c.args[0] + " " + c.script + c.layout;
     Result r = Run(args);
-    EXPECT_EQ(r.code, 2) << args[0] << "\n" << r.output;
-    EXPECT_NE(r.output.find("usage: glassfall"), std::string::npos) << r.output;
+    EXPECT_EQ(r.code, c.code) << what << "\n" << r.output;
+    for (const std::string& m : c.says) EXPECT_NE(r.output.find(m), std::string::npos) << what << "\n" << r.output;
   }
-}
-
-TEST_F(CliTest, ScriptErrorsNameTheirLineAndExitTwo) {
-  std::string s = Write("bad.txt", "wait-frames 2\n# fine\nfly-away 3\n");
-  Result r = Run({"--script", s});
-  EXPECT_EQ(r.code, 2) << r.output;
-  EXPECT_NE(r.output.find("bad.txt:3: unknown command 'fly-away'"), std::string::npos) << r.output;
-  s = Write("bad2.txt", "set-pref CurLevel int many\n");
-  r = Run({"--script", s});
-  EXPECT_EQ(r.code, 2) << r.output;
-  EXPECT_NE(r.output.find("bad2.txt:1:"), std::string::npos) << r.output;
-}
-
-TEST_F(CliTest, ABrokenLayoutIsARunTimeErrorNamingFileNodeAndField) {
-  Write("assets/Levels/Level_0.json",
-        R"({"name":"Level_0","children":[{"name":"Spin","components":[{"type":"Obstacle","RotationSpeed":"fast"}]}]})");
-  Result r = Run({"--assets", (dir / "assets").string(), "--seconds", "1"});
-  EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("Level_0.json: node 'Level_0/Spin': component 'Obstacle': field 'RotationSpeed'"),
-            std::string::npos)
-      << r.output;
 }
 
 TEST_F(CliTest, LevelNumberRestartAndAWinAtTheOneSecondMark) {
@@ -122,18 +189,6 @@ TEST_F(CliTest, LevelNumberRestartAndAWinAtTheOneSecondMark) {
   EXPECT_EQ(Json("s2.json")["gameCondition"], "Started");
   EXPECT_EQ(Json("s3.json")["gameCondition"], "Finished");
   EXPECT_NEAR(Json("s3.json")["time"].get<double>(), 1.05, 0.02);
-}
-
-TEST_F(CliTest, AnUnknownTagOrBehaviourIsRefused) {
-  Write("assets/Levels/Level_0.json", R"({"name":"Level_0","children":[{"name":"C","tag":"Cylindr"}]})");
-  Result r = Run({"--assets", (dir / "assets").string(), "--seconds", "1"});
-  EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("Level_0.json: node 'Level_0/C': field 'tag': unknown tag \"Cylindr\""), std::string::npos)
-      << r.output;
-  Write("assets/Levels/Level_0.json", R"({"name":"Level_0","children":[{"name":"C","components":[{"type":"Cylinderr"}]}]})");
-  r = Run({"--assets", (dir / "assets").string(), "--seconds", "1"});
-  EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("node 'Level_0/C': component 'Cylinderr': unknown behaviour"), std::string::npos) << r.output;
 }
 
 TEST_F(CliTest, AFailedExpectationExitsThree) {

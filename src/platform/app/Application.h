@@ -134,6 +134,7 @@ class ScriptDriver : public FrameDriver {
     std::string name;
     std::vector<std::string> args;
     std::string rest;  // everything after the name (texts with spaces)
+    std::vector<double> nums;  // the numeric arguments, checked when parsed
   };
   // Throws std::runtime_error "FILE:LINE: message" on a bad script.
   static std::vector<Command> Parse(const std::string& text, const std::string& file);
