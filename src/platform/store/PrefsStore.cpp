@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -97,6 +98,37 @@ class Statement {
   sqlite3_stmt* st_ = nullptr;
   int rc_;
 };
+
+// A stored text as JSON can hold it: bytes that are not UTF-8 (a store written by hand or by
+// another program) become "\\xNN", the rest is kept as it is.
+std::string EscapedUtf8(const std::string& s) {
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    bool ok = n > 0 && i + n <= s.size();
+    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (ok && n > 1) {
+      // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
+      unsigned cp = b & (0xFF >> (n + 1));
+      for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+      static const unsigned kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+      ok = cp >= kMin[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    }
+    if (ok) {
+      out.append(s, i, n);
+      i += n;
+    } else {
+      static const char* kHex = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+      ++i;
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -350,6 +382,32 @@ std::string PrefsStore::GetString(std::string_view key, std::string_view def) co
   return Get(key, std::string(def), "string");
 }
 
+bool PrefsStore::WarnOnce(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  return warnedKeys_.insert(std::string(key)).second;
+}
+
+std::int32_t PrefsStore::GetInt(std::string_view key, std::int32_t def, std::int32_t lo, std::int32_t hi) const {
+  std::int32_t v = GetInt(key, def);
+  if (v >= lo && v <= hi) return v;
+  std::int32_t c = std::clamp(v, lo, hi);
+  if (WarnOnce(key))
+    log::Warn("prefs key ", Quoted(key), " holds ", v, ", outside ", lo, "..", hi, "; reading ", c);
+  return c;
+}
+
+float PrefsStore::GetFloat(std::string_view key, float def, float lo, float hi) const {
+  float v = GetFloat(key, def);
+  if (!std::isfinite(v)) {
+    if (WarnOnce(key)) log::Warn("prefs key ", Quoted(key), " holds ", v, ", not a finite number; reading the default ", def);
+    return def;
+  }
+  if (v >= lo && v <= hi) return v;
+  float c = std::clamp(v, lo, hi);
+  if (WarnOnce(key)) log::Warn("prefs key ", Quoted(key), " holds ", v, ", outside ", lo, "..", hi, "; reading ", c);
+  return c;
+}
+
 bool PrefsStore::HasKey(std::string_view key) const {
   std::lock_guard lock(mutex_);
   return values_.find(key) != values_.end();
@@ -421,7 +479,7 @@ nlohmann::json PrefsStore::Dump() const {
   for (const auto& [key, value] : values_) {
     if (auto i = std::get_if<std::int32_t>(&value)) out[key] = *i;
     else if (auto f = std::get_if<float>(&value)) out[key] = ShortestDouble(*f);
-    else out[key] = std::get<std::string>(value);
+    else out[key] = EscapedUtf8(std::get<std::string>(value));
   }
   return out;
 }
