@@ -49,7 +49,8 @@ using ComposedFloatKey = Key<float, std::string>;
 inline constexpr IntKey CurLevel{"CurLevel", 1, 1, kIntMax};
 inline constexpr IntKey Gems{"Gems", 0, 0, kIntMax};
 inline constexpr IntKey LvlIncome{"LvlIncome", 100, 0, 10000000};
-inline constexpr FloatKey MultiplierTime{"MultiplierTime", 0.f, 0.f, 1e6f};  // seconds
+// Seconds left; it ends a frame below 0, and a reward adds to what is left.
+inline constexpr FloatKey MultiplierTime{"MultiplierTime", 0.f, -60.f, 1e6f};
 inline constexpr IntKey OpenedBonuses{"OpenedBonuses", 0, 0, kIntMax};
 inline constexpr IntKey CannonUpgDla{"CannonUpgDla", 80};
 
