@@ -98,6 +98,44 @@ TEST_F(PrefsMemory, DumpGivesEachKeyItsTypedJsonValue) {
   EXPECT_EQ(d["BoosterType"], "NoAds");
 }
 
+TEST_F(PrefsMemory, DumpShowsTextThatIsNotUtf8Escaped) {
+  struct Case {
+    std::string stored, dumped;
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xaf", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xaf"},  // kept as it is
+      {"a\xff\xfe", "a\\xFF\\xFE"},
+      {"\xc0\xaf", "\\xC0\\xAF"},              // overlong '/'
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},    // a surrogate
+      {"\xe2\x82", "\\xE2\\x82"},              // cut short
+  };
+  for (const Case& c : cases) {
+    S().SetString("Name", c.stored);
+    nlohmann::json d = S().Dump();
+    EXPECT_EQ(d["Name"].get<std::string>(), c.dumped);
+    EXPECT_NO_THROW((void)d.dump());
+    EXPECT_EQ(S().GetString("Name", ""), c.stored) << "the stored text itself is left alone";
+  }
+}
+
+TEST_F(PrefsMemory, BoundedReadsClampOrFallBackAndWarnOncePerKey) {
+  S().SetInt("Level", -5);
+  S().SetFloat("Factor", std::numeric_limits<float>::infinity());
+  S().SetFloat("Delay", 1e30f);
+  log::Capture cap;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(S().GetInt("Level", 1, 1, 100), 1);
+    EXPECT_EQ(S().GetFloat("Factor", 1.f, 0.f, 10.f), 1.f);
+    EXPECT_EQ(S().GetFloat("Delay", 0.25f, 0.01f, 10.f), 10.f);
+    EXPECT_EQ(S().GetInt("Absent", 7, 1, 100), 7);
+  }
+  EXPECT_EQ(cap.Count("prefs key \"Level\" holds -5, outside 1..100; reading 1"), 1);
+  EXPECT_EQ(cap.Count("prefs key \"Factor\" holds inf, not a finite number; reading the default 1"), 1);
+  EXPECT_EQ(cap.Count("prefs key \"Delay\" holds 1e+30, outside 0.01..10; reading 10"), 1);
+  EXPECT_EQ(cap.Lines().size(), 3u);
+  EXPECT_EQ(S().GetInt("Level", 0), -5) << "what is stored is left as it is";
+}
+
 TEST_F(PrefsMemory, NaNIsRefusedWithAnErrorNamingTheKey) {
   S().SetFloat("MultiplierTime", 4.f);
   log::Capture cap;
