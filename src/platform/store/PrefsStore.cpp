@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "platform/core/Log.h"
 
@@ -23,6 +24,7 @@ namespace {
 constexpr auto kGather = std::chrono::milliseconds(50);
 constexpr auto kMinSpacing = std::chrono::milliseconds(200);
 constexpr int kBusyTimeoutMs = 2000;
+constexpr auto kExitRetry = std::chrono::seconds(2);
 
 PrefsStore* g_store = nullptr;
 bool g_atExitRegistered = false;
@@ -217,8 +219,33 @@ PrefsStore::~PrefsStore() {
   if (db_) {
     StopWriter();
     Flush();
+    // Locked by another program or a full disk: keep trying a little before giving up, then
+    // say once what is lost, so a player is not told nothing while progress goes.
+    const auto until = Clock::now() + kExitRetry;
+    while (PendingKeys(0).size() > 0 && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Flush();
+    }
+    if (std::vector<std::string> lost = PendingKeys(8); !lost.empty()) {
+      std::string list;
+      for (const std::string& k : lost) list += (list.empty() ? "" : ", ") + Quoted(k);
+      size_t total = PendingKeys(std::numeric_limits<size_t>::max()).size();
+      if (total > lost.size()) list += log::Cat(" and ", total - lost.size(), " more");
+      log::Error("prefs store ", path_.string(), ": could not save at exit; these changes are lost: ", list);
+    }
   }
   CloseDb();
+}
+
+std::vector<std::string> PrefsStore::PendingKeys(size_t max) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  if (cleared_) out.push_back("(every key deleted)");
+  for (const auto& k : dirty_) {
+    if (out.size() >= std::max<size_t>(max, 1)) break;
+    out.push_back(k);
+  }
+  return out;
 }
 
 // ---- opening a file ----

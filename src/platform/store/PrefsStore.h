@@ -94,7 +94,8 @@ class PrefsStore {
   template <class T> T Get(std::string_view key, const T& def, const char* typeName) const;
   void Put(std::string_view key, Value value);
   void MarkDirtyLocked(std::string_view key);
-  bool WarnOnce(std::string_view key) const;  // true the first time for this key
+  bool WarnOnce(std::string_view key) const;
+  std::vector<std::string> PendingKeys(size_t max) const;  // not yet on disk, at most max (>= 1)  // true the first time for this key
   // Swaps the pending changes out and writes them; the caller holds dbMutex_.
   bool CommitPending();
   bool WriteBatch(const Batch& batch, std::string& error);

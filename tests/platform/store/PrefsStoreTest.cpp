@@ -279,6 +279,41 @@ TEST_F(PrefsFile, AFailedWriteKeepsItsChangesAndRetriesThem) {
   EXPECT_EQ(ReadOnDisk(path, "BoosterType"), "NoAds");
 }
 
+// At exit a locked store is tried again for a while; what still cannot be written is named once.
+TEST_F(PrefsFile, ALockedStoreAtExitIsRetriedThenWhatIsLostIsNamed) {
+  for (bool releaseSoon : {true, false}) {
+    std::filesystem::remove(path);
+    ASSERT_TRUE(PrefsStore::Open(path));
+    PrefsStore::Instance().SetInt("Gems", 1);
+    PrefsStore::Instance().Flush();
+    sqlite3* blocker = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &blocker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    PrefsStore::Instance().SetInt("Gems", 2);
+    PrefsStore::Instance().SetInt("CurLevel", 9);
+    std::thread release;
+    if (releaseSoon)
+      release = std::thread([blocker] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // after the first busy wait
+        sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+      });
+    log::Capture cap;
+    PrefsStore::Close();
+    if (release.joinable()) release.join();
+    sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(blocker);
+    if (releaseSoon) {
+      EXPECT_FALSE(cap.Contains("could not save")) << cap.Lines().back();
+      EXPECT_EQ(ReadOnDisk(path, "Gems"), "2");
+    } else {
+      EXPECT_EQ(cap.Count(std::string("prefs store ") + path.string() +
+                          ": could not save at exit; these changes are lost: \"CurLevel\", \"Gems\""),
+                1);
+      EXPECT_EQ(ReadOnDisk(path, "Gems"), "1");
+    }
+  }
+}
+
 TEST_F(PrefsFile, AGoodStoreKeepsEverythingAndSkipsOnlyAMalformedRow) {
   ASSERT_TRUE(PrefsStore::Open(path));
   PrefsStore::Instance().SetInt("Gems", 10);
