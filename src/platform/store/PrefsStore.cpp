@@ -1,9 +1,11 @@
 #include "platform/store/PrefsStore.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <random>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -132,6 +134,51 @@ std::string EscapedUtf8(const std::string& s) {
   return out;
 }
 
+std::string NewStoreId() {
+  std::random_device rd;
+  std::string id;
+  static const char* kHex = "0123456789abcdef";
+  for (int i = 0; i < 4; ++i) {
+    unsigned v = rd();
+    for (int k = 0; k < 8; ++k, v >>= 4) id += kHex[v & 0xF];
+  }
+  return id;
+}
+
+// The id a store file reads as, with or without a given write-ahead log replayed over it; empty
+// when it cannot be read. Works on copies, so neither file is touched.
+std::string StoreIdOf(const fs::path& db, const fs::path* wal) {
+  std::error_code ec;
+  static int serial = 0;
+  fs::path dir = fs::temp_directory_path(ec) / ("gf-walcheck-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir, ec);
+  std::string id;
+  fs::path copy = dir / "s.db";
+  if (!ec && fs::copy_file(db, copy, ec) && (!wal || fs::copy_file(*wal, copy.string() + "-wal", ec))) {
+    sqlite3* c = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &c, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      int rc = 0;
+      if (!QueryText(c, "SELECT id FROM store LIMIT 1", id, rc)) id.clear();
+    }
+    sqlite3_close(c);
+  }
+  fs::remove_all(dir, ec);
+  return id;
+}
+
+// A write-ahead log beside the store that another database wrote (a restored backup, a copied
+// folder): replayed, it would silently replace the store's contents.
+bool ForeignWal(const fs::path& path, std::string& ours, std::string& theirs) {
+  fs::path wal = path.string() + "-wal";
+  std::error_code ec;
+  if (!fs::is_regular_file(wal, ec) || fs::file_size(wal, ec) <= 32 || !fs::is_regular_file(path, ec)) return false;
+  ours = StoreIdOf(path, nullptr);
+  if (ours.empty()) return false;  // a store whose id is not checkpointed yet: nothing to compare
+  theirs = StoreIdOf(path, &wal);
+  return theirs != ours;
+}
+
 }  // namespace
 
 // ---- the static access point ----
@@ -148,6 +195,16 @@ bool PrefsStore::Open(const fs::path& path) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
 
+  std::string ours, theirs;
+  if (ForeignWal(path, ours, theirs)) {
+    const std::string aside = path.string() + "-wal.stray-" + Timestamp();
+    std::error_code e;
+    fs::rename(path.string() + "-wal", aside, e);
+    fs::remove(path.string() + "-shm", e);
+    log::Warn("prefs store ", path.string(), ": its write-ahead log belongs to another database (store id ",
+              theirs.empty() ? std::string("unreadable") : theirs, ", not ", ours, "); moved it to ", aside,
+              " and kept the store as it was");
+  }
   std::string why;
   OpenResult r = store->OpenFile(path, why);
   if (r == OpenResult::NotAStore) {
@@ -362,6 +419,16 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
   }
   if (rc != SQLITE_DONE) return fail("reading values");
 
+  // The store's own id, rewritten by every commit so that each write-ahead log carries it: a
+  // stray log of another database is then told apart on open (see ForeignWal).
+  if (sqlite3_exec(db_, "CREATE TABLE IF NOT EXISTS store (id TEXT NOT NULL)", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail("creating the id table");
+  std::string id;
+  if (!QueryText(db_, "SELECT id FROM store LIMIT 1", id, rc)) return fail("reading the store id");
+  if (id.empty()) {
+    std::string sql = "INSERT INTO store (id) VALUES ('" + NewStoreId() + "')";
+    if ((rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail("writing the store id");
+  }
   const char* upsert =
       "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
@@ -369,6 +436,8 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
       (rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &erase_,
                                nullptr)) != SQLITE_OK ||
       (rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs", -1, SQLITE_PREPARE_PERSISTENT, &clear_, nullptr)) !=
+          SQLITE_OK ||
+      (rc = sqlite3_prepare_v3(db_, "UPDATE store SET id = id", -1, SQLITE_PREPARE_PERSISTENT, &touch_, nullptr)) !=
           SQLITE_OK)
     return fail("preparing statements");
   return OpenResult::Ok;
@@ -378,7 +447,8 @@ void PrefsStore::CloseDb() {
   sqlite3_finalize(upsert_);
   sqlite3_finalize(erase_);
   sqlite3_finalize(clear_);
-  upsert_ = erase_ = clear_ = nullptr;
+  sqlite3_finalize(touch_);
+  upsert_ = erase_ = clear_ = touch_ = nullptr;
   if (db_) {
     if (sqlite3_close(db_) != SQLITE_OK) log::Error("prefs store ", path_.string(), ": close: ", sqlite3_errmsg(db_));
     db_ = nullptr;
@@ -582,8 +652,9 @@ bool PrefsStore::WriteBatch(const Batch& batch, std::string& error) {
     return false;
   };
   if (!check(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin")) return false;
-  bool ok = true;
-  if (batch.cleared) {
+  bool ok = check(sqlite3_step(touch_), "write");
+  sqlite3_reset(touch_);
+  if (ok && batch.cleared) {
     ok = check(sqlite3_step(clear_), "clear");
     sqlite3_reset(clear_);
   }

@@ -109,6 +109,7 @@ class PrefsStore {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
+  sqlite3_stmt* touch_ = nullptr;
 
   // Guards the map and the pending changes; held only for map work, never for SQL.
   mutable std::mutex mutex_;

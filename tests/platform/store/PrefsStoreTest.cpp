@@ -314,6 +314,49 @@ TEST_F(PrefsFile, ALockedStoreAtExitIsRetriedThenWhatIsLostIsNamed) {
   }
 }
 
+// A write-ahead log left beside the store by another database (a copied folder, a restored
+// backup) is moved aside, not replayed over the player's progress; the store's own log still is.
+TEST_F(PrefsFile, AStrayWriteAheadLogOfAnotherStoreIsMovedAside) {
+  namespace fs = std::filesystem;
+  const fs::path other = path.string() + ".other";
+  ASSERT_TRUE(PrefsStore::Open(other));
+  PrefsStore::Instance().SetInt("Gems", 999);
+  PrefsStore::Instance().SetInt("CurLevel", 50);
+  PrefsStore::Instance().Flush();
+  const fs::path strayCopy = path.string() + ".stray";
+  fs::copy_file(other.string() + "-wal", strayCopy);  // the other store's log while it is open
+  PrefsStore::Close();
+
+  ASSERT_TRUE(PrefsStore::Open(path));
+  PrefsStore::Instance().SetInt("Gems", 1);
+  PrefsStore::Close();
+  fs::copy_file(strayCopy, path.string() + "-wal", fs::copy_options::overwrite_existing);
+
+  log::Capture cap;
+  ASSERT_TRUE(PrefsStore::Open(path));
+  EXPECT_EQ(PrefsStore::Instance().GetInt("Gems", 0), 1);
+  EXPECT_FALSE(PrefsStore::Instance().HasKey("CurLevel"));
+  EXPECT_TRUE(cap.Contains(": its write-ahead log belongs to another database")) << (cap.Lines().empty() ? "" : cap.Lines()[0]);
+  int strays = 0;
+  for (auto& e : fs::directory_iterator(path.parent_path()))
+    strays += e.path().filename().string().find("prefs.db-wal.stray-") == 0;
+  EXPECT_EQ(strays, 1);
+
+  // The store's own log, left by a crash, is still replayed.
+  PrefsStore::Instance().SetInt("Gems", 2);
+  PrefsStore::Instance().Flush();
+  fs::copy_file(path.string() + "-wal", strayCopy, fs::copy_options::overwrite_existing);
+  fs::copy_file(path, path.string() + ".db-copy");
+  PrefsStore::Close();
+  fs::remove(path.string() + "-wal");
+  fs::copy_file(path.string() + ".db-copy", path, fs::copy_options::overwrite_existing);
+  fs::copy_file(strayCopy, path.string() + "-wal");
+  log::Capture cap2;
+  ASSERT_TRUE(PrefsStore::Open(path));
+  EXPECT_EQ(PrefsStore::Instance().GetInt("Gems", 0), 2);
+  EXPECT_FALSE(cap2.Contains("belongs to another"));
+}
+
 TEST_F(PrefsFile, AGoodStoreKeepsEverythingAndSkipsOnlyAMalformedRow) {
   ASSERT_TRUE(PrefsStore::Open(path));
   PrefsStore::Instance().SetInt("Gems", 10);
