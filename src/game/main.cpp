@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #ifdef GF_HAVE_PRESENT
 #include "platform/present/ScenePresenter.h"
 #endif
+#include "platform/scene/StateHash.h"
 #include "platform/scene/Types.h"
 
 namespace {
@@ -25,7 +27,7 @@ namespace {
 void Usage(std::ostream& out) {
   out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
          "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n"
-         "                 [--autoplay] [--levels N] [--report FILE]\n"
+         "                 [--autoplay] [--levels N] [--report FILE] [--record FILE] [--replay FILE]\n"
          "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n"
          "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
 }
@@ -70,11 +72,12 @@ int main(int argc, char** argv) {
   std::string report;
   bool check = false;
   layoutcheck::Options checkOpts;
+  std::string replay;
   std::set<std::string> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    // Every option but --assets takes one value, once: a second one would silently win.
-    if (a != "--assets" && !given.insert(a).second) Bad("option " + a + " given twice");
+    // Every option but --assets and --set is given once: a second one would silently win.
+    if (a != "--assets" && a != "--set" && !given.insert(a).second) Bad("option " + a + " given twice");
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) Bad("option " + a + " needs a value");
       std::string v = argv[++i];
@@ -92,6 +95,8 @@ int main(int argc, char** argv) {
       if (i + 1 < argc && argv[i + 1][0] != '-') opts.assetDirs.push_back(argv[++i]);
     } else if (a == "--only") checkOpts.only = ParseList(value());
     else if (a == "--save-solutions") checkOpts.saveSolutions = true;
+    else if (a == "--record") opts.record = value();
+    else if (a == "--replay") replay = value();
     else if (a == "--levels") {
       std::string v = value();
       double d = 0;
@@ -147,7 +152,14 @@ int main(int argc, char** argv) {
   }
   if (!checkOpts.only.empty() || checkOpts.saveSolutions) Bad("--only and --save-solutions go with --check-layouts");
 
+  if (!replay.empty() && (autoplay || !opts.script.empty() || opts.seed || !opts.record.empty()))
+    Bad("--replay plays a recording alone: not with --autoplay, --script, --seed or --record");
   try {
+    std::optional<gf::Recording> recording;
+    if (!replay.empty()) {
+      recording = gf::Recording::Load(replay);
+      opts.seed = recording->seed;
+    }
     auto app = MakeGame(opts);
     app->Init();
     std::unique_ptr<gf::AudioDevice> audio;
@@ -164,10 +176,16 @@ int main(int argc, char** argv) {
       audio->Open();
     }
     if (!opts.script.empty()) app->AddDriver(gf::ScriptDriver::FromFile(opts.script));
+    if (recording) app->AddDriver(std::make_unique<gf::ReplayDriver>(std::move(*recording)));
     if (autoplay) app->AddDriver(std::make_unique<Bot>(levels, report));
     else if (levels > 0 || !report.empty()) Bad("--levels and --report go with --autoplay");
     app->LoadFirstScene();
     int code = app->Run();
+    if (!opts.record.empty() || !replay.empty()) {
+      char hash[32];
+      std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(gf::StateHash(app->scene())));
+      std::cout << "state hash " << hash << " after " << app->inputFrames() << " frames\n";
+    }
     if (audio) audio->Close();
     return code;
   } catch (const gf::SettingsError& e) {

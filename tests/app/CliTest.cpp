@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -116,6 +117,13 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       {{"--script", "@s"}, "quit -1\n", "", 2, {"s.txt:1: quit"}},
       {{"--script", "@s"}, "wait-frames 1\ndump-state /dev/full\n", "", 1, {"s.txt:2: dump-state: cannot write /dev/full"}},
       {{"--script", "@s"}, "dump-prefs /nonexistent/dir/p.json\n", "", 1, {"s.txt:1: dump-prefs: cannot write"}},
+      // Recordings.
+      {{"--replay", "@s"}, "glassfall-record 1\nseed 5\n3 down 1e39 4\nend 9\n", "", 2, {"s.txt:3: expected X Y"}},
+      {{"--replay", "@s"}, "glassfall-record 1\nseed -1\nend 9\n", "", 2, {"s.txt:2: seed needs a whole number"}},
+      {{"--replay", "@s"}, "glassfall-record 1\nseed 5\n9 down 1 1\n4 up 1 1\nend 10\n", "", 2, {"s.txt:4: frames must increase"}},
+      {{"--replay", "@s"}, "glassfall-record 1\nseed 5\n3 down 1 1\n", "", 2, {"s.txt: the recording has no end"}},
+      {{"--replay", "@s"}, "tap 1 2\n", "", 2, {"s.txt:1: not a recording"}},
+      {{"--replay", "@s", "--autoplay"}, "", "", 2, {"--replay plays a recording alone"}},
       // Layouts: file, node, component and field.
       {{"@l"}, "", obstacle(R"("RotationSpeed":"fast")"), 1,
        {"Level_0.json: node 'Level_0/Spin': component 'Obstacle': field 'RotationSpeed'"}},
@@ -198,6 +206,31 @@ TEST_F(CliTest, AFailedExpectationExitsThree) {
   EXPECT_NE(r.output.find("'CurLevelText' reads \"Level 1\", expected \"Level 7\""), std::string::npos) << r.output;
   s = Write("p.txt", "wait-frames 2\npress NoSuchButton\n");
   EXPECT_EQ(Run({"--script", s}).code, 3);
+}
+
+// A bug report is a file: a recorded bot run played back in a fresh data folder ends in the
+// same state, hash for hash.
+TEST_F(CliTest, ARecordedBotRunReplaysToTheSameState) {
+  std::string rec = (dir / "run.rec").string();
+  Result a = Run({"--autoplay", "--levels", "2", "--record", rec});
+  ASSERT_EQ(a.code, 0) << a.output;
+  size_t at = a.output.find("state hash ");
+  ASSERT_NE(at, std::string::npos) << a.output;
+  std::string hash = a.output.substr(at, a.output.find('\n', at) - at);
+  std::ifstream f(rec);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" down "), std::string::npos) << "the bot's taps are in the recording";
+  fs::remove_all(dir / "data");
+  Result b = Run({"--replay", rec});
+  ASSERT_EQ(b.code, 0) << b.output;
+  EXPECT_NE(b.output.find(hash), std::string::npos) << hash << "\n" << b.output;
+  // A run without the taps ends elsewhere: the hash tells runs apart.
+  std::string noTaps = text.substr(0, text.find('\n', text.find("seed")) + 1) + text.substr(text.rfind("end "));
+  std::ofstream(dir / "quiet.rec") << noTaps;
+  fs::remove_all(dir / "data");
+  Result c = Run({"--replay", (dir / "quiet.rec").string()});
+  ASSERT_EQ(c.code, 0) << c.output;
+  EXPECT_EQ(c.output.find(hash), std::string::npos) << c.output;
 }
 
 TEST_F(CliTest, ScreenshotsAreWrittenHeadless) {
