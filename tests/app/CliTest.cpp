@@ -146,6 +146,9 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
        {"node 'Level_0/B': component 'Rigidbody': field 'mass': expected a number from 1e-06"}},
       {{"@l"}, "", R"([{"name":"B","components":[{"type":"Rigidbody","mass":-5}]}])", 1, {"field 'mass'", "got -5"}},
       {{"@l"}, "", R"([{"name":"S","template":"Levels/Level_0"}])", 1, {"template 'Levels/Level_0' instantiates itself"}},
+      // Found by the layout fuzzer: the physics world refused it only at the first step, nameless.
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"Rigidbody","angularDrag":5.2}]}])", 1,
+       {"node 'Level_0/B': component 'Rigidbody': field 'angularDrag': expected a number from 0 to 1"}},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir / "data");

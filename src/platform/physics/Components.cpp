@@ -705,10 +705,11 @@ void Rigidbody::Describe() {
       .Field("mass", &Rigidbody::mass, 1e-6, 1e6)
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
-      .Field("drag", &Rigidbody::drag)
-      .Field("angularDrag", &Rigidbody::angularDrag)
-      .Field("friction", &Rigidbody::friction)
-      .Field("restitution", &Rigidbody::restitution)
+      // The world's own ranges, checked where a layout gives them rather than at the first step.
+      .Field("drag", &Rigidbody::drag, 0, 1)
+      .Field("angularDrag", &Rigidbody::angularDrag, 0, 1)
+      .Field("friction", &Rigidbody::friction, 0, 1e6)
+      .Field("restitution", &Rigidbody::restitution, 0, 1)
       .Field("continuousDetection", &Rigidbody::continuousDetection)
       .Field("driven", &Rigidbody::driven);
 }
