@@ -29,13 +29,18 @@ gf::Application* App() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gf::Application* app = App();
   std::string text(reinterpret_cast<const char*>(data), size);
+  gf::Ref<gf::GameObject> root;
   try {
     gf::Json j = gf::Resources::ParseJson(text, "fuzz.json");
-    gf::GameObject* root = gf::Resources::InstantiateJson(j, "fuzz.json");
-    app->Frame();
-    if (root) app->scene().Destroy(root);
+    root = gf::Resources::InstantiateJson(j, "fuzz.json");
   } catch (const gf::LoadError&) {
   }
-  app->Frame();
+  for (int frame = 0; frame < 2; ++frame) {
+    try {
+      app->Frame();
+    } catch (const gf::LoadError&) {  // a body the world refused at run time, named
+    }
+    if (root) app->scene().Destroy(root.Get());
+  }
   return 0;
 }

@@ -149,6 +149,10 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       // Found by the layout fuzzer: the physics world refused it only at the first step, nameless.
       {{"@l"}, "", R"([{"name":"B","components":[{"type":"Rigidbody","angularDrag":5.2}]}])", 1,
        {"node 'Level_0/B': component 'Rigidbody': field 'angularDrag': expected a number from 0 to 1"}},
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"BoxCollider","size":[1,0,1]}]}])", 1,
+       {"node 'Level_0/B': component 'BoxCollider': field 'size': expected sizes from 0.0001 to 10000"}},
+      {{"@l"}, "", R"([{"name":"B","scale":[1,0,1],"components":[{"type":"BoxCollider"}]}])", 1,
+       {"object 'Level_0/B': component 'BoxCollider':", "box half extent y must be positive"}},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir / "data");

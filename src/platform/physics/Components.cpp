@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "platform/core/Log.h"
 #include "platform/physics/World.h"
@@ -103,10 +105,19 @@ class PhysicsSystem : public SceneSystem {
       std::vector<Dirty> batch;
       batch.swap(dirty_);
       for (const Dirty& d : batch) {
-        if (d.body)
-          BuildBody(d.body);
-        else
-          AttachCollider(d.collider);
+        try {
+          if (d.body)
+            BuildBody(d.body);
+          else
+            AttachCollider(d.collider);
+        } catch (const std::invalid_argument& e) {
+          // A shape the world refuses (a size or a scale of 0) is a fault of the data: say which object.
+          Behaviour* b = d.body ? static_cast<Behaviour*>(d.body) : d.collider;
+          std::string path;
+          for (const Transform* t = &b->transform(); t; t = t->parent())
+            path = t->gameObject()->name + (path.empty() ? "" : "/") + path;
+          throw LoadError("object '" + path + "': component '" + (b->type() ? b->type()->name : "?") + "': " + e.what());
+        }
       }
     }
   }
@@ -688,7 +699,14 @@ static TypeBuilder<T> ColliderFields(const char* name) {
   return RegisterType<T>(name).Field("isTrigger", &T::isTrigger).Field("center", &T::center).Field("rotation", &T::rotation);
 }
 
-void BoxCollider::Describe() { ColliderFields<BoxCollider>("BoxCollider").Field("size", &BoxCollider::size); }
+void BoxCollider::Describe() {
+  ColliderFields<BoxCollider>("BoxCollider").Field("size", [](BoxCollider& c, const Json& j, LoadContext& ctx) {
+    FieldReader<glm::vec3>::Read(j, c.size, ctx);
+    for (int i = 0; i < 3; ++i)
+      if (!(c.size[i] >= kMinSize && c.size[i] <= kMaxSize))
+        ctx.Fail("expected sizes from " + ShortNumber(kMinSize) + " to " + ShortNumber(kMaxSize) + ", got " + ShortDump(j));
+  });
+}
 void SphereCollider::Describe() { ColliderFields<SphereCollider>("SphereCollider").Field("radius", &SphereCollider::radius, kMinSize, kMaxSize); }
 void CapsuleCollider::Describe() {
   ColliderFields<CapsuleCollider>("CapsuleCollider").Field("radius", &CapsuleCollider::radius, kMinSize, kMaxSize).Field("height", &CapsuleCollider::height, 0, kMaxSize);
