@@ -121,7 +121,6 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       {{"--replay", "@s"}, "glassfall-record 1\nseed 5\n3 down 1e39 4\nend 9\n", "", 2, {"s.txt:3: expected X Y"}},
       {{"--replay", "@s"}, "glassfall-record 1\nseed -1\nend 9\n", "", 2, {"s.txt:2: seed needs a whole number"}},
       {{"--replay", "@s"}, "glassfall-record 1\nseed 5\n9 down 1 1\n4 up 1 1\nend 10\n", "", 2, {"s.txt:4: frames must increase"}},
-      {{"--replay", "@s"}, "glassfall-record 1\nseed 5\n3 down 1 1\n", "", 2, {"s.txt: the recording has no end"}},
       {{"--replay", "@s"}, "tap 1 2\n", "", 2, {"s.txt:1: not a recording"}},
       {{"--replay", "@s", "--autoplay"}, "", "", 2, {"--replay plays a recording alone"}},
       // Layouts: file, node, component and field.
@@ -231,6 +230,13 @@ TEST_F(CliTest, ARecordedBotRunReplaysToTheSameState) {
   Result b = Run({"--replay", rec});
   ASSERT_EQ(b.code, 0) << b.output;
   EXPECT_NE(b.output.find(hash), std::string::npos) << hash << "\n" << b.output;
+  // A run killed before its end left its input on disk: it still plays, to 600 frames past it.
+  std::string cut = text.substr(0, text.rfind("end "));
+  std::ofstream(dir / "cut.rec") << cut;
+  fs::remove_all(dir / "data");
+  Result k = Run({"--replay", (dir / "cut.rec").string()});
+  ASSERT_EQ(k.code, 0) << k.output;
+  EXPECT_NE(k.output.find("the recording has no end (was the run killed?)"), std::string::npos) << k.output;
   // A run without the taps ends elsewhere: the hash tells runs apart.
   std::string noTaps = text.substr(0, text.find('\n', text.find("seed")) + 1) + text.substr(text.rfind("end "));
   std::ofstream(dir / "quiet.rec") << noTaps;

@@ -39,6 +39,7 @@ Application::Application(AppOptions opts)
 }
 
 Application::~Application() {
+  EndRecording();  // a run ended by an error still says how long it was
   // Objects first (their destroy callbacks may still write the store), then the store.
   scene_.reset();
   PrefsStore::Close();
@@ -53,7 +54,7 @@ void Application::Init() {
     if (!opts_.seed) opts_.seed = (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
     record_ = std::make_unique<std::ofstream>(opts_.record);
     if (!*record_) throw std::runtime_error("cannot write the recording " + opts_.record);
-    *record_ << "glassfall-record 1\nseed " << *opts_.seed << "\n";
+    *record_ << "glassfall-record 1\nseed " << *opts_.seed << "\n" << std::flush;
   }
   if (opts_.seed) Random::Seed(*opts_.seed);
   Time::Reset();
@@ -172,11 +173,20 @@ void Application::RunSeconds(double gameSeconds) {
   while (!quit_ && Time::time + 1e-9 < end) Frame();
 }
 
+void Application::EndRecording() {
+  if (!record_) return;
+  *record_ << "end " << inputFrames_ << "\n";
+  record_->close();
+  if (record_->fail()) log::Error("cannot write the recording ", opts_.record);
+  record_.reset();
+}
+
 void Application::RecordPointer(bool pressed, glm::vec2 pos) {
   if (!record_ || (pressed == recPressed_ && (!pressed || pos == recPos_))) return;
   char line[96];
   std::snprintf(line, sizeof line, "%ld %s %.9g %.9g\n", inputFrames_, pressed ? "down" : "up", pos.x, pos.y);
-  *record_ << line;
+  // On disk at once: a run that crashes or is killed still leaves its input behind.
+  *record_ << line << std::flush;
   recPressed_ = pressed;
   recPos_ = pos;
 }
@@ -184,11 +194,7 @@ void Application::RecordPointer(bool pressed, glm::vec2 pos) {
 int Application::Run() {
   while (!quit_) Frame();
   LogPacing();
-  if (record_) {
-    *record_ << "end " << inputFrames_ << "\n";
-    record_->close();
-    if (record_->fail()) log::Error("cannot write the recording ", opts_.record);
-  }
+  EndRecording();
   if (!opts_.screenshot.empty()) Screenshot(opts_.screenshot);
   PrefsStore::Instance().Flush();
   return exitCode();

@@ -133,6 +133,7 @@ class Application {
   bool recPressed_ = false;
   glm::vec2 recPos_{0.f};
   void RecordPointer(bool pressed, glm::vec2 pos);
+  void EndRecording();
 };
 
 // A recorded run (--record): its seed, every pointer change with its frame, and its length.

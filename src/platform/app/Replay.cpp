@@ -4,9 +4,13 @@
 #include <sstream>
 
 #include "platform/app/Application.h"
+#include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
 namespace gf {
+namespace {
+constexpr long kTailFrames = 600;
+}
 
 Recording Recording::Load(const std::string& path) {
   std::string text;
@@ -57,7 +61,12 @@ Recording Recording::Load(const std::string& path) {
   }
   if (!header) throw ScriptError(path + ": not a recording (empty)");
   if (!seed) throw ScriptError(path + ": the recording has no seed");
-  if (!ended) throw ScriptError(path + ": the recording has no end (was the run killed?)");
+  if (!ended) {
+    // A run that was killed: play its input and a little beyond, to where it went wrong.
+    r.end = (r.events.empty() ? 0 : r.events.back().frame) + kTailFrames;
+    log::Warn(path, ": the recording has no end (was the run killed?); playing ", kTailFrames,
+              " frames past its last event");
+  }
   return r;
 }
 
