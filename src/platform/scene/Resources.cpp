@@ -418,7 +418,7 @@ std::vector<GameObject*> Resources::InstantiateScene(const std::string& path) {
   LoadContext ctx;
   ctx.file = file;
   const Json& j = *json;
-  if (!j.is_object()) ctx.Fail("a scene template must be an object with \"objects\", got " + j.dump());
+  if (!j.is_object()) ctx.Fail("a scene template must be an object with \"objects\", got " + ShortDump(j));
   for (auto& [k, v] : j.items()) {
     ctx.field = k;
     if (k != "objects" && k != "comment") ctx.Fail("unknown scene key");

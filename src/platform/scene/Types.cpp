@@ -161,16 +161,16 @@ std::string CheckBinding(const OperationBinding& b) {
     typeSeen = true;
     if (const OperationInfo* op = ti->FindOperation(b.operation)) {
       if (op->argument.empty()) {
-        if (!b.argument.is_null()) return "operation '" + b.operation + "' takes no argument, got " + b.argument.dump();
+        if (!b.argument.is_null()) return "operation '" + b.operation + "' takes no argument, got " + ShortDump(b.argument);
       } else if (b.argument.is_null()) {
         return "operation '" + b.operation + "' needs " + op->argument + " argument";
       } else if (!op->accepts(b.argument)) {
-        return "operation '" + b.operation + "' expects " + op->argument + " argument, got " + b.argument.dump();
+        return "operation '" + b.operation + "' expects " + op->argument + " argument, got " + ShortDump(b.argument);
       }
       return "";
     }
     if (ti->FindRoutine(b.operation)) {
-      if (!b.argument.is_null()) return "routine '" + b.operation + "' takes no argument, got " + b.argument.dump();
+      if (!b.argument.is_null()) return "routine '" + b.operation + "' takes no argument, got " + ShortDump(b.argument);
       return "";
     }
   }
@@ -180,7 +180,7 @@ std::string CheckBinding(const OperationBinding& b) {
 }
 
 void ReportBadArgument(const Behaviour& b, const std::string& op, const char* wanted, const Json& got) {
-  log::Error(b.name(), ": operation ", op, " expects ", wanted, " argument, got ", got.dump(), "; not called");
+  log::Error(b.name(), ": operation ", op, " expects ", wanted, " argument, got ", ShortDump(got), "; not called");
 }
 
 bool CallBinding(const OperationBinding& b, const std::string& who) {
@@ -250,7 +250,7 @@ static int Hex(char c) {
 
 void FieldReader<glm::vec4>::Read(const Json& j, glm::vec4& v, LoadContext& c) {
   if (j.is_array() && j.size() == 2 && j[0].is_string()) {  // ["#rrggbb", alpha]
-    if (!j[1].is_number()) c.Fail("expected [\"#rrggbb\", alpha], got " + j.dump());
+    if (!j[1].is_number()) c.Fail("expected [\"#rrggbb\", alpha], got " + ShortDump(j));
     Read(j[0], v, c);
     v.a = j[1].get<float>();
     return;
