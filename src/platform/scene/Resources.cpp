@@ -426,6 +426,7 @@ std::vector<GameObject*> Resources::InstantiateScene(const std::string& path) {
   ctx.field = "objects";
   if (!j.contains("objects") || !j["objects"].is_array()) ctx.Fail("expected an array of root objects");
   if (g_outer) ctx.Fail("a scene template cannot be nested in another template");
+  SessionScope session;  // the limits count over the whole scene
   scene->BeginBuild();
   try {
     BuildScope scope(b);
