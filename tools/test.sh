@@ -15,4 +15,6 @@ cmake -S . -B "$dir" -G Ninja -DGF_WERROR=ON "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp}"
-cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300
+(cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+# A few seconds of each fuzz target (a longer run by hand: docs/fuzzing.md).
+bash tools/fuzz.sh "${GF_FUZZ_SECONDS:-5}"

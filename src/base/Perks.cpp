@@ -51,7 +51,7 @@ void SetDefaultPerks() {
   for (const Cell& c : DefaultTable()) s.SetFloat(Key(c.cannon, static_cast<int>(c.perk)), c.value);
 }
 
-float Stored(int cannon, int perk) { return gf::PrefsStore::Instance().GetFloat(Key(cannon, perk), 0.f); }
+float Stored(int cannon, int perk) { return prefs::Get(keys::CannonPerk(cannon, perk)); }
 
 void Load(std::array<CannonPerks, kPerkCount>& table, int cannon) {
   for (int j = 0; j < kPerkCount; ++j) {

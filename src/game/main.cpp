@@ -1,9 +1,14 @@
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "game/Bot.h"
 #include "game/Game.h"
@@ -14,6 +19,7 @@
 #ifdef GF_HAVE_PRESENT
 #include "platform/present/ScenePresenter.h"
 #endif
+#include "platform/scene/StateHash.h"
 #include "platform/scene/Types.h"
 
 namespace {
@@ -21,7 +27,7 @@ namespace {
 void Usage(std::ostream& out) {
   out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
          "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n"
-         "                 [--autoplay] [--bot-ads] [--levels N] [--report FILE]\n"
+         "                 [--autoplay] [--bot-ads] [--levels N] [--report FILE] [--record FILE] [--replay FILE]\n"
          "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n"
          "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
 }
@@ -33,13 +39,10 @@ void Usage(std::ostream& out) {
 }
 
 bool ToDouble(const std::string& s, double& out) {
-  try {
-    size_t n = 0;
-    out = std::stod(s, &n);
-    return n == s.size();
-  } catch (...) {
-    return false;
-  }
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(out);
 }
 
 // "3,7,10-20": the layouts to check.
@@ -69,11 +72,17 @@ int main(int argc, char** argv) {
   std::string report;
   bool check = false;
   layoutcheck::Options checkOpts;
+  std::string replay;
+  std::set<std::string> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    // Every option but --assets and --set is given once: a second one would silently win.
+    if (a != "--assets" && a != "--set" && !given.insert(a).second) Bad("option " + a + " given twice");
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) Bad("option " + a + " needs a value");
-      return argv[++i];
+      std::string v = argv[++i];
+      if (v.empty()) Bad("option " + a + " needs a value, got an empty one");
+      return v;
     };
     if (a == "--headless") opts.headless = true;
     else if (a == "--realtime") opts.realtime = true;
@@ -87,10 +96,12 @@ int main(int argc, char** argv) {
       if (i + 1 < argc && argv[i + 1][0] != '-') opts.assetDirs.push_back(argv[++i]);
     } else if (a == "--only") checkOpts.only = ParseList(value());
     else if (a == "--save-solutions") checkOpts.saveSolutions = true;
+    else if (a == "--record") opts.record = value();
+    else if (a == "--replay") replay = value();
     else if (a == "--levels") {
       std::string v = value();
       double d = 0;
-      if (!ToDouble(v, d) || d < 1 || d != static_cast<int>(d)) Bad("--levels needs a whole number >= 1, got " + v);
+      if (!ToDouble(v, d) || d < 1 || d > 1e6 || d != std::floor(d)) Bad("--levels needs a whole number from 1 to 1000000, got " + v);
       levels = static_cast<int>(d);
     }
     else if (a == "--data-dir") opts.dataDir = value();
@@ -109,16 +120,16 @@ int main(int argc, char** argv) {
     }
     else if (a == "--seconds") {
       std::string v = value();
-      if (!ToDouble(v, opts.seconds) || opts.seconds < 0) Bad("--seconds needs a number of seconds >= 0, got " + v);
+      if (!ToDouble(v, opts.seconds) || opts.seconds < 0) Bad("--seconds needs a finite number of seconds >= 0, got " + v);
     } else if (a == "--seed") {
       std::string v = value();
-      try {
-        size_t n = 0;
-        opts.seed = std::stoull(v, &n);
-        if (n != v.size()) throw 0;
-      } catch (...) {
-        Bad("--seed needs a whole number, got " + v);
-      }
+      // strtoull reads "-1" as 2^64-1: only digits are a seed.
+      errno = 0;
+      char* end = nullptr;
+      unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
+      if (v.find_first_not_of("0123456789") != std::string::npos || errno == ERANGE || end != v.c_str() + v.size())
+        Bad("--seed needs a whole number from 0 to 18446744073709551615, got " + v);
+      opts.seed = seed;
     } else if (a == "--help" || a == "-h") {
       Usage(std::cout);
       return 0;
@@ -142,7 +153,14 @@ int main(int argc, char** argv) {
   }
   if (!checkOpts.only.empty() || checkOpts.saveSolutions) Bad("--only and --save-solutions go with --check-layouts");
 
+  if (!replay.empty() && (autoplay || !opts.script.empty() || opts.seed || !opts.record.empty()))
+    Bad("--replay plays a recording alone: not with --autoplay, --script, --seed or --record");
   try {
+    std::optional<gf::Recording> recording;
+    if (!replay.empty()) {
+      recording = gf::Recording::Load(replay);
+      opts.seed = recording->seed;
+    }
     auto app = MakeGame(opts);
     app->Init();
     std::unique_ptr<gf::AudioDevice> audio;
@@ -159,10 +177,16 @@ int main(int argc, char** argv) {
       audio->Open();
     }
     if (!opts.script.empty()) app->AddDriver(gf::ScriptDriver::FromFile(opts.script));
+    if (recording) app->AddDriver(std::make_unique<gf::ReplayDriver>(std::move(*recording)));
     if (autoplay) app->AddDriver(std::make_unique<Bot>(levels, report, true, botAds));
     else if (levels > 0 || !report.empty() || botAds) Bad("--levels, --report and --bot-ads go with --autoplay");
     app->LoadFirstScene();
     int code = app->Run();
+    if (!opts.record.empty() || !replay.empty()) {
+      char hash[32];
+      std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(gf::StateHash(app->scene())));
+      std::cout << "state hash " << hash << " after " << app->inputFrames() << " frames\n";
+    }
     if (audio) audio->Close();
     return code;
   } catch (const gf::SettingsError& e) {

@@ -1,8 +1,8 @@
 #include "level/UiManager.h"
 
 #include <algorithm>
-
 #include <cmath>
+#include <limits>
 
 #include "boosters/Boosters.h"
 #include "level/RemoteConfig.h"
@@ -83,12 +83,15 @@ Routine UiManager::ShowEndGame() {
 int UiManager::LevelReward() { return LevelReward(prefs::Get(keys::MultiplierTime) > 0); }
 
 int UiManager::LevelReward(bool multiplied) {
-  int base = 3 * prefs::Get(keys::LvlIncome);
+  double base = 3.0 * prefs::Get(keys::LvlIncome);
   if (multiplied) base *= 2;
-  float r = perks::ActiveBonus(Perk::gems) * static_cast<float>(base);
+  double r = perks::ActiveBonus(Perk::gems) * base;
   r *= GetCurTempPerkBonus(0);
   r *= prefs::Get(keys::DailyExtraGems);
-  return static_cast<int>(r);
+  // A failed level shows three times the reward: that too must fit an int.
+  constexpr double kMaxReward = std::numeric_limits<int>::max() / 3;
+  if (!(r >= 0)) return 0;
+  return static_cast<int>(std::min(r, kMaxReward));
 }
 
 std::pair<float, float> UiManager::BoosterProgress(int n) {
@@ -165,8 +168,7 @@ Routine UiManager::AddGems(int AddAmount, int ShowAmount) {
     co_await NextFrame{};
   }
   if (Win) Win->SetRewardLabel(ShowAmount);
-  int gems = prefs::Get(keys::Gems) + AddAmount;
-  prefs::Set(keys::Gems, gems);
+  int gems = prefs::Add(keys::Gems, AddAmount);
   if (Hud) Hud->SetGems(gems);
 }
 
@@ -305,7 +307,7 @@ void UiManager::LoadNextLevel() {
 void UiManager::Callback_LoadNextLevel() {
   log::Info("Callback_LoadNextLevel");
   if (Background::Instance) Background::Instance->ChangeBackground();
-  prefs::Set(keys::CurLevel, prefs::Get(keys::CurLevel) + 1);
+  prefs::Add(keys::CurLevel, 1);
   SceneManager::LoadScene(SceneManager::ActiveName());
 }
 

@@ -47,7 +47,7 @@ void Obstacle::Update() {
 
 void Obstacle::Describe() {
   RegisterType<Obstacle>("Obstacle")
-      .Field("RotationSpeed", &Obstacle::RotationSpeed)
+      .Field("RotationSpeed", &Obstacle::RotationSpeed, -1e5, 1e5)  // degrees a second
       .Field("CurLayer", &Obstacle::CurLayer)
       .Field("PrevLayer", &Obstacle::PrevLayer)
       .Field("DisableColliderByZ", &Obstacle::DisableColliderByZ)
@@ -99,7 +99,7 @@ void Obstacle_Mover::Describe() {
   RegisterType<Obstacle_Mover>("Obstacle_Mover")
       .Field("_root", &Obstacle_Mover::_root)
       .Field("_offset", &Obstacle_Mover::_offset)
-      .Field("_moveSpeed", &Obstacle_Mover::_moveSpeed);
+      .Field("_moveSpeed", &Obstacle_Mover::_moveSpeed, -1e3, 1e3);
 }
 
 void OutObstacle::Awake() {

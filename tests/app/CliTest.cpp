@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -43,7 +45,8 @@ class CliTest : public ::testing::Test {
   }
 
   Result Run(std::vector<std::string> args) {
-    std::string cmd = std::string(GF_GLASSFALL_BIN) + " --headless --data-dir " + (dir / "data").string();
+    std::string cmd = std::string(GF_GLASSFALL_BIN) + " --headless";
+    if (std::find(args.begin(), args.end(), "--data-dir") == args.end()) cmd += " --data-dir " + (dir / "data").string();
     for (auto& a : args) cmd += " '" + a + "'";
     cmd += " 2>&1";
     Result r;
@@ -64,34 +67,112 @@ class CliTest : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(CliTest, BadOptionsPrintUsageAndExitTwo) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"}, {"--seconds", "soon"}, {"--seed"},
-                                        {"--levels", "3"}}) {
+// Every bad option, script and layout a player or a maker can hand the game: the exit code
+// and where the message says the fault is. Nothing may crash, hang or pass as success.
+TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
+  struct Case {
+    std::vector<std::string> args;  // "@s" is a script holding `script`; "@l" runs `layout` as Level_0
+    std::string script;
+    std::string layout;  // the children of Level_0
+    int code;
+    std::vector<std::string> says;
+  };
+  const std::string usage = "usage: glassfall";
+  auto obstacle = [](const std::string& fields) {
+    return R"([{"name":"Spin","components":[{"type":"Obstacle",)" + fields + "}]}]";
+  };
+  const std::vector<Case> cases = {
+      // Options.
+      {{"--bogus"}, "", "", 2, {"unknown option --bogus", usage}},
+      {{"--seconds", "soon"}, "", "", 2, {"--seconds needs", usage}},
+      {{"--seconds", "nan"}, "", "", 2, {"--seconds needs a finite number"}},
+      {{"--seconds", "inf"}, "", "", 2, {"--seconds needs a finite number"}},
+      {{"--seconds", "1", "--seconds", "2"}, "", "", 2, {"option --seconds given twice"}},
+      {{"--seed"}, "", "", 2, {"option --seed needs a value", usage}},
+      {{"--seed", "-1"}, "", "", 2, {"--seed needs a whole number", "got -1"}},
+      {{"--seed", "18446744073709551616"}, "", "", 2, {"--seed needs a whole number"}},
+      {{"--levels", "3"}, "", "", 2, {"--levels, --report and --bot-ads go with --autoplay"}},
+      {{"--data-dir", ""}, "", "", 2, {"option --data-dir needs a value, got an empty one"}},
+      {{"--data-dir", "/tmp", "--data-dir", "/tmp"}, "", "", 2, {"option --data-dir given twice"}},
+      {{"--script", "@s", "--script", "@s"}, "wait-frames 1\n", "", 2, {"option --script given twice"}},
+      {{"--script", "@dir"}, "", "", 2, {"cannot read script"}},
+      {{"--script", "@missing"}, "", "", 2, {"cannot read script"}},
+      // Scripts: file and line.
+      {{"--script", "@s"}, "wait-frames 2\n# fine\nfly-away 3\n", "", 2, {"s.txt:3: unknown command 'fly-away'"}},
+      {{"--script", "@s"}, "set-pref CurLevel int many\n", "", 2, {"s.txt:1: set-pref int needs a 32-bit integer"}},
+      {{"--script", "@s"}, "set-pref CurLevel int 2147483648\n", "", 2, {"s.txt:1: set-pref int"}},
+      {{"--script", "@s"}, "\nset-pref Speed float 1e39\n", "", 2, {"s.txt:2: set-pref float needs a finite"}},
+      {{"--script", "@s"}, "set-pref Speed float nan\n", "", 2, {"s.txt:1: set-pref float"}},
+      {{"--script", "@s"}, "tap 1e39 10\n", "", 2, {"s.txt:1: tap needs X Y"}},
+      {{"--script", "@s"}, "tap 1e-40 10\n", "", 2, {"s.txt:1: tap needs X Y"}},
+      {{"--script", "@s"}, "hold 1e39 10 1\n", "", 2, {"s.txt:1: hold needs X Y"}},
+      {{"--script", "@s"}, "hold 10 10 1e39\n", "", 2, {"s.txt:1: hold needs seconds"}},
+      {{"--script", "@s"}, "wait-frames 9223372036854775807\n", "", 2, {"s.txt:1: wait-frames needs a whole number"}},
+      {{"--script", "@s"}, "wait-frames 99999999999999999999\n", "", 2, {"s.txt:1: wait-frames"}},
+      {{"--script", "@s"}, "wait-seconds 1e300\n", "", 2, {"s.txt:1: wait-seconds needs seconds"}},
+      {{"--script", "@s"}, "load-scene 4294967296\n", "", 2, {"s.txt:1: load-scene needs a scene name or a build index"}},
+      {{"--script", "@s"}, "load-scene -1\n", "", 2, {"s.txt:1: load-scene"}},
+      {{"--script", "@s"}, "load-scene 77\n", "", 2, {"s.txt:1: load-scene: no scene with build index 77"}},
+      {{"--script", "@s"}, "quit 256\n", "", 2, {"s.txt:1: quit takes an exit code from 0 to 255"}},
+      {{"--script", "@s"}, "quit -1\n", "", 2, {"s.txt:1: quit"}},
+      {{"--script", "@s"}, "wait-frames 1\ndump-state /dev/full\n", "", 1, {"s.txt:2: dump-state: cannot write /dev/full"}},
+      {{"--script", "@s"}, "dump-prefs /nonexistent/dir/p.json\n", "", 1, {"s.txt:1: dump-prefs: cannot write"}},
+      // Recordings.
+      {{"--replay", "@s"}, "glassfall-record 1\nseed 5\n3 down 1e39 4\nend 9\n", "", 2, {"s.txt:3: expected X Y"}},
+      {{"--replay", "@s"}, "glassfall-record 1\nseed -1\nend 9\n", "", 2, {"s.txt:2: seed needs a whole number"}},
+      {{"--replay", "@s"}, "glassfall-record 1\nseed 5\n9 down 1 1\n4 up 1 1\nend 10\n", "", 2, {"s.txt:4: frames must increase"}},
+      {{"--replay", "@s"}, "tap 1 2\n", "", 2, {"s.txt:1: not a recording"}},
+      {{"--replay", "@s", "--autoplay"}, "", "", 2, {"--replay plays a recording alone"}},
+      // Layouts: file, node, component and field.
+      {{"@l"}, "", obstacle(R"("RotationSpeed":"fast")"), 1,
+       {"Level_0.json: node 'Level_0/Spin': component 'Obstacle': field 'RotationSpeed'"}},
+      {{"@l"}, "", obstacle(R"("RotationSpeed":1e308)"), 1,
+       {"Level_0.json: node 'Level_0/Spin': component 'Obstacle': field 'RotationSpeed': expected a finite number"}},
+      {{"@l"}, "", obstacle(R"("RotationSpeed":1e30)"), 1, {"field 'RotationSpeed': expected a number from -100000 to 100000"}},
+      {{"@l"}, "", obstacle(R"("RotationSpeed":1e400)"), 1, {"Level_0.json:1: not valid JSON", "number overflow"}},
+      {{"@l"}, "", R"([{"name":"C","tag":"Cylindr"}])", 1, {"Level_0.json: node 'Level_0/C': field 'tag': unknown tag \"Cylindr\""}},
+      {{"@l"}, "", R"([{"name":"C","components":[{"type":"Cylinderr"}]}])", 1,
+       {"node 'Level_0/C': component 'Cylinderr': unknown behaviour"}},
+      {{"@l"}, "", R"([{"name":12}])", 1, {"Level_0.json: node 'Level_0': field 'name': expected a string, got 12"}},
+      {{"@l"}, "", R"([{"name":"P","position":[0,-1e308,0]}])", 1, {"node 'Level_0/P': field 'position': expected a finite"}},
+      {{"@l"}, "", R"([{"name":"P","rotation":[1e308,0,0]}])", 1, {"node 'Level_0/P': field 'rotation'"}},
+      {{"@l"}, "", R"([{"name":"P","scale":[1,1e308,1]}])", 1, {"node 'Level_0/P': field 'scale'"}},
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"SphereCollider","radius":0}]}])", 1,
+       {"node 'Level_0/B': component 'SphereCollider': field 'radius': expected a number from 0.0001 to 10000, got 0"}},
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"CylinderCollider","radius":-1}]}])", 1,
+       {"component 'CylinderCollider': field 'radius'", "got -1"}},
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"Rigidbody","mass":0}]}])", 1,
+       {"node 'Level_0/B': component 'Rigidbody': field 'mass': expected a number from 1e-06"}},
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"Rigidbody","mass":-5}]}])", 1, {"field 'mass'", "got -5"}},
+      {{"@l"}, "", R"([{"name":"S","template":"Levels/Level_0"}])", 1, {"template 'Levels/Level_0' instantiates itself"}},
+      // Found by the layout fuzzer: the physics world refused it only at the first step, nameless.
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"Rigidbody","angularDrag":5.2}]}])", 1,
+       {"node 'Level_0/B': component 'Rigidbody': field 'angularDrag': expected a number from 0 to 1"}},
+      {{"@l"}, "", R"([{"name":"B","components":[{"type":"BoxCollider","size":[1,0,1]}]}])", 1,
+       {"node 'Level_0/B': component 'BoxCollider': field 'size': expected sizes from 0.0001 to 10000"}},
+      {{"@l"}, "", R"([{"name":"B","scale":[1,0,1],"components":[{"type":"BoxCollider"}]}])", 1,
+       {"object 'Level_0/B': component 'BoxCollider':", "box half extent y must be positive"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "data");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+      if (a == "@s") args.push_back(Write("s.txt", c.script));
+      else if (a == "@dir") args.push_back(dir.string());
+      else if (a == "@missing") args.push_back((dir / "nothing.txt").string());
+      else if (a == "@l") {
+        Write("assets/Levels/Level_0.json", R"({"name":"Level_0","children":)" + c.layout + "}");
+        for (const std::string& b : {std::string("--assets"), (dir / "assets").string(), std::string("--seconds"), std::string("1")})
+          args.push_back(b);
+      } else {
+        args.push_back(a);
+      }
+    }
+    std::string what = c.args[0] + " " + c.script + c.layout;
     Result r = Run(args);
-    EXPECT_EQ(r.code, 2) << args[0] << "\n" << r.output;
-    EXPECT_NE(r.output.find("usage: glassfall"), std::string::npos) << r.output;
+    EXPECT_EQ(r.code, c.code) << what << "\n" << r.output;
+    for (const std::string& m : c.says) EXPECT_NE(r.output.find(m), std::string::npos) << what << "\n" << r.output;
   }
-}
-
-TEST_F(CliTest, ScriptErrorsNameTheirLineAndExitTwo) {
-  std::string s = Write("bad.txt", "wait-frames 2\n# fine\nfly-away 3\n");
-  Result r = Run({"--script", s});
-  EXPECT_EQ(r.code, 2) << r.output;
-  EXPECT_NE(r.output.find("bad.txt:3: unknown command 'fly-away'"), std::string::npos) << r.output;
-  s = Write("bad2.txt", "set-pref CurLevel int many\n");
-  r = Run({"--script", s});
-  EXPECT_EQ(r.code, 2) << r.output;
-  EXPECT_NE(r.output.find("bad2.txt:1:"), std::string::npos) << r.output;
-}
-
-TEST_F(CliTest, ABrokenLayoutIsARunTimeErrorNamingFileNodeAndField) {
-  Write("assets/Levels/Level_0.json",
-        R"({"name":"Level_0","children":[{"name":"Spin","components":[{"type":"Obstacle","RotationSpeed":"fast"}]}]})");
-  Result r = Run({"--assets", (dir / "assets").string(), "--seconds", "1"});
-  EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("Level_0.json: node 'Level_0/Spin': component 'Obstacle': field 'RotationSpeed'"),
-            std::string::npos)
-      << r.output;
 }
 
 TEST_F(CliTest, LevelNumberRestartAndAWinAtTheOneSecondMark) {
@@ -124,18 +205,6 @@ TEST_F(CliTest, LevelNumberRestartAndAWinAtTheOneSecondMark) {
   EXPECT_NEAR(Json("s3.json")["time"].get<double>(), 1.05, 0.02);
 }
 
-TEST_F(CliTest, AnUnknownTagOrBehaviourIsRefused) {
-  Write("assets/Levels/Level_0.json", R"({"name":"Level_0","children":[{"name":"C","tag":"Cylindr"}]})");
-  Result r = Run({"--assets", (dir / "assets").string(), "--seconds", "1"});
-  EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("Level_0.json: node 'Level_0/C': field 'tag': unknown tag \"Cylindr\""), std::string::npos)
-      << r.output;
-  Write("assets/Levels/Level_0.json", R"({"name":"Level_0","children":[{"name":"C","components":[{"type":"Cylinderr"}]}]})");
-  r = Run({"--assets", (dir / "assets").string(), "--seconds", "1"});
-  EXPECT_EQ(r.code, 1) << r.output;
-  EXPECT_NE(r.output.find("node 'Level_0/C': component 'Cylinderr': unknown behaviour"), std::string::npos) << r.output;
-}
-
 TEST_F(CliTest, AFailedExpectationExitsThree) {
   std::string s = Write("e.txt", "wait-frames 2\nexpect-text CurLevelText Level 7\n");
   Result r = Run({"--script", s});
@@ -143,6 +212,38 @@ TEST_F(CliTest, AFailedExpectationExitsThree) {
   EXPECT_NE(r.output.find("'CurLevelText' reads \"Level 1\", expected \"Level 7\""), std::string::npos) << r.output;
   s = Write("p.txt", "wait-frames 2\npress NoSuchButton\n");
   EXPECT_EQ(Run({"--script", s}).code, 3);
+}
+
+// A bug report is a file: a recorded bot run played back in a fresh data folder ends in the
+// same state, hash for hash.
+TEST_F(CliTest, ARecordedBotRunReplaysToTheSameState) {
+  std::string rec = (dir / "run.rec").string();
+  Result a = Run({"--autoplay", "--levels", "2", "--record", rec});
+  ASSERT_EQ(a.code, 0) << a.output;
+  size_t at = a.output.find("state hash ");
+  ASSERT_NE(at, std::string::npos) << a.output;
+  std::string hash = a.output.substr(at, a.output.find('\n', at) - at);
+  std::ifstream f(rec);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" down "), std::string::npos) << "the bot's taps are in the recording";
+  fs::remove_all(dir / "data");
+  Result b = Run({"--replay", rec});
+  ASSERT_EQ(b.code, 0) << b.output;
+  EXPECT_NE(b.output.find(hash), std::string::npos) << hash << "\n" << b.output;
+  // A run killed before its end left its input on disk: it still plays, to 600 frames past it.
+  std::string cut = text.substr(0, text.rfind("end "));
+  std::ofstream(dir / "cut.rec") << cut;
+  fs::remove_all(dir / "data");
+  Result k = Run({"--replay", (dir / "cut.rec").string()});
+  ASSERT_EQ(k.code, 0) << k.output;
+  EXPECT_NE(k.output.find("the recording has no end (was the run killed?)"), std::string::npos) << k.output;
+  // A run without the taps ends elsewhere: the hash tells runs apart.
+  std::string noTaps = text.substr(0, text.find('\n', text.find("seed")) + 1) + text.substr(text.rfind("end "));
+  std::ofstream(dir / "quiet.rec") << noTaps;
+  fs::remove_all(dir / "data");
+  Result c = Run({"--replay", (dir / "quiet.rec").string()});
+  ASSERT_EQ(c.code, 0) << c.output;
+  EXPECT_EQ(c.output.find(hash), std::string::npos) << c.output;
 }
 
 TEST_F(CliTest, ScreenshotsAreWrittenHeadless) {

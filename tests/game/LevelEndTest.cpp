@@ -2,8 +2,10 @@
 // reward, the gems multiplier and the fail sequence.
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <ostream>
 
+#include "level/SpinWheel.h"
 #include "level/ReviveWindow.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/SceneManager.h"
@@ -473,3 +475,60 @@ TEST_F(LevelEndNoAdsTest, WithoutAnAdReadyTheRewardControlsChangeNothing) {
   for (std::string line; std::getline(f, line);)
     EXPECT_EQ(line.find("\"Show\""), std::string::npos) << line;
 }
+
+// Hand-edited or damaged stores: a balance or a level number at the edge saturates, a factor out
+// of range is clamped and a non-finite one reads as its default, each with one log line naming
+// the key. Nothing wraps to a negative balance or a negative level.
+struct EdgeCase {
+  std::vector<std::pair<std::string, int>> ints;
+  std::vector<std::pair<std::string, float>> floats;
+  int gems;             // after the win
+  int levelAfterNext;   // CurLevel once the next level is loaded
+  std::string label;    // CurLevelText while playing
+  std::string logged;   // a warning naming the key; empty: none
+};
+class StoreEdgeTest : public LevelEndTest, public ::testing::WithParamInterface<EdgeCase> {
+ protected:
+  void Prepare() override {
+    LevelEndTest::Prepare();
+    // Spun today: the day-long bonuses hold, so a stored "DailyExtraGems" is really read.
+    Prefs().SetInt("DateOfPrevSpin", SpinWheel::Today());
+    for (auto& [k, v] : GetParam().ints) Prefs().SetInt(k, v);
+    for (auto& [k, v] : GetParam().floats) Prefs().SetFloat(k, v);
+  }
+  gf::log::Capture capture;
+};
+TEST_P(StoreEdgeTest, NothingWrapsAndTheKeyIsNamedOnce) {
+  const EdgeCase& c = GetParam();
+  StartEmptied();
+  EXPECT_EQ(TextOf("CurLevelText"), c.label);
+  ASSERT_TRUE(RunUntilTrue([&] { return Shown("GemsForTheLevel"); }));
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), c.gems);
+  EXPECT_EQ(TextOf("GemsTotal"), std::to_string(c.gems));
+  Ui()->LoadNextLevel();
+  Frames(2);
+  EXPECT_EQ(Prefs().GetInt("CurLevel", 0), c.levelAfterNext);
+  if (!c.logged.empty()) {
+    int n = 0;
+    for (const std::string& l : capture.Lines()) n += l.find(c.logged) != std::string::npos;
+    EXPECT_EQ(n, 1) << c.logged;
+  }
+}
+constexpr int kMax = 2147483647;
+INSTANTIATE_TEST_SUITE_P(
+    Edges, StoreEdgeTest,
+    ::testing::Values(
+        EdgeCase{{{"Gems", kMax}}, {}, kMax, 2, "Level 1", ""},
+        EdgeCase{{{"Gems", kMax - 100}}, {}, kMax, 2, "Level 1", ""},
+        EdgeCase{{{"CurLevel", kMax}}, {}, 300, kMax, "Level 2147483647", ""},
+        EdgeCase{{{"CurLevel", -2147483647 - 1}}, {}, 300, 2, "Level 1",
+                 "prefs key \"CurLevel\" holds -2147483648, outside 1..2147483647; reading 1"},
+        EdgeCase{{{"Gems", -5}}, {}, 300, 2, "Level 1", "\"Gems\" holds -5"},
+        EdgeCase{{{"Gems", 12345}, {"LvlIncome", kMax}}, {}, 12345 + 30000000, 2, "Level 1",
+                 "\"LvlIncome\" holds 2147483647, outside 0..10000000"},
+        EdgeCase{{{"Gems", 12345}}, {{"DailyExtraGems", std::numeric_limits<float>::infinity()}}, 12645, 2, "Level 1",
+                 "\"DailyExtraGems\" holds inf, not a finite number; reading the default 1"},
+        EdgeCase{{{"Gems", 12345}}, {{"DailyExtraGems", 3e38f}}, 12345 + 30000, 2, "Level 1", "\"DailyExtraGems\" holds 3e+38"},
+        EdgeCase{{{"Gems", 12345}}, {{"DailyExtraGems", -2.f}}, 12345, 2, "Level 1", "\"DailyExtraGems\""},
+        EdgeCase{{}, {{"MultiplierTime", std::numeric_limits<float>::infinity()}}, 300, 2, "Level 1",
+                 "\"MultiplierTime\" holds inf"}));

@@ -274,3 +274,32 @@ TEST(PerkText, NumbersHaveAtMostSevenDigitsAndNoTrailingZeros) {
                         {-0.f, "0"},            {1234567.f, "1234567"}, {0.125f, "0.125"}};
   for (const Case& c : cases) EXPECT_EQ(perks::Number(c.value), c.text) << c.value;
 }
+
+// A damaged store with absurd perk values: the level still starts and fires finite balls; each
+// key read out of range is named once.
+class AbsurdPerksTest : public PerksTest {
+ protected:
+  void Prepare() override {
+    for (int cannon : {0, 1})
+      for (int j = 0; j < kPerkCount; ++j)
+        floats["Cannon" + std::to_string(cannon) + "Perk" + std::to_string(j)] = j % 2 ? -3e38f : 3e38f;
+    ints["PerksDefaultSet_1"] = 1;
+    cannon = 1;
+    PerksTest::Prepare();
+  }
+  gf::log::Capture capture;
+};
+TEST_F(AbsurdPerksTest, TheLevelPlaysAndTheKeysAreNamed) {
+  StartPlay();
+  StepUntil(0.5);
+  TapEvery(20, 4);
+  Steps(60);
+  ASSERT_GT(shots, 0);
+  for (const Spawn& s : spawns) {
+    EXPECT_TRUE(std::isfinite(s.position.x) && std::isfinite(s.scale.x)) << s.position.x << " " << s.scale.x;
+    if (GameObject* b = s.ball.Get()) {
+      EXPECT_TRUE(std::isfinite(b->transform().position().z));
+    }
+  }
+  EXPECT_EQ(capture.Count("prefs key \"Cannon1Perk1\" holds -3e+38, outside -0.9..100; reading -0.9"), 1);
+}

@@ -24,7 +24,7 @@ struct Where {
 };
 
 void ExpectObject(const Json& j, std::initializer_list<const char*> keys, const Where& w) {
-  if (!j.is_object()) w.Fail("expected an object, got " + j.dump());
+  if (!j.is_object()) w.Fail("expected an object, got " + ShortDump(j));
   for (auto& [k, v] : j.items()) {
     if (k == "comment") continue;
     bool known = false;
@@ -40,16 +40,16 @@ void ExpectObject(const Json& j, std::initializer_list<const char*> keys, const 
 float Number(const Json& o, const char* key, float fallback, const Where& w) {
   if (!o.contains(key)) return fallback;
   const Json& v = o[key];
-  if (!v.is_number()) w.At(key).Fail("expected a number, got " + v.dump());
+  if (!v.is_number()) w.At(key).Fail("expected a number, got " + ShortDump(v));
   float f = v.get<float>();
-  if (!std::isfinite(f)) w.At(key).Fail("expected a finite number, got " + v.dump());
+  if (!std::isfinite(f)) w.At(key).Fail("expected a finite number, got " + ShortDump(v));
   return f;
 }
 
 bool Flag(const Json& o, const char* key, bool fallback, const Where& w) {
   if (!o.contains(key)) return fallback;
   const Json& v = o[key];
-  if (!v.is_boolean()) w.At(key).Fail("expected true or false, got " + v.dump());
+  if (!v.is_boolean()) w.At(key).Fail("expected true or false, got " + ShortDump(v));
   return v.get<bool>();
 }
 
@@ -59,7 +59,7 @@ std::string String(const Json& o, const char* key, const Where& w, bool required
     return {};
   }
   const Json& v = o[key];
-  if (!v.is_string()) w.At(key).Fail("expected a string, got " + v.dump());
+  if (!v.is_string()) w.At(key).Fail("expected a string, got " + ShortDump(v));
   return v.get<std::string>();
 }
 
@@ -67,18 +67,18 @@ const Json& Array(const Json& o, const char* key, const Where& w) {
   static const Json kEmpty = Json::array();
   if (!o.contains(key)) return kEmpty;
   const Json& v = o[key];
-  if (!v.is_array()) w.At(key).Fail("expected an array, got " + v.dump());
+  if (!v.is_array()) w.At(key).Fail("expected an array, got " + ShortDump(v));
   return v;
 }
 
 float Tangent(const Json& j, const Where& w) {
   if (j.is_string() && j.get<std::string>() == kStep) return std::numeric_limits<float>::infinity();
-  if (!j.is_number()) w.Fail("expected a tangent (a number or \"step\"), got " + j.dump());
+  if (!j.is_number()) w.Fail("expected a tangent (a number or \"step\"), got " + ShortDump(j));
   return j.get<float>();
 }
 
 AnimationCurve ReadCurve(const Json& j, const Where& w) {
-  if (!j.is_array()) w.Fail("expected an array of keys [[time, value], ...], got " + j.dump());
+  if (!j.is_array()) w.Fail("expected an array of keys [[time, value], ...], got " + ShortDump(j));
   struct Key {
     Keyframe k;
     bool linear;
@@ -89,7 +89,7 @@ AnimationCurve ReadCurve(const Json& j, const Where& w) {
     const Json& e = j[i];
     Where kw = w.At(i);
     bool shape = e.is_array() && (e.size() == 2 || e.size() == 4) && e[0].is_number() && e[1].is_number();
-    if (!shape) kw.Fail("expected [time, value] or [time, value, inTangent, outTangent], got " + e.dump());
+    if (!shape) kw.Fail("expected [time, value] or [time, value, inTangent, outTangent], got " + ShortDump(e));
     Key key{{e[0].get<float>(), e[1].get<float>(), 0, 0}, e.size() == 2, i};
     if (!std::isfinite(key.k.time) || !std::isfinite(key.k.value)) kw.Fail("time and value must be finite");
     if (!key.linear) {
@@ -135,7 +135,7 @@ AnimationClip ReadClip(const Json& j, const std::string& stateName, const Where&
   if (j.contains("curves")) {
     const Json& cs = j["curves"];
     Where cw = w.At("curves");
-    if (!cs.is_object()) cw.Fail("expected an object of property: curve, got " + cs.dump());
+    if (!cs.is_object()) cw.Fail("expected an object of property: curve, got " + ShortDump(cs));
     for (auto& [prop, curve] : cs.items()) clip.curves.emplace(prop, ReadCurve(curve, cw.At(prop)));
   }
   const Json& events = Array(j, "events", w);

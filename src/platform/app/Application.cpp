@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "platform/core/Log.h"
@@ -37,6 +39,7 @@ Application::Application(AppOptions opts)
 }
 
 Application::~Application() {
+  EndRecording();  // a run ended by an error still says how long it was
   // Objects first (their destroy callbacks may still write the store), then the store.
   scene_.reset();
   PrefsStore::Close();
@@ -46,6 +49,13 @@ Application::~Application() {
 void Application::Init() {
   if (!opts_.logFile.empty()) log::SetFile(opts_.logFile);
   log::SetVerbose(opts_.verbose);
+  if (!opts_.record.empty()) {
+    // A recording always has a seed, so it can be played back.
+    if (!opts_.seed) opts_.seed = (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
+    record_ = std::make_unique<std::ofstream>(opts_.record);
+    if (!*record_) throw std::runtime_error("cannot write the recording " + opts_.record);
+    *record_ << "glassfall-record 1\nseed " << *opts_.seed << "\n" << std::flush;
+  }
   if (opts_.seed) Random::Seed(*opts_.seed);
   Time::Reset();
   Paths::SetDataDir(opts_.dataDir.empty() ? Paths::DefaultDataDir() : opts_.dataDir);
@@ -96,6 +106,8 @@ void Application::Frame() {
     pressed = scriptedPressed_;
     pos = scriptedPos_;
   }
+  RecordPointer(pressed, pos);
+  ++inputFrames_;
   if (ev.screenshotKey) {
     auto path = Paths::DataDir() / ("screenshot-" + std::to_string(Time::frameCount) + ".png");
     if (Screenshot(path.string())) log::Info("screenshot saved to ", path.string());
@@ -161,9 +173,28 @@ void Application::RunSeconds(double gameSeconds) {
   while (!quit_ && Time::time + 1e-9 < end) Frame();
 }
 
+void Application::EndRecording() {
+  if (!record_) return;
+  *record_ << "end " << inputFrames_ << "\n";
+  record_->close();
+  if (record_->fail()) log::Error("cannot write the recording ", opts_.record);
+  record_.reset();
+}
+
+void Application::RecordPointer(bool pressed, glm::vec2 pos) {
+  if (!record_ || (pressed == recPressed_ && (!pressed || pos == recPos_))) return;
+  char line[96];
+  std::snprintf(line, sizeof line, "%ld %s %.9g %.9g\n", inputFrames_, pressed ? "down" : "up", pos.x, pos.y);
+  // On disk at once: a run that crashes or is killed still leaves its input behind.
+  *record_ << line << std::flush;
+  recPressed_ = pressed;
+  recPos_ = pos;
+}
+
 int Application::Run() {
   while (!quit_) Frame();
   LogPacing();
+  EndRecording();
   if (!opts_.screenshot.empty()) Screenshot(opts_.screenshot);
   PrefsStore::Instance().Flush();
   return exitCode();

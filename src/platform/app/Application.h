@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@ struct AppOptions {
     std::string key, value, option;  // option: the command-line option that gave it
   };
   std::vector<Setting> settings;
+  std::string record;                       // write the seed and every pointer change here
 };
 
 // Where pointer input and pictures come from: a window, an offscreen surface, or nothing.
@@ -97,6 +99,8 @@ class Application {
   // Scripted pointer: held state for the coming frames (replaces the window's pointer).
   void SetScriptedPointer(bool pressed, glm::vec2 pos);
   void ClearScriptedPointer() { scripted_ = false; }
+  // Frames whose input has been read so far: the clock of a recording.
+  long inputFrames() const { return inputFrames_; }
 
   // Esc: the game closes its open panel and returns true; otherwise the run ends.
   std::function<bool()> onEscape;
@@ -124,6 +128,41 @@ class Application {
   double deadline_ = 0;
   double lastPaced_ = 0;
   std::vector<float> intervals_;  // between paced frames, for the closing line
+  long inputFrames_ = 0;
+  std::unique_ptr<std::ofstream> record_;
+  bool recPressed_ = false;
+  glm::vec2 recPos_{0.f};
+  void RecordPointer(bool pressed, glm::vec2 pos);
+  void EndRecording();
+};
+
+// A recorded run (--record): its seed, every pointer change with its frame, and its length.
+//   glassfall-record 1
+//   seed 12345
+//   <frame> down|up <x> <y>
+//   end <frames>
+struct Recording {
+  struct Event {
+    long frame;
+    bool pressed;
+    glm::vec2 pos;
+  };
+  std::uint64_t seed = 0;
+  std::vector<Event> events;
+  long end = 0;
+  // Throws ScriptError "FILE:LINE: message".
+  static Recording Load(const std::string& path);
+};
+
+// Plays a recording back through the pointer and ends the run where the recording ended.
+class ReplayDriver : public FrameDriver {
+ public:
+  explicit ReplayDriver(Recording r) : rec_(std::move(r)) {}
+  bool BeforeFrame(Application& app) override;
+
+ private:
+  Recording rec_;
+  size_t next_ = 0;
 };
 
 // The automation script: one command a line (see docs/automation.md).
@@ -134,6 +173,7 @@ class ScriptDriver : public FrameDriver {
     std::string name;
     std::vector<std::string> args;
     std::string rest;  // everything after the name (texts with spaces)
+    std::vector<double> nums;  // the numeric arguments, checked when parsed
   };
   // Throws std::runtime_error "FILE:LINE: message" on a bad script.
   static std::vector<Command> Parse(const std::string& text, const std::string& file);

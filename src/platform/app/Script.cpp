@@ -1,4 +1,8 @@
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -29,29 +33,39 @@ const std::map<std::string, Arity>& Commands() {
   return m;
 }
 
-bool ParseDouble(const std::string& s, double& out) {
-  try {
-    size_t n = 0;
-    out = std::stod(s, &n);
-    return n == s.size() && std::isfinite(out);
-  } catch (...) {
-    return false;
-  }
+// Numbers a float holds as written: no infinity, no NaN, nothing that over- or underflows it
+// (1e39 and 1e-40 are refused, not turned into inf or a denormal).
+bool ParseFloat(const std::string& s, double& out) {
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  float f = std::strtof(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(f)) return false;
+  out = f;
+  return true;
 }
 bool ParseLong(const std::string& s, long& out) {
-  try {
-    size_t n = 0;
-    out = std::stol(s, &n);
-    return n == s.size();
-  } catch (...) {
-    return false;
-  }
+  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtol(s.c_str(), &end, 10);
+  return end == s.c_str() + s.size() && errno != ERANGE;
 }
+bool ParseInRange(const std::string& s, long lo, long hi, long& out) { return ParseLong(s, out) && out >= lo && out <= hi; }
 
-void WriteJson(const std::string& path, const nlohmann::json& j) {
+// Long enough for any test, short enough that a deadline computed from it cannot overflow.
+constexpr double kMaxWaitSeconds = 1e7;
+constexpr long kMaxWaitFrames = 1000000000L;
+
+// Empty on success, else why not.
+std::string WriteJson(const std::string& path, const nlohmann::json& j) {
   std::ofstream f(path);
-  if (!f) throw ScriptFailure{1, "cannot write " + path};
-  f << j.dump(2) << '\n';
+  if (!f) return "cannot write " + path + ": " + std::strerror(errno);
+  f << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  f.close();
+  // A full disk shows only here: a dump that was not written must not pass as one.
+  if (f.fail()) return "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
+  return {};
 }
 
 }  // namespace
@@ -86,12 +100,22 @@ std::vector<ScriptDriver::Command> ScriptDriver::Parse(const std::string& text, 
       fail("wrong number of arguments for '" + c.name + "'");
     double d;
     long l;
-    if (c.name == "wait-seconds" && (!ParseDouble(c.args[0], d) || d < 0)) fail("wait-seconds needs seconds >= 0");
-    if (c.name == "wait-frames" && (!ParseLong(c.args[0], l) || l < 0)) fail("wait-frames needs a whole number >= 0");
+    if (c.name == "wait-seconds") {
+      if (!ParseFloat(c.args[0], d) || d < 0 || d > kMaxWaitSeconds) fail("wait-seconds needs seconds from 0 to 1e7");
+      c.nums = {d};
+    }
+    if (c.name == "wait-frames") {
+      if (!ParseInRange(c.args[0], 0, kMaxWaitFrames, l)) fail("wait-frames needs a whole number from 0 to 1000000000");
+      c.nums = {static_cast<double>(l)};
+    }
     if (c.name == "tap" || c.name == "hold") {
       double x, y;
-      if (!ParseDouble(c.args[0], x) || !ParseDouble(c.args[1], y)) fail(c.name + " needs X Y in UI units");
-      if (c.name == "hold" && (!ParseDouble(c.args[2], d) || d < 0)) fail("hold needs seconds >= 0");
+      if (!ParseFloat(c.args[0], x) || !ParseFloat(c.args[1], y)) fail(c.name + " needs X Y in UI units");
+      c.nums = {x, y, 0.0};
+      if (c.name == "hold") {
+        if (!ParseFloat(c.args[2], d) || d < 0 || d > kMaxWaitSeconds) fail("hold needs seconds from 0 to 1e7");
+        c.nums[2] = d;
+      }
     }
     if (c.name == "set-pref") {
       const std::string& type = c.args[1];
@@ -101,9 +125,11 @@ std::vector<ScriptDriver::Command> ScriptDriver::Parse(const std::string& text, 
       size_t v = value.find_first_not_of(" \t");
       value = v == std::string::npos ? "" : value.substr(v);
       if (type == "int") {
-        if (!ParseLong(value, l) || l < INT32_MIN || l > INT32_MAX) fail("set-pref int needs a 32-bit integer");
+        if (!ParseInRange(value, INT32_MIN, INT32_MAX, l)) fail("set-pref int needs a 32-bit integer");
+        c.nums = {static_cast<double>(l)};
       } else if (type == "float") {
-        if (!ParseDouble(value, d)) fail("set-pref float needs a number");
+        if (!ParseFloat(value, d)) fail("set-pref float needs a finite number a float can hold");
+        c.nums = {d};
       } else if (type != "string") {
         fail("set-pref type must be int, float or string");
       }
@@ -115,7 +141,15 @@ std::vector<ScriptDriver::Command> ScriptDriver::Parse(const std::string& text, 
       size_t v = rest.find_first_not_of(" \t");
       c.args = {c.args[0], v == std::string::npos ? "" : rest.substr(v)};
     }
-    if (c.name == "quit" && !c.args.empty() && !ParseLong(c.args[0], l)) fail("quit takes an exit code");
+    if (c.name == "quit") {
+      if (!c.args.empty() && !ParseInRange(c.args[0], 0, 255, l)) fail("quit takes an exit code from 0 to 255");
+      c.nums = {c.args.empty() ? 0.0 : static_cast<double>(l)};
+    }
+    if (c.name == "load-scene" && !c.args[0].empty() &&
+        (std::isdigit(static_cast<unsigned char>(c.args[0][0])) || c.args[0][0] == '-')) {
+      if (!ParseInRange(c.args[0], 0, INT32_MAX, l)) fail("load-scene needs a scene name or a build index >= 0");
+      c.nums = {static_cast<double>(l)};
+    }
     out.push_back(std::move(c));
   }
   return out;
@@ -157,23 +191,23 @@ bool ScriptDriver::Execute(Application& app, const Command& c) {
   if (c.name == "wait-seconds") {
     if (!waiting_) {
       waiting_ = true;
-      waitUntil_ = Time::unscaledTime + std::stod(a[0]);
+      waitUntil_ = Time::unscaledTime + c.nums[0];
     }
     return Time::unscaledTime + 1e-9 >= waitUntil_;
   }
   if (c.name == "wait-frames") {
     if (!waiting_) {
       waiting_ = true;
-      waitFrame_ = Time::frameCount + std::stol(a[0]);
+      waitFrame_ = Time::frameCount + static_cast<long>(c.nums[0]);
     }
     return Time::frameCount >= waitFrame_;
   }
   if (c.name == "tap" || c.name == "hold") {
-    glm::vec2 p(std::stof(a[0]), std::stof(a[1]));
+    glm::vec2 p(static_cast<float>(c.nums[0]), static_cast<float>(c.nums[1]));
     if (holdPhase_ == 0) {  // press for the coming frame
       app.SetScriptedPointer(true, p);
       holdPhase_ = 1;
-      waitUntil_ = Time::unscaledTime + (c.name == "hold" ? std::stod(a[2]) : 0.0);
+      waitUntil_ = Time::unscaledTime + c.nums[2];
       return false;
     }
     if (Time::unscaledTime + 1e-9 < waitUntil_) return false;
@@ -188,8 +222,8 @@ bool ScriptDriver::Execute(Application& app, const Command& c) {
   }
   if (c.name == "set-pref") {
     auto& s = PrefsStore::Instance();
-    if (a[1] == "int") s.SetInt(a[0], static_cast<int>(std::stol(a[2])));
-    else if (a[1] == "float") s.SetFloat(a[0], std::stof(a[2]));
+    if (a[1] == "int") s.SetInt(a[0], static_cast<std::int32_t>(c.nums[0]));
+    else if (a[1] == "float") s.SetFloat(a[0], static_cast<float>(c.nums[0]));
     else s.SetString(a[0], a[2]);
     return true;
   }
@@ -198,10 +232,10 @@ bool ScriptDriver::Execute(Application& app, const Command& c) {
     return true;
   }
   if (c.name == "load-scene") {
-    long idx;
-    if (ParseLong(a[0], idx)) {
-      if (!SceneManager::FindByIndex(static_cast<int>(idx))) Fail(c, "no scene with build index " + a[0], 2);
-      SceneManager::LoadScene(static_cast<int>(idx));
+    if (!c.nums.empty()) {
+      int idx = static_cast<int>(c.nums[0]);
+      if (!SceneManager::FindByIndex(idx)) Fail(c, "no scene with build index " + a[0], 2);
+      SceneManager::LoadScene(idx);
     } else {
       if (!SceneManager::FindByName(a[0])) Fail(c, "no scene named " + a[0], 2);
       SceneManager::LoadScene(a[0]);
@@ -209,15 +243,15 @@ bool ScriptDriver::Execute(Application& app, const Command& c) {
     return true;
   }
   if (c.name == "dump-prefs") {
-    WriteJson(a[0], PrefsStore::Instance().Dump());
+    if (std::string err = WriteJson(a[0], PrefsStore::Instance().Dump()); !err.empty()) Fail(c, err, 1);
     return true;
   }
   if (c.name == "dump-texts") {
-    WriteJson(a[0], app.DumpTexts());
+    if (std::string err = WriteJson(a[0], app.DumpTexts()); !err.empty()) Fail(c, err, 1);
     return true;
   }
   if (c.name == "dump-state") {
-    WriteJson(a[0], app.DumpState());
+    if (std::string err = WriteJson(a[0], app.DumpState()); !err.empty()) Fail(c, err, 1);
     return true;
   }
   if (c.name == "expect-text") {
@@ -237,7 +271,7 @@ bool ScriptDriver::Execute(Application& app, const Command& c) {
     return true;
   }
   if (c.name == "quit") {
-    app.Quit(a.empty() ? 0 : static_cast<int>(std::stol(a[0])));
+    app.Quit(static_cast<int>(c.nums[0]));
     return true;
   }
   Fail(c, "unknown command", 2);

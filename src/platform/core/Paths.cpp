@@ -73,6 +73,9 @@ bool WriteFileAtomic(const fs::path& path, const std::string& content) {
 }
 
 bool ReadFile(const fs::path& path, std::string& out) {
+  // A directory opens as a stream that reads as empty: refuse it rather than read nothing.
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return false;
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
   std::ostringstream s;

@@ -18,7 +18,7 @@ class Paths {
 // Writes a file through a temporary beside it, flushed and renamed over the target,
 // so a crash leaves either the old or the new content. Returns false and logs on failure.
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& content);
-// Reads a whole file; false when it is missing or unreadable.
+// Reads a whole file; false when it is missing, unreadable or a directory.
 bool ReadFile(const std::filesystem::path& path, std::string& out);
 
 }  // namespace gf

@@ -248,7 +248,7 @@ void FieldReader<FloatRange>::Read(const Json& j, FloatRange& v, LoadContext& c)
     lo = j["min"].get<float>();
     hi = j["max"].get<float>();
   } else {
-    c.Fail("expected a number, [min, max] or {\"min\": a, \"max\": b}, got " + j.dump());
+    c.Fail("expected a number, [min, max] or {\"min\": a, \"max\": b}, got " + ShortDump(j));
   }
   if (!(lo <= hi)) c.Fail("range minimum " + std::to_string(lo) + " is above its maximum " + std::to_string(hi));
   v = FloatRange(lo, hi);
@@ -261,10 +261,10 @@ void FieldReader<ColorGradient>::Read(const Json& j, ColorGradient& v, LoadConte
     const Json& s = j[i];
     std::string at = "stop " + std::to_string(i) + ": ";
     if (!s.is_object() || !s.contains("time") || !s.contains("color") || s.size() != 2 || !s["time"].is_number())
-      c.Fail(at + "expected {\"time\": t, \"color\": c}, got " + s.dump());
+      c.Fail(at + "expected {\"time\": t, \"color\": c}, got " + ShortDump(s));
     ColorStop stop;
     stop.time = s["time"].get<float>();
-    if (!(stop.time >= 0 && stop.time <= 1)) c.Fail(at + "time " + s["time"].dump() + " is outside 0..1");
+    if (!(stop.time >= 0 && stop.time <= 1)) c.Fail(at + "time " + ShortDump(s["time"]) + " is outside 0..1");
     if (!g.stops.empty() && stop.time < g.stops.back().time) c.Fail(at + "stops must come in time order");
     FieldReader<glm::vec4>::Read(s["color"], stop.color, c);
     g.stops.push_back(stop);
@@ -275,10 +275,10 @@ void FieldReader<ColorGradient>::Read(const Json& j, ColorGradient& v, LoadConte
 void FieldReader<ParticleBurst>::Read(const Json& j, ParticleBurst& v, LoadContext& c) {
   bool ok = j.is_object() && j.size() == 2 && j.contains("time") && j.contains("count") && j["time"].is_number() &&
             j["count"].is_number_integer();
-  if (!ok) c.Fail("expected a burst {\"time\": t, \"count\": n}, got " + j.dump());
+  if (!ok) c.Fail("expected a burst {\"time\": t, \"count\": n}, got " + ShortDump(j));
   v.time = j["time"].get<float>();
   v.count = j["count"].get<int>();
-  if (!(v.time >= 0) || v.count < 0) c.Fail("a burst needs a time and a count of 0 or more, got " + j.dump());
+  if (!(v.time >= 0) || v.count < 0) c.Fail("a burst needs a time and a count of 0 or more, got " + ShortDump(j));
 }
 
 template <class E>
@@ -291,7 +291,7 @@ static void ReadNamed(const Json& j, E& v, LoadContext& c, std::initializer_list
     }
     list += (list.empty() ? "\"" : ", \"") + std::string(n) + "\"";
   }
-  c.Fail("expected one of " + list + ", got " + j.dump());
+  c.Fail("expected one of " + list + ", got " + ShortDump(j));
 }
 
 void FieldReader<EmitShape>::Read(const Json& j, EmitShape& v, LoadContext& c) {
@@ -331,7 +331,7 @@ Reader AtLeast(float ParticleSystem::*m, float lo, bool strict) {
     float v = 0;
     FieldReader<float>::Read(j, v, c);
     if (strict ? !(v > lo) : !(v >= lo))
-      c.Fail("must be " + std::string(strict ? "above " : "at least ") + std::to_string(lo) + ", got " + j.dump());
+      c.Fail("must be " + std::string(strict ? "above " : "at least ") + std::to_string(lo) + ", got " + ShortDump(j));
     p.*m = v;
   };
 }
@@ -341,7 +341,7 @@ Reader RangeAtLeast(FloatRange ParticleSystem::*m, float lo, bool strict) {
     FloatRange r;
     FieldReader<FloatRange>::Read(j, r, c);
     if (strict ? !(r.min > lo) : !(r.min >= lo))
-      c.Fail("values must be " + std::string(strict ? "above " : "at least ") + std::to_string(lo) + ", got " + j.dump());
+      c.Fail("values must be " + std::string(strict ? "above " : "at least ") + std::to_string(lo) + ", got " + ShortDump(j));
     p.*m = r;
   };
 }
@@ -355,7 +355,7 @@ void ParticleSystem::Describe() {
       .Field("maxParticles",
              [](ParticleSystem& p, const Json& j, LoadContext& c) {
                FieldReader<int>::Read(j, p.maxParticles, c);
-               if (p.maxParticles < 0) c.Fail("must be 0 or more, got " + j.dump());
+               if (p.maxParticles < 0) c.Fail("must be 0 or more, got " + ShortDump(j));
              })
       .Field("rateOverTime", AtLeast(&ParticleSystem::rateOverTime, 0, false))
       .Field("bursts", &ParticleSystem::bursts)

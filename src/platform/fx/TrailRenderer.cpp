@@ -131,7 +131,7 @@ void TrailRenderer::Describe() {
     return [m](TrailRenderer& t, const Json& j, LoadContext& c) {
       float v = 0;
       FieldReader<float>::Read(j, v, c);
-      if (!(v >= 0)) c.Fail("must be 0 or more, got " + j.dump());
+      if (!(v >= 0)) c.Fail("must be 0 or more, got " + ShortDump(j));
       t.*m = v;
     };
   };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "platform/core/Log.h"
 #include "platform/physics/World.h"
@@ -103,10 +105,19 @@ class PhysicsSystem : public SceneSystem {
       std::vector<Dirty> batch;
       batch.swap(dirty_);
       for (const Dirty& d : batch) {
-        if (d.body)
-          BuildBody(d.body);
-        else
-          AttachCollider(d.collider);
+        try {
+          if (d.body)
+            BuildBody(d.body);
+          else
+            AttachCollider(d.collider);
+        } catch (const std::invalid_argument& e) {
+          // A shape the world refuses (a size or a scale of 0) is a fault of the data: say which object.
+          Behaviour* b = d.body ? static_cast<Behaviour*>(d.body) : d.collider;
+          std::string path;
+          for (const Transform* t = &b->transform(); t; t = t->parent())
+            path = t->gameObject()->name + (path.empty() ? "" : "/") + path;
+          throw LoadError("object '" + path + "': component '" + (b->type() ? b->type()->name : "?") + "': " + e.what());
+        }
       }
     }
   }
@@ -679,32 +690,44 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDi
 
 // --- data ---
 
+// Bullet needs shapes of some size: 0 or a negative radius breaks its solver.
+constexpr double kMinSize = 1e-4;
+constexpr double kMaxSize = 1e4;
+
 template <class T>
 static TypeBuilder<T> ColliderFields(const char* name) {
   return RegisterType<T>(name).Field("isTrigger", &T::isTrigger).Field("center", &T::center).Field("rotation", &T::rotation);
 }
 
-void BoxCollider::Describe() { ColliderFields<BoxCollider>("BoxCollider").Field("size", &BoxCollider::size); }
-void SphereCollider::Describe() { ColliderFields<SphereCollider>("SphereCollider").Field("radius", &SphereCollider::radius); }
+void BoxCollider::Describe() {
+  ColliderFields<BoxCollider>("BoxCollider").Field("size", [](BoxCollider& c, const Json& j, LoadContext& ctx) {
+    FieldReader<glm::vec3>::Read(j, c.size, ctx);
+    for (int i = 0; i < 3; ++i)
+      if (!(c.size[i] >= kMinSize && c.size[i] <= kMaxSize))
+        ctx.Fail("expected sizes from " + ShortNumber(kMinSize) + " to " + ShortNumber(kMaxSize) + ", got " + ShortDump(j));
+  });
+}
+void SphereCollider::Describe() { ColliderFields<SphereCollider>("SphereCollider").Field("radius", &SphereCollider::radius, kMinSize, kMaxSize); }
 void CapsuleCollider::Describe() {
-  ColliderFields<CapsuleCollider>("CapsuleCollider").Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height);
+  ColliderFields<CapsuleCollider>("CapsuleCollider").Field("radius", &CapsuleCollider::radius, kMinSize, kMaxSize).Field("height", &CapsuleCollider::height, 0, kMaxSize);
 }
 void CylinderCollider::Describe() {
   ColliderFields<CylinderCollider>("CylinderCollider")
-      .Field("radius", &CylinderCollider::radius)
-      .Field("height", &CylinderCollider::height);
+      .Field("radius", &CylinderCollider::radius, kMinSize, kMaxSize)
+      .Field("height", &CylinderCollider::height, kMinSize, kMaxSize);
 }
 void ConvexCollider::Describe() { ColliderFields<ConvexCollider>("ConvexCollider").Field("points", &ConvexCollider::points); }
 
 void Rigidbody::Describe() {
   RegisterType<Rigidbody>("Rigidbody")
-      .Field("mass", &Rigidbody::mass)
+      .Field("mass", &Rigidbody::mass, 1e-6, 1e6)
       .Field("isKinematic", &Rigidbody::isKinematic)
       .Field("useGravity", &Rigidbody::useGravity)
-      .Field("drag", &Rigidbody::drag)
-      .Field("angularDrag", &Rigidbody::angularDrag)
-      .Field("friction", &Rigidbody::friction)
-      .Field("restitution", &Rigidbody::restitution)
+      // The world's own ranges, checked where a layout gives them rather than at the first step.
+      .Field("drag", &Rigidbody::drag, 0, 1)
+      .Field("angularDrag", &Rigidbody::angularDrag, 0, 1)
+      .Field("friction", &Rigidbody::friction, 0, 1e6)
+      .Field("restitution", &Rigidbody::restitution, 0, 1)
       .Field("continuousDetection", &Rigidbody::continuousDetection)
       .Field("driven", &Rigidbody::driven);
 }

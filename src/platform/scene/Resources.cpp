@@ -1,5 +1,7 @@
 #include "platform/scene/Resources.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -23,6 +25,47 @@ State& S() {
   return s;
 }
 
+// One top-level instantiation with every template it pulls in: the limits count across them.
+struct Session {
+  int open = 0;                        // instantiations in progress
+  int depth = 0;                       // node depth, counted through nested templates
+  size_t objects = 0;
+  std::vector<std::string> templates;  // being instantiated, outermost first
+};
+Session& Current() {
+  static Session s;
+  return s;
+}
+// Marks an instantiation in progress; the outermost one starts the counts afresh.
+struct SessionScope {
+  Session& s = Current();
+  SessionScope() {
+    if (s.open++ == 0) {
+      s.depth = 0;
+      s.objects = 0;
+      s.templates.clear();
+    }
+  }
+  ~SessionScope() { --s.open; }
+  SessionScope(const SessionScope&) = delete;
+  SessionScope& operator=(const SessionScope&) = delete;
+};
+
+size_t LineOf(const std::string& text, size_t byte) {
+  byte = std::min(byte, text.size());
+  return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(byte), '\n'));
+}
+
+// The line of the first number the parser could not hold (it does not say where).
+size_t LineOfNumber(const std::string& text, const std::string& what) {
+  size_t q = what.find('\'');
+  if (q == std::string::npos) return 0;
+  size_t e = what.find('\'', q + 1);
+  std::string token = what.substr(q + 1, e == std::string::npos ? std::string::npos : e - q - 1);
+  size_t at = token.empty() ? std::string::npos : text.find(token);
+  return at == std::string::npos ? 0 : LineOf(text, at);
+}
+
 std::shared_ptr<const Json> LoadJson(const std::string& path, std::string& fileOut) {
   fs::path file = Resources::FindFile(path);
   if (file.empty()) {
@@ -33,15 +76,14 @@ std::shared_ptr<const Json> LoadJson(const std::string& path, std::string& fileO
   fileOut = file.string();
   auto it = S().cache.find(fileOut);
   if (it != S().cache.end()) return it->second;
+  std::error_code ec;
+  auto size = fs::file_size(file, ec);
+  if (!ec && size > Resources::kMaxFileBytes)
+    throw LoadError(fileOut + ": file of " + std::to_string(size) + " bytes is larger than the limit of " +
+                    std::to_string(Resources::kMaxFileBytes));
   std::string text;
   if (!ReadFile(file, text)) throw LoadError(fileOut + ": cannot read file");
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw LoadError(fileOut + ": not valid JSON: " + e.what());
-  }
-  auto p = std::make_shared<const Json>(std::move(j));
+  auto p = std::make_shared<const Json>(Resources::ParseJson(text, fileOut));
   S().cache[fileOut] = p;
   return p;
 }
@@ -49,6 +91,12 @@ std::shared_ptr<const Json> LoadJson(const std::string& path, std::string& fileO
 const std::vector<std::string> kNodeKeys = {"name",     "tag",   "layer",      "active",   "position",
                                             "rotation", "scale", "components", "children", "template",
                                             "comment"};
+
+void CheckBound(const glm::vec3& v, float limit, const Json& j, LoadContext& ctx) {
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(v[i]) <= limit))
+      ctx.Fail("expected values within +-" + ShortNumber(limit) + ", got " + ShortDump(j));
+}
 
 struct TreeBuilder {
   std::string file;
@@ -64,17 +112,25 @@ struct TreeBuilder {
   GameObject* Build(const Json& node, GameObject* parent, const std::string& parentPath) {
     LoadContext ctx;
     ctx.file = file;
-    if (!node.is_object()) {
-      ctx.nodePath = parentPath;
-      ctx.Fail("node must be a JSON object, got " + node.dump());
+    ctx.nodePath = parentPath;
+    if (!node.is_object()) ctx.Fail("node must be a JSON object, got " + ShortDump(node));
+    if (node.contains("name") && !node["name"].is_string()) {
+      ctx.field = "name";
+      ctx.Fail("expected a string, got " + ShortDump(node["name"]));
     }
     std::string name = node.value("name", std::string("Node"));
-    if (node.contains("name") && !node["name"].is_string()) {
-      ctx.nodePath = parentPath;
-      ctx.field = "name";
-      ctx.Fail("expected a string");
-    }
     ctx.nodePath = parentPath.empty() ? name : parentPath + "/" + name;
+    Session& session = Current();
+    struct Deeper {
+      int& d;
+      explicit Deeper(int& depth) : d(++depth) {}
+      ~Deeper() { --d; }
+    } deeper(session.depth);
+    if (session.depth > Resources::kMaxDepth)
+      ctx.Fail("nested deeper than the limit of " + std::to_string(Resources::kMaxDepth) + " levels");
+    if (++session.objects > Resources::kMaxObjects)
+      ctx.Fail("more than the limit of " + std::to_string(Resources::kMaxObjects) +
+               " objects in one instantiation (templates included)");
     for (auto& [k, v] : node.items()) {
       bool known = false;
       for (auto& n : kNodeKeys) known = known || n == k;
@@ -88,8 +144,13 @@ struct TreeBuilder {
       ctx.field = "template";
       if (!node["template"].is_string()) ctx.Fail("expected a resource path string");
       try {
-        go = Resources::Instantiate(node["template"].get<std::string>(), parent);
+        // The template's root is this node: it counts once, not twice.
+      --session.depth;
+      --session.objects;
+      go = Resources::Instantiate(node["template"].get<std::string>(), parent);
+      ++session.depth;
       } catch (const LoadError& e) {
+        ++session.depth;
         ctx.Fail(e.what());
       }
       if (node.contains("name")) go->name = name;
@@ -131,17 +192,20 @@ struct TreeBuilder {
     field("position", [&](const Json& j) {
       glm::vec3 p;
       FieldReader<glm::vec3>::Read(j, p, ctx);
+      CheckBound(p, Resources::kMaxCoordinate, j, ctx);
       go->transform().SetLocalPosition(p);
     });
     field("rotation", [&](const Json& j) {
       glm::vec3 e;
       FieldReader<glm::vec3>::Read(j, e, ctx);
+      CheckBound(e, Resources::kMaxDegrees, j, ctx);
       go->transform().SetLocalRotation(EulerDegrees(e));
     });
     field("scale", [&](const Json& j) {
       glm::vec3 s;
-      if (j.is_number()) s = glm::vec3(j.get<float>());
+      if (j.is_number()) s = glm::vec3(ReadFloatValue(j, ctx));
       else FieldReader<glm::vec3>::Read(j, s, ctx);
+      CheckBound(s, Resources::kMaxScale, j, ctx);
       go->transform().SetLocalScale(s);
     });
     if (node.contains("components")) {
@@ -224,7 +288,7 @@ Behaviour* Resources::AddComponentFromJson(GameObject* go, const Json& desc, Loa
   ctx.field.clear();
   ctx.component.clear();
   if (!desc.is_object() || !desc.contains("type") || !desc["type"].is_string())
-    ctx.Fail("a component must be an object with a \"type\" string, got " + desc.dump());
+    ctx.Fail("a component must be an object with a \"type\" string, got " + ShortDump(desc));
   std::string typeName = desc["type"].get<std::string>();
   ctx.component = typeName;
   const TypeInfo* info = Types::Find(typeName);
@@ -243,7 +307,12 @@ Behaviour* Resources::AddComponentFromJson(GameObject* go, const Json& desc, Loa
     }
     const FieldDesc* f = info->FindField(k);
     if (!f) ctx.Fail("unknown field");
-    f->read(*raw, v, ctx);
+    try {
+      f->read(*raw, v, ctx);
+    } catch (const Json::exception& e) {
+      // A reader that asked the value for the wrong kind: say where, not just what.
+      ctx.Fail(std::string("bad value ") + ShortDump(v) + ": " + e.what());
+    }
   }
   ctx.field.clear();
   // Registered classes are looked up by their dynamic type.
@@ -253,6 +322,22 @@ Behaviour* Resources::AddComponentFromJson(GameObject* go, const Json& desc, Loa
 }
 
 GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) {
+  SessionScope scope;
+  Session& session = scope.s;
+  for (const std::string& t : session.templates)
+    if (t == path) {
+      std::string chain;
+      for (const std::string& u : session.templates) chain += u + " -> ";
+      throw LoadError("template '" + path + "' instantiates itself: " + chain + path);
+    }
+  if (session.templates.size() >= kMaxTemplateNesting)
+    throw LoadError("template '" + path + "': templates nested deeper than the limit of " +
+                    std::to_string(kMaxTemplateNesting));
+  session.templates.push_back(path);
+  struct Pop {
+    Session& s;
+    ~Pop() { s.templates.pop_back(); }
+  } pop{session};
   Scene* scene = Scene::Current();
   auto bit = S().builders.find(path);
   if (bit != S().builders.end()) {
@@ -279,7 +364,29 @@ GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) 
   return InstantiateJson(*json, file, parent);
 }
 
+Json Resources::ParseJson(const std::string& text, const std::string& file) {
+  if (text.size() > kMaxFileBytes)
+    throw LoadError(file + ": " + std::to_string(text.size()) + " bytes is larger than the limit of " +
+                    std::to_string(kMaxFileBytes));
+  // The parser itself is iterative, but everything that walks the tree afterwards recurses.
+  auto limit = [&](int depth, Json::parse_event_t, Json&) {
+    if (depth > static_cast<int>(kMaxJsonDepth))
+      throw LoadError(file + ": JSON nested deeper than the limit of " + std::to_string(kMaxJsonDepth));
+    return true;
+  };
+  try {
+    return Json::parse(text, limit);
+  } catch (const Json::parse_error& e) {
+    throw LoadError(file + ":" + std::to_string(LineOf(text, e.byte == 0 ? 0 : e.byte - 1)) +
+                    ": not valid JSON: " + e.what());
+  } catch (const Json::exception& e) {
+    size_t line = LineOfNumber(text, e.what());
+    throw LoadError(file + (line ? ":" + std::to_string(line) : std::string()) + ": not valid JSON: " + e.what());
+  }
+}
+
 GameObject* Resources::InstantiateJson(const Json& node, const std::string& file, GameObject* parent) {
+  SessionScope scope;
   Scene* scene = Scene::Current();
   TreeBuilder b;
   b.file = file;
@@ -311,7 +418,7 @@ std::vector<GameObject*> Resources::InstantiateScene(const std::string& path) {
   LoadContext ctx;
   ctx.file = file;
   const Json& j = *json;
-  if (!j.is_object()) ctx.Fail("a scene template must be an object with \"objects\", got " + j.dump());
+  if (!j.is_object()) ctx.Fail("a scene template must be an object with \"objects\", got " + ShortDump(j));
   for (auto& [k, v] : j.items()) {
     ctx.field = k;
     if (k != "objects" && k != "comment") ctx.Fail("unknown scene key");
@@ -319,6 +426,7 @@ std::vector<GameObject*> Resources::InstantiateScene(const std::string& path) {
   ctx.field = "objects";
   if (!j.contains("objects") || !j["objects"].is_array()) ctx.Fail("expected an array of root objects");
   if (g_outer) ctx.Fail("a scene template cannot be nested in another template");
+  SessionScope session;  // the limits count over the whole scene
   scene->BeginBuild();
   try {
     BuildScope scope(b);

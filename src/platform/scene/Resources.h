@@ -16,6 +16,17 @@ class Resources {
  public:
   using Builder = std::function<GameObject*(Scene&, GameObject* parent)>;
 
+  // What one file or one instantiation may hold; a layout at every limit still loads. The
+  // game's layouts stay far below (a few KB, under 100 objects, 10 levels deep).
+  static constexpr size_t kMaxFileBytes = 4u << 20;
+  static constexpr size_t kMaxJsonDepth = 256;     // brackets, any field
+  static constexpr int kMaxDepth = 64;             // nodes below the outermost root, templates included
+  static constexpr size_t kMaxObjects = 20000;     // per top-level Instantiate, templates included
+  static constexpr size_t kMaxTemplateNesting = 16;
+  static constexpr float kMaxCoordinate = 1e5f;    // |position| per axis, metres or UI units
+  static constexpr float kMaxDegrees = 1e5f;       // |rotation| per axis
+  static constexpr float kMaxScale = 1e4f;         // |scale| per axis
+
   static void SetSearchPaths(std::vector<std::filesystem::path> dirs);  // first wins
   static const std::vector<std::filesystem::path>& SearchPaths();
   static void RegisterBuilder(const std::string& path, Builder b);
@@ -29,6 +40,8 @@ class Resources {
   // Creates an instance; throws LoadError naming file, node and field on bad data or a missing
   // template.
   static GameObject* Instantiate(const std::string& path, GameObject* parent = nullptr);
+  // Parses a layout's text within the limits; throws LoadError naming file and line.
+  static Json ParseJson(const std::string& text, const std::string& file);
   // Builds a node tree from JSON under parent. `file` names the source in error messages.
   static GameObject* InstantiateJson(const Json& node, const std::string& file, GameObject* parent = nullptr);
   // Builds a scene template ("Scenes/Level": `{"objects": [node, ...]}`) into the current scene,

@@ -1,5 +1,9 @@
 #include "platform/scene/Types.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <map>
 
 #include "platform/core/Log.h"
@@ -157,16 +161,16 @@ std::string CheckBinding(const OperationBinding& b) {
     typeSeen = true;
     if (const OperationInfo* op = ti->FindOperation(b.operation)) {
       if (op->argument.empty()) {
-        if (!b.argument.is_null()) return "operation '" + b.operation + "' takes no argument, got " + b.argument.dump();
+        if (!b.argument.is_null()) return "operation '" + b.operation + "' takes no argument, got " + ShortDump(b.argument);
       } else if (b.argument.is_null()) {
         return "operation '" + b.operation + "' needs " + op->argument + " argument";
       } else if (!op->accepts(b.argument)) {
-        return "operation '" + b.operation + "' expects " + op->argument + " argument, got " + b.argument.dump();
+        return "operation '" + b.operation + "' expects " + op->argument + " argument, got " + ShortDump(b.argument);
       }
       return "";
     }
     if (ti->FindRoutine(b.operation)) {
-      if (!b.argument.is_null()) return "routine '" + b.operation + "' takes no argument, got " + b.argument.dump();
+      if (!b.argument.is_null()) return "routine '" + b.operation + "' takes no argument, got " + ShortDump(b.argument);
       return "";
     }
   }
@@ -176,7 +180,7 @@ std::string CheckBinding(const OperationBinding& b) {
 }
 
 void ReportBadArgument(const Behaviour& b, const std::string& op, const char* wanted, const Json& got) {
-  log::Error(b.name(), ": operation ", op, " expects ", wanted, " argument, got ", got.dump(), "; not called");
+  log::Error(b.name(), ": operation ", op, " expects ", wanted, " argument, got ", ShortDump(got), "; not called");
 }
 
 bool CallBinding(const OperationBinding& b, const std::string& who) {
@@ -202,7 +206,39 @@ bool CallBinding(const OperationBinding& b, const std::string& who) {
 }
 
 void ExpectKind(const Json& j, bool ok, const char* what, LoadContext& ctx) {
-  if (!ok) ctx.Fail(std::string("expected ") + what + ", got " + j.dump());
+  if (!ok) ctx.Fail(std::string("expected ") + what + ", got " + ShortDump(j));
+}
+
+std::string ShortDump(const Json& j) {
+  constexpr size_t kMax = 80;
+  if (j.is_structured() && j.size() > kMax) return j.is_array() ? "an array of " + std::to_string(j.size()) + " items"
+                                                              : "an object of " + std::to_string(j.size()) + " keys";
+  // Loaded files are depth-limited, so this recursion is bounded; invalid UTF-8 is shown escaped.
+  std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (s.size() > kMax) s = s.substr(0, kMax) + "...";
+  return s;
+}
+
+std::string ShortNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+int ReadIntValue(const Json& j, LoadContext& c) {
+  ExpectKind(j, j.is_number_integer(), "an integer", c);
+  bool fits = j.is_number_unsigned() ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+                                     : j.get<std::int64_t>() >= INT32_MIN && j.get<std::int64_t>() <= INT32_MAX;
+  if (!fits) c.Fail("expected a 32-bit integer, got " + ShortDump(j));
+  return static_cast<int>(j.get<std::int64_t>());
+}
+
+float ReadFloatValue(const Json& j, LoadContext& c) {
+  ExpectKind(j, j.is_number(), "a number", c);
+  double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    c.Fail("expected a finite number, got " + ShortDump(j));
+  return static_cast<float>(d);
 }
 
 static int Hex(char c) {
@@ -214,7 +250,7 @@ static int Hex(char c) {
 
 void FieldReader<glm::vec4>::Read(const Json& j, glm::vec4& v, LoadContext& c) {
   if (j.is_array() && j.size() == 2 && j[0].is_string()) {  // ["#rrggbb", alpha]
-    if (!j[1].is_number()) c.Fail("expected [\"#rrggbb\", alpha], got " + j.dump());
+    if (!j[1].is_number()) c.Fail("expected [\"#rrggbb\", alpha], got " + ShortDump(j));
     Read(j[0], v, c);
     v.a = j[1].get<float>();
     return;
@@ -228,7 +264,7 @@ void FieldReader<glm::vec4>::Read(const Json& j, glm::vec4& v, LoadContext& c) {
       if (hi < 0 || lo < 0) ok = false;
       else comp[(i - 1) / 2] = static_cast<float>(hi * 16 + lo) / 255.f;
     }
-    if (!ok) c.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + j.dump());
+    if (!ok) c.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got " + ShortDump(j));
     v = glm::vec4(comp[0], comp[1], comp[2], comp[3]);
     return;
   }

@@ -87,12 +87,19 @@ template <class T, class = void>
 struct FieldReader;
 
 void ExpectKind(const Json& j, bool ok, const char* what, LoadContext& ctx);
+// A value as error messages show it: at most a line, whatever its size.
+std::string ShortDump(const Json& j);
+std::string ShortNumber(double v);  // "1e-06", "100000"
+// A JSON number as an int or a float, refused (naming the field) when it does not fit: a
+// designer's 1e308 must not turn into infinity, nor 4294967296 into 0.
+int ReadIntValue(const Json& j, LoadContext& c);
+float ReadFloatValue(const Json& j, LoadContext& c);
 
 template <>
 struct FieldReader<bool> {
   static void Read(const Json& j, bool& v, LoadContext& c) {
     if (j.is_number_integer()) {
-      v = j.get<int>() != 0;
+      v = ReadIntValue(j, c) != 0;
       return;
     }
     ExpectKind(j, j.is_boolean(), "a boolean", c);
@@ -103,22 +110,16 @@ template <>
 struct FieldReader<int> {
   static void Read(const Json& j, int& v, LoadContext& c) {
     ExpectKind(j, j.is_number_integer(), "an integer", c);
-    v = j.get<int>();
+    v = ReadIntValue(j, c);
   }
 };
 template <>
 struct FieldReader<float> {
-  static void Read(const Json& j, float& v, LoadContext& c) {
-    ExpectKind(j, j.is_number(), "a number", c);
-    v = j.get<float>();
-  }
+  static void Read(const Json& j, float& v, LoadContext& c) { v = ReadFloatValue(j, c); }
 };
 template <>
 struct FieldReader<double> {
-  static void Read(const Json& j, double& v, LoadContext& c) {
-    ExpectKind(j, j.is_number(), "a number", c);
-    v = j.get<double>();
-  }
+  static void Read(const Json& j, double& v, LoadContext& c) { v = ReadFloatValue(j, c); }
 };
 template <>
 struct FieldReader<std::string> {
@@ -132,8 +133,8 @@ void ReadFloats(const Json& j, float* out, LoadContext& c) {
   bool ok = j.is_array() && j.size() == static_cast<size_t>(N);
   if (ok)
     for (auto& e : j) ok = ok && e.is_number();
-  if (!ok) c.Fail("expected an array of " + std::to_string(N) + " numbers, got " + j.dump());
-  for (int i = 0; i < N; ++i) out[i] = j[static_cast<size_t>(i)].get<float>();
+  if (!ok) c.Fail("expected an array of " + std::to_string(N) + " numbers, got " + ShortDump(j));
+  for (int i = 0; i < N; ++i) out[i] = ReadFloatValue(j[static_cast<size_t>(i)], c);
 }
 template <>
 struct FieldReader<glm::vec2> {
@@ -217,7 +218,7 @@ struct FieldReader<T, std::enable_if_t<std::is_enum_v<T>>> {
     constexpr auto& names = EnumNames<T>::names;
     if constexpr (names.size() == 0) {
       ExpectKind(j, j.is_number_integer(), "an integer (enumeration value)", c);
-      v = static_cast<T>(j.get<int>());
+      v = static_cast<T>(ReadIntValue(j, c));
     } else {
       std::string known;
       for (size_t i = 0; i < names.size(); ++i) {
@@ -228,7 +229,7 @@ struct FieldReader<T, std::enable_if_t<std::is_enum_v<T>>> {
         known += (i ? ", \"" : "\"") + std::string(names[i]) + "\"";
       }
       bool inRange = j.is_number_integer() && j.get<long long>() >= 0 && j.get<long long>() < static_cast<long long>(names.size());
-      if (!inRange) c.Fail("expected one of " + known + " (or 0-" + std::to_string(names.size() - 1) + "), got " + j.dump());
+      if (!inRange) c.Fail("expected one of " + known + " (or 0-" + std::to_string(names.size() - 1) + "), got " + ShortDump(j));
       v = static_cast<T>(j.get<int>());
     }
   }
@@ -300,6 +301,19 @@ class TypeBuilder {
   TypeBuilder& Field(const std::string& name, M C::*member) {
     info_.fields.push_back(FieldDesc{name, [member](Behaviour& b, const Json& j, LoadContext& c) {
                                        FieldReader<M>::Read(j, static_cast<T&>(b).*member, c);
+                                     }});
+    return *this;
+  }
+  // A number that must lie in [lo, hi] (a radius or a mass of 0 breaks the physics).
+  template <class M, class C, class = std::enable_if_t<std::is_base_of_v<C, T> && std::is_arithmetic_v<M>>>
+  TypeBuilder& Field(const std::string& name, M C::*member, double lo, double hi) {
+    info_.fields.push_back(FieldDesc{name, [member, lo, hi](Behaviour& b, const Json& j, LoadContext& c) {
+                                       M v{};
+                                       FieldReader<M>::Read(j, v, c);
+                                       if (!(static_cast<double>(v) >= lo && static_cast<double>(v) <= hi))
+                                         c.Fail("expected a number from " + ShortNumber(lo) + " to " +
+                                                ShortNumber(hi) + ", got " + ShortDump(j));
+                                       static_cast<T&>(b).*member = v;
                                      }});
     return *this;
   }

@@ -1,5 +1,7 @@
 #include "platform/sdk/EventLog.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "platform/core/Log.h"
@@ -14,13 +16,21 @@ void EventLog::Append(nlohmann::json event) {
   event["time"] = Time::time;
   event["frame"] = Time::frameCount;
   std::ofstream f(Path(), std::ios::app);
-  if (f) f << event.dump() << '\n';
+  if (f) {
+    f << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    f.close();  // a full disk shows only here
+  }
   if (!f) {
-    if (!failing_) log::Warn("cannot append to ", Path().string(), "; events are dropped until it works again");
-    failing_ = true;
+    // Once, not per event: a full disk would otherwise fill the log as well.
+    if (lost_++ == 0)
+      log::Warn("cannot append to ", Path().string(), ": ", std::strerror(errno),
+                "; events are dropped until it can be written again");
     return;
   }
-  failing_ = false;
+  if (lost_ > 0) {
+    log::Info(Path().string(), " is being written again; ", lost_, " events were dropped");
+    lost_ = 0;
+  }
   ++count_;
 }
 

@@ -11,6 +11,8 @@ namespace gf {
 class EventLog {
  public:
   explicit EventLog(std::string fileName) : fileName_(std::move(fileName)) {}
+  EventLog(const EventLog&) = delete;
+  EventLog& operator=(const EventLog&) = delete;
   void Append(nlohmann::json event);
   std::filesystem::path Path() const;
   long count() const { return count_; }
@@ -18,7 +20,7 @@ class EventLog {
  private:
   std::string fileName_;
   long count_ = 0;
-  bool failing_ = false;
+  long lost_ = 0;  // dropped since the last write that worked
 };
 
 }  // namespace gf

@@ -59,7 +59,7 @@ void LocalAnalytics::ReadRemoteConfig() {
   nlohmann::json j;
   try {
     j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // a syntax error, or a number no double holds (1e400)
     log::Error("remote config ", name, ": not JSON (", e.what(), "); it never becomes ready");
     return;
   }

@@ -1,14 +1,18 @@
 #include "platform/store/PrefsStore.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <random>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "platform/core/Log.h"
 
@@ -22,6 +26,7 @@ namespace {
 constexpr auto kGather = std::chrono::milliseconds(50);
 constexpr auto kMinSpacing = std::chrono::milliseconds(200);
 constexpr int kBusyTimeoutMs = 2000;
+constexpr auto kExitRetry = std::chrono::seconds(2);
 
 PrefsStore* g_store = nullptr;
 bool g_atExitRegistered = false;
@@ -98,6 +103,82 @@ class Statement {
   int rc_;
 };
 
+// A stored text as JSON can hold it: bytes that are not UTF-8 (a store written by hand or by
+// another program) become "\\xNN", the rest is kept as it is.
+std::string EscapedUtf8(const std::string& s) {
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    bool ok = n > 0 && i + n <= s.size();
+    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (ok && n > 1) {
+      // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
+      unsigned cp = b & (0xFF >> (n + 1));
+      for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+      static const unsigned kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+      ok = cp >= kMin[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    }
+    if (ok) {
+      out.append(s, i, n);
+      i += n;
+    } else {
+      static const char* kHex = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string NewStoreId() {
+  std::random_device rd;
+  std::string id;
+  static const char* kHex = "0123456789abcdef";
+  for (int i = 0; i < 4; ++i) {
+    unsigned v = rd();
+    for (int k = 0; k < 8; ++k, v >>= 4) id += kHex[v & 0xF];
+  }
+  return id;
+}
+
+// The id a store file reads as, with or without a given write-ahead log replayed over it; empty
+// when it cannot be read. Works on copies, so neither file is touched.
+std::string StoreIdOf(const fs::path& db, const fs::path* wal) {
+  std::error_code ec;
+  static int serial = 0;
+  fs::path dir = fs::temp_directory_path(ec) / ("gf-walcheck-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir, ec);
+  std::string id;
+  fs::path copy = dir / "s.db";
+  if (!ec && fs::copy_file(db, copy, ec) && (!wal || fs::copy_file(*wal, copy.string() + "-wal", ec))) {
+    sqlite3* c = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &c, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      int rc = 0;
+      if (!QueryText(c, "SELECT id FROM store LIMIT 1", id, rc)) id.clear();
+    }
+    sqlite3_close(c);
+  }
+  fs::remove_all(dir, ec);
+  return id;
+}
+
+// A write-ahead log beside the store that another database wrote (a restored backup, a copied
+// folder): replayed, it would silently replace the store's contents.
+bool ForeignWal(const fs::path& path, std::string& ours, std::string& theirs) {
+  fs::path wal = path.string() + "-wal";
+  std::error_code ec;
+  if (!fs::is_regular_file(wal, ec) || fs::file_size(wal, ec) <= 32 || !fs::is_regular_file(path, ec)) return false;
+  ours = StoreIdOf(path, nullptr);
+  if (ours.empty()) return false;  // a store whose id is not checkpointed yet: nothing to compare
+  theirs = StoreIdOf(path, &wal);
+  return theirs != ours;
+}
+
 }  // namespace
 
 // ---- the static access point ----
@@ -114,6 +195,16 @@ bool PrefsStore::Open(const fs::path& path) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
 
+  std::string ours, theirs;
+  if (ForeignWal(path, ours, theirs)) {
+    const std::string aside = path.string() + "-wal.stray-" + Timestamp();
+    std::error_code e;
+    fs::rename(path.string() + "-wal", aside, e);
+    fs::remove(path.string() + "-shm", e);
+    log::Warn("prefs store ", path.string(), ": its write-ahead log belongs to another database (store id ",
+              theirs.empty() ? std::string("unreadable") : theirs, ", not ", ours, "); moved it to ", aside,
+              " and kept the store as it was");
+  }
   std::string why;
   OpenResult r = store->OpenFile(path, why);
   if (r == OpenResult::NotAStore) {
@@ -185,8 +276,33 @@ PrefsStore::~PrefsStore() {
   if (db_) {
     StopWriter();
     Flush();
+    // Locked by another program or a full disk: keep trying a little before giving up, then
+    // say once what is lost, so a player is not told nothing while progress goes.
+    const auto until = Clock::now() + kExitRetry;
+    while (PendingKeys(0).size() > 0 && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Flush();
+    }
+    if (std::vector<std::string> lost = PendingKeys(8); !lost.empty()) {
+      std::string list;
+      for (const std::string& k : lost) list += (list.empty() ? "" : ", ") + Quoted(k);
+      size_t total = PendingKeys(std::numeric_limits<size_t>::max()).size();
+      if (total > lost.size()) list += log::Cat(" and ", total - lost.size(), " more");
+      log::Error("prefs store ", path_.string(), ": could not save at exit; these changes are lost: ", list);
+    }
   }
   CloseDb();
+}
+
+std::vector<std::string> PrefsStore::PendingKeys(size_t max) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  if (cleared_) out.push_back("(every key deleted)");
+  for (const auto& k : dirty_) {
+    if (out.size() >= std::max<size_t>(max, 1)) break;
+    out.push_back(k);
+  }
+  return out;
 }
 
 // ---- opening a file ----
@@ -303,6 +419,16 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
   }
   if (rc != SQLITE_DONE) return fail("reading values");
 
+  // The store's own id, rewritten by every commit so that each write-ahead log carries it: a
+  // stray log of another database is then told apart on open (see ForeignWal).
+  if (sqlite3_exec(db_, "CREATE TABLE IF NOT EXISTS store (id TEXT NOT NULL)", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail("creating the id table");
+  std::string id;
+  if (!QueryText(db_, "SELECT id FROM store LIMIT 1", id, rc)) return fail("reading the store id");
+  if (id.empty()) {
+    std::string sql = "INSERT INTO store (id) VALUES ('" + NewStoreId() + "')";
+    if ((rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail("writing the store id");
+  }
   const char* upsert =
       "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
@@ -310,6 +436,8 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
       (rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &erase_,
                                nullptr)) != SQLITE_OK ||
       (rc = sqlite3_prepare_v3(db_, "DELETE FROM prefs", -1, SQLITE_PREPARE_PERSISTENT, &clear_, nullptr)) !=
+          SQLITE_OK ||
+      (rc = sqlite3_prepare_v3(db_, "UPDATE store SET id = id", -1, SQLITE_PREPARE_PERSISTENT, &touch_, nullptr)) !=
           SQLITE_OK)
     return fail("preparing statements");
   return OpenResult::Ok;
@@ -319,7 +447,8 @@ void PrefsStore::CloseDb() {
   sqlite3_finalize(upsert_);
   sqlite3_finalize(erase_);
   sqlite3_finalize(clear_);
-  upsert_ = erase_ = clear_ = nullptr;
+  sqlite3_finalize(touch_);
+  upsert_ = erase_ = clear_ = touch_ = nullptr;
   if (db_) {
     if (sqlite3_close(db_) != SQLITE_OK) log::Error("prefs store ", path_.string(), ": close: ", sqlite3_errmsg(db_));
     db_ = nullptr;
@@ -348,6 +477,32 @@ std::int32_t PrefsStore::GetInt(std::string_view key, std::int32_t def) const { 
 float PrefsStore::GetFloat(std::string_view key, float def) const { return Get(key, def, "float"); }
 std::string PrefsStore::GetString(std::string_view key, std::string_view def) const {
   return Get(key, std::string(def), "string");
+}
+
+bool PrefsStore::WarnOnce(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  return warnedKeys_.insert(std::string(key)).second;
+}
+
+std::int32_t PrefsStore::GetInt(std::string_view key, std::int32_t def, std::int32_t lo, std::int32_t hi) const {
+  std::int32_t v = GetInt(key, def);
+  if (v >= lo && v <= hi) return v;
+  std::int32_t c = std::clamp(v, lo, hi);
+  if (WarnOnce(key))
+    log::Warn("prefs key ", Quoted(key), " holds ", v, ", outside ", lo, "..", hi, "; reading ", c);
+  return c;
+}
+
+float PrefsStore::GetFloat(std::string_view key, float def, float lo, float hi) const {
+  float v = GetFloat(key, def);
+  if (!std::isfinite(v)) {
+    if (WarnOnce(key)) log::Warn("prefs key ", Quoted(key), " holds ", v, ", not a finite number; reading the default ", def);
+    return def;
+  }
+  if (v >= lo && v <= hi) return v;
+  float c = std::clamp(v, lo, hi);
+  if (WarnOnce(key)) log::Warn("prefs key ", Quoted(key), " holds ", v, ", outside ", lo, "..", hi, "; reading ", c);
+  return c;
 }
 
 bool PrefsStore::HasKey(std::string_view key) const {
@@ -421,7 +576,7 @@ nlohmann::json PrefsStore::Dump() const {
   for (const auto& [key, value] : values_) {
     if (auto i = std::get_if<std::int32_t>(&value)) out[key] = *i;
     else if (auto f = std::get_if<float>(&value)) out[key] = ShortestDouble(*f);
-    else out[key] = std::get<std::string>(value);
+    else out[key] = EscapedUtf8(std::get<std::string>(value));
   }
   return out;
 }
@@ -497,8 +652,9 @@ bool PrefsStore::WriteBatch(const Batch& batch, std::string& error) {
     return false;
   };
   if (!check(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin")) return false;
-  bool ok = true;
-  if (batch.cleared) {
+  bool ok = check(sqlite3_step(touch_), "write");
+  sqlite3_reset(touch_);
+  if (ok && batch.cleared) {
     ok = check(sqlite3_step(clear_), "clear");
     sqlite3_reset(clear_);
   }

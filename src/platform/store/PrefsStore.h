@@ -49,6 +49,10 @@ class PrefsStore {
   std::int32_t GetInt(std::string_view key, std::int32_t def) const;
   float GetFloat(std::string_view key, float def) const;
   std::string GetString(std::string_view key, std::string_view def) const;
+  // Reads kept within [lo, hi]: a value outside is clamped, a float that is not finite reads
+  // as def; either with one log line naming the key. What is stored is left as it is.
+  std::int32_t GetInt(std::string_view key, std::int32_t def, std::int32_t lo, std::int32_t hi) const;
+  float GetFloat(std::string_view key, float def, float lo, float hi) const;
   void SetInt(std::string_view key, std::int32_t value);
   void SetFloat(std::string_view key, float value);  // NaN is refused: SQLite cannot keep it
   void SetString(std::string_view key, std::string_view value);
@@ -59,7 +63,8 @@ class PrefsStore {
   // Writes every pending change now, on this thread; waits for a write in progress.
   void Flush();
 
-  // Every key with its typed value; keys in sorted order.
+  // Every key with its typed value; keys in sorted order. Texts that are not UTF-8 show their
+  // stray bytes as "\xNN".
   nlohmann::json Dump() const;
   std::vector<std::string> Keys() const;
   // The store file; empty in memory.
@@ -89,6 +94,8 @@ class PrefsStore {
   template <class T> T Get(std::string_view key, const T& def, const char* typeName) const;
   void Put(std::string_view key, Value value);
   void MarkDirtyLocked(std::string_view key);
+  bool WarnOnce(std::string_view key) const;
+  std::vector<std::string> PendingKeys(size_t max) const;  // not yet on disk, at most max (>= 1)  // true the first time for this key
   // Swaps the pending changes out and writes them; the caller holds dbMutex_.
   bool CommitPending();
   bool WriteBatch(const Batch& batch, std::string& error);
@@ -102,6 +109,7 @@ class PrefsStore {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
+  sqlite3_stmt* touch_ = nullptr;
 
   // Guards the map and the pending changes; held only for map work, never for SQL.
   mutable std::mutex mutex_;

@@ -91,10 +91,10 @@ TEST_F(ResourcesTest, InstantiatesATreeWithFieldsAndReferences) {
 
 TEST_F(ResourcesTest, BadDataNamesFileNodeAndField) {
   struct Case {
-    const char* json;
+    std::string json;
     std::vector<std::string> fragments;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {R"({"name":"L","children":[{"name":"P","components":[{"type":"Nope"}]}]})", {"Bad.json", "node 'L/P'", "component 'Nope'", "unknown behaviour"}},
       {R"({"name":"L","components":[{"type":"Spinner","sped":1}]})", {"node 'L'", "component 'Spinner'", "field 'sped'", "unknown field"}},
       {R"({"name":"L","components":[{"type":"Spinner","speed":"fast"}]})", {"field 'speed'", "expected a number"}},
@@ -102,17 +102,106 @@ TEST_F(ResourcesTest, BadDataNamesFileNodeAndField) {
       {R"({"name":"L","components":[{"type":"Spinner","target":"@Missing"}]})", {"field 'target'", "no object at"}},
       {R"({"name":"L","layer":40})", {"field 'layer'", "0-31"}},
       {R"({"name":"L","colour":1})", {"field 'colour'", "unknown node key"}},
-      {R"({"name":"L", )", {"Bad.json", "not valid JSON"}},
+      {R"({"name":"L", )", {"Bad.json:1", "not valid JSON"}},
+      // Hostile values: each is refused where it is, never wrapped, never a bare library message.
+      {R"({"name":7})", {"Bad.json", "field 'name'", "expected a string, got 7"}},
+      {"{\"name\":\"L\",\n\"position\":[0,1e400,0]}", {"Bad.json:2", "number overflow"}},
+      {R"({"name":"L","position":[0,1e308,0]})", {"field 'position'", "finite number"}},
+      {R"({"name":"L","position":[0,1e30,0]})", {"field 'position'", "within +-100000"}},
+      {R"({"name":"L","rotation":[-1e308,0,0]})", {"field 'rotation'", "finite number"}},
+      {R"({"name":"L","scale":1e308})", {"field 'scale'", "finite number"}},
+      {R"({"name":"L","scale":[1,-1e9,1]})", {"field 'scale'", "within +-10000"}},
+      {R"({"name":"L","components":[{"type":"Spinner","speed":1e39}]})", {"field 'speed'", "finite number"}},
+      {R"({"name":"L","components":[{"type":"Spinner","count":4294967296}]})", {"field 'count'", "32-bit integer"}},
+      {R"({"name":"L","components":[{"type":"Spinner","count":-9223372036854775808}]})", {"field 'count'", "32-bit integer"}},
+      {(R"({"name":"L","components":[{"type":"Spinner","keys":)" + std::string(100000, '[') + std::string(100000, ']') + "}]}").c_str(),
+       {"Bad.json", "JSON nested deeper than the limit of 256"}},
   };
   for (const Case& c : cases) {
     Write("Levels/Bad", c.json);
     Resources::ClearCache();
     size_t before = scene->ObjectCount();
     std::string err = ErrorOf("Levels/Bad");
-    for (const auto& f : c.fragments) EXPECT_NE(err.find(f), std::string::npos) << c.json << "\n -> " << err;
+    for (const auto& f : c.fragments) EXPECT_NE(err.find(f), std::string::npos) << c.json.substr(0, 200) << "\n -> " << err;
     Frames(1);
-    EXPECT_EQ(scene->ObjectCount(), before) << "a failed load leaves nothing behind: " << c.json;
+    EXPECT_EQ(scene->ObjectCount(), before) << "a failed load leaves nothing behind: " << c.json.substr(0, 200);
   }
+}
+
+// Each limit: a layout right at it loads, one step beyond is refused by name, quickly.
+TEST_F(ResourcesTest, LimitsAreEnforcedAndALayoutAtEachLimitLoads) {
+  auto chain = [](int levels) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += R"({"name":"N","children":[)";
+    s += "{}";
+    for (int i = 0; i < levels; ++i) s += "]}";
+    return s;
+  };
+  auto loads = [&](const std::string& path) { return ErrorOf(path).empty(); };
+  // Nesting: kMaxDepth levels of nodes, the root counting as one.
+  Write("Levels/Deep", chain(Resources::kMaxDepth - 1));
+  EXPECT_TRUE(loads("Levels/Deep")) << ErrorOf("Levels/Deep");
+  Write("Levels/Deeper", chain(Resources::kMaxDepth));
+  EXPECT_NE(ErrorOf("Levels/Deeper").find("nested deeper than the limit of 64"), std::string::npos);
+  Write("Levels/VeryDeep", chain(20000));  // stopped by the bracket limit before any recursion
+  EXPECT_NE(ErrorOf("Levels/VeryDeep").find("JSON nested deeper"), std::string::npos);
+  // Brackets: a value nested exactly to the limit, in a field the loader skips.
+  auto brackets = [](size_t n) {
+    return R"({"name":"B","comment":)" + std::string(n, '[') + std::string(n, ']') + "}";
+  };
+  Write("Levels/Brackets", brackets(Resources::kMaxJsonDepth));
+  EXPECT_TRUE(loads("Levels/Brackets")) << ErrorOf("Levels/Brackets");
+  Write("Levels/Brackets2", brackets(Resources::kMaxJsonDepth + 1));
+  EXPECT_FALSE(loads("Levels/Brackets2"));
+  // Nesting counts through templates: a template placed deep adds its own depth.
+  Write("Prefabs/Two", R"({"name":"T","children":[{"name":"U"}]})");
+  std::string deepTemplate = chain(Resources::kMaxDepth - 1);
+  deepTemplate.replace(deepTemplate.find("{}"), 2, R"({"template":"Prefabs/Two"})");
+  Write("Levels/DeepT", deepTemplate);
+  EXPECT_NE(ErrorOf("Levels/DeepT").find("nested deeper"), std::string::npos) << ErrorOf("Levels/DeepT");
+
+  // Objects: the root plus kMaxObjects - 1 children; one more is refused.
+  auto flat = [](size_t n) {
+    std::string s = R"({"name":"F","children":[)";
+    for (size_t i = 0; i < n; ++i) s += std::string(i ? "," : "") + "{}";
+    return s + "]}";
+  };
+  Write("Levels/Full", flat(Resources::kMaxObjects - 1));
+  EXPECT_TRUE(loads("Levels/Full")) << ErrorOf("Levels/Full");
+  Write("Levels/Over", flat(Resources::kMaxObjects));
+  EXPECT_NE(ErrorOf("Levels/Over").find("more than the limit of 20000 objects"), std::string::npos);
+  // Templates that each place the next twice would make 65,535 objects: refused early.
+  for (int i = 0; i < 16; ++i)
+    Write("Prefabs/Grow" + std::to_string(i),
+          i == 15 ? R"({"name":"Leaf"})"
+                  : R"({"name":"G","children":[{"template":"Prefabs/Grow)" + std::to_string(i + 1) +
+                        R"("},{"template":"Prefabs/Grow)" + std::to_string(i + 1) + R"("}]})");
+  EXPECT_NE(ErrorOf("Prefabs/Grow0").find("objects in one instantiation"), std::string::npos);
+
+  // Template nesting: kMaxTemplateNesting templates deep load, one more does not.
+  const int n = static_cast<int>(Resources::kMaxTemplateNesting);
+  for (int i = 0; i <= n; ++i)
+    Write("Prefabs/Nest" + std::to_string(i),
+          i == n ? R"({"name":"End"})"
+                 : R"({"name":"N","children":[{"template":"Prefabs/Nest)" + std::to_string(i + 1) + R"("}]})");
+  EXPECT_TRUE(loads("Prefabs/Nest1")) << ErrorOf("Prefabs/Nest1");
+  EXPECT_NE(ErrorOf("Prefabs/Nest0").find("templates nested deeper than the limit of 16"), std::string::npos);
+
+  // Cycles, direct and through another template, name the chain.
+  Write("Prefabs/Self", R"({"name":"S","children":[{"template":"Prefabs/Self"}]})");
+  EXPECT_NE(ErrorOf("Prefabs/Self").find("instantiates itself: Prefabs/Self -> Prefabs/Self"), std::string::npos)
+      << ErrorOf("Prefabs/Self");
+  Write("Prefabs/A", R"({"name":"A","children":[{"template":"Prefabs/B"}]})");
+  Write("Prefabs/B", R"({"name":"B","children":[{"template":"Prefabs/A"}]})");
+  EXPECT_NE(ErrorOf("Prefabs/A").find("Prefabs/A -> Prefabs/B -> Prefabs/A"), std::string::npos) << ErrorOf("Prefabs/A");
+
+  // File size.
+  Write("Levels/Huge", R"({"name":"H","comment":")" + std::string(Resources::kMaxFileBytes, 'x') + "\"}");
+  EXPECT_NE(ErrorOf("Levels/Huge").find("larger than the limit"), std::string::npos);
+
+  Frames(1);
+  // Every refusal cleaned up after itself; what loaded is still there.
+  EXPECT_LT(scene->ObjectCount(), 3 * Resources::kMaxObjects);
 }
 
 TEST_F(ResourcesTest, MissingTemplateNamesThePathAndBuildersServeToo) {

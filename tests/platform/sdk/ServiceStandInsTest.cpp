@@ -82,6 +82,8 @@ TEST_P(RemoteConfigTest, IsReadyTheFrameAfterInitialiseAndABrokenFileNever) {
   }
 }
 
+const std::string kDeepRemote =
+    R"({"LvlIncome": "250", "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemoteConfigTest,
     ::testing::Values(RemoteCase{"Text", R"({"LvlIncome": "250", "Magnets": "20"})", true, "250", nullptr},
@@ -89,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoteCase{"Missing", nullptr, false, "100", "no such file; it never becomes ready"},
                       RemoteCase{"NotJson", "{\n  \"LvlIncome\": 250,,\n}", false, "100", "not JSON (" },
                       RemoteCase{"NotAnObject", "[1, 2]", false, "100", "expected an object of keys, got array"},
+                      RemoteCase{"NumberOverflow", R"({"LvlIncome": 1e400})", false, "100", "number overflow"},
+                      RemoteCase{"Deep", kDeepRemote.c_str(), true, "250", "key \"x\" must be text or a number, got array"},
                       RemoteCase{"OneBadKey", R"({"LvlIncome": "250", "Magnets": {"a": 1}})", true, "250",
                                  "key \"Magnets\" must be text or a number, got object"}),
     [](const auto& info) { return std::string(info.param.name); });

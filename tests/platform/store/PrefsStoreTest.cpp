@@ -98,6 +98,44 @@ TEST_F(PrefsMemory, DumpGivesEachKeyItsTypedJsonValue) {
   EXPECT_EQ(d["BoosterType"], "NoAds");
 }
 
+TEST_F(PrefsMemory, DumpShowsTextThatIsNotUtf8Escaped) {
+  struct Case {
+    std::string stored, dumped;
+  };
+  const Case cases[] = {
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xaf", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xaf"},  // kept as it is
+      {"a\xff\xfe", "a\\xFF\\xFE"},
+      {"\xc0\xaf", "\\xC0\\xAF"},              // overlong '/'
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},    // a surrogate
+      {"\xe2\x82", "\\xE2\\x82"},              // cut short
+  };
+  for (const Case& c : cases) {
+    S().SetString("Name", c.stored);
+    nlohmann::json d = S().Dump();
+    EXPECT_EQ(d["Name"].get<std::string>(), c.dumped);
+    EXPECT_NO_THROW((void)d.dump());
+    EXPECT_EQ(S().GetString("Name", ""), c.stored) << "the stored text itself is left alone";
+  }
+}
+
+TEST_F(PrefsMemory, BoundedReadsClampOrFallBackAndWarnOncePerKey) {
+  S().SetInt("Level", -5);
+  S().SetFloat("Factor", std::numeric_limits<float>::infinity());
+  S().SetFloat("Delay", 1e30f);
+  log::Capture cap;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(S().GetInt("Level", 1, 1, 100), 1);
+    EXPECT_EQ(S().GetFloat("Factor", 1.f, 0.f, 10.f), 1.f);
+    EXPECT_EQ(S().GetFloat("Delay", 0.25f, 0.01f, 10.f), 10.f);
+    EXPECT_EQ(S().GetInt("Absent", 7, 1, 100), 7);
+  }
+  EXPECT_EQ(cap.Count("prefs key \"Level\" holds -5, outside 1..100; reading 1"), 1);
+  EXPECT_EQ(cap.Count("prefs key \"Factor\" holds inf, not a finite number; reading the default 1"), 1);
+  EXPECT_EQ(cap.Count("prefs key \"Delay\" holds 1e+30, outside 0.01..10; reading 10"), 1);
+  EXPECT_EQ(cap.Lines().size(), 3u);
+  EXPECT_EQ(S().GetInt("Level", 0), -5) << "what is stored is left as it is";
+}
+
 TEST_F(PrefsMemory, NaNIsRefusedWithAnErrorNamingTheKey) {
   S().SetFloat("MultiplierTime", 4.f);
   log::Capture cap;
@@ -239,6 +277,84 @@ TEST_F(PrefsFile, AFailedWriteKeepsItsChangesAndRetriesThem) {
   EXPECT_TRUE(cap.Contains("is being written again"));
   EXPECT_EQ(ReadOnDisk(path, "Gems"), "2");
   EXPECT_EQ(ReadOnDisk(path, "BoosterType"), "NoAds");
+}
+
+// At exit a locked store is tried again for a while; what still cannot be written is named once.
+TEST_F(PrefsFile, ALockedStoreAtExitIsRetriedThenWhatIsLostIsNamed) {
+  for (bool releaseSoon : {true, false}) {
+    std::filesystem::remove(path);
+    ASSERT_TRUE(PrefsStore::Open(path));
+    PrefsStore::Instance().SetInt("Gems", 1);
+    PrefsStore::Instance().Flush();
+    sqlite3* blocker = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &blocker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    PrefsStore::Instance().SetInt("Gems", 2);
+    PrefsStore::Instance().SetInt("CurLevel", 9);
+    std::thread release;
+    if (releaseSoon)
+      release = std::thread([blocker] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // after the first busy wait
+        sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+      });
+    log::Capture cap;
+    PrefsStore::Close();
+    if (release.joinable()) release.join();
+    sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(blocker);
+    if (releaseSoon) {
+      EXPECT_FALSE(cap.Contains("could not save")) << cap.Lines().back();
+      EXPECT_EQ(ReadOnDisk(path, "Gems"), "2");
+    } else {
+      EXPECT_EQ(cap.Count(std::string("prefs store ") + path.string() +
+                          ": could not save at exit; these changes are lost: \"CurLevel\", \"Gems\""),
+                1);
+      EXPECT_EQ(ReadOnDisk(path, "Gems"), "1");
+    }
+  }
+}
+
+// A write-ahead log left beside the store by another database (a copied folder, a restored
+// backup) is moved aside, not replayed over the player's progress; the store's own log still is.
+TEST_F(PrefsFile, AStrayWriteAheadLogOfAnotherStoreIsMovedAside) {
+  namespace fs = std::filesystem;
+  const fs::path other = path.string() + ".other";
+  ASSERT_TRUE(PrefsStore::Open(other));
+  PrefsStore::Instance().SetInt("Gems", 999);
+  PrefsStore::Instance().SetInt("CurLevel", 50);
+  PrefsStore::Instance().Flush();
+  const fs::path strayCopy = path.string() + ".stray";
+  fs::copy_file(other.string() + "-wal", strayCopy);  // the other store's log while it is open
+  PrefsStore::Close();
+
+  ASSERT_TRUE(PrefsStore::Open(path));
+  PrefsStore::Instance().SetInt("Gems", 1);
+  PrefsStore::Close();
+  fs::copy_file(strayCopy, path.string() + "-wal", fs::copy_options::overwrite_existing);
+
+  log::Capture cap;
+  ASSERT_TRUE(PrefsStore::Open(path));
+  EXPECT_EQ(PrefsStore::Instance().GetInt("Gems", 0), 1);
+  EXPECT_FALSE(PrefsStore::Instance().HasKey("CurLevel"));
+  EXPECT_TRUE(cap.Contains(": its write-ahead log belongs to another database")) << (cap.Lines().empty() ? "" : cap.Lines()[0]);
+  int strays = 0;
+  for (auto& e : fs::directory_iterator(path.parent_path()))
+    strays += e.path().filename().string().find("prefs.db-wal.stray-") == 0;
+  EXPECT_EQ(strays, 1);
+
+  // The store's own log, left by a crash, is still replayed.
+  PrefsStore::Instance().SetInt("Gems", 2);
+  PrefsStore::Instance().Flush();
+  fs::copy_file(path.string() + "-wal", strayCopy, fs::copy_options::overwrite_existing);
+  fs::copy_file(path, path.string() + ".db-copy");
+  PrefsStore::Close();
+  fs::remove(path.string() + "-wal");
+  fs::copy_file(path.string() + ".db-copy", path, fs::copy_options::overwrite_existing);
+  fs::copy_file(strayCopy, path.string() + "-wal");
+  log::Capture cap2;
+  ASSERT_TRUE(PrefsStore::Open(path));
+  EXPECT_EQ(PrefsStore::Instance().GetInt("Gems", 0), 2);
+  EXPECT_FALSE(cap2.Contains("belongs to another"));
 }
 
 TEST_F(PrefsFile, AGoodStoreKeepsEverythingAndSkipsOnlyAMalformedRow) {

@@ -1,0 +1,35 @@
+// A store file from outside (hand-edited, torn, another program's database): opened, read,
+// written and closed. Moving it aside or keeping it in memory are fine answers; a crash is not.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/store/PrefsStore.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  namespace fs = std::filesystem;
+  static const fs::path dir = fs::temp_directory_path() / ("gf-fuzz-store-" + std::to_string(::getpid()));
+  gf::log::SetQuiet(true);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    std::ofstream f(dir / "prefs.db", std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  gf::PrefsStore::Open(dir / "prefs.db");
+  auto& s = gf::PrefsStore::Instance();
+  (void)s.Dump().dump();
+  for (const std::string& k : s.Keys()) {
+    (void)s.GetInt(k, 0, 0, 100);
+    (void)s.GetFloat(k, 1.f, 0.f, 10.f);
+    (void)s.GetString(k, "");
+  }
+  s.SetInt("Gems", 1);
+  s.Flush();
+  gf::PrefsStore::Close();
+  return 0;
+}

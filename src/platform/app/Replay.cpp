@@ -1,0 +1,87 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/app/Application.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+namespace gf {
+namespace {
+constexpr long kTailFrames = 600;
+}
+
+Recording Recording::Load(const std::string& path) {
+  std::string text;
+  if (!ReadFile(path, text)) throw ScriptError(path + ": cannot read recording");
+  Recording r;
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  bool header = false, seed = false, ended = false;
+  auto fail = [&](const std::string& m) { throw ScriptError(path + ":" + std::to_string(n) + ": " + m); };
+  while (std::getline(in, line)) {
+    ++n;
+    std::istringstream w(line);
+    std::string a, b, c, d, extra;
+    w >> a >> b >> c >> d >> extra;
+    if (a.empty()) continue;
+    if (ended) fail("nothing may follow 'end'");
+    if (!header) {
+      if (a != "glassfall-record" || b != "1" || !c.empty()) fail("not a recording (expected 'glassfall-record 1')");
+      header = true;
+      continue;
+    }
+    char* e = nullptr;
+    errno = 0;
+    if (a == "seed" && !seed) {
+      r.seed = std::strtoull(b.c_str(), &e, 10);
+      if (b.empty() || b[0] == '-' || *e || errno || !c.empty()) fail("seed needs a whole number");
+      seed = true;
+    } else if (a == "end") {
+      r.end = std::strtol(b.c_str(), &e, 10);
+      if (b.empty() || *e || errno || r.end < 0 || !c.empty()) fail("end needs a frame count");
+      if (!r.events.empty() && r.end <= r.events.back().frame) fail("end comes before the last event");
+      ended = true;
+    } else {
+      Event ev{};
+      ev.frame = std::strtol(a.c_str(), &e, 10);
+      if (*e || errno || ev.frame < 0) fail("expected '<frame> down|up X Y', 'seed N' or 'end N'");
+      if (!r.events.empty() && ev.frame <= r.events.back().frame) fail("frames must increase");
+      if (b != "down" && b != "up") fail("expected down or up");
+      ev.pressed = b == "down";
+      char* e2 = nullptr;
+      float x = std::strtof(c.c_str(), &e), y = std::strtof(d.c_str(), &e2);
+      if (c.empty() || d.empty() || *e || *e2 || errno || !std::isfinite(x) || !std::isfinite(y) || !extra.empty())
+        fail("expected X Y in UI units");
+      ev.pos = {x, y};
+      r.events.push_back(ev);
+    }
+  }
+  if (!header) throw ScriptError(path + ": not a recording (empty)");
+  if (!seed) throw ScriptError(path + ": the recording has no seed");
+  if (!ended) {
+    // A run that was killed: play its input and a little beyond, to where it went wrong.
+    r.end = (r.events.empty() ? 0 : r.events.back().frame) + kTailFrames;
+    log::Warn(path, ": the recording has no end (was the run killed?); playing ", kTailFrames,
+              " frames past its last event");
+  }
+  return r;
+}
+
+bool ReplayDriver::BeforeFrame(Application& app) {
+  long frame = app.inputFrames();
+  if (frame >= rec_.end) {
+    app.Quit(0);
+    return false;
+  }
+  while (next_ < rec_.events.size() && rec_.events[next_].frame <= frame) {
+    const auto& e = rec_.events[next_++];
+    if (e.frame == frame) app.SetScriptedPointer(e.pressed, e.pos);
+  }
+  if (next_ == 0) app.SetScriptedPointer(false, glm::vec2(0.f));  // no window's pointer either
+  return true;
+}
+
+}  // namespace gf

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang 14 (ASan and UBSan) and runs each for a while.
+#   tools/fuzz.sh [SECONDS]     default 10 s each; crashes are left in build-fuzz/crashes/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+secs=${1:-10}
+dir=build-fuzz
+if ! command -v clang++-14 >/dev/null; then
+  echo "fuzz: clang++-14 is missing (tools/setup.sh installs it)" >&2
+  exit 1
+fi
+if [ ! -f "$dir/build.ninja" ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DGF_FUZZ=ON -DGF_TESTS=OFF -DGF_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DGF_SKIP=render;present" >/dev/null
+fi
+cmake --build "$dir" -j "$(nproc)" --target fuzz_layout fuzz_store fuzz_script fuzz_remote
+# Seed corpora from the real assets, scripts and a real store.
+corp="$dir/corpus"
+mkdir -p "$corp/layout" "$corp/store" "$corp/script" "$corp/remote" "$dir/crashes"
+find assets -name '*.json' -exec cp -n {} "$corp/layout/" \; 2>/dev/null || true
+cp -n fuzz/corpus/script/* docs/*.md "$corp/script/" 2>/dev/null || true
+cp -n fuzz/corpus/remote/* "$corp/remote/" 2>/dev/null || true
+if [ ! -f "$corp/store/seed.db" ]; then
+  rm -rf "$dir/seed-data"
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy build/src/game/glassfall --headless --data-dir "$dir/seed-data" \
+    --seconds 2 >/dev/null 2>&1 || true
+  [ -f "$dir/seed-data/prefs.db" ] && cp "$dir/seed-data/prefs.db" "$corp/store/seed.db"
+  printf 'SQLite format 3\0' >"$corp/store/header.db"
+fi
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+status=0
+for t in layout store script remote; do
+  echo "fuzz_$t: ${secs}s"
+  # -rss_limit_mb: the layout limits keep any one input far below it.
+  if ! "$dir/fuzz/fuzz_$t" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix="$dir/crashes/$t-" -print_final_stats=1 "$corp/$t" 2>"$dir/fuzz_$t.log"; then
+    echo "fuzz_$t found a fault; see $dir/fuzz_$t.log and $dir/crashes/" >&2
+    tail -40 "$dir/fuzz_$t.log" >&2
+    status=1
+  fi
+  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$dir/fuzz_$t.log" | tr '\n' ' '
+  echo
+done
+exit $status
