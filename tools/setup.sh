@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build needs, only when some are missing.
+# Installs the Debian 12 packages the build needs, only when some are missing. Arguments name
+# further packages (tools/web.sh adds the browser build's).
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config libsdl2-dev libbullet-dev libglm-dev nlohmann-json3-dev
       libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev fonts-dejavu-core
       libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri python3
       xvfb                    # a virtual display for measuring frame pacing (tools/pacing.sh)
-      clang-14 libclang-rt-14-dev)  # clang only for the fuzz targets (tools/fuzz.sh); the game builds with g++
+      clang-14 libclang-rt-14-dev  # clang only for the fuzz targets (tools/fuzz.sh); the game builds with g++
+      "$@")
 missing=()
 for p in "${PKGS[@]}"; do
   if ! dpkg-query -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null | grep -q '^ii'; then

@@ -9,6 +9,10 @@
 #include <random>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Random.h"
@@ -99,8 +103,10 @@ void Application::Frame() {
   }
   paused_ = ev.paused;
   if (ev.escape && !(onEscape && onEscape())) {
+#ifndef __EMSCRIPTEN__  // a page cannot close itself
     Quit(0);
     return;
+#endif
   }
   if (scripted_) {
     pressed = scriptedPressed_;
@@ -134,7 +140,9 @@ void Application::Frame() {
   if (opts_.seconds >= 0 && Time::time + 1e-9 >= opts_.seconds) Quit(0);
   if (Time::frameCount == 1) log::Debug("first frame done ", int((WallSeconds() - g_startedAt) * 1e3), " ms after the start");
 
+#ifndef __EMSCRIPTEN__  // the browser calls each frame at its display's pace
   if (opts_.realtime || (presenter_ && presenter_->HasWindow())) Pace();
+#endif
 }
 
 void Application::Pace() {
@@ -191,7 +199,49 @@ void Application::RecordPointer(bool pressed, glm::vec2 pos) {
   recPos_ = pos;
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+uint64_t g_syncedCommits = 0;
+// Copies the data folder to IndexedDB when the store has written since the last copy.
+void SyncDataFolder() {
+  uint64_t c = PrefsStore::Instance().Commits();
+  if (c == g_syncedCommits) return;
+  g_syncedCommits = c;
+  EM_ASM(Module.gfSync && Module.gfSync(););
+}
+}  // namespace
+
+// The page calls this when it is hidden or closed: what is pending goes to IndexedDB now.
+extern "C" EMSCRIPTEN_KEEPALIVE void gf_web_flush() {
+  PrefsStore::Instance().Flush();
+  SyncDataFolder();
+}
+#endif
+
 int Application::Run() {
+#ifdef __EMSCRIPTEN__
+  // The browser owns the loop: a frame per animation frame. There is no writer thread here,
+  // so the loop also writes the store when its half second is up. This call never returns.
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        auto& app = *static_cast<Application*>(self);
+        static double last = emscripten_get_now();
+        double start = emscripten_get_now();
+        app.Frame();
+        EM_ASM({ Module.gfFrame($0, $1); }, emscripten_get_now() - start, start - last);
+        last = start;
+        PrefsStore::Instance().WriteIfDue();
+        if (app.quitRequested()) {
+          emscripten_cancel_main_loop();
+          if (!app.opts_.screenshot.empty()) app.Screenshot(app.opts_.screenshot);
+          gf_web_flush();
+          EM_ASM({ Module.gfExited && Module.gfExited($0); }, app.exitCode());
+          return;
+        }
+        SyncDataFolder();
+      },
+      this, 0, true);
+#endif
   while (!quit_) Frame();
   LogPacing();
   EndRecording();

@@ -61,6 +61,9 @@ void SdlInput::Translate(const SDL_Event& e, SDL_Window* window, InputState& sta
       switch (e.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED: state.Feed({EventType::Minimized}); break;
         case SDL_WINDOWEVENT_RESTORED: state.Feed({EventType::Restored}); break;
+        // A browser tab that is hidden or shown again.
+        case SDL_WINDOWEVENT_HIDDEN: state.Feed({EventType::Minimized}); break;
+        case SDL_WINDOWEVENT_SHOWN: state.Feed({EventType::Restored}); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: state.Feed({EventType::FocusLost}); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: state.Feed({EventType::FocusGained}); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {

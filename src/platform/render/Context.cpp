@@ -1,7 +1,9 @@
 #include "platform/render/Context.h"
 
+#ifndef __EMSCRIPTEN__
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#endif
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
@@ -14,6 +16,7 @@
 namespace gf::render {
 namespace {
 
+#ifndef __EMSCRIPTEN__
 std::string EglErrorText(const char* what) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04X)", what, static_cast<unsigned>(eglGetError()));
@@ -45,6 +48,7 @@ EGLDisplay SurfacelessDisplay() {
   display = d;
   return display;
 }
+#endif
 
 std::string DescribeGl() {
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -63,9 +67,11 @@ struct Context::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
   bool sdlVideo = false;
+#ifndef __EMSCRIPTEN__
   // Offscreen.
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext egl = EGL_NO_CONTEXT;
+#endif
   glm::ivec2 size{0};
   std::string description;
 };
@@ -76,11 +82,13 @@ Context::~Context() {
   if (impl_->gl) SDL_GL_DeleteContext(impl_->gl);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   if (impl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+#ifndef __EMSCRIPTEN__
   if (impl_->egl != EGL_NO_CONTEXT) {
     if (eglGetCurrentContext() == impl_->egl) eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(impl_->display, impl_->egl);
     eglReleaseThread();
   }
+#endif
 }
 
 std::unique_ptr<Context> Context::CreateWindow(const WindowOptions& o) {
@@ -96,9 +104,17 @@ std::unique_ptr<Context> Context::CreateWindow(const WindowOptions& o) {
   if (HeadlessDriver(driver) && !asked)
     throw ContextError(std::string("window: no display (SDL fell back to its '") + driver + "' video driver)");
 
+#ifdef __EMSCRIPTEN__
+  // WebGL2; an opaque canvas, so the page never shows through a translucent pixel.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // The renderer draws into its own framebuffer; the window's only receives the finished frame.
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
@@ -109,8 +125,10 @@ std::unique_ptr<Context> Context::CreateWindow(const WindowOptions& o) {
   im.gl = SDL_GL_CreateContext(im.window);
   if (!im.gl) throw ContextError(std::string("window: no OpenGL 3.3 core context (") + SDL_GetError() + ")");
   SDL_GL_MakeCurrent(im.window, im.gl);
+#ifndef __EMSCRIPTEN__  // the browser paces frames itself (requestAnimationFrame)
   if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!o.vsync) SDL_GL_SetSwapInterval(0);
+#endif
   im.description = DescribeGl() + ", SDL " + (driver ? driver : "?");
   log::Info("window ", o.width, "x", o.height, " (drawable ", c->DrawableSize().x, "x", c->DrawableSize().y, "): ",
             im.description);
@@ -120,6 +138,9 @@ std::unique_ptr<Context> Context::CreateWindow(const WindowOptions& o) {
 std::unique_ptr<Context> Context::CreateOffscreen(int width, int height) {
   if (width <= 0 || height <= 0)
     throw ContextError("offscreen context: size " + std::to_string(width) + "x" + std::to_string(height) + " is not positive");
+#ifdef __EMSCRIPTEN__
+  throw ContextError("offscreen context: the browser draws only into its canvas");
+#else
   std::unique_ptr<Context> c(new Context());
   Impl& im = *c->impl_;
   im.display = SurfacelessDisplay();
@@ -134,6 +155,7 @@ std::unique_ptr<Context> Context::CreateOffscreen(int width, int height) {
   im.description = DescribeGl() + ", EGL surfaceless";
   log::Debug("offscreen context ", width, "x", height, ": ", im.description);
   return c;
+#endif
 }
 
 std::unique_ptr<Context> Context::CreateWindowOrOffscreen(const WindowOptions& o) {
@@ -176,7 +198,9 @@ void Context::MakeCurrent() {
   if (impl_->window) {
     SDL_GL_MakeCurrent(impl_->window, impl_->gl);
   } else {
+#ifndef __EMSCRIPTEN__
     eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl_->egl);
+#endif
   }
 }
 

@@ -21,6 +21,8 @@ namespace gf::render {
 namespace {
 
 constexpr int kMaxSkyStops = 8;
+// Texels a row of the picture-shape texture; the bake shader's T() splits indexes by it.
+constexpr size_t kShapeRow = 1024;
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -99,9 +101,10 @@ struct Renderer::Impl {
   GLuint trailVao = 0, trailVbo = 0, trailIbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   size_t uiIndexQuads = 0;
-  GLuint pictureBuffer = 0, pictureTex = 0;  // the shapes of every picture (texture buffer)
+  GLuint pictureTex = 0;  // the shapes of every picture, kShapeRow texels a row
   // One texture for the UI: glyph distances on the left, baked pictures on the right.
   GLuint uiAtlas = 0, pictureFbo = 0;
+  std::vector<uint8_t> glyphUpload;  // the glyph atlas as RGBA, kept between uploads
   glm::ivec2 uiAtlasSize{0};
   GLuint bakeVao = 0, bakeVbo = 0;
   Program bake;
@@ -225,13 +228,19 @@ void Renderer::Impl::Init() {
   }
   glBindVertexArray(0);
 
-  glGenBuffers(1, &pictureBuffer);
-  glBindBuffer(GL_TEXTURE_BUFFER, pictureBuffer);
-  glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(pictureData.texels.size() * sizeof(float)), pictureData.texels.data(), GL_STATIC_DRAW);
-  glGenTextures(1, &pictureTex);
-  glBindTexture(GL_TEXTURE_BUFFER, pictureTex);
-  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, pictureBuffer);
-  glBindBuffer(GL_TEXTURE_BUFFER, 0);
+  {
+    // Rows of kShapeRow texels in a float texture: WebGL2 has no texture buffers.
+    size_t n = pictureData.texels.size() / 4;
+    GLsizei rows = GLsizei(std::max<size_t>(1, (n + kShapeRow - 1) / kShapeRow));
+    std::vector<float> padded(size_t(rows) * kShapeRow * 4, 0.f);
+    std::copy(pictureData.texels.begin(), pictureData.texels.end(), padded.begin());
+    glGenTextures(1, &pictureTex);
+    glBindTexture(GL_TEXTURE_2D, pictureTex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kShapeRow, rows, 0, GL_RGBA, GL_FLOAT, padded.data());
+  }
 
   uiAtlasSize = {fonts.Size() + pictureCells.AtlasSize(), std::max(fonts.Size(), pictureCells.AtlasSize())};
   glGenTextures(1, &uiAtlas);
@@ -300,7 +309,7 @@ void Renderer::Impl::Destroy() {
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
   }
-  GLuint bufs[] = {instanceVbo, particleVbo, trailVbo, trailIbo, uiVbo, uiIbo, pictureBuffer, bakeVbo};
+  GLuint bufs[] = {instanceVbo, particleVbo, trailVbo, trailIbo, uiVbo, uiIbo, bakeVbo};
   glDeleteBuffers(GLsizei(std::size(bufs)), bufs);
   GLuint vaos[] = {emptyVao, particleVao, trailVao, uiVao, bakeVao};
   glDeleteVertexArrays(GLsizei(std::size(vaos)), vaos);
@@ -813,9 +822,17 @@ void Renderer::Impl::DrawUi(const Frame& f) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, uiAtlas);
   if (fonts.Dirty()) {
-    // Into the red channel of the shared texture.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fonts.Size(), fonts.Size(), GL_RED, GL_UNSIGNED_BYTE, fonts.Pixels().data());
+    // Into the red channel of the shared texture, as RGBA: GLES takes no other format for it.
+    const auto& px1 = fonts.Pixels();
+    glyphUpload.resize(px1.size() * 4);
+    for (size_t i = 0; i < px1.size(); ++i) {
+      glyphUpload[i * 4] = px1[i];
+      glyphUpload[i * 4 + 1] = 0;
+      glyphUpload[i * 4 + 2] = 0;
+      glyphUpload[i * 4 + 3] = 255;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fonts.Size(), fonts.Size(), GL_RGBA, GL_UNSIGNED_BYTE, glyphUpload.data());
     fonts.ClearDirty();
   }
   // Runs of quads that need less of the UI shader (no fill mask; plain square panels) take
@@ -892,7 +909,7 @@ void Renderer::Impl::BakePictures() {
     glBindBuffer(GL_ARRAY_BUFFER, bakeVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_BUFFER, pictureTex);
+    glBindTexture(GL_TEXTURE_2D, pictureTex);
     bake.Use();
     bake.Set("uShapes", 2);
     bake.Set("uAtlasSize", glm::vec2(float(size)));

@@ -2,6 +2,8 @@
 
 #include <glm/gtc/type_ptr.hpp>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/render/GL.h"
@@ -9,7 +11,26 @@
 namespace gf::render {
 namespace {
 
-GLuint Compile(const std::string& name, GLenum stage, const char* src) {
+// The sources are written as GLSL 3.30 core; the browser compiles the same text as GLSL ES 3.00,
+// which differs only in its version line and the precisions it needs spelled out.
+#ifdef __EMSCRIPTEN__
+constexpr std::string_view kPrologue =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+    "precision highp sampler2DShadow;\n";
+#else
+constexpr std::string_view kPrologue = "#version 330 core\n";
+#endif
+
+std::string WithPrologue(const char* src) {
+  constexpr std::string_view kWritten = "#version 330 core\n";
+  std::string_view s(src);
+  if (s.substr(0, kWritten.size()) != kWritten) return std::string(s);
+  return std::string(kPrologue).append(s.substr(kWritten.size()));
+}
+
+GLuint Compile(const std::string& name, GLenum stage, const char* source) {
+  const std::string text = WithPrologue(source);
+  const char* src = text.c_str();
   GLuint s = glCreateShader(stage);
   glShaderSource(s, 1, &src, nullptr);
   glCompileShader(s);

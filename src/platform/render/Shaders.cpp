@@ -317,7 +317,7 @@ void main() {
 const char* const kPictureBakeFragment = R"(#version 330 core
 in vec2 vPoint;
 flat in vec2 vInfo;
-uniform samplerBuffer uShapes;
+uniform highp sampler2D uShapes;  // RGBA32F, 1024 texels a row
 out vec4 oColor;
 const float kTau = 6.2831853;
 
@@ -328,7 +328,7 @@ float RoundBox(vec2 p, vec2 b, float r) {
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 
-vec4 T(int i) { return texelFetch(uShapes, i); }
+vec4 T(int i) { return texelFetch(uShapes, ivec2(i & 1023, i >> 10), 0); }
 
 float Polygon(vec2 p, int first, int n) {
   vec2 v0 = T(first).xy;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <random>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -45,9 +46,15 @@ std::string Quoted(std::string_view key) { return log::Cat('"', key, '"'); }
 // The shortest text that reads back as the same float, so dumps show 0.1 and not 0.100000001.
 double ShortestDouble(float f) {
   if (!std::isfinite(f)) return static_cast<double>(f);
+  // The fewest digits that read back as the same float (float to_chars is missing in the
+  // browser build's libc++).
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, f);
-  return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+  for (int digits = 1; digits < 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+    if (std::strtof(buf, nullptr) == f) return std::strtod(buf, nullptr);
+  }
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
+  return std::strtod(buf, nullptr);
 }
 
 std::string Timestamp() {
@@ -625,6 +632,7 @@ bool PrefsStore::CommitPending() {
   std::lock_guard lock(mutex_);
   lastCommit_ = Clock::now();
   if (ok) {
+    commits_.fetch_add(1, std::memory_order_relaxed);
     if (failing_) {
       writerErrors_.push_back({log::Level::Info, "prefs store " + path_.string() + " is being written again"});
       hasWriterErrors_ = true;
@@ -687,7 +695,24 @@ bool PrefsStore::WriteBatch(const Batch& batch, std::string& error) {
 
 void PrefsStore::StartWriter() {
   stop_ = false;
+#ifndef __EMSCRIPTEN__  // one thread in the browser: its main loop calls WriteIfDue
   writer_ = std::thread([this] { WriterLoop(); });
+#endif
+}
+
+bool PrefsStore::WriteIfDue() {
+  if (!db_ || writer_.joinable()) return false;
+  {
+    std::lock_guard lock(mutex_);
+    if (dirty_.empty() && !cleared_) return false;
+    if (Clock::now() < std::max(firstDirty_ + kGather, lastCommit_ + kMinSpacing)) return false;
+  }
+  {
+    std::lock_guard dbLock(dbMutex_);
+    CommitPending();
+  }
+  ReportWriterErrors();
+  return true;
 }
 
 void PrefsStore::StopWriter() {

@@ -62,6 +62,11 @@ class PrefsStore {
 
   // Writes every pending change now, on this thread; waits for a write in progress.
   void Flush();
+  // Where no writer thread runs (the browser build), the main loop calls this every frame:
+  // it writes the pending changes once they are due, as the writer would. True if it wrote.
+  bool WriteIfDue();
+  // Transactions written so far, so a caller can tell that the file has changed.
+  std::uint64_t Commits() const { return commits_.load(std::memory_order_relaxed); }
 
   // Every key with its typed value; keys in sorted order. Texts that are not UTF-8 show their
   // stray bytes as "\xNN".
@@ -121,6 +126,7 @@ class PrefsStore {
   mutable std::set<std::string, std::less<>> warnedKeys_;
   std::vector<std::pair<log::Level, std::string>> writerErrors_;
   std::atomic<bool> hasWriterErrors_{false};
+  std::atomic<std::uint64_t> commits_{0};
   bool failing_ = false;
 
   // Orders commits: a batch swapped out first is written first.
