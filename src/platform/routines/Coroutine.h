@@ -2,7 +2,7 @@
 // C++20 coroutine types. The browser build's libc++ still keeps them in std::experimental;
 // clang accepts them under the standard names once they are brought into std.
 #if __has_include(<coroutine>)
-#include "platform/routines/Coroutine.h"
+#include <coroutine>
 #else
 #include <experimental/coroutine>
 namespace std {
