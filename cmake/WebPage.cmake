@@ -6,6 +6,7 @@ target_link_options(glassfall PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
+  -sMINIFY_HTML=0  # Debian's emcc calls htmlmin wrongly
   -sEXPORTED_FUNCTIONS=[_main,_gf_web_flush]
   -sEXPORTED_RUNTIME_METHODS=[FS]
   # SDL 2.26 expects these of a newer Emscripten's library.

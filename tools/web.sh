@@ -11,7 +11,10 @@ out=$root/build-web
 deps=$out/deps
 jobs=${GF_JOBS:-$(nproc)}
 
-bash tools/setup.sh emscripten chromium tcl dpkg-dev binaryen
+pkgs=(emscripten chromium tcl dpkg-dev)
+# npm may come with a node from outside Debian; Debian's own package only when there is none.
+command -v npm >/dev/null || pkgs+=(npm)
+bash tools/setup.sh "${pkgs[@]}"
 # Debian's emcc needs Debian's node modules (acorn) even when node comes from elsewhere.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
@@ -87,6 +90,15 @@ done
 emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGF_WERROR=ON -DGF_TESTS=OFF -DGF_BENCH=OFF \
   -DGF_WEB_DEPS="$deps/prefix" >/dev/null
 cmake --build "$out" -j "$jobs" --target glassfall
+
+# The browser test's driver, exactly as locked in tests/web (it never downloads a browser).
+npm_dir=$out/npm
+if ! cmp -s tests/web/package-lock.json "$npm_dir/package-lock.json" || [ ! -d "$npm_dir/node_modules/puppeteer-core" ]; then
+  echo "web: installing puppeteer-core"
+  mkdir -p "$npm_dir"
+  cp tests/web/package.json tests/web/package-lock.json "$npm_dir/"
+  (cd "$npm_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi
 
 if [ "${1:-}" = serve ]; then
   exec node "$root/web/serve.mjs" "$out" "${2:-8080}"

@@ -57,16 +57,19 @@
   // Copies the data folder to IndexedDB; a copy asked for while one runs follows it.
   var syncing = false, again = false;
   Module.gfSaves = 0;
+  Module.gfSyncRequests = 0;
   Module.gfSync = function () {
+    Module.gfSyncRequests++;
     if (syncing) { again = true; return; }
     syncing = true;
     FS.syncfs(false, function (err) {
       syncing = false;
       if (err) console.error('glassfall: cannot save to IndexedDB (' + err + ')');
       else Module.gfSaves++;
-      if (again) { again = false; Module.gfSync(); }
+      if (again) { again = false; Module.gfSyncRequests--; Module.gfSync(); }
     });
   };
+  Module.gfSyncBusy = function () { return syncing || again; };
   function flush() { if (Module.calledRun && Module._gf_web_flush) Module._gf_web_flush(); }
   document.addEventListener('visibilitychange', function () { if (document.hidden) flush(); });
   window.addEventListener('pagehide', flush);

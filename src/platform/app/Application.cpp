@@ -214,7 +214,8 @@ void SyncDataFolder() {
 // The page calls this when it is hidden or closed: what is pending goes to IndexedDB now.
 extern "C" EMSCRIPTEN_KEEPALIVE void gf_web_flush() {
   PrefsStore::Instance().Flush();
-  SyncDataFolder();
+  g_syncedCommits = PrefsStore::Instance().Commits();
+  EM_ASM(Module.gfSync && Module.gfSync(););
 }
 #endif
 

@@ -1,0 +1,187 @@
+// The browser build in headless Chromium (SwiftShader's WebGL2), driven through puppeteer-core:
+// the first screen, touch to start and fire, sound after the first tap, a win that survives a
+// reload, and the store flushed when the page is hidden.
+//   node tests/web/browser_test.mjs [BUILD_DIR]      (default build-web; exit 0 when all pass)
+// GF_WEB_SHOTS=DIR also keeps the screenshots there.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {createRequire} from 'node:module';
+import {fileURLToPath} from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const build = path.resolve(process.argv[2] || path.join(here, '../../build-web'));
+const {serve} = await import(path.join(here, '../../web/serve.mjs'));
+const puppeteer = createRequire(path.join(build, 'npm', 'package.json'))('puppeteer-core');
+const shots = process.env.GF_WEB_SHOTS;
+const WAIT = {timeout: 90000, polling: 100};
+
+// Level 1 plays layout 0: with this one it is won a second after it starts.
+const EMPTY_LAYOUT = JSON.stringify({name: 'Level_0', children: [{name: 'Platform', tag: 'Platform', position: [0, 0, 8]}]});
+
+function address(base, query = {}) {
+  const q = new URLSearchParams(query).toString();
+  return base + (q ? '?' + q : '');
+}
+
+async function openGame(page, url, lines) {
+  page.removeAllListeners('console');
+  page.on('console', (m) => lines.push(m.text()));
+  await page.goto(url);
+  await page.waitForFunction(() => window.Module && Module.gfFirstFrame !== undefined, WAIT);
+}
+
+// Pixel classes of a screenshot's rectangles, counted in the page (it decodes PNGs itself).
+async function classify(page, png, rects) {
+  return page.evaluate(async (b64, rects) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const bmp = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+    const c = new OffscreenCanvas(bmp.width, bmp.height);
+    const g = c.getContext('2d');
+    g.drawImage(bmp, 0, 0);
+    const sx = bmp.width / innerWidth, sy = bmp.height / innerHeight;
+    const out = {};
+    for (const [name, [x0, y0, x1, y1]] of Object.entries(rects)) {
+      const d = g.getImageData(Math.round(x0 * sx), Math.round(y0 * sy), Math.round((x1 - x0) * sx), Math.round((y1 - y0) * sy)).data;
+      let white = 0, sky = 0, deep = 0;
+      for (let i = 0; i < d.length; i += 4) {
+        const r = d[i], gr = d[i + 1], b = d[i + 2];
+        if (r > 225 && gr > 225 && b > 225) white++;
+        else if (b > 200 && b > r + 40 && gr > r) sky++;                       // the light blue sky
+        else if (b > 110 && b < 210 && r < 90 && b > r + 70 && b > gr + 40) deep++;  // the platform's deep blue
+      }
+      const n = d.length / 4;
+      out[name] = {white: white / n, sky: sky / n, deep: deep / n};
+    }
+    return out;
+  }, Buffer.from(png).toString('base64'), rects);
+}
+
+async function screenshot(page, name) {
+  const png = await page.screenshot({type: 'png'});
+  if (shots) fs.writeFileSync(path.join(shots, name), png);
+  return png;
+}
+
+async function readFile(page, file) {
+  await page.waitForFunction((f) => Module.FS.analyzePath(f).exists, WAIT, file);
+  return page.evaluate((f) => Module.FS.readFile(f, {encoding: 'utf8'}), file);
+}
+
+const results = [];
+async function check(name, body) {
+  const started = Date.now();
+  try {
+    await body();
+    results.push([name, true]);
+    console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    results.push([name, false]);
+    console.log(`FAIL ${name}\n${e.stack || e}`);
+  }
+}
+
+if (!fs.existsSync(path.join(build, 'index.html'))) {
+  console.error(`browser test: ${build} holds no web build (bash tools/web.sh)`);
+  process.exit(2);
+}
+const server = await serve(build, 0);
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = await puppeteer.launch({
+  executablePath: process.env.GF_CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--mute-audio'],
+});
+const phone = {width: 540, height: 960, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+
+try {
+  await check('first screen: sky, platform and label, sharp at the device pixel ratio; a tap starts, the next fires, sound starts', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setViewport(phone);
+    const lines = [];
+    await openGame(page, address(base, {verbose: '1'}), lines);
+    assert.ok(lines.some((l) => l.includes('(drawable 1080x1920)')), 'the canvas is not drawn at twice its size:\n' + lines.join('\n'));
+    await new Promise((r) => setTimeout(r, 500));
+    const rects = {top: [20, 110, 520, 170], label: [170, 50, 370, 100], platform: [150, 280, 390, 380], tapText: [80, 625, 460, 680]};
+    const before = await classify(page, await screenshot(page, 'web-start.png'), rects);
+    assert.ok(before.top.sky > 0.9, 'no sky at the top: ' + JSON.stringify(before.top));
+    assert.ok(before.platform.deep > 0.2, 'no platform: ' + JSON.stringify(before.platform));
+    assert.ok(before.label.white > 0.04 && before.label.sky > 0.3, 'no level label: ' + JSON.stringify(before.label));
+    assert.ok(before.tapText.white > 0.04, 'no "tap to start": ' + JSON.stringify(before.tapText));
+    // Headless Chromium lets a page play sound at once; a phone holds it until the first touch,
+    // as this suspended context stands for.
+    await page.evaluate(() => Module.SDL2.audioContext.suspend());
+
+    await page.touchscreen.tap(270, 650);
+    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', WAIT);
+    await new Promise((r) => setTimeout(r, 400));
+    const shotsBefore = lines.filter((l) => l.includes('haptic: light')).length;
+    await page.touchscreen.tap(270, 500);
+    // A shot gives a light pulse; the debug log shows it.
+    const deadline = Date.now() + 20000;
+    while (lines.filter((l) => l.includes('haptic: light')).length === shotsBefore) {
+      assert.ok(Date.now() < deadline, 'the second tap fired nothing:\n' + lines.join('\n'));
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    const after = await classify(page, await screenshot(page, 'web-play.png'), rects);
+    assert.ok(after.tapText.white < 0.01, '"tap to start" still shows: ' + JSON.stringify(after.tapText));
+    assert.ok(after.label.white > 0.04, 'the label went away: ' + JSON.stringify(after.label));
+    assert.ok(!lines.some((l) => /OpenGL error|error:/.test(l)), 'errors in the log:\n' + lines.join('\n'));
+    await ctx.close();
+  });
+
+  await check('a won level and its gems are still there after a reload', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setViewport({...phone, deviceScaleFactor: 1});
+    const lines = [];
+    const win = ['wait-seconds 6', 'press NoThanks', 'wait-frames 2', 'expect-text CurLevelText Level 2', 'dump-prefs /tmp/won.json'];
+    await openGame(page, address(base, {assets: JSON.stringify({'Levels/Level_0.json': EMPTY_LAYOUT}), script: win.join('\n')}), lines);
+    await page.waitForFunction(() => Module.gfExitCode !== undefined, WAIT);
+    assert.equal(await page.evaluate(() => Module.gfExitCode), 0, 'the winning script failed:\n' + lines.join('\n'));
+    const won = JSON.parse(await readFile(page, '/tmp/won.json'));
+    assert.equal(won.CurLevel, 2);
+    assert.ok(won.Gems > 0, 'no gems for the win: ' + JSON.stringify(won));
+    // The run's end writes the store and copies it to IndexedDB; the copy must have finished.
+    await page.waitForFunction(() => Module.gfSaves > 0 && !Module.gfSyncBusy(), WAIT);
+
+    const look = ['wait-frames 10', 'dump-texts /tmp/texts.json', 'dump-prefs /tmp/prefs.json', 'wait-seconds 3600'];
+    await openGame(page, address(base, {script: look.join('\n')}), lines);
+    const texts = JSON.parse(await readFile(page, '/tmp/texts.json'));
+    const prefs = JSON.parse(await readFile(page, '/tmp/prefs.json'));
+    assert.equal(texts.CurLevelText, 'Level 2');
+    assert.equal(texts.GemsTotal, String(won.Gems));
+    assert.equal(prefs.Gems, won.Gems);
+    await screenshot(page, 'web-level2.png');
+    await ctx.close();
+  });
+
+  await check('hiding the page writes the store and copies it to IndexedDB at once', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setViewport({...phone, deviceScaleFactor: 1});
+    const lines = [];
+    await openGame(page, address(base, {script: 'set-pref WebProbe int 7\nwait-seconds 3600'}), lines);
+    const asked = await page.evaluate(() => {
+      const before = Module.gfSyncRequests;
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+      document.dispatchEvent(new Event('visibilitychange'));
+      return Module.gfSyncRequests - before;
+    });
+    assert.equal(asked, 1, 'hiding the page asked for no copy to IndexedDB');
+    await page.waitForFunction(() => !Module.gfSyncBusy(), WAIT);
+    await page.close();
+    const again = await ctx.newPage();
+    await openGame(again, address(base, {script: 'dump-prefs /tmp/prefs.json\nwait-seconds 3600'}), lines);
+    assert.equal(JSON.parse(await readFile(again, '/tmp/prefs.json')).WebProbe, 7);
+    await ctx.close();
+  });
+} finally {
+  await browser.close();
+  server.close();
+}
+
+const failed = results.filter(([, ok]) => !ok).length;
+console.log(`browser test: ${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
