@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. GF_SANITIZE=1 builds with ASan and UBSan instead.
+# Builds everything and runs every test. GF_SANITIZE=1 builds with ASan and UBSan instead;
+# GF_WEB=1 also builds the browser version and tests it (tools/web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -18,3 +19,9 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp}"
 (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 # A few seconds of each fuzz target (a longer run by hand: docs/fuzzing.md).
 bash tools/fuzz.sh "${GF_FUZZ_SECONDS:-5}"
+# The browser build and its test in headless Chromium: always with GF_WEB=1 (CI), otherwise
+# whenever a browser build is there.
+if [ "${GF_WEB:-0}" = 1 ] || [ -f build-web/CMakeCache.txt ]; then
+  bash tools/web.sh
+  node tests/web/browser_test.mjs build-web
+fi
