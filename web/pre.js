@@ -13,7 +13,6 @@
   Module.print = function (t) { console.log(t); };
   Module.printErr = function (t) { console.error(t); };
   Module.setStatus = function (t) { if (statusEl) statusEl.textContent = t || ''; };
-  Module.gfLoadStart = performance.now();
 
   // ?script=TEXT runs an automation script (one command a line), ?autoplay=1 the bot;
   // ?levels=N, ?seed=N, ?seconds=S and ?verbose=1 as on the command line; ?assets=JSON adds
@@ -77,7 +76,7 @@
   Module.gfFrames = [];  // [ms inside the frame, ms since the last frame], the last 600
   Module.gfFrame = function (work, since) {
     if (Module.gfFirstFrame === undefined) {
-      Module.gfFirstFrame = performance.now() - Module.gfLoadStart;
+      Module.gfFirstFrame = performance.now();  // since the page was asked for
       Module.setStatus('');
     }
     Module.gfFrames.push([work, since]);

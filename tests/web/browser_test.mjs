@@ -6,30 +6,15 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const {WAIT, address, exitCode, openGame, readFile, start} = await import(path.join(here, '../../web/driver.mjs'));
 const build = path.resolve(process.argv[2] || path.join(here, '../../build-web'));
-const {serve} = await import(path.join(here, '../../web/serve.mjs'));
-const puppeteer = createRequire(path.join(build, 'npm', 'package.json'))('puppeteer-core');
 const shots = process.env.GF_WEB_SHOTS;
-const WAIT = {timeout: 90000, polling: 100};
 
 // Level 1 plays layout 0: with this one it is won a second after it starts.
 const EMPTY_LAYOUT = JSON.stringify({name: 'Level_0', children: [{name: 'Platform', tag: 'Platform', position: [0, 0, 8]}]});
-
-function address(base, query = {}) {
-  const q = new URLSearchParams(query).toString();
-  return base + (q ? '?' + q : '');
-}
-
-async function openGame(page, url, lines) {
-  page.removeAllListeners('console');
-  page.on('console', (m) => lines.push(m.text()));
-  await page.goto(url);
-  await page.waitForFunction(() => window.Module && Module.gfFirstFrame !== undefined, WAIT);
-}
 
 // Pixel classes of a screenshot's rectangles, counted in the page (it decodes PNGs itself).
 async function classify(page, png, rects) {
@@ -63,11 +48,6 @@ async function screenshot(page, name) {
   return png;
 }
 
-async function readFile(page, file) {
-  await page.waitForFunction((f) => Module.FS.analyzePath(f).exists, WAIT, file);
-  return page.evaluate((f) => Module.FS.readFile(f, {encoding: 'utf8'}), file);
-}
-
 const results = [];
 async function check(name, body) {
   const started = Date.now();
@@ -81,17 +61,8 @@ async function check(name, body) {
   }
 }
 
-if (!fs.existsSync(path.join(build, 'index.html'))) {
-  console.error(`browser test: ${build} holds no web build (bash tools/web.sh)`);
-  process.exit(2);
-}
-const server = await serve(build, 0);
-const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await puppeteer.launch({
-  executablePath: process.env.GF_CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--mute-audio'],
-});
+const session = await start(build);
+const {base, browser} = session;
 const phone = {width: 540, height: 960, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
 
 try {
@@ -138,8 +109,7 @@ try {
     const lines = [];
     const win = ['wait-seconds 6', 'press NoThanks', 'wait-frames 2', 'expect-text CurLevelText Level 2', 'dump-prefs /tmp/won.json'];
     await openGame(page, address(base, {assets: JSON.stringify({'Levels/Level_0.json': EMPTY_LAYOUT}), script: win.join('\n')}), lines);
-    await page.waitForFunction(() => Module.gfExitCode !== undefined, WAIT);
-    assert.equal(await page.evaluate(() => Module.gfExitCode), 0, 'the winning script failed:\n' + lines.join('\n'));
+    assert.equal(await exitCode(page), 0, 'the winning script failed:\n' + lines.join('\n'));
     const won = JSON.parse(await readFile(page, '/tmp/won.json'));
     assert.equal(won.CurLevel, 2);
     assert.ok(won.Gems > 0, 'no gems for the win: ' + JSON.stringify(won));
@@ -178,8 +148,7 @@ try {
     await ctx.close();
   });
 } finally {
-  await browser.close();
-  server.close();
+  await session.close();
 }
 
 const failed = results.filter(([, ok]) => !ok).length;
