@@ -18,7 +18,11 @@
   // ?levels=N, ?seed=N, ?seconds=S and ?verbose=1 as on the command line; ?assets=JSON adds
   // templates ({"Levels/Level_0.json": "..."}) looked up before the built-in ones.
   var q = new URLSearchParams(location.search);
-  var args = ['--data-dir', '/data'];
+  // A link with a script, the bot or extra layouts plays in a data folder of its own: no
+  // address anyone sends can change or wipe the player's progress.
+  var scripted = ['script', 'autoplay', 'assets'].some(function (k) { return q.has(k); });
+  var dataDir = scripted ? '/data-scripted' : '/data';
+  var args = ['--data-dir', dataDir];
   var files = {};
   if (q.has('script')) { files['/tmp/page-script.txt'] = q.get('script'); args.push('--script', '/tmp/page-script.txt'); }
   if (q.get('autoplay') === '1') args.push('--autoplay');
@@ -44,8 +48,8 @@
       FS.mkdirTree(dir);
       FS.writeFile(path, files[path]);
     });
-    FS.mkdir('/data');
-    FS.mount(IDBFS, {}, '/data');
+    FS.mkdir(dataDir);
+    FS.mount(IDBFS, {}, dataDir);  // one IndexedDB database per folder
     addRunDependency('gf-data');
     FS.syncfs(true, function (err) {
       if (err) console.error('glassfall: cannot read the saved game from IndexedDB (' + err + '); starting without it');
