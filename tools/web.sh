@@ -50,7 +50,7 @@ unpack() {  # unpack NAME: the Debian source package NAME, patched, in $deps/src
 if [ ! -f "$deps/prefix/lib/libSDL2.a" ]; then
   echo "web: building SDL2"
   unpack libsdl2
-  emcmake cmake -S "$deps/src/libsdl2" -B "$deps/build-sdl2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -C cmake/WebSdl2Checks.cmake -S "$deps/src/libsdl2" -B "$deps/build-sdl2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$deps/prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF >/dev/null
   cmake --build "$deps/build-sdl2" -j "$jobs" >/dev/null
