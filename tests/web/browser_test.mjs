@@ -1,6 +1,6 @@
 // The browser build in headless Chromium (SwiftShader's WebGL2), driven through puppeteer-core:
 // the first screen, touch to start and fire, sound after the first tap, a win that survives a
-// reload, and the store flushed when the page is hidden.
+// reload, the store flushed when the page is hidden, and the bot.
 //   node tests/web/browser_test.mjs [BUILD_DIR]      (default build-web; exit 0 when all pass)
 // GF_WEB_SHOTS=DIR also keeps the screenshots there.
 import assert from 'node:assert/strict';
@@ -145,6 +145,16 @@ try {
     const again = await ctx.newPage();
     await openGame(again, address(base, {script: 'dump-prefs /tmp/prefs.json\nwait-seconds 3600'}), lines);
     assert.equal(JSON.parse(await readFile(again, '/tmp/prefs.json')).WebProbe, 7);
+    await ctx.close();
+  });
+  await check('the bot plays a level through the page', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setViewport({...phone, deviceScaleFactor: 1});
+    const lines = [];
+    await openGame(page, address(base, {autoplay: '1', levels: '1'}), lines);
+    assert.equal(await exitCode(page), 0, lines.join('\n'));
+    assert.ok(lines.some((l) => /^level 1 \(layout 0\): won after \d+ shots/.test(l)), 'no won attempt:\n' + lines.join('\n'));
     await ctx.close();
   });
 } finally {

@@ -1,6 +1,8 @@
 #include "platform/render/Context.h"
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#else
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #endif
@@ -52,6 +54,12 @@ EGLDisplay SurfacelessDisplay() {
 
 std::string DescribeGl() {
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+#ifdef __EMSCRIPTEN__
+  // The real renderer's name, so a software rasterizer is known for one (lighter settings).
+  emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "WEBGL_debug_renderer_info");
+  if (const char* u = reinterpret_cast<const char*>(glGetString(0x9246 /* UNMASKED_RENDERER_WEBGL */))) r = u;
+  glGetError();
+#endif
   const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   return std::string(r ? r : "?") + ", OpenGL " + (v ? v : "?");
 }

@@ -276,9 +276,14 @@ void Renderer::Impl::Init() {
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+#ifdef __EMSCRIPTEN__
+  // A browser names only itself there; the context (Context.cpp) unmasks the real renderer.
+  if (const char* u = reinterpret_cast<const char*>(glGetString(0x9246 /* UNMASKED_RENDERER_WEBGL */))) r = u;
+  glGetError();  // the name may be refused; that is no error of the frame
+#endif
   std::string name = r ? r : "";
   bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-                  name.find("swrast") != std::string::npos;
+                  name.find("swrast") != std::string::npos || name.find("SwiftShader") != std::string::npos;
   int want = options.msaaSamples < 0 ? (software ? 0 : 4) : options.msaaSamples;
   shadowSize = std::clamp(options.shadowMapSize > 0 ? options.shadowMapSize : (software ? 1024 : 2048), 256, 8192);
   samples = want > 1 ? std::min(want, int(maxSamples)) : 0;
