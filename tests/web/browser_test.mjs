@@ -127,12 +127,12 @@ try {
     await ctx.close();
   });
 
-  await check('hiding the page writes the store and copies it to IndexedDB at once', async () => {
+  await check('hiding the page holds the game still, writes the store and copies it to IndexedDB at once', async () => {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();
     await page.setViewport({...phone, deviceScaleFactor: 1});
     const lines = [];
-    await openGame(page, address(base, {script: 'set-pref WebProbe int 7\nwait-seconds 3600'}), lines);
+    await openGame(page, address(base, {script: 'set-pref WebProbe int 7\nwait-frames 100\ndump-state /tmp/hidden1.json\nwait-frames 30\ndump-state /tmp/hidden2.json\nwait-seconds 3600'}), lines);
     const asked = await page.evaluate(() => {
       const before = Module.gfSyncRequests;
       Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
@@ -140,6 +140,10 @@ try {
       return Module.gfSyncRequests - before;
     });
     assert.equal(asked, 1, 'hiding the page asked for no copy to IndexedDB');
+    // Headless Chromium keeps drawing the emulated hidden page: frames go on, game time must not.
+    const a = JSON.parse(await readFile(page, '/tmp/hidden1.json'));
+    const b = JSON.parse(await readFile(page, '/tmp/hidden2.json'));
+    assert.ok(b.frame - a.frame >= 30 && b.time === a.time, 'the game ran on while hidden: ' + JSON.stringify([a.time, b.time]));
     await page.waitForFunction(() => !Module.gfSyncBusy(), WAIT);
     await page.close();
     const again = await ctx.newPage();
