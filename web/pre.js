@@ -86,6 +86,7 @@
     Module.gfFrames.push([work, since]);
     if (Module.gfFrames.length > 600) Module.gfFrames.shift();
   };
+  Module.onAbort = function (what) { Module.setStatus('Glassfall stopped: ' + what); };
   Module.gfExited = function (code) {
     Module.gfExitCode = code;
     console.log('glassfall: the run ended with code ' + code);
