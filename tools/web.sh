@@ -20,6 +20,21 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 mkdir -p "$deps/src" "$deps/prefix/include" "$deps/prefix/lib"
 
+# The browser test's driver, exactly as locked in tests/web (it never downloads a browser);
+# it installs in the background while the libraries build.
+npm_dir=$out/npm
+npm_pid=
+npm_log=$out/npm-install.log
+if ! cmp -s tests/web/package-lock.json "$npm_dir/installed.lock"; then
+  echo "web: installing puppeteer-core"
+  mkdir -p "$npm_dir"
+  rm -f "$npm_dir/installed.lock"
+  cp tests/web/package.json tests/web/package-lock.json "$npm_dir/"
+  (cd "$npm_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error &&
+   cp package-lock.json installed.lock) >"$npm_log" 2>&1 &
+  npm_pid=$!
+fi
+
 # Source packages through a private sources list and lists folder: /etc and the system's
 # package lists stay untouched.
 fetch_sources() {
@@ -91,13 +106,11 @@ emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGF_WERROR=ON 
   -DGF_WEB_DEPS="$deps/prefix" >/dev/null
 cmake --build "$out" -j "$jobs" --target glassfall
 
-# The browser test's driver, exactly as locked in tests/web (it never downloads a browser).
-npm_dir=$out/npm
-if ! cmp -s tests/web/package-lock.json "$npm_dir/package-lock.json" || [ ! -d "$npm_dir/node_modules/puppeteer-core" ]; then
-  echo "web: installing puppeteer-core"
-  mkdir -p "$npm_dir"
-  cp tests/web/package.json tests/web/package-lock.json "$npm_dir/"
-  (cd "$npm_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+# The browser test's driver (installed while the rest builds).
+if [ -n "$npm_pid" ] && ! wait "$npm_pid"; then
+  cat "$npm_log" >&2
+  echo "web: cannot install puppeteer-core (see above)" >&2
+  exit 1
 fi
 
 if [ "${1:-}" = serve ]; then
