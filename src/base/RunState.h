@@ -1,7 +1,7 @@
 #pragma once
 #include <concepts>
 #include <memory>
-#include <source_location>
+#include "platform/core/SourceLocation.h"
 #include <string>
 #include <type_traits>
 #include <utility>
