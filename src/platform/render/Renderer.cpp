@@ -232,6 +232,11 @@ void Renderer::Impl::Init() {
     // Rows of kShapeRow texels in a float texture: WebGL2 has no texture buffers.
     size_t n = pictureData.texels.size() / 4;
     GLsizei rows = GLsizei(std::max<size_t>(1, (n + kShapeRow - 1) / kShapeRow));
+    GLint maxRows = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxRows);
+    if (rows > maxRows)
+      throw std::runtime_error("render: the pictures' shapes take " + std::to_string(rows) + " rows of texture, this GPU allows " +
+                               std::to_string(maxRows));
     std::vector<float> padded(size_t(rows) * kShapeRow * 4, 0.f);
     std::copy(pictureData.texels.begin(), pictureData.texels.end(), padded.begin());
     glGenTextures(1, &pictureTex);
