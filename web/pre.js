@@ -12,7 +12,8 @@
   Module.canvas = canvas;
   Module.print = function (t) { console.log(t); };
   Module.printErr = function (t) { console.error(t); };
-  Module.setStatus = function (t) { if (statusEl) statusEl.textContent = t || ''; };
+  // A refused address keeps its message: the data download reports on after it.
+  Module.setStatus = function (t) { if (statusEl) statusEl.textContent = Module.gfRefused || t || ''; };
 
   // ?script=TEXT runs an automation script (one command a line), ?autoplay=1 the bot;
   // ?levels=N, ?seed=N, ?seconds=S and ?verbose=1 as on the command line; ?assets=JSON adds
@@ -30,11 +31,17 @@
   if (q.get('verbose') === '1') args.push('--verbose');
   if (q.has('assets')) {
     var extra;
-    try { extra = JSON.parse(q.get('assets')); } catch (e) { throw new Error('glassfall: ?assets is not JSON (' + e.message + ')'); }
+    var refuse = function (why) {
+      Module.gfRefused = 'Glassfall: ' + why;
+      Module.setStatus('');
+      throw new Error('glassfall: ' + why);
+    };
+    try { extra = JSON.parse(q.get('assets')); } catch (e) { refuse('?assets is not JSON (' + e.message + ')'); }
+    if (!extra || typeof extra !== 'object' || Array.isArray(extra)) refuse('?assets is not a JSON object of files');
     Object.keys(extra).forEach(function (name) {
       // Relative paths of plain names only: nothing may land outside the extra folder.
       if (!/^[A-Za-z0-9_\-]+(\/[A-Za-z0-9_\-.]+)*$/.test(name) || name.split('/').indexOf('..') >= 0)
-        throw new Error('glassfall: ?assets names a bad path: ' + name);
+        refuse('?assets names a bad path: ' + name);
       files['/page-assets/' + name] = String(extra[name]);
     });
     args.push('--assets', '/page-assets');

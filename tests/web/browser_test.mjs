@@ -151,6 +151,17 @@ try {
     assert.equal(JSON.parse(await readFile(again, '/tmp/prefs.json')).WebProbe, 7);
     await ctx.close();
   });
+  await check('extra layouts from the address may not name paths outside their folder', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    for (const name of ['../data/prefs.db', '/etc/x.json', 'Levels/../../x.json']) {
+      await page.goto(address(base, {assets: JSON.stringify({[name]: '{}'})}));
+      await page.waitForFunction(() => document.getElementById('status').textContent.includes('bad path'), WAIT);
+      assert.equal(await page.evaluate(() => window.Module && Module.calledRun), undefined, name + ': the game started');
+    }
+    await ctx.close();
+  });
+
   await check('the bot plays a level through the page', async () => {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();
