@@ -11,7 +11,7 @@ namespace {
 // Synthesised once per run on another thread, from the first level scene on, so the start
 // does not wait for it; the first sound played waits for the rest, if any.
 std::shared_future<synth::SoundBank> StartSynthesis() {
-  return std::async(std::launch::async, [] { return synth::SoundBank::Make(); }).share();
+  return std::async(synth::kLaunch, [] { return synth::SoundBank::Make(); }).share();
 }
 std::shared_future<synth::SoundBank>& Synthesis() {
   static std::shared_future<synth::SoundBank> bank = StartSynthesis();  // not run state: the same clips every run

@@ -304,9 +304,9 @@ ClipPtr Reward(int rate) {
 SoundBank SoundBank::Make(int rate) {
   // The clips are independent: the longest ones on other cores, so the start waits for
   // the slowest clip rather than for all of them.
-  auto explosion = std::async(std::launch::async, Explosion, rate);
-  auto jingle = std::async(std::launch::async, WinJingle, rate);
-  auto reward = std::async(std::launch::async, Reward, rate);
+  auto explosion = std::async(kLaunch, Explosion, rate);
+  auto jingle = std::async(kLaunch, WinJingle, rate);
+  auto reward = std::async(kLaunch, Reward, rate);
   SoundBank bank;
   bank.cannonShot = CannonShot(rate);
   bank.glassHit = GlassHit(rate);

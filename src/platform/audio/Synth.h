@@ -1,9 +1,18 @@
 #pragma once
+#include <future>
 #include <vector>
 
 #include "platform/audio/Clip.h"
 
 namespace gf::synth {
+
+// How clips are made off the caller's thread. The browser build has one thread: there a clip
+// is made where it is first waited for.
+#ifdef __EMSCRIPTEN__
+inline constexpr std::launch kLaunch = std::launch::deferred;
+#else
+inline constexpr std::launch kLaunch = std::launch::async;
+#endif
 
 // Sound effects built from oscillators, noise and envelopes at start-up, so the game ships no
 // sample files. Each clip is mono, normalised to kPeak and faded at both ends; the noise is
