@@ -102,7 +102,8 @@ for h in glm nlohmann stb; do
   ln -sfn "/usr/include/$h" "$deps/prefix/include/$h"
 done
 
-emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGF_WERROR=ON -DGF_TESTS=OFF -DGF_BENCH=OFF \
+# Warnings are errors for g++ (the desktop build); clang here warns of more and only warns.
+emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGF_WERROR=OFF -DGF_TESTS=OFF -DGF_BENCH=OFF \
   -DGF_WEB_DEPS="$deps/prefix" >/dev/null
 cmake --build "$out" -j "$jobs" --target glassfall
 
