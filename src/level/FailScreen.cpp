@@ -1,9 +1,88 @@
 #include "level/FailScreen.h"
 
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/scene/Visuals.h"
+#include "platform/time/Time.h"
+
 using namespace gf;
 
 namespace {
 constexpr float kFailShade = 0.65f;
+constexpr float kCaptionY = 0.38f * kRefHeight;
+constexpr float kCaptionHalfHeight = 50.f;
+constexpr float kRestartY = 0.58f * kRefHeight;
+constexpr glm::vec2 kRestartHalf{150.f, 50.f};
+constexpr float kTapClearance = 50.f;  // a fingertip's reach around a tap
+constexpr double kTapMemory = 2.5;     // seconds of taps the restart control keeps away from
+constexpr size_t kMaxTaps = 12;
+
+// Distance from a point to the restart control centred at (mid of screen, y); 0 inside.
+float DistanceToRestart(glm::vec2 p, float y) {
+  glm::vec2 d = glm::max(glm::abs(p - glm::vec2(kRefWidth * 0.5f, y)) - kRestartHalf, glm::vec2(0.f));
+  return glm::length(d);
+}
+
+void PlaceAt(GameObject* g, glm::vec2 centre) {
+  if (!g) return;
+  if (auto* rt = g->GetComponent<RectTransform>()) {
+    rt->anchorMin = rt->anchorMax = {0.f, 0.f};
+    rt->anchoredPosition = centre;
+  }
+}
+}  // namespace
+
+float FailScreen::CaptionY(std::optional<glm::vec2> cause) {
+  if (!cause) return kCaptionY;
+  float clear = kCaptionHalfHeight + kMarkRadius + 10.f;
+  for (float y : {kCaptionY, cause->y - clear - 10.f, cause->y + clear + 10.f}) {
+    y = std::clamp(y, 200.f, 700.f);
+    if (std::abs(y - cause->y) >= clear) return y;
+  }
+  return kCaptionY;
+}
+
+float FailScreen::RestartY(std::optional<glm::vec2> cause, float captionY, const std::vector<glm::vec2>& taps) {
+  // Places from its usual one outwards, between the top bar and the cannon.
+  std::vector<float> candidates;
+  for (float off = 0.f; off <= 620.f; off += 10.f)
+    for (float y : {kRestartY + off, kRestartY - off})
+      if (y >= 180.f && y <= 790.f && (off > 0.f || y == kRestartY)) candidates.push_back(y);
+  float best = kRestartY, bestRoom = -1.f;
+  for (float y : candidates) {
+    if (cause && DistanceToRestart(*cause, y) < kMarkRadius + 10.f) continue;
+    if (std::abs(y - captionY) < kCaptionHalfHeight + kRestartHalf.y + 20.f) continue;
+    float room = 1e9f;
+    for (glm::vec2 t : taps) room = std::min(room, DistanceToRestart(t, y));
+    if (room >= kTapClearance) return y;
+    if (room > bestRoom) {
+      best = y;
+      bestRoom = room;
+    }
+  }
+  return best;
+}
+
+std::optional<glm::vec2> FailScreen::CauseOnScreen() const {
+  if (!hasCause_) return std::nullopt;
+  Camera* cam = Camera::Main();
+  if (!cam) return std::nullopt;
+  glm::vec3 world = cause_ ? cause_->transform().TransformPoint(causeLocal_) : causeWorld_;
+  glm::vec3 local = glm::inverse(cam->transform().rotation()) * (world - cam->transform().position());
+  if (local.z <= 1e-3f) return std::nullopt;
+  float tanHalf = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+  float aspect = kRefWidth / kRefHeight;
+  glm::vec2 view{0.5f + local.x / local.z / (2.f * tanHalf * aspect), 0.5f - local.y / local.z / (2.f * tanHalf)};
+  return view * glm::vec2(kRefWidth, kRefHeight);
+}
+
+void FailScreen::NoteCause(GameObject* obstacle, glm::vec3 worldPoint) {
+  cause_ = obstacle;
+  causeLocal_ = obstacle ? obstacle->transform().InverseTransformPoint(worldPoint) : worldPoint;
+  causeWorld_ = worldPoint;
+  hasCause_ = true;
 }
 
 TweenHandle FailScreen::Dim() {
@@ -17,16 +96,65 @@ TweenHandle FailScreen::Dim() {
 }
 
 void FailScreen::ShowCaption() {
-  if (LevelFailedText) LevelFailedText->SetActive(true);
+  std::optional<glm::vec2> cause = CauseOnScreen();
+  if (cause && CauseMarker) {
+    PlaceAt(CauseMarker.Get(), *cause);
+    CauseMarker->SetActive(true);
+    pulse_ = tween::ScaleFrom(CauseMarker.Get(), glm::vec3(0.9f), glm::vec3(1.15f), 0.45f).SetEase(Ease::InOutQuad).Loops(-1);
+  }
+  captionY_ = CaptionY(cause);
+  if (LevelFailedText) {
+    PlaceAt(LevelFailedText.Get(), {kRefWidth * 0.5f, captionY_});
+    LevelFailedText->SetActive(true);
+  }
 }
 
 void FailScreen::ShowRestart(bool on) {
-  if (RestartBut) RestartBut->SetActive(on);
+  if (!RestartBut) return;
+  restartReady_ = false;
+  restartAge_ = on ? 0.f : -1.f;
+  if (auto* b = RestartBut->GetComponent<Button>()) b->interactable = false;
+  if (on) {
+    std::vector<glm::vec2> taps;
+    for (const Tap& t : taps_)
+      if (Time::time - t.time <= kTapMemory) taps.push_back(t.at);
+    PlaceAt(RestartBut.Get(), {kRefWidth * 0.5f, RestartY(CauseOnScreen(), captionY_, taps)});
+    // Half-lit until it takes taps, so the wait reads as the control waking up.
+    if (auto* img = RestartBut->GetComponent<Image>()) img->color.a = 0.5f;
+    tween::ScaleFrom(RestartBut.Get(), glm::vec3(0.7f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutBack);
+  }
+  RestartBut->SetActive(on);
+}
+
+bool FailScreen::RestartTakesTaps() const {
+  auto* b = RestartBut ? RestartBut->GetComponent<Button>() : nullptr;
+  return b && b->IsInteractable();
+}
+
+void FailScreen::Update() {
+  if (restartAge_ < 0.f) {
+    if (Pointer::Down()) {
+      taps_.push_back({Pointer::Position(), Time::time});
+      if (taps_.size() > kMaxTaps) taps_.erase(taps_.begin());
+    }
+  } else if (!restartReady_) {
+    restartAge_ += Time::deltaTime;
+    // A finger still down from the shots must lift first: its release is no tap on the control.
+    if (restartAge_ >= RestartGuard && !Pointer::Held()) {
+      restartReady_ = true;
+      if (auto* b = RestartBut->GetComponent<Button>()) b->interactable = true;
+      if (auto* img = RestartBut->GetComponent<Image>()) img->color.a = 1.f;
+    }
+  }
+  if (CauseMarker && CauseMarker->activeSelf())
+    if (auto at = CauseOnScreen()) PlaceAt(CauseMarker.Get(), *at);
 }
 
 void FailScreen::Describe() {
   RegisterType<FailScreen>("FailScreen")
       .Field("EndGameBG", &FailScreen::EndGameBG)
       .Field("LevelFailedText", &FailScreen::LevelFailedText)
-      .Field("RestartBut", &FailScreen::RestartBut);
+      .Field("RestartBut", &FailScreen::RestartBut)
+      .Field("CauseMarker", &FailScreen::CauseMarker)
+      .Field("RestartGuard", &FailScreen::RestartGuard);
 }

@@ -14,6 +14,11 @@ bool LevelFlow::ObstacleHitsCount() {
   return !(rw && rw->Opened());
 }
 
+void LevelFlow::NoteObstacleHit(gf::GameObject* obstacle, glm::vec3 point) {
+  if (UiManager* ui = UiManager::instance.Get())
+    if (ui->Fail) ui->Fail->NoteCause(obstacle, point);
+}
+
 void LevelFlow::LifeLost() {
   Health* hp = Health::Instance.Get();
   if (!hp || !hp->ReduceLives()) return;

@@ -78,7 +78,10 @@ void Ball::OnCollisionEnter(const Collision& c) {
   // step must not set it off twice.
   if (!other || gone_) return;
   if (other->CompareTag(tags::Obstacle)) {
-    if (Move && LevelFlow::ObstacleHitsCount()) HitObstacle();
+    if (Move && LevelFlow::ObstacleHitsCount()) {
+      LevelFlow::NoteObstacleHit(other, c.contacts.empty() ? transform().position() : c.contacts[0].point);
+      HitObstacle();
+    }
   } else if (other->CompareTag(tags::Cylinder)) {
     HitCylinder(c);
   }

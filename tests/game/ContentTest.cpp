@@ -172,7 +172,7 @@ TEST_F(ObstacleFailTest, AShotIntoAnObstacleLosesTheLevel) {
   EXPECT_TRUE(cap.Has("GameFailed"));
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Failed);
   EXPECT_EQ(UiManager::CylindersCount(), 1);  // the cylinder behind the wall was never touched
-  RunUntil(2.0);
+  RunUntil(2.5);  // the restart control takes taps a moment after it shows
   Button* restart = UiInput::FindButton(app->scene(), "RestartBut");
   ASSERT_NE(restart, nullptr) << "the fail screen offers a restart";
   restart->Click();

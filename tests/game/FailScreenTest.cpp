@@ -1,0 +1,126 @@
+// The fail screen as a player meets it: the obstacle that ended the attempt stays in sight and
+// marked, the caption and the restart control keep off it, the restart control keeps away from
+// where the player was tapping and takes no tap in its first moment.
+#include "level/FailScreen.h"
+#include "level/Health.h"
+#include <cmath>
+
+#include "platform/scene/Visuals.h"
+#include "platform/ui/Ui.h"
+#include "support/GameFixture.h"
+
+using namespace gf;
+
+namespace {
+bool Overlap(const UiRect& a, const UiRect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+UiRect Grown(UiRect r, float by) { return {r.min - by, r.max + by}; }
+}  // namespace
+
+class FailScreenTest : public GameFixture {
+ protected:
+  void Prepare() override { Prefs().SetInt("CurLevel", 121); }  // one life, a wall in the line of fire
+  GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
+  UiRect RectOf(const std::string& name) { return Obj(name)->GetComponent<RectTransform>()->ScreenRect(); }
+  bool Shown(const std::string& name) { return Obj(name)->activeInHierarchy(); }
+  void Tap(glm::vec2 at) {
+    app->SetScriptedPointer(true, at);
+    app->Frame();
+    app->SetScriptedPointer(false, at);
+    app->Frame();
+  }
+  // Starts the level and fires into the wall with taps at these points.
+  void FailWithTaps(const std::vector<glm::vec2>& taps) {
+    Frames(2);
+    UiInput::FindButton(app->scene(), "TapToStart")->Click();
+    RunUntil(0.5);
+    for (glm::vec2 t : taps) Tap(t);
+    RunUntil(1.0);
+    ASSERT_EQ(UiManager::gameCondition, GameCondition::Failed);
+  }
+  void UntilRestartShows() {
+    for (int i = 0; i < 180 && !Shown("RestartBut"); ++i) app->Frame();
+    ASSERT_TRUE(Shown("RestartBut"));
+  }
+  glm::vec2 OnScreen(glm::vec3 world) {
+    // The view fills the 540×960 screen; the camera looks along its forward axis.
+    const Transform& t = Camera::Main()->transform();
+    glm::vec3 d = world - t.position();
+    float z = glm::dot(d, t.forward());
+    float h = std::tan(glm::radians(Camera::Main()->fieldOfView) * 0.5f) * z;
+    return {kRefWidth * 0.5f + glm::dot(d, t.right()) / h * kRefHeight * 0.5f, kRefHeight * 0.5f * (1.f - glm::dot(d, t.up()) / h)};
+  }
+  bool Restarted() { return UiManager::gameCondition == GameCondition::Started && Health::Value == 1; }
+};
+
+TEST_F(FailScreenTest, TheObstacleStaysMarkedAndTheControlsKeepOffItAndOffTheLastTaps) {
+  // The restart control's usual place is right under these taps.
+  std::vector<glm::vec2> taps{{270, 560}, {300, 600}};
+  FailWithTaps(taps);
+  UntilRestartShows();
+
+  ASSERT_TRUE(Shown("CauseMarker"));
+  UiRect mark = RectOf("CauseMarker");
+  EXPECT_TRUE(Grown(mark, 10).Contains(OnScreen(Obj("Wall")->transform().position())))
+      << "the mark sits on the wall that was hit";
+  EXPECT_FALSE(Overlap(RectOf("LevelFailedText"), mark)) << "the caption leaves the wall in sight";
+  UiRect restart = RectOf("RestartBut");
+  EXPECT_FALSE(Overlap(restart, mark));
+  EXPECT_FALSE(Overlap(restart, RectOf("LevelFailedText")));
+  for (glm::vec2 t : taps) EXPECT_FALSE(Grown(restart, 40).Contains(t)) << "tap at " << t.x << "," << t.y;
+}
+
+TEST_F(FailScreenTest, TheRestartControlTakesNoTapInItsFirstMomentNorAPressBegunThen) {
+  FailWithTaps({{270, 600}});
+  UntilRestartShows();
+  glm::vec2 at = RectOf("RestartBut").center();
+  float guard = Obj("FailScreen")->GetComponent<FailScreen>()->RestartGuard;
+
+  Tap(at);  // the player's next shot, a moment after the control appeared
+  Frames(2);
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Failed) << "a tap in the first moment restarts nothing";
+
+  // A press begun during the wait and let go after it is not a tap on the control either.
+  app->SetScriptedPointer(true, at);
+  RunUntil(Time::time + guard + 0.3);
+  app->SetScriptedPointer(false, at);
+  Frames(2);
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Failed);
+
+  Tap(at);
+  Frames(2);
+  EXPECT_TRUE(Restarted()) << "after the wait a tap restarts";
+}
+
+struct RestartCase {
+  const char* what;
+  std::optional<glm::vec2> cause;
+  std::vector<glm::vec2> taps;
+};
+
+TEST(FailScreenPlacement, TheRestartControlFindsRoomAwayFromMarkCaptionAndTaps) {
+  const RestartCase cases[] = {
+      {"nothing in the way", std::nullopt, {}},
+      {"taps on its usual place", std::nullopt, {{270, 557}, {200, 600}}},
+      {"the mark on its usual place", glm::vec2{270, 560}, {{270, 700}}},
+      {"taps everywhere", glm::vec2{100, 360}, {{270, 250}, {270, 450}, {270, 557}, {270, 690}, {270, 790}}},
+  };
+  for (const RestartCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    float captionY = FailScreen::CaptionY(c.cause);
+    if (c.cause) {
+      EXPECT_GE(std::abs(captionY - c.cause->y), 50.f + FailScreen::kMarkRadius);
+    }
+    float y = FailScreen::RestartY(c.cause, captionY, c.taps);
+    EXPECT_GE(std::abs(y - captionY), 100.f) << "clear of the caption";
+    EXPECT_GE(y, 150.f);
+    EXPECT_LE(y, 800.f) << "on screen, above the cannon's bottom edge";
+    UiRect r{{120, y - 50}, {420, y + 50}};
+    if (c.cause) {
+      EXPECT_FALSE(Grown(r, FailScreen::kMarkRadius).Contains(*c.cause));
+    }
+    if (std::string(c.what) == "taps everywhere") continue;  // some tap is near wherever it goes
+    for (glm::vec2 t : c.taps) EXPECT_FALSE(Grown(r, 40).Contains(t)) << t.y;
+  }
+}
