@@ -11,6 +11,11 @@ void PerkPanel::Show(const std::vector<PerkEntry>& list, const std::array<std::s
   for (Transform* c : transform().children()) c->gameObject()->SetActive(false);
   gameObject()->SetActive(true);
   size_t n = list.size();
+  if (n == 0 && NoPerksBanner) {
+    NoPerksBanner->SetActive(true);
+    pop_ = tween::ScaleFrom(NoPerksBanner.Get(), glm::vec3(0.85f), glm::vec3(1.f), 0.18f).SetEase(Ease::OutBack);
+    return;
+  }
   if (n == 0 || n > PerksBannersList.size() || !PerksBannersList[n - 1]) return;
   GameObject* banner = PerksBannersList[n - 1].Get();
   banner->SetActive(true);
@@ -45,6 +50,7 @@ void PerkPanel::CloseByControl() {
 void PerkPanel::Describe() {
   RegisterType<PerkPanel>("PerkPanel")
       .Field("PerksBannersList", &PerkPanel::PerksBannersList)
+      .Field("NoPerksBanner", &PerkPanel::NoPerksBanner)
       .Op("ShowCurrent", &PerkPanel::ShowCurrent)
       .Op("Close", &PerkPanel::CloseByControl);
 }

@@ -12,9 +12,11 @@
 class PerkPanel : public gf::Behaviour {
  public:
   std::vector<gf::Ref<gf::GameObject>> PerksBannersList;
+  // Says so when the cannon has no perks, instead of an empty dimmed screen.
+  gf::Ref<gf::GameObject> NoPerksBanner;
 
-  // Opens the panel with one line per perk; none when the list is empty or longer than the
-  // longest banner.
+  // Opens the panel with one line per perk, the no-perks banner when the list is empty, and no
+  // banner when it is longer than the longest one.
   void Show(const std::vector<PerkEntry>& list, const std::array<std::string, kPerkCount>& positive,
             const std::array<std::string, kPerkCount>& negative);
   void Close();

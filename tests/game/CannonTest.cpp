@@ -55,7 +55,8 @@ TEST_F(CannonTest, APressOverUiFiresNothing) {
   Tap();  // lands on the tap-to-start overlay, which it dismisses
   EXPECT_EQ(shots, 0);
   EXPECT_FALSE(Object("TapToStart")->activeSelf());
-  const glm::vec2 multiplierButton{70, 204};  // "x2 5m": no ad is ready, so it does nothing else
+  // "x2 5m": no ad is ready, so it does nothing else.
+  const glm::vec2 multiplierButton = Object("multiplier5minBut")->GetComponent<RectTransform>()->ScreenRect().center();
   ASSERT_TRUE(UiInput::IsOverUi(app->scene(), multiplierButton));
   Hold(true, multiplierButton);
   Step();

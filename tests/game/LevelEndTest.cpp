@@ -532,3 +532,47 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{{{"Gems", 12345}}, {{"DailyExtraGems", -2.f}}, 12345, 2, "Level 1", "\"DailyExtraGems\""},
         EdgeCase{{}, {{"MultiplierTime", std::numeric_limits<float>::infinity()}}, 300, 2, "Level 1",
                  "\"MultiplierTime\" holds inf"}));
+
+// Before the first tap the tap-to-start overlay covers the screen; a tap on a control of the
+// play screen belongs to that control alone, any other tap starts the level.
+struct ControlTapCase {
+  const char* control;
+  const char* logLine;  // what the control's answer logs, or
+  const char* opens;    // the panel it opens
+};
+std::ostream& operator<<(std::ostream& o, const ControlTapCase& c) { return o << c.control; }
+class ControlTapTest : public LevelEndTest, public ::testing::WithParamInterface<ControlTapCase> {
+ protected:
+  void Prepare() override {
+    level = 201;
+    LevelEndTest::Prepare();
+  }
+  void TapAt(glm::vec2 at) {
+    app->SetScriptedPointer(true, at);
+    app->Frame();
+    app->SetScriptedPointer(false, at);
+    app->Frame();
+  }
+};
+
+TEST_P(ControlTapTest, ATapOnAControlBeforeTheStartGoesToItAlone) {
+  Frames(2);
+  ASSERT_TRUE(Shown("TapToStart"));
+  log::Capture cap;
+  TapAt(Comp<RectTransform>(GetParam().control)->ScreenRect().center());
+  if (*GetParam().logLine) {
+    EXPECT_TRUE(cap.Contains(GetParam().logLine));
+  }
+  if (*GetParam().opens) {
+    EXPECT_TRUE(Shown(GetParam().opens));
+  }
+  EXPECT_TRUE(Shown("TapToStart")) << "the level has not started";
+  if (Shown("PercsInfoBG")) TapAt({270, 480});  // the open panel takes the next tap
+  TapAt({270, 480});
+  EXPECT_FALSE(Shown("TapToStart"));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Controls, ControlTapTest,
+    ::testing::Values(
+        ControlTapCase{"multiplier5minBut", "GemsMultiplier-5 mins", ""}, ControlTapCase{"PerksInfoBut", "", "PercsInfoBG"}),
+    [](const auto& info) { return std::string(info.param.control); });

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "-50% ball speed"}}),
     [](const auto& info) { return "Cannon" + std::to_string(info.param.cannon); });
 
-TEST_F(PerksTest, ReopeningThePanelRebuildsItAndCannonZeroLeavesItEmpty) {
+TEST_F(PerksTest, ReopeningThePanelRebuildsItAndCannonZeroSaysItHasNoPerks) {
   StartPlay();
   TheCannon()->ShowPerksInfo(16);
   TheCannon()->ShowPerksInfo(1);
@@ -181,7 +181,12 @@ TEST_F(PerksTest, ReopeningThePanelRebuildsItAndCannonZeroLeavesItEmpty) {
   EXPECT_EQ(PanelLines().size(), 3u);
   TheCannon()->ShowPerksInfo(0);
   EXPECT_TRUE(Object("PercsInfoBG")->activeSelf());
-  EXPECT_EQ(ShownBanners(), 0);
+  EXPECT_TRUE(PanelLines().empty());
+  EXPECT_EQ(ShownBanners(), 1) << "not an empty dark overlay";
+  EXPECT_TRUE(Object("NoPerksBanner")->activeSelf());
+  TheCannon()->ShowPerksInfo(1);
+  EXPECT_FALSE(Object("NoPerksBanner")->activeSelf()) << "a cannon with perks lists them alone";
+  EXPECT_EQ(ShownBanners(), 1);
   TheCannon()->ClosePercsWindow();
   EXPECT_FALSE(Object("PercsInfoBG")->activeSelf());
 }

@@ -47,7 +47,7 @@ TEST_F(LevelSceneRenderTest, SkyCylinderAndTextShow) {
   glm::vec4 top = img.Mean(200, 2, 340, 8);
   EXPECT_NEAR(top.r, 0x4a / 255.f, 0.08f);
   EXPECT_NEAR(top.b, 1.f, 0.08f);
-  glm::vec4 low = img.Mean(10, 800, 40, 820);
+  glm::vec4 low = img.Mean(500, 800, 530, 820);  // right of the cannon, clear of every control
   EXPECT_GT(low.r, top.r + 0.3f) << "the sky lightens towards the bottom";
   // A glass cylinder stands where the camera sees it, tinted, not sky.
   ASSERT_FALSE(UiManager::AllCylinders.empty());
