@@ -20,6 +20,7 @@ UiRect Grown(UiRect r, float by) { return {r.min - by, r.max + by}; }
 
 class FailScreenTest : public GameFixture {
  protected:
+  FailScreenTest() { adFill = "none"; }  // no revive offer
   void Prepare() override { Prefs().SetInt("CurLevel", 121); }  // one life, a wall in the line of fire
   GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
   UiRect RectOf(const std::string& name) { return Obj(name)->GetComponent<RectTransform>()->ScreenRect(); }

@@ -537,12 +537,12 @@ INSTANTIATE_TEST_SUITE_P(
 // play screen belongs to that control alone, any other tap starts the level.
 struct ControlTapCase {
   const char* control;
-  const char* logLine;  // what the control's answer logs, or
-  const char* opens;    // the panel it opens
+  const char* opens;  // the panel it opens, if any
 };
 std::ostream& operator<<(std::ostream& o, const ControlTapCase& c) { return o << c.control; }
 class ControlTapTest : public LevelEndTest, public ::testing::WithParamInterface<ControlTapCase> {
  protected:
+  ControlTapTest() { adFill = "none"; }  // the multiplier's ad never shows over the screen
   void Prepare() override {
     level = 201;
     LevelEndTest::Prepare();
@@ -558,11 +558,10 @@ class ControlTapTest : public LevelEndTest, public ::testing::WithParamInterface
 TEST_P(ControlTapTest, ATapOnAControlBeforeTheStartGoesToItAlone) {
   Frames(2);
   ASSERT_TRUE(Shown("TapToStart"));
-  log::Capture cap;
+  int clicks = 0;
+  UiInput::FindButton(app->scene(), GetParam().control)->AddListener([&clicks] { ++clicks; });
   TapAt(Comp<RectTransform>(GetParam().control)->ScreenRect().center());
-  if (*GetParam().logLine) {
-    EXPECT_TRUE(cap.Contains(GetParam().logLine));
-  }
+  EXPECT_EQ(clicks, 1);
   if (*GetParam().opens) {
     EXPECT_TRUE(Shown(GetParam().opens));
   }
@@ -574,5 +573,5 @@ TEST_P(ControlTapTest, ATapOnAControlBeforeTheStartGoesToItAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Controls, ControlTapTest,
     ::testing::Values(
-        ControlTapCase{"multiplier5minBut", "GemsMultiplier-5 mins", ""}, ControlTapCase{"PerksInfoBut", "", "PercsInfoBG"}),
+        ControlTapCase{"multiplier5minBut", ""}, ControlTapCase{"PerksInfoBut", "PercsInfoBG"}),
     [](const auto& info) { return std::string(info.param.control); });
