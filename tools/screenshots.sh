@@ -32,6 +32,8 @@ printf 'set-pref RateUsLastShowTime int 8\nload-scene 0\nwait-frames 3\nwait-sec
 # The revive offer once an ad is ready, its decline control faded in; the ad over the win screen.
 printf 'set-pref CurLevel int 121\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 1\ntap 270 600\nwait-seconds 3.2\nscreenshot docs/screen-revive.png\n' > "$tmp/revive.txt"
 printf 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 5\npress x3RewardButRT\nwait-seconds 1.5\nscreenshot docs/screen-ad.png\n' > "$tmp/ad.txt"
+# The info panel of the first cannon, which has no perks.
+printf 'wait-frames 5\npress PerksInfoBut\nwait-seconds 0.5\nscreenshot docs/screen-no-perks.png\n' > "$tmp/perks.txt"
 # With no ad ever ready the last life fails at once.
-run play && run win && run fail --ads none && run revive && run ad && run wheel && run offer && run settings && run rate
-echo "wrote docs/screen-{play,win,fail,revive,ad,wheel,offer,settings,rate-us}.png"
+run play && run win && run fail --ads none && run revive && run ad && run wheel && run offer && run settings && run rate && run perks
+echo "wrote docs/screen-{play,win,fail,revive,ad,wheel,offer,settings,rate-us,no-perks}.png"
