@@ -402,6 +402,131 @@ def with_spawn_points(template, i):
     return template
 
 
+MAGNET_REACH = 2.6  # radius of the magnet's catch volume
+
+
+def magnet_parts(radius):
+    # A horseshoe look (two red poles with silver tips) and the catch volume; a slowly turning
+    # ring at the reach shows the pull on screen.
+    return [
+        {"name": "Poles", "components": [], "children": [
+            part("PoleL", "box", [-radius * 0.55, radius * 0.9, 0], [radius * 0.5, radius * 0.9, radius * 0.5], "#e63946"),
+            part("PoleR", "box", [radius * 0.55, radius * 0.9, 0], [radius * 0.5, radius * 0.9, radius * 0.5], "#e63946"),
+            part("TipL", "box", [-radius * 0.55, radius * 1.45, 0], [radius * 0.52, radius * 0.25, radius * 0.52], "#e9ecef",
+                 gloss=0.9),
+            part("TipR", "box", [radius * 0.55, radius * 1.45, 0], [radius * 0.52, radius * 0.25, radius * 0.52], "#e9ecef",
+                 gloss=0.9)]},
+        {"name": "Field", "components": [
+            {"type": "SphereCollider", "radius": MAGNET_REACH, "isTrigger": True},
+            {"type": "Object_Magnet"}]},
+        {"name": "PullRing", "rotation": [90, 0, 0], "components": [
+            mesh("torus", [MAGNET_REACH * 0.9, 0.04, MAGNET_REACH * 0.9], "#ff758f80", 0.2, emission=[0.9, 0.2, 0.3]),
+            ps("ring", 0, [0.5, 0.5], 0, 1.2, "#ff4d6d90", rate=6, duration=1, looping=True, shape="point",
+               grow=(2.2, 0.2), fade=0.1, start_rot=(0, 0))]},
+    ]
+
+
+def spray_ball():
+    # What a multiplier gate sprays: a light ball that only pushes by contact.
+    return {"name": "Ball_Spray", "tag": "Ball", "layer": 8, "components": [
+        {"type": "Rigidbody", "driven": True, "useGravity": False, "mass": 1},
+        {"type": "SphereCollider", "radius": 0.18},
+        mesh("sphere", [0.36] * 3, "#c77dff", 0.85, emission=[0.35, 0.1, 0.5])],
+        "children": [node("Trail", {"type": "TrailRenderer", "time": 0.2, "minVertexDistance": 0.08,
+                                    "widthStart": 0.2, "widthEnd": 0, "colorStart": "#e0aaffd0",
+                                    "colorEnd": "#e0aaff00"})]}
+
+
+def tnt_block():
+    # A red crate with yellow hazard signs over it. Every ball contact sets off a blast; the end
+    # of the blast's effect removes the block.
+    blast = [ps("glow", 40, [0.4, 0.8], [5, 11], [0.2, 0.5], "#ff7b00", colours=["#ff7b00", "#ffb700", "#ff4800"],
+                gravity=-6, drag=2, play_on_awake=False),
+             ps("ring", 1, 0.45, 0, 1.0, "#ffd166", shape="point", grow=(0.5, 6), fade=0.2, start_rot=(0, 0),
+                play_on_awake=False),
+             ps("circle", 10, [0.8, 1.2], [0.8, 2], [0.6, 1.1], "#4a4a4a90", gravity=1.5, drag=1.5, grow=(0.8, 2.4),
+                radius=0.4, play_on_awake=False)]
+    return {"name": "Tnt", "components": [
+        {"type": "BoxCollider", "size": [1, 1, 1]},
+        {"type": "TntBlock", "explionRadius": 3.5, "explionForce": 3000, "explosionPS": "@Blast",
+         "modelGO": "@Model", "signsGO": "@Signs"}],
+        "children": [
+            {"name": "Model", "components": [mesh("rounded_box", [1, 1, 1], "#d62828", 0.4)], "children": [
+                part("BandTop", "box", [0, 0.28, 0], [1.02, 0.12, 1.02], "#3d0c02"),
+                part("BandLow", "box", [0, -0.28, 0], [1.02, 0.12, 1.02], "#3d0c02"),
+                part("Label", "box", [0, 0, -0.51], [0.7, 0.3, 0.02], "#ffd166", emission=[0.5, 0.4, 0.05])]},
+            {"name": "Signs", "components": [], "children": [
+                part("SignL", "box", [-0.42, 0.95, 0], [0.34, 0.34, 0.04], "#ffd60a", rot=[0, 0, 45],
+                     emission=[0.8, 0.7, 0.05]),
+                part("MarkL", "box", [-0.42, 0.95, -0.03], [0.06, 0.2, 0.02], "#1d1d1d"),
+                part("SignR", "box", [0.42, 0.95, 0], [0.34, 0.34, 0.04], "#ffd60a", rot=[0, 0, 45],
+                     emission=[0.8, 0.7, 0.05]),
+                part("MarkR", "box", [0.42, 0.95, -0.03], [0.06, 0.2, 0.02], "#1d1d1d")]},
+            {"name": "Blast", "components": [blast[0], {"type": "ParticleSystemCallback", "callbackEvent": [
+                {"target": "@", "component": "TntBlock", "operation": "DestroyGO"}]}],
+             "children": [node("Ring", blast[1]), node("Smoke", blast[2])]}]}
+
+
+def shard_block():
+    # Sixteen loose glass pieces in a 4 x 4 slab; a ball passing through bursts them apart.
+    pieces = []
+    for k in range(16):
+        x, y = k % 4, k // 4
+        pieces.append({"name": f"Piece{k}", "position": [-0.45 + 0.3 * x, -0.45 + 0.3 * y, 0], "components": [
+            {"type": "Rigidbody", "isKinematic": True, "mass": 0.2},
+            {"type": "BoxCollider", "size": [0.28, 0.28, 0.12]},
+            {"type": "MeshRenderer", "mesh": "box", "size": [0.28, 0.28, 0.12],
+             "color": ["#a2d2ffd0", "#bde0fed0", "#cdb4dbd0", "#ffffffd0"][(x + y) % 4], "gloss": 0.9, "glass": True}]})
+    return {"name": "Shard", "components": [
+        {"type": "BoxCollider", "size": [1.3, 1.3, 0.5], "isTrigger": True},
+        {"type": "Shard", "pieces": [f"@Piece{k}" for k in range(16)]}], "children": pieces}
+
+
+def gate_block():
+    # A violet ring the ball flies through; it sprays four balls forwards and outwards.
+    dirs = [[-14, -14, 0], [-14, 14, 0], [14, -14, 0], [14, 14, 0]]
+    pts = [{"name": f"Spawn{k}", "position": [0, 0, 0.6], "rotation": d} for k, d in enumerate(dirs)]
+    return {"name": "Gate", "components": [
+        {"type": "BoxCollider", "size": [1.2, 1.2, 0.2]},
+        {"type": "Multiply", "SpawnPoints": [f"@Spawn{k}" for k in range(4)],
+         "Ball": "Prefabs/Projectiles/Ball_Spray"}],
+        "children": [
+            node("Frame", mesh("torus", [1.3, 0.2, 1.3], "#7b2cbf", 0.6, emission=[0.25, 0.05, 0.4]))
+            | {"rotation": [90, 0, 0]},
+            node("Glow", mesh("plane", [1.0, 1, 1.0], "#e0aaff50", 0.1, emission=[0.4, 0.2, 0.6]))
+            | {"rotation": [-90, 0, 0]},
+            node("Mark", mesh("box", [0.5, 0.12, 0.02], "#ffffff", 0.3, emission=[0.6, 0.6, 0.6])),
+            node("Mark2", mesh("box", [0.12, 0.5, 0.02], "#ffffff", 0.3, emission=[0.6, 0.6, 0.6])),
+        ] + pts}
+
+
+def mover_block():
+    # Two halves that spring apart along the block's Y axis when a ball strikes it; a stripe
+    # shows red while it is open.
+    return {"name": "Mover", "components": [
+        {"type": "BoxCollider", "size": [1.4, 0.6, 0.6]},
+        {"type": "Mover", "Mover1": "@Top", "Mover2": "@Bottom", "meshRenderer": "@Stripe",
+         "StdRed": {"color": "#8d99ae", "gloss": 0.4},
+         "ActiveRed": {"color": "#ff1744", "gloss": 0.6, "emission": [0.8, 0.05, 0.1]}}],
+        "children": [
+            {"name": "Top", "components": [], "children": [
+                node("TopPart", {"type": "BoxCollider", "size": [1.4, 0.3, 0.6]},
+                     mesh("rounded_box", [1.4, 0.3, 0.6], "#457b9d", 0.5)) | {"position": [0, 0.15, 0]}]},
+            {"name": "Bottom", "components": [], "children": [
+                node("BottomPart", {"type": "BoxCollider", "size": [1.4, 0.3, 0.6]},
+                     mesh("rounded_box", [1.4, 0.3, 0.6], "#457b9d", 0.5)) | {"position": [0, -0.15, 0]}]},
+            node("Stripe", mesh("box", [1.44, 0.08, 0.64], "#8d99ae", 0.4))]}
+
+
+def creative_cube():
+    # One cube of a generator's grid; its scale is the grid's spacing.
+    return {"name": "Creative_Cube", "scale": 0.5, "components": [
+        {"type": "Rigidbody", "mass": 0.4},
+        {"type": "BoxCollider", "size": [0.96, 0.96, 0.96]},
+        mesh("rounded_box", [0.96, 0.96, 0.96], "#ffb703", 0.5),
+        {"type": "Cube"}]}
+
+
 def main():
     os.makedirs(os.path.join(ROOT, "Projectiles"), exist_ok=True)
     os.makedirs(os.path.join(ROOT, "Cannons"), exist_ok=True)
@@ -423,7 +548,18 @@ def main():
         if n == "Bomb":
             extra = [{"name": "Fuse", "position": [0, radius, 0],
                       "components": [mesh("cylinder", [0.06, 0.14, 0.06], "#ffb703", 0.4, emission=[1, 0.6, 0.1])]}]
+        elif n == "Magnet":
+            extra = magnet_parts(radius)
+        elif n == "BallSize":
+            extra = [{"name": "Size", "components": [{"type": "Object_Size", "delay": 0.15}]}]
         write(f"Projectiles/Ball_{n}.json", ball(f"Ball_{n}", colour, radius, k, extra))
+    write("Projectiles/Ball_Spray.json", spray_ball())
+    os.makedirs(os.path.join(ROOT, "Blocks"), exist_ok=True)
+    write("Blocks/Tnt.json", tnt_block())
+    write("Blocks/Shard.json", shard_block())
+    write("Blocks/Gate.json", gate_block())
+    write("Blocks/Mover.json", mover_block())
+    write("Creative_Cube.json", creative_cube())
     for i in range(len(HITS)):
         write(f"Effects/Hit{i}.json", hit_effect(i))
     write("Effects/CylinderPop.json", cylinder_pop())

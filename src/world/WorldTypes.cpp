@@ -2,6 +2,7 @@
 
 #include "world/Cylinder.h"
 #include "world/ObstacleLook.h"
+#include "world/Mover.h"
 #include "world/Platform.h"
 
 void RegisterWorldTypes() {
@@ -13,4 +14,7 @@ void RegisterWorldTypes() {
   Obstacle_Mover::Describe();
   OutObstacle::Describe();
   ObstacleLook::Describe();
+  Mover::Describe();
+  Cube::Describe();
+  CreativeGenerator::Describe();
 }

@@ -1,0 +1,111 @@
+#include "world/Mover.h"
+
+#include "base/Tags.h"
+#include "platform/core/Log.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
+#include "platform/scene/Types.h"
+#include "platform/time/Time.h"
+
+using namespace gf;
+
+void Mover::OnCollisionEnter(const Collision& c) {
+  GameObject* other = c.gameObject.Get();
+  if (!other || !other->CompareTag(tags::Ball) || Activated) return;
+  StartRoutine(ActivateMover());
+}
+
+void Mover::Place(float t) {
+  if (Mover1) Mover1->transform().SetLocalPosition({0, t, 0});
+  if (Mover2) Mover2->transform().SetLocalPosition({0, -t, 0});
+}
+
+void Mover::Show(const Material& m) {
+  if (MeshRenderer* r = meshRenderer.Get()) r->material = m;
+}
+
+Routine Mover::ActivateMover() {
+  Activated = true;
+  Show(ActiveRed);
+  float t = 0;
+  do {
+    t += 10.f * Time::fixedDeltaTime;
+    Place(t);
+    co_await NextFixedStep{};
+  } while (t < 1.f);
+  Place(1.f);
+  co_await WaitSeconds{3.0};
+  // Closing starts from the t that opening ended with, which may be a little above 1.
+  while (t > 0) {
+    t -= 10.f * Time::fixedDeltaTime;
+    Place(t);
+    co_await NextFixedStep{};
+  }
+  Place(0.f);
+  Activated = false;
+  Show(StdRed);
+}
+
+namespace {
+void ReadMaterial(Material& m, const Json& j, LoadContext& c) {
+  ExpectKind(j, j.is_object(), "a material {color, gloss, emission, glass}", c);
+  for (auto& [k, v] : j.items()) {
+    if (k == "color") FieldReader<glm::vec4>::Read(v, m.color, c);
+    else if (k == "gloss") FieldReader<float>::Read(v, m.gloss, c);
+    else if (k == "emission") FieldReader<glm::vec3>::Read(v, m.emission, c);
+    else if (k == "glass") FieldReader<bool>::Read(v, m.glass, c);
+    else c.Fail("unknown material key \"" + k + "\"");
+  }
+}
+}  // namespace
+
+void Mover::Describe() {
+  RegisterType<Mover>("Mover")
+      .Field("Mover1", &Mover::Mover1)
+      .Field("Mover2", &Mover::Mover2)
+      .Field("meshRenderer", &Mover::meshRenderer)
+      .Field("StdRed", [](Mover& m, const Json& j, LoadContext& c) { ReadMaterial(m.StdRed, j, c); })
+      .Field("ActiveRed", [](Mover& m, const Json& j, LoadContext& c) { ReadMaterial(m.ActiveRed, j, c); });
+}
+
+void Cube::Describe() { RegisterType<Cube>("Cube"); }
+
+void CreativeGenerator::Start() {
+  _cubePrefab = kCubePath;
+  // The spacing is the template's own size along X; reading it costs one throwaway copy.
+  GameObject* probe = Resources::Instantiate(_cubePrefab, gameObject());
+  _size = probe->transform().localScale().x;
+  probe->SetActive(false);
+  Destroy(probe);
+  Generate();
+}
+
+void CreativeGenerator::Generate() {
+  if (_x <= 0 || _y <= 0 || _z <= 0) return;
+  float py = 0;
+  for (int j = 0; j < _y; ++j, py += _size) {
+    float px = 0;
+    for (int i = 0; i < _x; ++i, px += _size) {
+      float pz = 0;
+      for (int k = 0; k < _z; ++k, pz += _size) {
+        GameObject* cube = Resources::Instantiate(_cubePrefab, gameObject());
+        cube->transform().SetLocalPosition({px, py, pz});
+      }
+    }
+  }
+}
+
+void CreativeGenerator::Describe() {
+  auto count = [](int CreativeGenerator::*m) {
+    return [m](CreativeGenerator& g, const Json& j, LoadContext& c) {
+      FieldReader<int>::Read(j, g.*m, c);
+      if (g.*m > 64) c.Fail("at most 64 cubes along an axis, got " + j.dump());
+    };
+  };
+  RegisterType<CreativeGenerator>("CreativeGenerator")
+      .Field("_x", count(&CreativeGenerator::_x))
+      .Field("_y", count(&CreativeGenerator::_y))
+      .Field("_z", count(&CreativeGenerator::_z));
+}
