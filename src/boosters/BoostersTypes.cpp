@@ -4,4 +4,5 @@
 
 void RegisterBoostersTypes() {
   Boosters::Describe();
+  BoosterButton::Describe();
 }

@@ -1,6 +1,5 @@
 // Templates built in C++ and registered under their resource paths: the particle effects made
-// from presets, and the booster overlay. Callers instantiate them like any JSON template.
-#include "boosters/Boosters.h"
+// from presets. Callers instantiate them like any JSON template.
 #include "game/Scenes.h"
 #include "platform/fx/Presets.h"
 #include "platform/scene/Resources.h"
@@ -19,20 +18,6 @@ GameObject* Effect(Scene& scene, GameObject* parent, const char* name, ParticleS
   GameObject* go = scene.CreateObject(name, parent);
   add(go);
   return go;
-}
-
-GameObject* BuildBoostersCanvas(Scene& scene, GameObject* parent) {
-  GameObject* root = scene.CreateObject("BoostersCanvas", parent);
-  auto* canvas = root->AddComponent<gf::Canvas>();
-  canvas->sortOrder = 5;
-  canvas->mode = gf::Canvas::Mode::CameraSpace;
-  root->AddComponent<RectTransform>()->Stretch();
-  GameObject* fly = scene.CreateObject("FlyBooster", root);
-  AddRect(fly, {1.f, 0.5f}, {120, 0}, {110, 110});
-  fly->SetActive(false);
-  auto* b = root->AddComponent<Boosters>();
-  b->_flyBoosterObject = fly;
-  return root;
 }
 
 // The cannon's muzzle flash: a small quick puff, played by each volley.
@@ -55,7 +40,6 @@ GameObject* BuildShieldSafe(Scene& scene, GameObject* parent) {
 }  // namespace
 
 void RegisterTemplates() {
-  Resources::RegisterBuilder("Tools/BoostersCanvas", BuildBoostersCanvas);
   Resources::RegisterBuilder("Prefabs/Effects/BallLeave",
                              [](Scene& s, GameObject* p) { return Effect(s, p, "BallLeave", fx::AddLeavePuff); });
   Resources::RegisterBuilder("Prefabs/Effects/Explosion",

@@ -1,5 +1,8 @@
 #include "base/RunState.h"
 #include "base/Tags.h"
+#include "boosters/Boosters.h"
+#include "level/Health.h"
+#include "level/UiManager.h"
 #include "boosters/BoostersTypes.h"
 #include "services/Services.h"
 #include "game/Scenes.h"
@@ -16,7 +19,19 @@
 #include "shooting/ShootingTypes.h"
 #include "world/WorldTypes.h"
 
+namespace {
+// The booster overlay sits below the level flow; the game hands it what it needs from there.
+void WireBoosters() {
+  Boosters::TempPerkBonus = [](Perk p) { return UiManager::GetCurTempPerkBonus(static_cast<int>(p)); };
+  Boosters::GrantLives = [] {
+    if (Health* h = Health::Instance.Get()) h->ActiveteBooster(false);
+    else Health::Value = 3;
+  };
+}
+}  // namespace
+
 void RegisterGameTypes() {
+  WireBoosters();
   gf::RegisterUiTypes();
   gf::RegisterVisualTypes();
   gf::RegisterPhysicsTypes();
