@@ -1,5 +1,7 @@
 #include "game/Bot.h"
 
+#include "boosters/Boosters.h"
+
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -354,7 +356,9 @@ nlohmann::json Bot::Report() const {
                  {"shots", a.shots},
                  {"gameTime", a.gameTime},
                  {"wallTime", a.wallTime},
-                 {"ads", a.ads}});
+                 {"ads", a.ads},
+                 {"boosters", a.boosters},
+                 {"boosterShots", a.boosterShots}});
   return nlohmann::json{{"attempts", j}, {"rateUsDeclined", rateUsDeclined_}};
 }
 
@@ -421,6 +425,20 @@ bool Bot::HandleAds(Application& app) {
   return false;
 }
 
+// A booster on offer is taken as a finger would: a tap on its icon where it is drawn, once the
+// icon is well inside the screen.
+bool Bot::TakeOfferedBooster(Application& app) {
+  Boosters* b = Boosters::Instance.Get();
+  glm::vec2 at;
+  if (!b || !b->shown() || !b->offerShown() || !b->FlyIconScreenPoint(at)) return false;
+  if (at.x < 60 || at.x > kRefWidth - 60 || at.y < 60 || at.y > kRefHeight - 60) return false;
+  if (UiManager::gameCondition != GameCondition::Started) return false;
+  Tap(app, at);
+  if (!attempts_.empty() && b->CurrentBooster()) attempts_.back().boosters.push_back(b->CurrentBooster()->Title);
+  waitUntil_ = Time::unscaledTime + 0.1;
+  return true;
+}
+
 bool Bot::BeforeFrame(Application& app) {
   if (releaseFrames_ > 0) {
     if (--releaseFrames_ == 0) app.SetScriptedPointer(false, Pointer::Position());
@@ -483,6 +501,7 @@ bool Bot::BeforeFrame(Application& app) {
     Tap(app, CentreOf(t));
     return true;
   }
+  if (TakeOfferedBooster(app)) return true;
   // A level that will not end restarts.
   if (inAttempt_ && Time::time - attemptStartGame_ > 120.0) {
     EndAttempt("unfinished");
@@ -506,6 +525,8 @@ bool Bot::BeforeFrame(Application& app) {
   if (UiInput::IsOverUi(app.scene(), fire)) fire.y = kRefHeight * 0.45f;
   Tap(app, fire);
   ++shots_;
+  if (Boosters* b = Boosters::Instance.Get())
+    if (b->CurrentBooster() && b->CurrentBooster()->Active && !attempts_.empty()) ++attempts_.back().boosterShots;
   lastShotTime_ = Time::time;
   idleSince_ = Time::time;
   return true;

@@ -18,6 +18,8 @@ class Bot : public gf::FrameDriver {
     double gameTime = 0;
     double wallTime = 0;
     std::vector<std::string> ads;  // placements of the rewarded ads watched to the end
+    std::vector<std::string> boosters;  // the boosters it took, in order
+    int boosterShots = 0;               // shots fired while a booster ran
   };
   // levels: levels to win before it quits (0: never), each in as many attempts as it takes, up
   // to kMaxAttemptsPerLevel in a row (then the run ends with code 1); report: JSON file
@@ -51,6 +53,7 @@ class Bot : public gf::FrameDriver {
   bool AskForAd(gf::Application& app, const char* name, const char* placement);
   // The offers of rewarded ads; true when the frame is spent on them.
   bool HandleAds(gf::Application& app);
+  bool TakeOfferedBooster(gf::Application& app);
 
   int levels_;
   std::string report_;

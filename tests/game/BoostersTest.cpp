@@ -2,6 +2,7 @@
 // timer, and its run through the next level.
 #include <set>
 
+#include "game/Bot.h"
 #include "game/ShootingFixture.h"
 #include "base/SceneIndex.h"
 #include "level/Health.h"
@@ -372,4 +373,15 @@ TEST_F(BoostersTest, AHugeOpenedBonusesOffersEveryPresetAndNoMore) {
   StartPlay();
   ASSERT_TRUE(UntilOffer());
   EXPECT_LT(static_cast<size_t>(B()->CurrentBooster() - &B()->_boosters[0]), B()->_boosters.size());
+}
+
+TEST_F(BoostersTest, TheBotTakesAnOfferedBoosterByTappingItsIcon) {
+  auto bot = std::make_unique<Bot>(0, "", false);
+  Bot* player = bot.get();
+  app->AddDriver(std::move(bot));
+  while (!(B()->CurrentBooster() && B()->CurrentBooster()->Active) && Time::time < 10) app->Frame();
+  ASSERT_TRUE(B()->CurrentBooster() && B()->CurrentBooster()->Active) << "the offer was taken";
+  ASSERT_FALSE(player->attempts().empty());
+  EXPECT_EQ(player->attempts().back().boosters, std::vector<std::string>{B()->CurrentBooster()->Title});
+  EXPECT_EQ(player->Report()["attempts"][0]["boosters"][0], B()->CurrentBooster()->Title);
 }
