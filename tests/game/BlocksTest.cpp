@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "game/ShootingFixture.h"
+#include "level/Health.h"
 #include "meta/CoinPusherHost.h"
 #include "platform/physics/Components.h"
 #include "platform/scene/Resources.h"
@@ -334,4 +335,25 @@ TEST_F(BlocksTest, GiftBallsFlyToTheCameraOneAtATime) {
   EXPECT_EQ(pusher->calls.at(2), "ShowGift 2");
   EXPECT_EQ(pusher->calls.at(3), "ShowGetBut");
   EXPECT_EQ(pusher->calls.back(), "Remove GiftB");
+}
+
+class BlocksInLineTest : public BlocksTest {
+ protected:
+  void Prepare() override {
+    layout = 162;
+    ShootingFixture::Prepare();
+  }
+};
+
+TEST_F(BlocksInLineTest, AFiredBallSetsOffTheGateAndSpringsTheMoverItMeets) {
+  StartPlay();
+  StepUntil(0.5);
+  Multiply* gate = On<Multiply>("Gate");
+  Mover* mover = On<Mover>("Mover");
+  Tap();
+  double end = Time::time + 1.0;
+  while (!mover->activated() && Time::time < end) Step();
+  EXPECT_TRUE(mover->activated()) << "the ball strikes the mover";
+  EXPECT_EQ(gate->inFlight(), 4u) << "one pass through the gate, one spray";
+  EXPECT_EQ(Health::Value, 1) << "neither block costs a life";
 }
