@@ -433,6 +433,9 @@ bool Bot::TakeOfferedBooster(Application& app) {
   if (!b || !b->shown() || !b->offerShown() || !b->FlyIconScreenPoint(at)) return false;
   if (at.x < 60 || at.x > kRefWidth - 60 || at.y < 60 || at.y > kRefHeight - 60) return false;
   if (UiManager::gameCondition != GameCondition::Started) return false;
+  // A big ball swells into whatever guards the cylinders, and its shots run on through every
+  // retry: the bot lets that offer fly by.
+  if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize) return false;
   Tap(app, at);
   if (!attempts_.empty() && b->CurrentBooster()) attempts_.back().boosters.push_back(b->CurrentBooster()->Title);
   waitUntil_ = Time::unscaledTime + 0.1;
