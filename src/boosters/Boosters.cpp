@@ -50,12 +50,8 @@ bool Boosters::NoAdsMode() {
 }
 
 int Boosters::OpenedBonuses() {
-  int v = prefs::Get(keys::OpenedBonuses);
-  if (v < 0) {
-    ReportOnce("OpenedBonuses " + std::to_string(v) + " is negative; reading it as 0");
-    return 0;
-  }
-  return v;
+  // The store reads a negative count as 0, with its own log line.
+  return std::max(prefs::Get(keys::OpenedBonuses), 0);
 }
 
 float Boosters::OfferDelay() {
@@ -84,11 +80,8 @@ int Boosters::StartAmmo(BoosterType t) {
     case BoosterType::Lives: return 3;
     case BoosterType::Normal: return AmmoCount;
   }
-  int base = prefs::Get(*key);
-  if (base < 0) {
-    ReportOnce(std::string(key->name) + " " + std::to_string(base) + " is negative; using " + std::to_string(key->def));
-    base = key->def;
-  }
+  // The store reads a negative count as 0, with its own log line.
+  int base = std::max(prefs::Get(*key), 0);
   float a = perks::ActiveBonus(Perk::extraAmmo);
   float b = TempPerkBonus ? TempPerkBonus(Perk::extraAmmo) : 1.f;
   float daily = prefs::Get(keys::DailyExtraAmmo);

@@ -269,6 +269,15 @@ TEST_F(BoostersFreshTest, AFreshInstallOffersNothingUntilTheLevelEndRaisesOpened
 class BoostersAdsTest : public BoostersTest {
  protected:
   void UseAds() { Prefs().SetString("BoosterType", "Ads"); }
+  // The ad shown now, watched to the end; game time stands still meanwhile.
+  void WatchAd() {
+    ASSERT_TRUE(AdManager::AdShowing());
+    const double before = Time::time;
+    for (int i = 0; i < 1200 && AdManager::AdShowing(); ++i) Step();
+    ASSERT_FALSE(AdManager::AdShowing());
+    EXPECT_NEAR(Time::time, before, 0.05);
+    Steps(2);  // the reward arrives through the main-thread queue
+  }
 };
 
 TEST_F(BoostersAdsTest, AnAdStartsATwoMinuteBoosterWhoseExtraTimeShowsBelowThirtySeconds) {
@@ -280,8 +289,7 @@ TEST_F(BoostersAdsTest, AnAdStartsATwoMinuteBoosterWhoseExtraTimeShowsBelowThirt
   B()->SetCurrentBooster(1);
   TapIcon();
   EXPECT_FALSE(B()->CurrentBooster()->Active) << "nothing before the ad pays out";
-  ASSERT_TRUE(AdManager::RewardFunc);
-  AdManager::RewardFunc();
+  WatchAd();
   ASSERT_TRUE(B()->CurrentBooster()->Active);
   EXPECT_EQ(TextOf("BoosterTimerLabel"), "02:00");
   const double start = Time::time;
@@ -292,8 +300,7 @@ TEST_F(BoostersAdsTest, AnAdStartsATwoMinuteBoosterWhoseExtraTimeShowsBelowThirt
   EXPECT_EQ(TextOf("BoosterTimerLabel"), "00:30");
   ReadyRewardedAd();
   B()->AddAdditionalTime();
-  ASSERT_TRUE(AdManager::RewardFunc);
-  AdManager::RewardFunc();
+  WatchAd();
   Steps(2);
   EXPECT_EQ(TextOf("BoosterTimerLabel"), "02:30") << "more than two minutes";
   EXPECT_FALSE(Shown("AdditionalTimeButton"));
@@ -360,13 +367,14 @@ TEST_P(BoostersBadStateTest, ReadsAsASensibleValueWithOneLogLine) {
   for (const std::string& l : cap.Lines()) lines += l.find(p.fragment) != std::string::npos;
   EXPECT_EQ(lines, 1);
   EXPECT_GE(Boosters::OpenedBonuses(), 0);
-  EXPECT_GT(Boosters::StartAmmo(BoosterType::Magnet), 0);
+  EXPECT_GE(Boosters::StartAmmo(BoosterType::Magnet), 0);
 }
 
+// Negative counts are clamped by the store itself, with one line naming the key.
 INSTANTIATE_TEST_SUITE_P(Cases, BoostersBadStateTest,
-                         ::testing::Values(BadState{"OpenedBonuses", false, -4, "", "OpenedBonuses -4"},
+                         ::testing::Values(BadState{"OpenedBonuses", false, -4, "", "OpenedBonuses"},
                                            BadState{"BoosterType", true, 0, "Banana", "Banana"},
-                                           BadState{"Magnets", false, -3, "", "Magnets -3"}));
+                                           BadState{"Magnets", false, -3, "", "Magnets"}));
 
 TEST_F(BoostersTest, AHugeOpenedBonusesOffersEveryPresetAndNoMore) {
   Prefs().SetInt("OpenedBonuses", 2000000000);
