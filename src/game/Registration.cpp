@@ -14,6 +14,7 @@
 #include "platform/ui/Ui.h"
 #include "services/ServicesTypes.h"
 #include "shooting/ShootingTypes.h"
+#include "shop/ShopTypes.h"
 #include "world/WorldTypes.h"
 
 void RegisterGameTypes() {
@@ -29,6 +30,7 @@ void RegisterGameTypes() {
   RegisterLevelTypes();
   RegisterShootingTypes();
   RegisterWorldTypes();
+  RegisterShopTypes();
 }
 
 void RegisterTags() { tags::Declare(); }
@@ -42,6 +44,7 @@ void RegisterScenes() {
     });
   };
   fromTemplate(kLevelScene, "Level");
+  fromTemplate(kCoinPusher, "CoinPusher");
 }
 
 void ResetRunState() {

@@ -1,0 +1,11 @@
+#include "shop/ShopTypes.h"
+
+#include "shop/CoinPusher.h"
+#include "shop/CoinPusherTrigger.h"
+#include "shop/Shaker.h"
+
+void RegisterShopTypes() {
+  CoinPusher::Describe();
+  CoinPusherTrigger::Describe();
+  Shaker::Describe();
+}
