@@ -146,15 +146,9 @@ void CoinPusher::SpawnNewBall() {
     kind = GiftType::Trail;
   float x = Random::Range(-0.26f, 0.26f);
   float z = Random::Range(1.05f, 1.2f);
+  // The three gift templates share one rotation, so each keeps its own.
   GameObject* b = Resources::Instantiate(BallTemplate(kind));
-  // Every kind lies at the rotation of the cannon gift's template.
-  glm::quat rot = b->transform().localRotation();
-  if (kind != GiftType::Cannon && !Ball.empty()) {
-    GameObject* probe = Resources::Instantiate(Ball);
-    rot = probe->transform().localRotation();
-    Destroy(probe);
-  }
-  b->transform().SetPositionAndRotation({x, 1.f, z}, rot);
+  b->transform().SetPosition({x, 1.f, z});
   Balls.push_back({Ref<GameObject>(b), kind});
 }
 
