@@ -34,11 +34,13 @@ def box(name, pos, size, color="#8d99ae", **extra):
 # The machine, in world units: the bed's top at y 0.5 from the front edge (z -1.6) to the back
 # wall; the plate rides on the bed between z 0.55 and 1.5 (its centre), the posts stir the coins
 # in front of it, and what falls over the front edge drops through the finish volume.
+# A coin collides as a thin square box a little inside its disc: box against box is several times
+# cheaper in the physics engine than cylinder against cylinder, and 300 coins fit a frame.
 COIN = {
     "name": "Coin", "tag": "Coin", "position": [0, 1.6, 0.9],
     "components": [
-        {"type": "Rigidbody", "mass": 1, "friction": 0.55, "restitution": 0.05, "angularDrag": 0.3, "continuousDetection": True},
-        {"type": "CylinderCollider", "radius": 0.16, "height": 0.05},
+        {"type": "Rigidbody", "mass": 1, "friction": 0.55, "restitution": 0.05, "angularDrag": 0.3},
+        {"type": "BoxCollider", "size": [0.29, 0.05, 0.29]},
         {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.32, 0.05, 0.32], "color": "#ffc300", "gloss": 0.9},
     ],
 }
@@ -105,7 +107,7 @@ def canvas():
         {"name": "GemsPanel", "components": [rect((170, 54), (-96, 50), (1, 0)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 27, "raycastTarget": False}],
          "children": [{"name": "GemIcon", "components": [rect((40, 40), (28, 0), (0, 0.5)), {"type": "Image", "color": "#4dd9ff", "picture": "gem", "raycastTarget": False}]},
                       {"name": "TotalGems", "components": [rect((110, 44), (20, 0)), text("0", 32)]}]},
-        {"name": "Title", "components": [rect((260, 50), (0, 50), (0.5, 0)), text("COIN PUSHER", 34, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]},
+        {"name": "Title", "components": [rect((300, 50), (0, 122), (0.5, 0)), text("COIN PUSHER", 34, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]},
     ]}
     play = {"name": "PlayBut", "components": [rect((540, 230), amin=(0.5, 1), pivot=(0.5, 1))], "children": [
         {"name": "InsertCoinBut", "components": [rect((128, 128), (0, -130), (0.5, 1)), {"type": "Image", "color": "#ffffff", "picture": "coin"}, button("@/CoinPusher", "InsertCoin")]},
@@ -131,7 +133,7 @@ def machine():
         box("WallLeft", (-1.2, 1.1, 0.45), (0.1, 1.4, 4.1), ["#8ecae6", 0.35]),
         box("WallRight", (1.2, 1.1, 0.45), (0.1, 1.4, 4.1), ["#8ecae6", 0.35]),
         box("WallBack", (0, 1.4, 2.45), (2.3, 1.8, 0.1), "#3d405b"),
-        box("Tray", (0, -0.65, -2.0), (2.6, 0.1, 1.2), "#1d3557"),
+        box("Tray", (0, -0.65, -2.0), (2.4, 0.1, 0.9), "#14213d"),
     ]
     plate = {"name": "PusherRoot", "position": [0, 0, -1.5], "rotation": [0, -90, 0], "children": [
         {"name": "Pusher", "position": [3, 0.698, 0], "components": [

@@ -34,6 +34,8 @@ printf 'set-pref CurLevel int 121\nload-scene 0\nwait-frames 3\npress TapToStart
 printf 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 5\npress x3RewardButRT\nwait-seconds 1.5\nscreenshot docs/screen-ad.png\n' > "$tmp/ad.txt"
 # The info panel of the first cannon, which has no perks.
 printf 'wait-frames 5\npress PerksInfoBut\nwait-seconds 0.5\nscreenshot docs/screen-no-perks.png\n' > "$tmp/perks.txt"
+# The coin pusher with coins dropped and a gift ball (the 30th coin) in the machine.
+printf 'set-pref Gems int 400\nset-pref CoinsDropped int 27\nload-scene CoinPusher\nwait-frames 3\npress InsertCoinBut\nwait-seconds 0.6\npress InsertCoinBut\nwait-seconds 0.6\npress InsertCoinBut\nwait-seconds 1.5\nscreenshot docs/screen-coin-pusher.png\n' > "$tmp/pusher.txt"
 # With no ad ever ready the last life fails at once.
-run play && run win && run fail --ads none && run revive && run ad && run wheel && run offer && run settings && run rate && run perks
-echo "wrote docs/screen-{play,win,fail,revive,ad,wheel,offer,settings,rate-us,no-perks}.png"
+run play && run win && run fail --ads none && run revive && run ad && run wheel && run offer && run settings && run rate && run perks && run pusher
+echo "wrote docs/screen-{play,win,fail,revive,ad,wheel,offer,settings,rate-us,no-perks,coin-pusher}.png"
