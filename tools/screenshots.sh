@@ -36,6 +36,13 @@ printf 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\n
 printf 'wait-frames 5\npress PerksInfoBut\nwait-seconds 0.5\nscreenshot docs/screen-no-perks.png\n' > "$tmp/perks.txt"
 # The coin pusher with coins dropped and a gift ball (the 30th coin) in the machine.
 printf 'set-pref Gems int 400\nset-pref CoinsDropped int 27\nload-scene CoinPusher\nwait-frames 3\npress InsertCoinBut\nwait-seconds 0.6\npress InsertCoinBut\nwait-seconds 0.6\npress InsertCoinBut\nwait-seconds 1.5\nscreenshot docs/screen-coin-pusher.png\n' > "$tmp/pusher.txt"
+# The cannon shop with three cannons won and cannon 7 chosen.
+printf 'set-pref OpenedCannons int 3\nset-pref CurCannon int 7\nset-pref Gems int 280\nload-scene CannonShop\nwait-frames 5\nscreenshot docs/screen-cannon-shop.png\n' > "$tmp/cannons.txt"
 # With no ad ever ready the last life fails at once.
+<<<<<<< HEAD
 run play && run win && run fail --ads none && run revive && run ad && run wheel && run offer && run settings && run rate && run perks && run pusher
 echo "wrote docs/screen-{play,win,fail,revive,ad,wheel,offer,settings,rate-us,no-perks,coin-pusher}.png"
+=======
+run play && run win && run fail --ads none && run revive && run ad && run wheel && run offer && run settings && run rate && run pusher && run cannons
+echo "wrote docs/screen-{play,win,fail,revive,ad,wheel,offer,settings,rate-us,coin-pusher,cannon-shop}.png"
+>>>>>>> f1db9ed (The cannon shop (build index 1, "CannonShop"): two pages by arrows and swipes, the open order, selection with the frame, perk badges and the perk window, the unlock control leading to the coin pusher; the level scene's shop control opens it. Tests: open order 0, 1, 7, locked presses, page-1 picks, the unlock control at 12, swipe thresholds and page slides, badges and the window for cannons 0 and 7, and the way from the level scene to each scene and back)

@@ -44,6 +44,7 @@ void RegisterScenes() {
     });
   };
   fromTemplate(kLevelScene, "Level");
+  fromTemplate(kCannonShop, "CannonShop");
   fromTemplate(kCoinPusher, "CoinPusher");
 }
 

@@ -3,9 +3,11 @@
 #include "shop/CoinPusher.h"
 #include "shop/CoinPusherTrigger.h"
 #include "shop/Shaker.h"
+#include "shop/Shop.h"
 
 void RegisterShopTypes() {
   CoinPusher::Describe();
   CoinPusherTrigger::Describe();
   Shaker::Describe();
+  Shop::Describe();
 }

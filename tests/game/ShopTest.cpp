@@ -1,0 +1,132 @@
+// The cannon shop: open order, selection, the frame, the unlock control, pages by arrows and
+// swipes, perk badges and the info window; and the way between the level scene and the shops.
+#include "base/PrefsKeys.h"
+#include "base/SceneIndex.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/Transform.h"
+#include "platform/ui/Ui.h"
+#include "shooting/PerkPanel.h"
+#include "shop/Shop.h"
+#include "support/GameFixture.h"
+
+using namespace gf;
+
+class ShopTest : public GameFixture {
+ protected:
+  void Configure(AppOptions& o) override { o.startScene = kCannonShop; }
+  void Prepare() override {
+    Prefs().SetInt("OpenedCannons", opened);
+    Prefs().SetInt("CurCannon", cur);
+  }
+  void SetUp() override {
+    GameFixture::SetUp();
+    Frames(2);
+  }
+  Shop* S() { return Shop::instance.Get(); }
+  bool Shown(const std::string& name) {
+    GameObject* g = app->scene().FindIncludingInactive(name);
+    return g && g->activeInHierarchy();
+  }
+  void Press(const std::string& name) {
+    Button* b = UiInput::FindButton(app->scene(), name);
+    ASSERT_NE(b, nullptr) << name;
+    b->Click();
+  }
+  std::string FrameOn() { return S()->CurPenFrame->transform().parent()->gameObject()->name; }
+  int opened = 3, cur = 0;
+};
+
+TEST_F(ShopTest, ThreeOpenedCannonsAre017AndOnlyOpenOnesCanBeChosen) {
+  ASSERT_NE(S(), nullptr);
+  for (int c = 0; c < 17; ++c) EXPECT_EQ(S()->IsOpen(c), c == 0 || c == 1 || c == 7 || c >= 12) << c;
+  EXPECT_EQ(S()->CannonButtons[7]->picture, S()->OpenedCannonButtons[7]);
+  EXPECT_EQ(S()->CannonButtons[2]->picture, "lock");
+  EXPECT_EQ(FrameOn(), "CannonBut0");
+  Press("CannonBut2");
+  EXPECT_EQ(Prefs().GetInt("CurCannon", -1), 0);
+  Press("CannonBut7");
+  EXPECT_EQ(Prefs().GetInt("CurCannon", -1), 7);
+  EXPECT_EQ(FrameOn(), "CannonBut7");
+  // Page-1 cannons through either operation.
+  Press("CannonBut14");
+  EXPECT_EQ(Prefs().GetInt("CurCannon", -1), 14);
+  S()->SellectCannon(16);
+  EXPECT_EQ(Prefs().GetInt("CurCannon", -1), 16);
+  S()->ChangePen(2);
+  EXPECT_EQ(Prefs().GetInt("CurCannon", -1), 7);
+  EXPECT_TRUE(Shown("UnlockButtonGO"));
+}
+
+TEST_F(ShopTest, SwipesAndArrowsMoveOnePageAtATime) {
+  const std::pair<float, std::optional<int>> drags[] = {
+      {0.05f, 0}, {-0.05f, 0}, {0.15f, -1}, {-0.15f, 1}, {0.01f, std::nullopt}, {0.1f, 0}};
+  for (auto [d, want] : drags) EXPECT_EQ(Shop::SwipeDecision(d), want) << d;
+  EXPECT_FALSE(Shown("LeftBut"));
+  S()->MovePages(-1);  // no page to the left: slides back
+  EXPECT_EQ(S()->CurPage, 0);
+  Press("RightBut");
+  RunUntil(Time::time + 0.4);
+  EXPECT_EQ(S()->CurPage, 1);
+  EXPECT_FLOAT_EQ(S()->StripX(), -540.f);
+  EXPECT_FALSE(Shown("RightBut"));
+  EXPECT_TRUE(Shown("LeftBut"));
+  Press("LeftBut");
+  RunUntil(Time::time + 0.4);
+  EXPECT_FLOAT_EQ(S()->StripX(), 0.f);
+}
+
+TEST_F(ShopTest, PerkBadgesAndTheInfoWindowFollowTheStoredPerks) {
+  // Cannon 0 has no perks: no badge, and its window opens empty.
+  GameObject* badges0 = S()->CannonButtons[0]->transform().GetChild(0)->gameObject();
+  EXPECT_FALSE(badges0->activeSelf());
+  S()->ShowPerksInfo(0);
+  EXPECT_TRUE(Shown("PercsInfoBG"));
+  for (Transform* t : S()->PercsInfoBG->transform().children()) EXPECT_FALSE(t->gameObject()->activeSelf());
+  S()->ClosePercsWindow();
+  // Cannon 7 lists its perks in the badge row and the window's banner.
+  auto list = perks::DisplayList(7);
+  ASSERT_FALSE(list.empty());
+  GameObject* badges7 = S()->CannonButtons[7]->transform().GetChild(0)->gameObject();
+  EXPECT_TRUE(badges7->activeSelf());
+  int shown = 0;
+  for (Transform* t : badges7->transform().children()) shown += t->gameObject()->activeSelf() ? 1 : 0;
+  EXPECT_EQ(shown, static_cast<int>(list.size()));
+  Press("Info7");
+  EXPECT_TRUE(Shown("PerksBanner" + std::to_string(list.size())));
+}
+
+class ShopAllOpenTest : public ShopTest {
+ protected:
+  void Prepare() override {
+    opened = 12;
+    cur = 14;
+    ShopTest::Prepare();
+  }
+};
+
+TEST_F(ShopAllOpenTest, TwelveOpenHidesTheUnlockControlAndTheFrameMayStartOnPageOne) {
+  EXPECT_FALSE(Shown("UnlockButtonGO"));
+  EXPECT_EQ(FrameOn(), "CannonBut14");
+  EXPECT_EQ(S()->CurPage, 0);
+}
+
+// From the level scene to each scene and back, with the controls a player sees.
+class SceneNavigationTest : public GameFixture {};
+
+TEST_F(SceneNavigationTest, TheShopControlOpensTheScenesAndEachHasAWayBack) {
+  Frames(2);
+  UiInput::FindButton(app->scene(), "ShopButGO")->Click();
+  Frames(2);
+  EXPECT_EQ(SceneManager::ActiveName(), "CannonShop");
+  UiInput::FindButton(app->scene(), "UnlockButtonGO")->Click();
+  Frames(2);
+  EXPECT_EQ(SceneManager::ActiveName(), "CoinPusher");
+  UiInput::FindButton(app->scene(), "BackBut")->Click();
+  Frames(2);
+  EXPECT_EQ(SceneManager::ActiveName(), "Level");
+  SceneManager::LoadScene(kCannonShop);
+  Frames(2);
+  UiInput::FindButton(app->scene(), "BackBut")->Click();
+  Frames(2);
+  EXPECT_EQ(SceneManager::ActiveName(), "Level");
+}
