@@ -45,6 +45,9 @@ void RegisterScenes() {
   };
   fromTemplate(kLevelScene, "Level");
   fromTemplate(kCannonShop, "CannonShop");
+  fromTemplate(kHitShop, "HitShop");
+  fromTemplate(kTrailShop, "TrailShop");
+  fromTemplate(kBlockShop, "BlockShop");
   fromTemplate(kCoinPusher, "CoinPusher");
 }
 

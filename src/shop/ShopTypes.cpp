@@ -3,6 +3,8 @@
 #include "shop/CoinPusher.h"
 #include "shop/CoinPusherTrigger.h"
 #include "shop/Shaker.h"
+#include "shop/CubesShop.h"
+#include "shop/ItemShop.h"
 #include "shop/Shop.h"
 
 void RegisterShopTypes() {
@@ -10,4 +12,7 @@ void RegisterShopTypes() {
   CoinPusherTrigger::Describe();
   Shaker::Describe();
   Shop::Describe();
+  ShopHits::Describe();
+  ShopTrails::Describe();
+  CubesShop::Describe();
 }

@@ -6,6 +6,8 @@
 #include "platform/scene/Transform.h"
 #include "platform/ui/Ui.h"
 #include "shooting/PerkPanel.h"
+#include "shop/CubesShop.h"
+#include "shop/ItemShop.h"
 #include "shop/Shop.h"
 #include "support/GameFixture.h"
 
@@ -129,4 +131,129 @@ TEST_F(SceneNavigationTest, TheShopControlOpensTheScenesAndEachHasAWayBack) {
   UiInput::FindButton(app->scene(), "BackBut")->Click();
   Frames(2);
   EXPECT_EQ(SceneManager::ActiveName(), "Level");
+}
+
+// The hit-effect, trail and block shops, each loaded on its own.
+class ItemShopsTest : public GameFixture {
+ protected:
+  void Configure(AppOptions& o) override { o.startScene = scene; }
+  void Prepare() override {
+    for (auto& [k, v] : prefs) Prefs().SetInt(k, v);
+  }
+  void SetUp() override {
+    GameFixture::SetUp();
+    Frames(2);
+  }
+  bool Shown(const std::string& name) {
+    GameObject* g = app->scene().FindIncludingInactive(name);
+    return g && g->activeInHierarchy();
+  }
+  glm::vec2 Anchored(GameObject* g) { return g->GetComponent<RectTransform>()->anchoredPosition; }
+  int scene = kHitShop;
+  std::vector<std::pair<std::string, int>> prefs;
+};
+
+TEST_F(ItemShopsTest, AFreshGameOpensTheFirstItemOfEachShopWithTheFrameOnIt) {
+  const std::tuple<int, const char*, const char*> shops[] = {{kHitShop, "ShopHits", "CurHit"}, {kTrailShop, "ShopTrails", "CurTrail"}};
+  for (auto [index, kind, key] : shops) {
+    SceneManager::LoadScene(index);
+    Frames(2);
+    ItemShop* s = app->scene().FindComponent<ItemShop>();
+    ASSERT_NE(s, nullptr) << kind;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(s->IsOpen(i), i == 0) << kind << " " << i;
+    EXPECT_EQ(Anchored(s->CurPenFrame.Get()), Anchored(s->CannonButtons[0]->gameObject()));
+    UiInput::FindButton(app->scene(), "ItemBut3")->Click();
+    EXPECT_EQ(Prefs().GetInt(key, -1), -1) << kind << ": a locked item is not chosen";
+    EXPECT_TRUE(Shown("UnlockButtonGO"));
+  }
+  SceneManager::LoadScene(kBlockShop);
+  Frames(2);
+  EXPECT_EQ(CubesShop::NextPrice(), 100);
+  EXPECT_EQ(app->scene().FindComponent<CubesShop>()->UnlockPrice->text, "100");
+}
+
+TEST_F(ItemShopsTest, NineHitEffectsHideTheUnlockControlAndAllCanBeChosen) {
+  Prefs().SetInt("OpenedHits", 9);
+  SceneManager::LoadScene(kHitShop);
+  Frames(2);
+  EXPECT_FALSE(Shown("UnlockButtonGO"));
+  ItemShop* s = app->scene().FindComponent<ItemShop>();
+  for (int i = 0; i < 9; ++i) {
+    s->SellectCannon(i);
+    EXPECT_EQ(Prefs().GetInt("CurHit", -1), i);
+    EXPECT_EQ(Anchored(s->CurPenFrame.Get()), Anchored(s->CannonButtons[static_cast<size_t>(i)]->gameObject()));
+  }
+  Prefs().SetInt("OpenedTrails", 4);
+  SceneManager::LoadScene(kTrailShop);
+  Frames(2);
+  s = app->scene().FindComponent<ItemShop>();
+  s->ChangePen(3);
+  EXPECT_EQ(Prefs().GetInt("CurTrail", -1), 3);
+  s->SellectCannon(4);
+  EXPECT_EQ(Prefs().GetInt("CurTrail", -1), 3);
+}
+
+class BlockShopTest : public ItemShopsTest {
+ protected:
+  void Configure(AppOptions& o) override {
+    scene = kBlockShop;
+    ItemShopsTest::Configure(o);
+  }
+  CubesShop* B() { return app->scene().FindComponent<CubesShop>(); }
+};
+
+TEST_F(BlockShopTest, PricesOpenOrderAndSelection) {
+  const std::pair<int, int> prices[] = {{1, 100}, {2, 400}, {3, 600}, {4, 800}, {5, 1000}, {8, 1000}};
+  for (auto [opened, price] : prices) {
+    Prefs().SetInt("OpenedCubes", opened);
+    EXPECT_EQ(CubesShop::NextPrice(), price) << opened;
+  }
+  Prefs().SetInt("OpenedCubes", 3);
+  SceneManager::LoadScene(kBlockShop);
+  Frames(2);
+  B()->SellectCannon(6);
+  EXPECT_EQ(Prefs().GetInt("CurCube", -1), -1) << "block 6 is locked";
+  for (int c : {5, 3}) {
+    B()->SellectCannon(c);
+    EXPECT_EQ(Prefs().GetInt("CurCube", -1), c);
+  }
+  EXPECT_EQ(Anchored(B()->CurPenFrame.Get()), CubesShop::FramePosition(3));
+  EXPECT_EQ(B()->CannonButtons[6]->picture, "lock");
+  EXPECT_EQ(B()->UnlockButtonGO->picture, B()->UnlockButtonGOInactive) << "0 gems < 600";
+  const std::pair<int, glm::vec2> grid[] = {{0, {-95, 291}}, {4, {0, 401}}, {8, {95, 511}}};
+  for (auto [c, at] : grid) EXPECT_EQ(CubesShop::FramePosition(c), at) << c;
+}
+
+TEST_F(BlockShopTest, BuyingTheNinthBlockHidesTheBuyControlAfterAOneStepRoulette) {
+  Prefs().SetInt("OpenedCubes", 8);
+  Prefs().SetInt("Gems", 1500);
+  SceneManager::LoadScene(kBlockShop);
+  Frames(2);
+  B()->UnlockButton();
+  EXPECT_EQ(Prefs().GetInt("OpenedCubes", 0), 9);
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 500);
+  EXPECT_FALSE(Shown("UnlockButtonGO"));
+  RunUntil(Time::time + 0.12);
+  EXPECT_EQ(Prefs().GetInt("CurCube", -1), 4) << "the block bought, chosen when the roulette ends";
+  B()->UnlockButton();
+  EXPECT_EQ(Prefs().GetInt("OpenedCubes", 0), 9);
+}
+
+TEST_F(BlockShopTest, ASecondPurchaseDuringARouletteBuysTheNextBlockAndBothEndOnIt) {
+  Prefs().SetInt("OpenedCubes", 1);
+  Prefs().SetInt("Gems", 500);
+  SceneManager::LoadScene(kBlockShop);
+  Frames(2);
+  B()->UnlockButton();  // 100: block 5, an 8-step roulette
+  RunUntil(Time::time + 0.3);
+  B()->UnlockButton();  // 400: block 3 at once
+  EXPECT_EQ(Prefs().GetInt("OpenedCubes", 0), 3);
+  EXPECT_EQ(Prefs().GetInt("Gems", -1), 0);
+  EXPECT_EQ(B()->UnlockButtonGO->picture, B()->UnlockButtonGOInactive);
+  RunUntil(Time::time + 0.225 * 8 + 0.2);
+  EXPECT_EQ(Prefs().GetInt("CurCube", -1), 3);
+  RunUntil(Time::time + 0.225 * 7 + 0.2);
+  EXPECT_EQ(Prefs().GetInt("CurCube", -1), 3);
+  EXPECT_EQ(B()->CannonButtons[5]->picture, B()->OpenedCannonButtons[5]);
+  EXPECT_EQ(B()->CannonButtons[3]->picture, B()->OpenedCannonButtons[3]);
 }
