@@ -210,6 +210,21 @@ void CoinPusher::ShowGift(GiftType kind, GameObject*) {
 
 void CoinPusher::ShowGetBut() { SetActive(GetBut, true); }
 
+Routine CoinPusher::RevealWithoutFlight(Ref<GameObject> ball) {
+  GiftType kind = GiftType::Cannon;
+  for (auto& e : Balls)
+    if (e.ball.Get() == ball.Get()) kind = e.kind;
+  RemoveBallFromArray(ball.Get());  // no longer in the machine, so no longer saved
+  if (GameObject* b = ball.Get()) b->SetActive(false);
+  while (BallInUse) co_await NextFrame{};
+  BallInUse = true;
+  ShowBallGetUI();
+  co_await WaitSeconds{1.f};
+  ShowGift(kind, ball.Get());
+  ShowGetBut();
+  if (GameObject* b = ball.Get()) Destroy(b);
+}
+
 void CoinPusher::GetReward() {
   BallInUse = false;
   SetActive(GetBut, false);

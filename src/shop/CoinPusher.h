@@ -77,6 +77,9 @@ class CoinPusher : public CoinPusherHost {
   void ShowGift(GiftType kind, gf::GameObject* ball) override;
   void ShowGetBut() override;
   gf::Routine ShowBallUiBG();
+  // The reveal for a gift ball without a flight of its own: it waits its turn, leaves the
+  // machine, and its item is shown and collected as after a flight.
+  gf::Routine RevealWithoutFlight(gf::Ref<gf::GameObject> ball);
 
   // The preview child that a gift of `kind` shows now.
   int PreviewIndex(GiftType kind) const;

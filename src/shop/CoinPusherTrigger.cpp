@@ -33,7 +33,10 @@ void CoinPusherTrigger::OnTriggerEnter(Collider* other) {
     bool sent = false;
     for (const auto& b : go->components())
       if (b && b->CallByName("GoToCamera")) sent = true;
-    if (!sent) log::Warn("gift ball ", go->name, " has no GoToCamera");
+    if (!sent) {
+      log::Warn("gift ball ", go->name, " has no GoToCamera: revealed without a flight");
+      if (CoinPusher* cp = CoinPusher::Get()) cp->StartRoutine(cp->RevealWithoutFlight(Ref<GameObject>(go)));
+    }
   }
 }
 

@@ -303,6 +303,30 @@ TEST_F(CoinPusherTest, ARevealShowsThePreviewOfTheNextItemAndTheCollectGrantsIt)
   EXPECT_GE(Cp()->Balls.size(), 1u) << "a gift ball is back after a reward";
 }
 
+TEST_F(CoinPusherTest, GiftBallsOverTheEdgeAreRevealedOneAfterAnother) {
+  Prefs().SetInt("OpenedHits", 4);
+  Prefs().SetInt("OpenedCannons", 12);
+  Prefs().SetInt("OpenedTrails", 9);
+  Cp()->SpawnNewBall();
+  Cp()->SpawnNewBall();
+  ASSERT_EQ(Cp()->Balls.size(), 2u);
+  glm::vec3 f = app->scene().Find("Finish")->transform().position();
+  for (auto& e : Cp()->Balls) e.ball->transform().SetPosition(f + glm::vec3(0, 0.2f, 0));
+  Frames(3);
+  EXPECT_TRUE(Cp()->Balls.empty()) << "out of the machine, so out of the save";
+  RunUntil(Time::time + 1.2);
+  EXPECT_TRUE(Shown("GetBut"));
+  EXPECT_TRUE(Cp()->RewardsParent->transform().GetChild(16)->gameObject()->activeSelf());
+  RunUntil(Time::time + 1.5);
+  Press("GetBut");
+  EXPECT_EQ(Prefs().GetInt("OpenedHits", 0), 5);
+  EXPECT_FALSE(Shown("GetBut")) << "the second waits for the first to be collected";
+  RunUntil(Time::time + 1.2);
+  EXPECT_TRUE(Shown("GetBut"));
+  Press("GetBut");
+  EXPECT_EQ(Prefs().GetInt("OpenedHits", 0), 6);
+}
+
 TEST_F(CoinPusherTest, TheShakeAdLeavesExactlyOneShakeAndAShakeKicksTheGiftBalls) {
   EXPECT_TRUE(Shown("ShakeRVBut"));
   EXPECT_FALSE(Shown("ShakeBut"));
