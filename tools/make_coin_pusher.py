@@ -32,8 +32,9 @@ def box(name, pos, size, color="#8d99ae", **extra):
     return n
 
 # The machine, in world units: the bed's top at y 0.5 from the front edge (z -1.6) to the back
-# wall; the plate rides on the bed between z 0.55 and 1.5 (its centre), the posts stir the coins
-# in front of it, and what falls over the front edge drops through the finish volume.
+# wall; the plate rides on the bed between z 1.85 and 2.8 (its centre), so its front sweeps
+# z 1.05..2 where the gift balls are dropped; the posts stir the coins in front of it, and what
+# falls over the front edge drops through the finish volume.
 # A coin collides as a thin square box a little inside its disc: box against box is several times
 # cheaper in the physics engine than cylinder against cylinder, and 300 coins fit a frame.
 COIN = {
@@ -72,8 +73,8 @@ def scene_coins():
     coins = []
     for i in range(56):
         x = rng.uniform(-0.95, 0.95)
-        z = rng.uniform(-1.35, 0.2) if i < 44 else rng.uniform(0.6, 1.9)
-        y = 0.53 if i < 44 else 0.93
+        z = rng.uniform(-1.35, 0.2) if i < 44 else rng.uniform(0.3, 0.95)
+        y = 0.53 if i < 44 else 0.6
         coins.append({"template": "Prefabs/CoinPusher/Coin", "name": "Coin", "position": [round(x, 3), y, round(z, 3)],
                       "rotation": [0, round(rng.uniform(0, 360), 1), 0]})
     return coins
@@ -129,13 +130,13 @@ def canvas():
 
 def machine():
     walls = [
-        box("Bed", (0, 0.4, 0.45), (2.3, 0.2, 4.1), "#2b2d42"),
-        box("WallLeft", (-1.2, 1.1, 0.45), (0.1, 1.4, 4.1), ["#8ecae6", 0.35]),
-        box("WallRight", (1.2, 1.1, 0.45), (0.1, 1.4, 4.1), ["#8ecae6", 0.35]),
-        box("WallBack", (0, 1.4, 2.45), (2.3, 1.8, 0.1), "#3d405b"),
+        box("Bed", (0, 0.4, 1.05), (2.3, 0.2, 5.3), "#2b2d42"),
+        box("WallLeft", (-1.2, 1.1, 1.05), (0.1, 1.4, 5.3), ["#8ecae6", 0.35]),
+        box("WallRight", (1.2, 1.1, 1.05), (0.1, 1.4, 5.3), ["#8ecae6", 0.35]),
+        box("WallBack", (0, 1.4, 3.65), (2.3, 1.8, 0.1), "#3d405b"),
         box("Tray", (0, -0.65, -2.0), (2.4, 0.1, 0.9), "#14213d"),
     ]
-    plate = {"name": "PusherRoot", "position": [0, 0, -1.5], "rotation": [0, -90, 0], "children": [
+    plate = {"name": "PusherRoot", "position": [0, 0, -0.2], "rotation": [0, -90, 0], "children": [
         {"name": "Pusher", "position": [3, 0.698, 0], "components": [
             {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "friction": 0.5},
             {"type": "BoxCollider", "size": [1.6, 0.4, 2.2]},
