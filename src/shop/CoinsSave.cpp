@@ -122,6 +122,14 @@ CoinsPositions::Parsed CoinsPositions::Parse(const std::string& text) {
   return r;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser page has one thread: saves are written on the main loop.
+CoinsSaveFile::CoinsSaveFile(fs::path path) : path_(std::move(path)) {}
+CoinsSaveFile::~CoinsSaveFile() = default;
+void CoinsSaveFile::Save(std::string json) { gf::WriteFileAtomic(path_, json); }
+void CoinsSaveFile::Flush() {}
+void CoinsSaveFile::Run() {}
+#else
 CoinsSaveFile::CoinsSaveFile(fs::path path) : path_(std::move(path)), thread_([this] { Run(); }) {}
 
 CoinsSaveFile::~CoinsSaveFile() {
@@ -132,6 +140,8 @@ CoinsSaveFile::~CoinsSaveFile() {
   wake_.notify_all();
   thread_.join();
 }
+
+#endif
 
 fs::path CoinsSaveFile::DefaultPath() { return gf::Paths::DataDir() / "CoinsData.json"; }
 
@@ -161,6 +171,7 @@ CoinsPositions CoinsSaveFile::Load() {
   return std::move(r.coins);
 }
 
+#ifndef __EMSCRIPTEN__
 void CoinsSaveFile::Save(std::string json) {
   {
     std::lock_guard l(mutex_);
@@ -192,3 +203,4 @@ void CoinsSaveFile::Run() {
     if (stop_) return;
   }
 }
+#endif
