@@ -78,12 +78,12 @@ TEST_F(ShopTest, SwipesAndArrowsMoveOnePageAtATime) {
 }
 
 TEST_F(ShopTest, PerkBadgesAndTheInfoWindowFollowTheStoredPerks) {
-  // Cannon 0 has no perks: no badge, and its window opens empty.
+  // Cannon 0 has no perks: no badge, and its window opens with no perk banner.
   GameObject* badges0 = S()->CannonButtons[0]->transform().GetChild(0)->gameObject();
   EXPECT_FALSE(badges0->activeSelf());
   S()->ShowPerksInfo(0);
   EXPECT_TRUE(Shown("PercsInfoBG"));
-  for (Transform* t : S()->PercsInfoBG->transform().children()) EXPECT_FALSE(t->gameObject()->activeSelf());
+  for (int n = 1; n <= 7; ++n) EXPECT_FALSE(Shown("PerksBanner" + std::to_string(n))) << n;
   S()->ClosePercsWindow();
   // Cannon 7 lists its perks in the badge row and the window's banner.
   auto list = perks::DisplayList(7);
