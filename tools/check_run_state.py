@@ -16,7 +16,7 @@ import os
 import re
 import sys
 
-GAME_FOLDERS = ["base", "services", "meta", "boosters", "level", "shooting", "world", "game"]
+GAME_FOLDERS = ["base", "services", "meta", "boosters", "level", "shooting", "world", "shop", "game"]
 MARKER = "not run state:"
 
 

@@ -32,7 +32,7 @@ status=0
 for t in layout store script remote; do
   echo "fuzz_$t: ${secs}s"
   # -rss_limit_mb: the layout limits keep any one input far below it.
-  if ! "$dir/fuzz/fuzz_$t" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+  if ! "$dir/fuzz/fuzz_$t" -max_total_time="$secs" -seed="${GF_FUZZ_SEED:-1}" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
       -artifact_prefix="$dir/crashes/$t-" -print_final_stats=1 "$corp/$t" 2>"$dir/fuzz_$t.log"; then
     echo "fuzz_$t found a fault; see $dir/fuzz_$t.log and $dir/crashes/" >&2
     tail -40 "$dir/fuzz_$t.log" >&2

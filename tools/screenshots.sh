@@ -34,6 +34,13 @@ printf 'set-pref CurLevel int 121\nload-scene 0\nwait-frames 3\npress TapToStart
 printf 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 5\npress x3RewardButRT\nwait-seconds 1.5\nscreenshot docs/screen-ad.png\n' > "$tmp/ad.txt"
 # The info panel of the first cannon, which has no perks.
 printf 'wait-frames 5\npress PerksInfoBut\nwait-seconds 0.5\nscreenshot docs/screen-no-perks.png\n' > "$tmp/perks.txt"
+# The coin pusher with coins dropped and a gift ball (the 30th coin) in the machine.
+printf 'set-pref Gems int 400\nset-pref CoinsDropped int 27\nload-scene CoinPusher\nwait-frames 3\npress InsertCoinBut\nwait-seconds 0.6\npress InsertCoinBut\nwait-seconds 0.6\npress InsertCoinBut\nwait-seconds 1.5\nscreenshot docs/screen-coin-pusher.png\n' > "$tmp/pusher.txt"
+# The cannon shop with three cannons won and cannon 7 chosen.
+printf 'set-pref OpenedCannons int 3\nset-pref CurCannon int 7\nset-pref Gems int 280\nload-scene CannonShop\nwait-frames 5\nscreenshot docs/screen-cannon-shop.png\n' > "$tmp/cannons.txt"
+# The hit-effect shop with four won, and the block shop in the middle of a purchase's roulette.
+printf 'set-pref OpenedHits int 4\nset-pref CurHit int 2\nload-scene HitShop\nwait-frames 5\nscreenshot docs/screen-hit-shop.png\n' > "$tmp/hits.txt"
+printf 'set-pref OpenedCubes int 3\nset-pref Gems int 1200\nload-scene BlockShop\nwait-frames 5\npress UnlockButtonGO\nwait-seconds 0.3\nscreenshot docs/screen-block-shop.png\n' > "$tmp/blocks.txt"
 # With no ad ever ready the last life fails at once.
-run play && run win && run fail --ads none && run revive && run ad && run wheel && run offer && run settings && run rate && run perks
-echo "wrote docs/screen-{play,win,fail,revive,ad,wheel,offer,settings,rate-us,no-perks}.png"
+run play && run win && run fail --ads none && run revive && run ad && run wheel && run offer && run settings && run rate && run perks && run pusher && run cannons && run hits && run blocks
+echo "wrote docs/screen-{play,win,fail,revive,ad,wheel,offer,settings,rate-us,no-perks,coin-pusher,cannon-shop,hit-shop,block-shop}.png"

@@ -17,6 +17,7 @@
 #include "platform/ui/Ui.h"
 #include "services/ServicesTypes.h"
 #include "shooting/ShootingTypes.h"
+#include "shop/ShopTypes.h"
 #include "world/WorldTypes.h"
 
 namespace {
@@ -44,6 +45,7 @@ void RegisterGameTypes() {
   RegisterLevelTypes();
   RegisterShootingTypes();
   RegisterWorldTypes();
+  RegisterShopTypes();
 }
 
 void RegisterTags() { tags::Declare(); }
@@ -57,6 +59,11 @@ void RegisterScenes() {
     });
   };
   fromTemplate(kLevelScene, "Level");
+  fromTemplate(kCannonShop, "CannonShop");
+  fromTemplate(kHitShop, "HitShop");
+  fromTemplate(kTrailShop, "TrailShop");
+  fromTemplate(kBlockShop, "BlockShop");
+  fromTemplate(kCoinPusher, "CoinPusher");
 }
 
 void ResetRunState() {

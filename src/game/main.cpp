@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/Bot.h"
+#include "game/PusherBot.h"
 #include "game/Game.h"
 #include "game/LayoutCheck.h"
 #include "platform/audio/AudioDevice.h"
@@ -27,7 +28,8 @@ namespace {
 void Usage(std::ostream& out) {
   out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
          "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n"
-         "                 [--autoplay] [--bot-ads] [--levels N] [--report FILE] [--record FILE] [--replay FILE]\n"
+         "                 [--autoplay] [--bot-ads] [--levels N] [--bot-scene pusher --coins N] [--report FILE]\n"
+         "                 [--record FILE] [--replay FILE]\n"
          "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n"
          "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
 }
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
   gf::AppOptions opts;
   bool autoplay = false, botAds = false;
   int levels = 0;
+  int coins = 0;
+  std::string botScene = "level";
   std::string report;
   bool check = false;
   layoutcheck::Options checkOpts;
@@ -98,6 +102,15 @@ int main(int argc, char** argv) {
     else if (a == "--save-solutions") checkOpts.saveSolutions = true;
     else if (a == "--record") opts.record = value();
     else if (a == "--replay") replay = value();
+    else if (a == "--bot-scene") {
+      botScene = value();
+      if (botScene != "pusher" && botScene != "level") Bad("--bot-scene is level or pusher, got " + botScene);
+    } else if (a == "--coins") {
+      std::string v = value();
+      double d = 0;
+      if (!ToDouble(v, d) || d < 1 || d > 1e6 || d != std::floor(d)) Bad("--coins needs a whole number from 1 to 1000000, got " + v);
+      coins = static_cast<int>(d);
+    }
     else if (a == "--levels") {
       std::string v = value();
       double d = 0;
@@ -178,7 +191,10 @@ int main(int argc, char** argv) {
     }
     if (!opts.script.empty()) app->AddDriver(gf::ScriptDriver::FromFile(opts.script));
     if (recording) app->AddDriver(std::make_unique<gf::ReplayDriver>(std::move(*recording)));
-    if (autoplay) app->AddDriver(std::make_unique<Bot>(levels, report, true, botAds));
+    if ((botScene == "pusher") != (coins > 0)) Bad("--bot-scene pusher and --coins N go together");
+    if (autoplay && botScene == "pusher") app->AddDriver(std::make_unique<PusherBot>(coins, report));
+    else if (!autoplay && coins > 0) Bad("--bot-scene and --coins go with --autoplay");
+    else if (autoplay) app->AddDriver(std::make_unique<Bot>(levels, report, true, botAds));
     else if (levels > 0 || !report.empty() || botAds) Bad("--levels, --report and --bot-ads go with --autoplay");
     app->LoadFirstScene();
     int code = app->Run();

@@ -280,6 +280,21 @@ TEST_F(CliTest, TheBotPlaysAndReports) {
   EXPECT_NE(r.output.find("level 1 (layout 0): won"), std::string::npos) << r.output;
 }
 
+// The coin-pusher bot pays for its coins and sees the 30th coin add a gift ball.
+TEST_F(CliTest, ThePusherBotDropsThirtyCoinsAndSeesAGiftBall) {
+  ASSERT_EQ(Run({"--script", Write("gems.txt", "set-pref Gems int 1230\nwait-frames 1\nquit\n")}).code, 0);
+  std::string report = (dir / "p.json").string();
+  Result r = Run({"--autoplay", "--bot-scene", "pusher", "--coins", "30", "--report", report});
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto j = Json("p.json");
+  EXPECT_EQ(j["coinsInserted"], 30) << j.dump();
+  EXPECT_EQ(j["gemsPaid"], 1200);
+  EXPECT_EQ(j["coinsDropped"], 30);
+  EXPECT_GE(j["giftBalls"].get<int>(), 1) << j.dump();
+  EXPECT_GT(j["gemsWon"].get<int>(), 0) << "coins over the edge pay";
+  EXPECT_EQ(Run({"--autoplay", "--coins", "3"}).code, 2);
+}
+
 // With --bot-ads the bot watches the ads it is offered to the end and says which; without, none.
 TEST_F(CliTest, TheBotWatchesRewardedAdsOnlyWhenAsked) {
   std::string report = (dir / "ads.json").string();

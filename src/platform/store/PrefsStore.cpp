@@ -580,7 +580,9 @@ void PrefsStore::DeleteAll() {
 nlohmann::json PrefsStore::Dump() const {
   nlohmann::json out = nlohmann::json::object();
   std::lock_guard lock(mutex_);
-  for (const auto& [key, value] : values_) {
+  for (const auto& [rawKey, value] : values_) {
+    // A key can be as foreign as a value: JSON holds neither unless it is UTF-8.
+    std::string key = EscapedUtf8(rawKey);
     if (auto i = std::get_if<std::int32_t>(&value)) out[key] = *i;
     else if (auto f = std::get_if<float>(&value)) out[key] = ShortestDouble(*f);
     else out[key] = EscapedUtf8(std::get<std::string>(value));

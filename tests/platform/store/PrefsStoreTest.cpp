@@ -115,6 +115,13 @@ TEST_F(PrefsMemory, DumpShowsTextThatIsNotUtf8Escaped) {
     EXPECT_EQ(d["Name"].get<std::string>(), c.dumped);
     EXPECT_NO_THROW((void)d.dump());
     EXPECT_EQ(S().GetString("Name", ""), c.stored) << "the stored text itself is left alone";
+    // The same bytes as a key (a store written by another program).
+    S().DeleteAll();
+    S().SetInt(c.stored, 7);
+    nlohmann::json k = S().Dump();
+    EXPECT_EQ(k[c.dumped], 7);
+    EXPECT_NO_THROW((void)k.dump());
+    S().DeleteAll();
   }
 }
 

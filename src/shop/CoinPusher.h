@@ -1,0 +1,96 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/GiftType.h"
+#include "platform/audio/AudioSource.h"
+#include "base/RunState.h"
+#include "meta/CoinPusherHost.h"
+#include "platform/routines/Routine.h"
+#include "platform/ui/Ui.h"
+#include "shop/CoinsSave.h"
+
+class CoinPusherTrigger;
+
+// The coin-pusher machine: the plate and posts, the coin slot, gift balls and their reveal,
+// shakes, and the machine's save (coins in CoinsData.json, gift balls in the store).
+class CoinPusher : public CoinPusherHost {
+ public:
+  // The running machine (the host's instance), or null.
+  static CoinPusher* Get();
+  static constexpr int kItems = 30;
+  static constexpr int kCannons = 12, kHits = 9, kTrails = 9;
+  static constexpr int kSaveEvery = 10;  // frames
+  static inline const glm::vec3 kCoinImpulse{0.f, -5.f, -1.f};
+  static inline const glm::vec3 kShakeImpulse{0.f, 0.f, -1.f};
+
+  gf::Ref<gf::GameObject> Pusher;
+  float Pusher_t = 0;
+  std::vector<gf::Ref<gf::GameObject>> Cylinders;
+  std::vector<float> Cylinders_t;
+  std::string Coin;  // template path; its own pose is the slot's
+  gf::Ref<gf::GameObject> CoinsParent, CoinsParent2;
+  gf::Ref<CoinPusherTrigger> Trigger;
+  gf::Ref<gf::Text> TotalGems;
+  gf::Ref<gf::Image> InsertCoinBut;
+  std::string ActiveBut = "coin_active", DisabledBut = "coin_disabled";
+  gf::Ref<gf::Text> InsertCoinPriceText;
+  gf::Ref<gf::GameObject> PlayBut, GetBut, BallUiBG, RewardsAnimGO, RewardsParent;
+  std::string Ball, HitEffectBall, TrailBall;  // gift-ball template paths by GiftType
+  std::vector<int> OpenOrder{0, 1, 7, 6, 3, 8, 2, 5, 4, 9, 10, 11, 12, 13, 14, 15, 16};
+  std::unique_ptr<gf::AudioSource> RewardSound;  // made at Awake
+  gf::Ref<gf::GameObject> ShakeBut, ShakeRVBut, Shaker;
+  gf::Ref<gf::Text> ShakesCounter;
+
+  struct GiftBallEntry {
+    gf::Ref<gf::GameObject> ball;
+    GiftType kind;
+  };
+  std::vector<GiftBallEntry> Balls;
+  GiftType rewardType = GiftType::Cannon;
+  int saveDelay = 0;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnDestroy() override;
+
+  void InsertCoin();
+  void GetReward();
+  void Shake();
+  void GetShakes();
+  void AddShakes();
+  void ChangeScene(int ind);
+  void AddGems(int count);
+  void UpdateUI();
+  void SpawnNewBall();
+  void LoadData();
+  void Save();
+  // Waits for the save file's writes (tests and the bot's end).
+  void FlushSave();
+
+  // CoinPusherHost: what a gift ball asks.
+  void ShowBallGetUI() override;
+  void RemoveBallFromArray(gf::GameObject* ball) override;
+  void ShowGift(GiftType kind, gf::GameObject* ball) override;
+  void ShowGetBut() override;
+  gf::Routine ShowBallUiBG();
+  // The reveal for a gift ball without a flight of its own: it waits its turn, leaves the
+  // machine, and its item is shown and collected as after a flight.
+  gf::Routine RevealWithoutFlight(gf::Ref<gf::GameObject> ball);
+
+  // The preview child that a gift of `kind` shows now.
+  int PreviewIndex(GiftType kind) const;
+  bool AllWon() const;
+  static float Triangle(float t);  // 0..1..0 with period 2
+  static void Describe();
+
+ private:
+  gf::GameObject* CreateBall(GiftType kind, const glm::vec3& pos, const glm::quat& rot);
+  void RefreshShakes();
+  const std::string& BallTemplate(GiftType kind) const;
+  std::unique_ptr<CoinsSaveFile> file_;
+  std::string saveText_;
+};

@@ -1,0 +1,65 @@
+#pragma once
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+// The coin poses of the coin-pusher machine, as stored in "CoinsData.json" of the data folder:
+// {"Position":[{"x":..,"y":..,"z":..},..],"Rotation":[{"x":..,"y":..,"z":..,"w":..},..]},
+// compact, keys in this order, each number the shortest text that reads back to the same float.
+struct CoinsPositions {
+  std::vector<glm::vec3> Position;
+  std::vector<glm::quat> Rotation;
+
+  std::string ToJson() const;
+  // Appends the JSON to `out` (reused between saves, so no allocation once it has grown).
+  void AppendJson(std::string& out) const;
+
+  struct Parsed;
+  // Reads a save's text. A text that is not this record gives the longest sound prefix of its
+  // coins (possibly none) and says what was wrong in `Parsed::problem`.
+  static Parsed Parse(const std::string& text);
+};
+
+struct CoinsPositions::Parsed {
+  CoinsPositions coins;
+  std::string problem;  // empty when the whole text was sound
+};
+
+// The save file: read at scene start, written whole through a temporary beside it, flushed and
+// renamed, on a thread of its own so a save costs the main thread only the serialising.
+class CoinsSaveFile {
+ public:
+  explicit CoinsSaveFile(std::filesystem::path path);
+  ~CoinsSaveFile();  // writes what is pending before it returns
+  CoinsSaveFile(const CoinsSaveFile&) = delete;
+  CoinsSaveFile& operator=(const CoinsSaveFile&) = delete;
+
+  static std::filesystem::path DefaultPath();  // <data folder>/CoinsData.json
+
+  // The stored coins. A missing, empty or broken file gives the sound part (or nothing) with one
+  // log line; a broken file is moved aside as "CoinsData.json.broken-<time>" so no later save
+  // overwrites it.
+  CoinsPositions Load();
+  // Queues `json` for writing; a newer save replaces one not yet written.
+  void Save(std::string json);
+  // Waits until every queued save is on disk.
+  void Flush();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void Run();
+  std::filesystem::path path_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::optional<std::string> pending_;
+  bool writing_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};

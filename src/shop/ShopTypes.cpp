@@ -1,0 +1,18 @@
+#include "shop/ShopTypes.h"
+
+#include "shop/CoinPusher.h"
+#include "shop/CoinPusherTrigger.h"
+#include "shop/Shaker.h"
+#include "shop/CubesShop.h"
+#include "shop/ItemShop.h"
+#include "shop/Shop.h"
+
+void RegisterShopTypes() {
+  CoinPusher::Describe();
+  CoinPusherTrigger::Describe();
+  Shaker::Describe();
+  Shop::Describe();
+  ShopHits::Describe();
+  ShopTrails::Describe();
+  CubesShop::Describe();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the behaviours of the scenes between levels.
+void RegisterShopTypes();

@@ -1,0 +1,259 @@
+// The cannon shop: open order, selection, the frame, the unlock control, pages by arrows and
+// swipes, perk badges and the info window; and the way between the level scene and the shops.
+#include "base/PrefsKeys.h"
+#include "base/SceneIndex.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/Transform.h"
+#include "platform/ui/Ui.h"
+#include "shooting/PerkPanel.h"
+#include "shop/CubesShop.h"
+#include "shop/ItemShop.h"
+#include "shop/Shop.h"
+#include "support/GameFixture.h"
+
+using namespace gf;
+
+class ShopTest : public GameFixture {
+ protected:
+  void Configure(AppOptions& o) override { o.startScene = kCannonShop; }
+  void Prepare() override {
+    Prefs().SetInt("OpenedCannons", opened);
+    Prefs().SetInt("CurCannon", cur);
+  }
+  void SetUp() override {
+    GameFixture::SetUp();
+    Frames(2);
+  }
+  Shop* S() { return Shop::instance.Get(); }
+  bool Shown(const std::string& name) {
+    GameObject* g = app->scene().FindIncludingInactive(name);
+    return g && g->activeInHierarchy();
+  }
+  void Press(const std::string& name) {
+    Button* b = UiInput::FindButton(app->scene(), name);
+    ASSERT_NE(b, nullptr) << name;
+    b->Click();
+  }
+  std::string FrameOn() { return S()->CurPenFrame->transform().parent()->gameObject()->name; }
+  int opened = 3, cur = 0;
+};
+
+TEST_F(ShopTest, ThreeOpenedCannonsAre017AndOnlyOpenOnesCanBeChosen) {
+  ASSERT_NE(S(), nullptr);
+  for (int c = 0; c < 17; ++c) EXPECT_EQ(S()->IsOpen(c), c == 0 || c == 1 || c == 7 || c >= 12) << c;
+  EXPECT_EQ(S()->CannonButtons[7]->picture, S()->OpenedCannonButtons[7]);
+  EXPECT_EQ(S()->CannonButtons[2]->picture, "lock");
+  EXPECT_EQ(FrameOn(), "CannonBut0");
+  Press("CannonBut2");
+  EXPECT_EQ(Prefs().GetInt("CurCannon", -1), 0);
+  Press("CannonBut7");
+  EXPECT_EQ(Prefs().GetInt("CurCannon", -1), 7);
+  EXPECT_EQ(FrameOn(), "CannonBut7");
+  // Page-1 cannons through either operation.
+  Press("CannonBut14");
+  EXPECT_EQ(Prefs().GetInt("CurCannon", -1), 14);
+  S()->SellectCannon(16);
+  EXPECT_EQ(Prefs().GetInt("CurCannon", -1), 16);
+  S()->ChangePen(2);
+  EXPECT_EQ(Prefs().GetInt("CurCannon", -1), 7);
+  EXPECT_TRUE(Shown("UnlockButtonGO"));
+}
+
+TEST_F(ShopTest, SwipesAndArrowsMoveOnePageAtATime) {
+  const std::pair<float, std::optional<int>> drags[] = {
+      {0.05f, 0}, {-0.05f, 0}, {0.15f, -1}, {-0.15f, 1}, {0.01f, std::nullopt}, {0.1f, 0}};
+  for (auto [d, want] : drags) EXPECT_EQ(Shop::SwipeDecision(d), want) << d;
+  EXPECT_FALSE(Shown("LeftBut"));
+  S()->MovePages(-1);  // no page to the left: slides back
+  EXPECT_EQ(S()->CurPage, 0);
+  Press("RightBut");
+  RunUntil(Time::time + 0.4);
+  EXPECT_EQ(S()->CurPage, 1);
+  EXPECT_FLOAT_EQ(S()->StripX(), -540.f);
+  EXPECT_FALSE(Shown("RightBut"));
+  EXPECT_TRUE(Shown("LeftBut"));
+  Press("LeftBut");
+  RunUntil(Time::time + 0.4);
+  EXPECT_FLOAT_EQ(S()->StripX(), 0.f);
+}
+
+TEST_F(ShopTest, PerkBadgesAndTheInfoWindowFollowTheStoredPerks) {
+  // Cannon 0 has no perks: no badge, and its window opens with no perk banner.
+  GameObject* badges0 = S()->CannonButtons[0]->transform().GetChild(0)->gameObject();
+  EXPECT_FALSE(badges0->activeSelf());
+  S()->ShowPerksInfo(0);
+  EXPECT_TRUE(Shown("PercsInfoBG"));
+  for (int n = 1; n <= 7; ++n) EXPECT_FALSE(Shown("PerksBanner" + std::to_string(n))) << n;
+  S()->ClosePercsWindow();
+  // Cannon 7 lists its perks in the badge row and the window's banner.
+  auto list = perks::DisplayList(7);
+  ASSERT_FALSE(list.empty());
+  GameObject* badges7 = S()->CannonButtons[7]->transform().GetChild(0)->gameObject();
+  EXPECT_TRUE(badges7->activeSelf());
+  int shown = 0;
+  for (Transform* t : badges7->transform().children()) shown += t->gameObject()->activeSelf() ? 1 : 0;
+  EXPECT_EQ(shown, static_cast<int>(list.size()));
+  Press("Info7");
+  EXPECT_TRUE(Shown("PerksBanner" + std::to_string(list.size())));
+}
+
+class ShopAllOpenTest : public ShopTest {
+ protected:
+  void Prepare() override {
+    opened = 12;
+    cur = 14;
+    ShopTest::Prepare();
+  }
+};
+
+TEST_F(ShopAllOpenTest, TwelveOpenHidesTheUnlockControlAndTheFrameMayStartOnPageOne) {
+  EXPECT_FALSE(Shown("UnlockButtonGO"));
+  EXPECT_EQ(FrameOn(), "CannonBut14");
+  EXPECT_EQ(S()->CurPage, 0);
+}
+
+// From the level scene to each scene and back, with the controls a player sees.
+class SceneNavigationTest : public GameFixture {};
+
+TEST_F(SceneNavigationTest, TheShopControlOpensTheScenesAndEachHasAWayBack) {
+  Frames(2);
+  UiInput::FindButton(app->scene(), "ShopButGO")->Click();
+  Frames(2);
+  EXPECT_EQ(SceneManager::ActiveName(), "CannonShop");
+  UiInput::FindButton(app->scene(), "UnlockButtonGO")->Click();
+  Frames(2);
+  EXPECT_EQ(SceneManager::ActiveName(), "CoinPusher");
+  UiInput::FindButton(app->scene(), "BackBut")->Click();
+  Frames(2);
+  EXPECT_EQ(SceneManager::ActiveName(), "Level");
+  SceneManager::LoadScene(kCannonShop);
+  Frames(2);
+  UiInput::FindButton(app->scene(), "BackBut")->Click();
+  Frames(2);
+  EXPECT_EQ(SceneManager::ActiveName(), "Level");
+}
+
+// The hit-effect, trail and block shops, each loaded on its own.
+class ItemShopsTest : public GameFixture {
+ protected:
+  void Configure(AppOptions& o) override { o.startScene = scene; }
+  void Prepare() override {
+    for (auto& [k, v] : prefs) Prefs().SetInt(k, v);
+  }
+  void SetUp() override {
+    GameFixture::SetUp();
+    Frames(2);
+  }
+  bool Shown(const std::string& name) {
+    GameObject* g = app->scene().FindIncludingInactive(name);
+    return g && g->activeInHierarchy();
+  }
+  glm::vec2 Anchored(GameObject* g) { return g->GetComponent<RectTransform>()->anchoredPosition; }
+  int scene = kHitShop;
+  std::vector<std::pair<std::string, int>> prefs;
+};
+
+TEST_F(ItemShopsTest, AFreshGameOpensTheFirstItemOfEachShopWithTheFrameOnIt) {
+  const std::tuple<int, const char*, const char*> shops[] = {{kHitShop, "ShopHits", "CurHit"}, {kTrailShop, "ShopTrails", "CurTrail"}};
+  for (auto [index, kind, key] : shops) {
+    SceneManager::LoadScene(index);
+    Frames(2);
+    ItemShop* s = app->scene().FindComponent<ItemShop>();
+    ASSERT_NE(s, nullptr) << kind;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(s->IsOpen(i), i == 0) << kind << " " << i;
+    EXPECT_EQ(Anchored(s->CurPenFrame.Get()), Anchored(s->CannonButtons[0]->gameObject()));
+    UiInput::FindButton(app->scene(), "ItemBut3")->Click();
+    EXPECT_EQ(Prefs().GetInt(key, -1), -1) << kind << ": a locked item is not chosen";
+    EXPECT_TRUE(Shown("UnlockButtonGO"));
+  }
+  SceneManager::LoadScene(kBlockShop);
+  Frames(2);
+  EXPECT_EQ(CubesShop::NextPrice(), 100);
+  EXPECT_EQ(app->scene().FindComponent<CubesShop>()->UnlockPrice->text, "100");
+}
+
+TEST_F(ItemShopsTest, NineHitEffectsHideTheUnlockControlAndAllCanBeChosen) {
+  Prefs().SetInt("OpenedHits", 9);
+  SceneManager::LoadScene(kHitShop);
+  Frames(2);
+  EXPECT_FALSE(Shown("UnlockButtonGO"));
+  ItemShop* s = app->scene().FindComponent<ItemShop>();
+  for (int i = 0; i < 9; ++i) {
+    s->SellectCannon(i);
+    EXPECT_EQ(Prefs().GetInt("CurHit", -1), i);
+    EXPECT_EQ(Anchored(s->CurPenFrame.Get()), Anchored(s->CannonButtons[static_cast<size_t>(i)]->gameObject()));
+  }
+  Prefs().SetInt("OpenedTrails", 4);
+  SceneManager::LoadScene(kTrailShop);
+  Frames(2);
+  s = app->scene().FindComponent<ItemShop>();
+  s->ChangePen(3);
+  EXPECT_EQ(Prefs().GetInt("CurTrail", -1), 3);
+  s->SellectCannon(4);
+  EXPECT_EQ(Prefs().GetInt("CurTrail", -1), 3);
+}
+
+class BlockShopTest : public ItemShopsTest {
+ protected:
+  void Configure(AppOptions& o) override {
+    scene = kBlockShop;
+    ItemShopsTest::Configure(o);
+  }
+  CubesShop* B() { return app->scene().FindComponent<CubesShop>(); }
+};
+
+TEST_F(BlockShopTest, PricesOpenOrderAndSelection) {
+  const std::pair<int, int> prices[] = {{1, 100}, {2, 400}, {3, 600}, {4, 800}, {5, 1000}, {8, 1000}};
+  for (auto [opened, price] : prices) {
+    Prefs().SetInt("OpenedCubes", opened);
+    EXPECT_EQ(CubesShop::NextPrice(), price) << opened;
+  }
+  Prefs().SetInt("OpenedCubes", 3);
+  SceneManager::LoadScene(kBlockShop);
+  Frames(2);
+  B()->SellectCannon(6);
+  EXPECT_EQ(Prefs().GetInt("CurCube", -1), -1) << "block 6 is locked";
+  for (int c : {5, 3}) {
+    B()->SellectCannon(c);
+    EXPECT_EQ(Prefs().GetInt("CurCube", -1), c);
+  }
+  EXPECT_EQ(Anchored(B()->CurPenFrame.Get()), CubesShop::FramePosition(3));
+  EXPECT_EQ(B()->CannonButtons[6]->picture, "lock");
+  EXPECT_EQ(B()->UnlockButtonGO->picture, B()->UnlockButtonGOInactive) << "0 gems < 600";
+  const std::pair<int, glm::vec2> grid[] = {{0, {-95, 291}}, {4, {0, 401}}, {8, {95, 511}}};
+  for (auto [c, at] : grid) EXPECT_EQ(CubesShop::FramePosition(c), at) << c;
+}
+
+TEST_F(BlockShopTest, BuyingTheNinthBlockHidesTheBuyControlAfterAOneStepRoulette) {
+  Prefs().SetInt("OpenedCubes", 8);
+  Prefs().SetInt("Gems", 1500);
+  SceneManager::LoadScene(kBlockShop);
+  Frames(2);
+  B()->UnlockButton();
+  EXPECT_EQ(Prefs().GetInt("OpenedCubes", 0), 9);
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 500);
+  EXPECT_FALSE(Shown("UnlockButtonGO"));
+  RunUntil(Time::time + 0.12);
+  EXPECT_EQ(Prefs().GetInt("CurCube", -1), 4) << "the block bought, chosen when the roulette ends";
+  B()->UnlockButton();
+  EXPECT_EQ(Prefs().GetInt("OpenedCubes", 0), 9);
+}
+
+TEST_F(BlockShopTest, ASecondPurchaseDuringARouletteBuysTheNextBlockAndBothEndOnIt) {
+  Prefs().SetInt("OpenedCubes", 1);
+  Prefs().SetInt("Gems", 500);
+  SceneManager::LoadScene(kBlockShop);
+  Frames(2);
+  B()->UnlockButton();  // 100: block 5, an 8-step roulette
+  RunUntil(Time::time + 0.3);
+  B()->UnlockButton();  // 400: block 3 at once
+  EXPECT_EQ(Prefs().GetInt("OpenedCubes", 0), 3);
+  EXPECT_EQ(Prefs().GetInt("Gems", -1), 0);
+  EXPECT_EQ(B()->UnlockButtonGO->picture, B()->UnlockButtonGOInactive);
+  RunUntil(Time::time + 0.225 * 8 + 0.2);
+  EXPECT_EQ(Prefs().GetInt("CurCube", -1), 3);
+  RunUntil(Time::time + 0.225 * 7 + 0.2);
+  EXPECT_EQ(Prefs().GetInt("CurCube", -1), 3);
+  EXPECT_EQ(B()->CannonButtons[5]->picture, B()->OpenedCannonButtons[5]);
+  EXPECT_EQ(B()->CannonButtons[3]->picture, B()->OpenedCannonButtons[3]);
+}
