@@ -1,6 +1,7 @@
 #include "shop/CoinsSave.h"
 
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -17,14 +18,20 @@ using gf::log::Error;
 namespace {
 
 void AppendFloat(std::string& out, float v) {
-  // Shortest text that reads back to the same float; whole numbers keep a ".0" ("1.0").
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  if (ec != std::errc()) {
+  // Shortest text that reads back to the same float; whole numbers keep a ".0" ("1.0"). JSON
+  // has no infinity, and the browser build's libc++ has no float to_chars.
+  if (!std::isfinite(v)) {
     out += "0.0";
     return;
   }
-  std::string_view s(buf, static_cast<size_t>(end - buf));
+  char buf[32];
+  int digits = 1;
+  for (; digits < 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buf, nullptr) == v) break;
+  }
+  if (digits == 9) std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+  std::string_view s(buf);
   out += s;
   if (s.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
