@@ -46,13 +46,29 @@ COIN = {
     ],
 }
 
-def gift(name, color):
+# Once at the camera the gift ball swells while the backdrop grows behind it (1 s), shows its
+# item as it bursts (to a speck: a collider scaled to nothing is refused), and is gone with the
+# collect button.
+REVEAL = {
+    "name": "GiftBallReveal", "defaultState": "Idle",
+    "states": [
+        {"name": "Idle"},
+        {"name": "Reveal", "clip": {
+            "length": 1.3, "loop": False,
+            "curves": {"scale": [[0, 1], [0.9, 1.35], [1.0, 1.5], [1.15, 0.01]]},
+            "events": [{"time": 1.0, "name": "ShowGift"}, {"time": 1.3, "name": "DestroyGO"}]}},
+    ],
+}
+
+def gift(name, kind, color):
     return {
         "name": name, "tag": "GiftBall", "rotation": [0, 0, 0],
         "components": [
             {"type": "Rigidbody", "mass": 2, "friction": 0.4, "angularDrag": 0.5},
             {"type": "SphereCollider", "radius": 0.13},
             {"type": "MeshRenderer", "mesh": "sphere", "size": [0.26, 0.26, 0.26], "color": color, "gloss": 0.95},
+            {"type": "GiftBall", "ballType": kind},
+            {"type": "Animator", "controller": REVEAL},
         ],
         "children": [
             {"name": "Ribbon", "components": [{"type": "MeshRenderer", "mesh": "torus", "size": [0.28, 0.28, 0.28], "color": "#ffffff", "gloss": 0.6}]},
@@ -184,8 +200,8 @@ def write(path, obj):
     p.write_text(json.dumps(obj, indent=1) + "\n")
 
 write("Prefabs/CoinPusher/Coin.json", COIN)
-write("Prefabs/CoinPusher/GiftBall_Cannon.json", gift("GiftBall_Cannon", "#ff9f1c"))
-write("Prefabs/CoinPusher/GiftBall_HitEffect.json", gift("GiftBall_HitEffect", "#e63946"))
-write("Prefabs/CoinPusher/GiftBall_Trail.json", gift("GiftBall_Trail", "#2ec4b6"))
+write("Prefabs/CoinPusher/GiftBall_Cannon.json", gift("GiftBall_Cannon", 0, "#ff9f1c"))
+write("Prefabs/CoinPusher/GiftBall_HitEffect.json", gift("GiftBall_HitEffect", 1, "#e63946"))
+write("Prefabs/CoinPusher/GiftBall_Trail.json", gift("GiftBall_Trail", 2, "#2ec4b6"))
 write("Prefabs/CoinPusher/PlusCoin.json", PLUS)
 write("Scenes/CoinPusher.json", scene())

@@ -19,6 +19,7 @@
 #include "platform/physics/Components.h"
 #include "platform/scene/Resources.h"
 #include "services/AdManager.h"
+#include "shooting/GiftBall.h"
 #include "shop/CoinPusher.h"
 #include "shop/CoinPusherTrigger.h"
 #include "shop/CoinsSave.h"
@@ -303,6 +304,39 @@ TEST_F(CoinPusherTest, ARevealShowsThePreviewOfTheNextItemAndTheCollectGrantsIt)
   EXPECT_GE(Cp()->Balls.size(), 1u) << "a gift ball is back after a reward";
 }
 
+TEST_F(CoinPusherTest, AGiftBallOverTheEdgeFliesToTheCameraAndThenShowsItsItem) {
+  Prefs().SetInt("OpenedHits", 4);
+  Prefs().SetInt("OpenedCannons", 12);
+  Prefs().SetInt("OpenedTrails", 9);
+  Cp()->SpawnNewBall();
+  ASSERT_EQ(Cp()->Balls.size(), 1u);
+  Ref<GameObject> ball = Cp()->Balls[0].ball;
+  log::Capture log;
+  ball->transform().SetPosition(app->scene().Find("Finish")->transform().position() + glm::vec3(0, 0.2f, 0));
+  Frames(3);
+  EXPECT_FALSE(log.Contains("GoToCamera")) << "the template carries its flight";
+  ASSERT_TRUE(ball) << "it flies rather than vanishing";
+  EXPECT_TRUE(ball->activeSelf());
+  EXPECT_TRUE(ball->GetComponent<Rigidbody>()->isKinematic);
+  EXPECT_TRUE(CoinPusher::BallInUse);
+  EXPECT_EQ(Cp()->Balls.size(), 1u) << "saved with the machine until it reaches the camera";
+  const double start = Time::time;
+  while (Cp()->Balls.size() == 1 && Time::time < start + 2) Frames(1);
+  EXPECT_NEAR(Time::time - start, 1 / 1.4, 0.1);
+  EXPECT_LT(glm::distance(ball->transform().position(), GiftBall::kCameraPosition), 1e-4f);
+  EXPECT_FALSE(Shown("PlayBut"));
+  EXPECT_FALSE(Shown("RewardsAnimGO")) << "the item waits for the ball's reveal";
+  RunUntil(Time::time + 1.1);
+  EXPECT_TRUE(Shown("RewardsAnimGO"));
+  EXPECT_TRUE(Cp()->RewardsParent->transform().GetChild(16)->gameObject()->activeSelf());
+  EXPECT_FALSE(Shown("GetBut"));
+  RunUntil(Time::time + 0.4);
+  EXPECT_TRUE(Shown("GetBut"));
+  EXPECT_FALSE(ball) << "the reveal's end removes the ball";
+  Press("GetBut");
+  EXPECT_EQ(Prefs().GetInt("OpenedHits", 0), 5);
+}
+
 TEST_F(CoinPusherTest, GiftBallsOverTheEdgeAreRevealedOneAfterAnother) {
   Prefs().SetInt("OpenedHits", 4);
   Prefs().SetInt("OpenedCannons", 12);
@@ -313,15 +347,15 @@ TEST_F(CoinPusherTest, GiftBallsOverTheEdgeAreRevealedOneAfterAnother) {
   glm::vec3 f = app->scene().Find("Finish")->transform().position();
   for (auto& e : Cp()->Balls) e.ball->transform().SetPosition(f + glm::vec3(0, 0.2f, 0));
   Frames(3);
-  EXPECT_TRUE(Cp()->Balls.empty()) << "out of the machine, so out of the save";
-  RunUntil(Time::time + 1.2);
+  RunUntil(Time::time + 2.2);  // flight and reveal
   EXPECT_TRUE(Shown("GetBut"));
   EXPECT_TRUE(Cp()->RewardsParent->transform().GetChild(16)->gameObject()->activeSelf());
+  EXPECT_EQ(Cp()->Balls.size(), 1u) << "the second still waits in the machine";
   RunUntil(Time::time + 1.5);
   Press("GetBut");
   EXPECT_EQ(Prefs().GetInt("OpenedHits", 0), 5);
   EXPECT_FALSE(Shown("GetBut")) << "the second waits for the first to be collected";
-  RunUntil(Time::time + 1.2);
+  RunUntil(Time::time + 2.2);
   EXPECT_TRUE(Shown("GetBut"));
   Press("GetBut");
   EXPECT_EQ(Prefs().GetInt("OpenedHits", 0), 6);
