@@ -16,9 +16,11 @@ while IFS= read -r hit; do
   file=${hit%%:*}
   rest=${hit#*:}
   line=${rest%%:*}
-  target=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"${rest#*:}")
-  case $file in platform/*) from=$(cut -d/ -f1-2 <<<"$file") ;; *) from=${file%%/*} ;; esac
-  case $target in platform/*) to=$(cut -d/ -f1-2 <<<"$target") ;; *) to=${target%%/*} ;; esac
+  [[ ${rest#*:} =~ \#[[:space:]]*include[[:space:]]+\"([^\"]+)\" ]] || continue
+  target=${BASH_REMATCH[1]}
+  # A folder of the engine is two levels deep ("platform/scene"), a game folder one.
+  from=${file%%/*}; [ "$from" = platform ] && { f=${file#platform/}; from=platform/${f%%/*}; }
+  to=${target%%/*}; [ "$to" = platform ] && { t=${target#platform/}; to=platform/${t%%/*}; }
   [ "$from" = "$to" ] && continue
   if [ -z "${rank[$from]:-}" ]; then echo "src/$file: folder $from is not in tools/check_includes.sh"; bad=1; continue; fi
   if [ -z "${rank[$to]:-}" ]; then continue; fi  # a library header

@@ -16,7 +16,6 @@ import os
 import re
 import sys
 
-GAME_FOLDERS = ["base", "services", "meta", "boosters", "level", "shooting", "world", "shop", "game"]
 MARKER = "not run state:"
 
 
@@ -157,7 +156,6 @@ def check_file(path, rel):
         shown = re.sub(r"\s+", " ", decl).strip()
         problems.append(f"{rel}:{first}: mutable static state not declared through RunState<T>: {shown}")
 
-    braces_in_paren = 0
     for ch in code:
         if ch == "\n":
             line += 1
@@ -165,7 +163,6 @@ def check_file(path, rel):
             continue
         if paren > 0 and ch in "{}":
             # A braced default argument or a lambda inside a call: part of the statement.
-            braces_in_paren += 1 if ch == "{" else -1
             stmt.append(ch)
             continue
         if ch == "(":
@@ -231,7 +228,9 @@ def main():
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
     src = os.path.normpath(src)
     problems = []
-    for folder in GAME_FOLDERS:
+    # Every folder of src/ but the engine layer is the game's, so a new folder is checked too.
+    game_folders = sorted(d for d in os.listdir(src) if d != "platform" and os.path.isdir(os.path.join(src, d)))
+    for folder in game_folders:
         base = os.path.join(src, folder)
         for root, _, files in os.walk(base):
             for name in sorted(files):

@@ -65,13 +65,12 @@ def main():
     with open(script, "w") as f:
         for i in range(1, 4001):
             f.write(f"set-pref HarnessTick int {i}\nlog tick {i}\nwait-seconds 0.05\n")
-    failures, lost_checks, level_before = 0, 0, 0
+    failures, lost_checks = 0, 0
     data = os.path.join(work, "data")
     for k in range(a.kills):
         if k % a.fresh_every == 0:
             shutil.rmtree(data, ignore_errors=True)
-            level_before = 0
-        before_ok, before = read_store(os.path.join(data, "prefs.db"))
+        _, before = read_store(os.path.join(data, "prefs.db"))
         level_before = before.get("CurLevel", 1) if before else 1
         must, ticks = one_kill(a.bin, data, script, rng)
         ok, rows = read_store(os.path.join(data, "prefs.db"))

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 secs=${1:-10}
 dir=build-fuzz
 if ! command -v clang++-14 >/dev/null; then
-  echo "fuzz: clang++-14 is missing (tools/setup.sh installs it)" >&2
+  echo "fuzz: clang++-14 is missing (tools/test.sh installs it)" >&2
   exit 1
 fi
 if [ ! -f "$dir/build.ninja" ]; then
@@ -17,7 +17,7 @@ cmake --build "$dir" -j "$(nproc)" --target fuzz_layout fuzz_store fuzz_script f
 # Seed corpora from the real assets, scripts and a real store.
 corp="$dir/corpus"
 mkdir -p "$corp/layout" "$corp/store" "$corp/script" "$corp/remote" "$dir/crashes"
-find assets -name '*.json' -exec cp -n {} "$corp/layout/" \; 2>/dev/null || true
+find assets -name '*.json' -exec cp -n -t "$corp/layout/" {} + 2>/dev/null || true
 cp -n fuzz/corpus/script/* docs/*.md "$corp/script/" 2>/dev/null || true
 cp -n fuzz/corpus/remote/* "$corp/remote/" 2>/dev/null || true
 if [ ! -f "$corp/store/seed.db" ]; then

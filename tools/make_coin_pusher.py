@@ -5,19 +5,10 @@ import json
 import random
 from pathlib import Path
 
+from ui_nodes import rect, text
+
 ROOT = Path(__file__).resolve().parent.parent
 rng = random.Random(5)
-
-def rect(size, pos=(0, 0), amin=(0.5, 0.5), amax=None, pivot=None):
-    r = {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax or amin), "sizeDelta": list(size)}
-    if pos != (0, 0): r["anchoredPosition"] = list(pos)
-    if pivot: r["pivot"] = list(pivot)
-    return r
-
-def text(s, size, **kw):
-    t = {"type": "Text", "text": s, "fontSize": size, "raycastTarget": False}
-    t.update(kw)
-    return t
 
 def button(target, op, arg=None):
     b = {"target": target, "operation": op}

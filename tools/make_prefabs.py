@@ -428,7 +428,7 @@ def magnet_parts(radius):
 
 def spray_ball():
     # What a multiplier gate sprays: a light ball that only pushes by contact.
-    return {"name": "Ball_Spray", "tag": "Ball", "layer": 8, "components": [
+    return {"name": "Ball_Spray", "tag": "Ball", "layer": BALL_LAYER, "components": [
         {"type": "Rigidbody", "driven": True, "useGravity": False, "mass": 1},
         {"type": "SphereCollider", "radius": 0.18},
         mesh("sphere", [0.36] * 3, "#c77dff", 0.85, emission=[0.35, 0.1, 0.5])],

@@ -3,20 +3,11 @@
 import json
 from pathlib import Path
 
+from ui_nodes import rect, text
+
 ROOT = Path(__file__).resolve().parent.parent
 CANNON_COLORS = ["#8d99ae", "#ff9f1c", "#e63946", "#2ec4b6", "#3a86ff", "#8338ec", "#ffbe0b", "#fb5607",
                  "#06d6a0", "#118ab2", "#ef476f", "#073b4c", "#ffd60a", "#c77dff", "#80ed99", "#ff70a6", "#70d6ff"]
-
-def rect(size, pos=(0, 0), amin=(0.5, 0.5), amax=None, pivot=None):
-    r = {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax or amin), "sizeDelta": list(size)}
-    if pos != (0, 0): r["anchoredPosition"] = list(pos)
-    if pivot: r["pivot"] = list(pivot)
-    return r
-
-def text(s, size, **kw):
-    t = {"type": "Text", "text": s, "fontSize": size, "raycastTarget": False}
-    t.update(kw)
-    return t
 
 def bind(op, arg=None, target="@/Shop"):
     b = {"target": target, "operation": op}

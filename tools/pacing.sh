@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 cores=${2:-0,1}
-bash tools/setup.sh
+bash tools/setup.sh xvfb
 game=build/src/game/glassfall
 [ -x "$game" ] || { echo "build first: cmake --build build" >&2; exit 1; }
 display=:$((90 + RANDOM % 9))

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs, only when some are missing. Arguments name
-# further packages (tools/web.sh adds the browser build's).
+# further packages: tools/test.sh adds clang for the fuzz targets, tools/pacing.sh a virtual
+# display, tools/web.sh the browser build's.
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config libsdl2-dev libbullet-dev libglm-dev nlohmann-json3-dev
       libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev fonts-dejavu-core
       libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri python3
-      xvfb                    # a virtual display for measuring frame pacing (tools/pacing.sh)
-      clang-14 libclang-rt-14-dev  # clang only for the fuzz targets (tools/fuzz.sh); the game builds with g++
       "$@")
 missing=()
 for p in "${PKGS[@]}"; do

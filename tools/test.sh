@@ -3,7 +3,7 @@
 # GF_WEB=1 also builds the browser version and tests it (tools/web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh clang-14 libclang-rt-14-dev  # clang only for the fuzz targets; the game builds with g++
 jobs=$(nproc)
 if [ "${GF_SANITIZE:-0}" = 1 ]; then
   dir=build-asan

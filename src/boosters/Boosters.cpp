@@ -19,12 +19,6 @@
 
 using namespace gf;
 
-namespace {
-void SetActive(const Ref<GameObject>& g, bool on) {
-  if (g) g->SetActive(on);
-}
-}  // namespace
-
 void Boosters::ReportOnce(const std::string& line) {
   std::vector<std::string>& seen = reported_;
   if (std::find(seen.begin(), seen.end(), line) != seen.end()) return;
@@ -185,13 +179,9 @@ glm::vec3 Boosters::ScreenToWorld(glm::vec2 screen) const {
 
 bool Boosters::WorldToScreen(glm::vec3 world, glm::vec2& screen) const {
   Camera* cam = worldCamera.Get();
-  if (!cam) return false;
-  const Transform& tr = cam->transform();
-  glm::vec3 local = glm::inverse(tr.rotation()) * (world - tr.position());
-  if (local.z <= 1e-5f) return false;
-  const float h = local.z * std::tan(glm::radians(cam->fieldOfView) * 0.5f);
-  const float w = h * (kRefWidth / kRefHeight);
-  screen = {(local.x / w + 1.f) * 0.5f * kRefWidth, (local.y / h + 1.f) * 0.5f * kRefHeight};
+  std::optional<glm::vec2> view = cam ? cam->WorldToView(world, kRefWidth / kRefHeight) : std::nullopt;
+  if (!view) return false;
+  screen = *view * glm::vec2(kRefWidth, kRefHeight);
   return true;
 }
 

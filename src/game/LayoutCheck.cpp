@@ -64,12 +64,6 @@ struct Game {
   }
 };
 
-std::string PathOf(const GameObject* g) {
-  std::string path = g->name;
-  for (const GameObject* p = g->parent(); p; p = p->parent()) path = p->name + "/" + path;
-  return path;
-}
-
 // Every cylinder in play.
 std::vector<CylinderBase*> Cylinders() {
   std::vector<CylinderBase*> out;
@@ -211,7 +205,7 @@ std::string OutOfReach() {
           if (!other->isTrigger || g->CompareTag("UnparentTrigger")) covered = true;
         }
         if (!covered)
-          return "the middle of " + PathOf(p->gameObject()) + " (radius " + Num(dead, 0.01) +
+          return "the middle of " + p->gameObject()->Path() + " (radius " + Num(dead, 0.01) +
                  ") is out of reach of every shot and nothing covers it";
       }
   }
@@ -437,13 +431,13 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
   const std::string reach = OutOfReach();
   std::vector<CylinderBase*> cyls = Cylinders();
   for (CylinderBase* c : cyls)
-    if (!c->PlatformTr) return Unstable(PathOf(c->gameObject()) + " rides no platform");
+    if (!c->PlatformTr) return Unstable(c->gameObject()->Path() + " rides no platform");
   // Solids that start inside one another fly apart at the first shot, or grind for ever.
   for (size_t i = 0; i < cyls.size(); ++i)
     for (size_t j = 0; j < i; ++j) {
       glm::vec3 a = cyls[i]->transform().position(), b = cyls[j]->transform().position();
       if (glm::length(glm::vec2(a.x - b.x, a.z - b.z)) < 0.48f && std::abs(a.y - b.y) < 0.98f)
-        return Unstable(PathOf(cyls[i]->gameObject()) + " cuts into " + PathOf(cyls[j]->gameObject()));
+        return Unstable(cyls[i]->gameObject()->Path() + " cuts into " + cyls[j]->gameObject()->Path());
     }
   std::vector<Platform*> plats = Scene::Current()->FindComponents<Platform>();
   for (size_t i = 0; i < plats.size(); ++i)
@@ -454,7 +448,7 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
       };
       glm::vec3 a = plats[i]->transform().position(), b = plats[j]->transform().position();
       if (glm::length(glm::vec2(a.x - b.x, a.z - b.z)) < radius(plats[i]) + radius(plats[j]) && std::abs(a.y - b.y) < 0.5f)
-        return Unstable("platforms " + PathOf(plats[j]->gameObject()) + " and " + PathOf(plats[i]->gameObject()) +
+        return Unstable("platforms " + plats[j]->gameObject()->Path() + " and " + plats[i]->gameObject()->Path() +
                            " cut into each other");
     }
   // Untouched, nothing may happen at all.
@@ -472,7 +466,7 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
   std::vector<Mark> marks;
   for (CylinderBase* c : Cylinders()) {
     GameObject* p = c->PlatformTr.Get();
-    marks.push_back({c->gameObject(), p, PathOf(c->gameObject()), p->transform().InverseTransformPoint(c->transform().position())});
+    marks.push_back({c->gameObject(), p, c->gameObject()->Path(), p->transform().InverseTransformPoint(c->transform().position())});
   }
   Cannon::OnShoot.Invoke();
   const double until = Time::time + o.stillSeconds;

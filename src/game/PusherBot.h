@@ -25,7 +25,6 @@ class PusherBot : public gf::FrameDriver {
   int inserted_ = 0;
   long long paid_ = 0;
   long long startGems_ = 0;
-  long long collectedGems_ = 0;  // gems added while the bot ran, minus what it paid
   std::map<std::string, int> items_;
   std::set<long> giftBalls_;  // every gift ball seen in the machine
   double idleSince_ = -1;

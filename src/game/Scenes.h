@@ -1,10 +1,6 @@
 #pragma once
 #include "base/SceneIndex.h"
 
-namespace gf {
-class Scene;
-}
-
 // Scenes are templates under assets/Scenes, registered by build index and name.
 void RegisterScenes();
 void RegisterTemplates();

@@ -70,12 +70,9 @@ std::optional<glm::vec2> FailScreen::CauseOnScreen() const {
   Camera* cam = Camera::Main();
   if (!cam) return std::nullopt;
   glm::vec3 world = cause_ ? cause_->transform().TransformPoint(causeLocal_) : causeWorld_;
-  glm::vec3 local = glm::inverse(cam->transform().rotation()) * (world - cam->transform().position());
-  if (local.z <= 1e-3f) return std::nullopt;
-  float tanHalf = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
-  float aspect = kRefWidth / kRefHeight;
-  glm::vec2 view{0.5f + local.x / local.z / (2.f * tanHalf * aspect), 0.5f - local.y / local.z / (2.f * tanHalf)};
-  return view * glm::vec2(kRefWidth, kRefHeight);
+  std::optional<glm::vec2> view = cam->WorldToView(world, kRefWidth / kRefHeight);
+  if (!view) return std::nullopt;
+  return glm::vec2(view->x, 1.f - view->y) * glm::vec2(kRefWidth, kRefHeight);  // UI y runs down
 }
 
 void FailScreen::NoteCause(GameObject* obstacle, glm::vec3 worldPoint) {
@@ -124,11 +121,6 @@ void FailScreen::ShowRestart(bool on) {
     tween::ScaleFrom(RestartBut.Get(), glm::vec3(0.7f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutBack);
   }
   RestartBut->SetActive(on);
-}
-
-bool FailScreen::RestartTakesTaps() const {
-  auto* b = RestartBut ? RestartBut->GetComponent<Button>() : nullptr;
-  return b && b->IsInteractable();
 }
 
 void FailScreen::Update() {

@@ -27,7 +27,6 @@ class FailScreen : public gf::Behaviour {
   gf::TweenHandle Dim();
   void ShowCaption();
   void ShowRestart(bool on);
-  bool RestartTakesTaps() const;
   void Update() override;
   static void Describe();
 

@@ -5,12 +5,6 @@
 
 using namespace gf;
 
-namespace {
-void SetActive(const Ref<GameObject>& g, bool on) {
-  if (g) g->SetActive(on);
-}
-}  // namespace
-
 void GemsMultiplier::ShowRunning(float t, bool offerMore) {
   SetActive(multiplier5minBut, false);
   SetActive(multiplierTimerGO, true);

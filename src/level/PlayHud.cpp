@@ -2,12 +2,6 @@
 
 using namespace gf;
 
-namespace {
-void SetActive(const Ref<GameObject>& g, bool on) {
-  if (g) g->SetActive(on);
-}
-}  // namespace
-
 void PlayHud::SetLevel(int level) {
   if (CurLevelText) CurLevelText->text = "Level " + std::to_string(level);
 }

@@ -21,15 +21,6 @@ using namespace gf;
 namespace {
 constexpr int kSectorCount = 10;
 
-float EaseInOutQuad(float a, float b, float v) {
-  float u = 2 * v;
-  if (u < 1) return a + (b - a) * u * u / 2;
-  return a - (b - a) * ((u - 1) * (u - 3) - 1) / 2;
-}
-
-void SetActive(const Ref<GameObject>& g, bool on) {
-  if (g) g->SetActive(on);
-}
 
 // Child 0 of sector `k` of the disk, or null where the art has none.
 GameObject* SectorIcon(RectTransform* sectors, int k) {
@@ -181,7 +172,8 @@ Routine SpinWheel::Pulse(int sector) {
   for (float t = 0; t < 1;) {
     t += 5 * Time::deltaTime;
     float p = t <= 0.5f ? t : std::max(0.f, 1.f - t);
-    if (GameObject* g = icon.Get()) g->transform().SetLocalScale(glm::vec3(EaseInOutQuad(1.f, 1.1f, 2 * p)));
+    if (GameObject* g = icon.Get())
+      g->transform().SetLocalScale(glm::vec3(1.f + 0.1f * Evaluate(Ease::InOutQuad, 2 * p)));
     co_await NextFrame{};
   }
   if (GameObject* g = icon.Get()) g->transform().SetLocalScale(glm::vec3(1.f));

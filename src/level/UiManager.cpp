@@ -321,9 +321,6 @@ glm::vec2 MoveTowards(glm::vec2 from, glm::vec2 to, float step) {
   return len <= step || len == 0.f ? to : from + d / len * step;
 }
 float SignOf(float v) { return v < 0 ? -1.f : 1.f; }  // 0 counts as positive
-void SetActive(const Ref<GameObject>& g, bool on) {
-  if (g) g->SetActive(on);
-}
 bool Running(int kind) {
   for (const auto& p : UiManager::temporaryPerks)
     if (p.ind == kind) return true;

@@ -12,9 +12,6 @@ namespace {
 // The shade of the dimming layer at the end of the praise.
 constexpr float kWinShade = 0.282353f;
 
-void SetActive(const Ref<GameObject>& g, bool on) {
-  if (g) g->SetActive(on);
-}
 std::string Percent(float fraction, bool roundUp) {
   // A hair of slack so that 0.2 * 100 reads 20, not 19 or 21.
   float p = fraction * 100.f;

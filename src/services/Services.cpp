@@ -63,6 +63,6 @@ Services& Services::Get() {
 }
 
 void Services::ResetStatics() {
-  instance_.Reset();
+  // The instance itself is run state (reset with the rest); queued notifications are not.
   MainThread::Clear();
 }

@@ -30,8 +30,6 @@ class Services : public gf::Behaviour {
   static gf::UrlOpener& Opener() { return *Get().opener_; }
 
   Services();  // builds the stand-ins from the settings
-  // Stands another opener in (tests).
-  void SetOpener(std::unique_ptr<gf::UrlOpener> o) { opener_ = std::move(o); }
 
  private:
   static inline RunState<gf::Ref<Services>> instance_;

@@ -103,13 +103,6 @@ void Ball::HitObstacle() {
 }
 
 namespace {
-// The nearest target of one kind on g or, with ancestors, above it.
-BallTarget* FindTarget(GameObject* g, bool plain, bool ancestors) {
-  for (; g; g = ancestors ? g->parent() : nullptr)
-    for (BallTarget* t : g->GetComponents<BallTarget>())
-      if (t->PlainTarget() == plain) return t;
-  return nullptr;
-}
 void Push(BallTarget* cyl, glm::vec3 force) {
   if (Rigidbody* rb = cyl->TargetBody()) rb->AddForce(force, ForceMode::Force);
 }
@@ -123,8 +116,8 @@ void Ball::HitCylinder(const Collision& c) {
   glm::vec3 point = c.contacts.empty() ? touched->transform().position() : c.contacts[0].point;
   glm::vec3 bp = transform().position();
   if (Cannon* cn = Cannon::instance.Get()) cn->HitEffect(bp - 0.01f * n, n);
-  BallTarget* cyl = FindTarget(touched, true, true);
-  if (!cyl) cyl = FindTarget(touched, false, false);
+  BallTarget* cyl = BallTarget::Find(touched, true, true);
+  if (!cyl) cyl = BallTarget::Find(touched, false, false);
   if (cyl) {
     glm::vec3 d = point - bp;
     d = glm::length(d) > 0 ? glm::normalize(d) : glm::vec3(0, 0, 1);
@@ -145,8 +138,8 @@ void Ball::Explode() {
   }
   for (Collider* col : Physics::OverlapSphere(centre, 3.f)) {
     GameObject* g = col->gameObject();
-    BallTarget* cyl = FindTarget(g, true, true);
-    if (!cyl) cyl = FindTarget(g, false, true);
+    BallTarget* cyl = BallTarget::Find(g, true, true);
+    if (!cyl) cyl = BallTarget::Find(g, false, true);
     if (!cyl) continue;
     bool plain = cyl->PlainTarget();
     if (Rigidbody* rb = cyl->TargetBody()) rb->AddExplosionForce(5000.f, centre, 4.f, 1.f, ForceMode::Force);

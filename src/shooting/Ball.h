@@ -25,7 +25,6 @@ inline float Base(float startY) { return startY - 0.8f; }
 // touches and is thrown back by obstacles, costing a life.
 class Ball : public gf::Behaviour {
  public:
-  static constexpr float kFlightLength = BallFlight::kFlightLength;
   static constexpr float kMaxSpin = 7.f;          // radians per second, a common engine cap
 
   Boosters::BoosterType MyType = Boosters::BoosterType::Normal;

@@ -11,4 +11,11 @@ class BallTarget : public gf::Behaviour {
   virtual gf::Rigidbody* TargetBody() const = 0;
   // Counts the target as knocked: it goes physical and is watched until it settles or leaves.
   virtual void Knocked() = 0;
+  // The nearest target of one kind on g or, with ancestors, above it.
+  static BallTarget* Find(gf::GameObject* g, bool plain, bool ancestors) {
+    for (; g; g = ancestors ? g->parent() : nullptr)
+      for (BallTarget* t : g->GetComponents<BallTarget>())
+        if (t->PlainTarget() == plain) return t;
+    return nullptr;
+  }
 };

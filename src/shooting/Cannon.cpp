@@ -30,9 +30,6 @@ void PlayEffect(GameObject* g) {
 void SetText(const Ref<Text>& t, const std::string& s) {
   if (t) t->text = s;
 }
-void SetActive(const Ref<GameObject>& g, bool on) {
-  if (g) g->SetActive(on);
-}
 Boosters::BoosterPreset* ActiveBooster() {
   Boosters* b = Boosters::Instance.Get();
   Boosters::BoosterPreset* p = b ? b->CurrentBooster() : nullptr;

@@ -16,12 +16,6 @@ void Object_Magnet::Awake() {
 }
 
 namespace {
-BallTarget* Find(GameObject* g, bool plain, bool ancestors) {
-  for (; g; g = ancestors ? g->parent() : nullptr)
-    for (BallTarget* t : g->GetComponents<BallTarget>())
-      if (t->PlainTarget() == plain) return t;
-  return nullptr;
-}
 bool Holds(const std::vector<Ref<BallTarget>>& list, BallTarget* t) {
   return std::any_of(list.begin(), list.end(), [t](const Ref<BallTarget>& r) { return r.Get() == t; });
 }
@@ -30,8 +24,8 @@ bool Holds(const std::vector<Ref<BallTarget>>& list, BallTarget* t) {
 void Object_Magnet::OnTriggerEnter(Collider* other) {
   if (!other) return;
   GameObject* g = other->gameObject();
-  BallTarget* c = Find(g, true, true);
-  BallTarget* w = c ? nullptr : Find(g, false, false);
+  BallTarget* c = BallTarget::Find(g, true, true);
+  BallTarget* w = c ? nullptr : BallTarget::Find(g, false, false);
   if (!active_) return;
   if (c && !Holds(_targets, c)) _targets.push_back(c);
   else if (w && !Holds(_targets2, w)) _targets2.push_back(w);

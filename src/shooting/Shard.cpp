@@ -10,11 +10,6 @@
 
 using namespace gf;
 
-void Shard::Start() {
-  for (size_t i = 0; i < pieces.size() && i < kMaxPieces; ++i)
-    piecesTr[i] = pieces[i] ? pieces[i]->gameObject() : nullptr;
-}
-
 void Shard::OnTriggerEnter(Collider* other) {
   if (!other || !other->gameObject()->CompareTag(tags::Ball)) return;
   ++bursts_;

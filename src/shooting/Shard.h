@@ -13,13 +13,11 @@ class Shard : public gf::Behaviour {
   static constexpr size_t kMaxPieces = 16;
   std::vector<gf::Ref<gf::Rigidbody>> pieces;
 
-  void Start() override;
   void OnTriggerEnter(gf::Collider* other) override;
   gf::Routine RemovePieces();
   int bursts() const { return bursts_; }
   static void Describe();
 
  private:
-  std::array<gf::Ref<gf::GameObject>, kMaxPieces> piecesTr;
   int bursts_ = 0;
 };

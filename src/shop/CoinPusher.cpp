@@ -24,12 +24,6 @@
 
 using namespace gf;
 
-namespace {
-void SetActive(const Ref<GameObject>& g, bool on) {
-  if (g) g->SetActive(on);
-}
-}  // namespace
-
 CoinPusher* CoinPusher::Get() { return dynamic_cast<CoinPusher*>(instance.Get()); }
 
 float CoinPusher::Triangle(float t) {

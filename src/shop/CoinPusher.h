@@ -5,7 +5,6 @@
 
 #include "base/GiftType.h"
 #include "platform/audio/AudioSource.h"
-#include "base/RunState.h"
 #include "meta/CoinPusherHost.h"
 #include "platform/routines/Routine.h"
 #include "platform/ui/Ui.h"

@@ -1,7 +1,5 @@
 #include "shop/CoinsSave.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -10,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/Paths.h"
 
 namespace fs = std::filesystem;
@@ -19,21 +18,14 @@ namespace {
 
 void AppendFloat(std::string& out, float v) {
   // Shortest text that reads back to the same float; whole numbers keep a ".0" ("1.0"). JSON
-  // has no infinity, and the browser build's libc++ has no float to_chars.
+  // has no infinity.
   if (!std::isfinite(v)) {
     out += "0.0";
     return;
   }
-  char buf[32];
-  int digits = 1;
-  for (; digits < 9; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
-    if (std::strtof(buf, nullptr) == v) break;
-  }
-  if (digits == 9) std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-  std::string_view s(buf);
+  std::string s = gf::ShortestText(v);
   out += s;
-  if (s.find_first_of(".e") == std::string_view::npos) out += ".0";
+  if (s.find_first_of(".e") == std::string::npos) out += ".0";
 }
 
 void AppendField(std::string& out, char key, float v, bool first) {

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/PrefsKeys.h"
-#include "platform/routines/Routine.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/ui/Ui.h"
 

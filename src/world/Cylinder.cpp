@@ -16,19 +16,10 @@
 
 using namespace gf;
 
-namespace {
-// "Level_3/Group0/Cyl2": where a layout's author finds the node.
-std::string PathOf(const GameObject* g) {
-  std::string path = g->name;
-  for (const GameObject* p = g->parent(); p; p = p->parent()) path = p->name + "/" + path;
-  return path;
-}
-}  // namespace
-
 void CylinderBase::Start() {
   myRigidbody_ = gameObject()->GetComponent<Rigidbody>();
   // A broken layout still plays, but its author hears of it.
-  if (!myRigidbody_) log::Warn("cylinder ", PathOf(gameObject()), " has no Rigidbody: it can never fall");
+  if (!myRigidbody_) log::Warn("cylinder ", gameObject()->Path(), " has no Rigidbody: it can never fall");
   BeforeAttach();
   if (!PlatformTr) {
     GameObject* parent = gameObject()->parent();
@@ -37,7 +28,7 @@ void CylinderBase::Start() {
       PlatformTr = platform->gameObject();
       transform().SetParent(platform, true);
     } else {
-      log::Warn("cylinder ", PathOf(gameObject()), " has no \"Platform\" beside it: it rides nothing");
+      log::Warn("cylinder ", gameObject()->Path(), " has no \"Platform\" beside it: it rides nothing");
     }
   }
   Register();

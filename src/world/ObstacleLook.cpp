@@ -22,17 +22,18 @@ void ObstacleLook::Start() {
 }
 
 bool ObstacleLook::MeetsBallsIn(float ahead) const {
+  // The obstacle's own rule, applied to where it will be `ahead` seconds from now.
   const Obstacle& o = *obstacle_.Get();
-  int layer = o.CurLayer;
-  if (o.DisableColliderByZ) layer = transform().position().z + velocity_.z * ahead < 0 ? Obstacle::kHitLayer : Obstacle::kNoBallLayer;
+  float z = transform().position().z + velocity_.z * ahead;
+  float heading = 0.f;
   if (o.DisableColliderByAngle) {
     bool turning = UiManager::gameCondition != GameCondition::Failed;
     float turn = turning ? o.currentSpeed() * ahead : 0.f;
     glm::quat q = transform().rotation() * glm::angleAxis(glm::radians(turn), glm::vec3(0, 0, 1));
-    float heading = ToEulerDegrees(q).y;
-    layer = (heading > 270.f || heading < 90.f) ? Obstacle::kNoBallLayer : Obstacle::kHitLayer;
+    heading = ToEulerDegrees(q).y;
   }
-  return layer == Obstacle::kHitLayer;
+  return ObstacleRuleLayer(o.DisableColliderByZ, o.DisableColliderByAngle, z, heading, o.CurLayer) ==
+         Obstacle::kHitLayer;
 }
 
 void ObstacleLook::LateUpdate() {

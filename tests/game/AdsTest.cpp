@@ -31,11 +31,6 @@ class AdsTest : public GameFixture {
     GameFixture::SetUp();
     Frames(2);
   }
-  GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
-  bool Shown(const std::string& name) {
-    GameObject* g = Obj(name);
-    return g && g->activeInHierarchy();
-  }
   void Press(const std::string& name) {
     Button* b = UiInput::FindButton(app->scene(), name);
     ASSERT_NE(b, nullptr) << name << " cannot be pressed";

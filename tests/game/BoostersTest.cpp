@@ -47,10 +47,6 @@ class BoostersTest : public ShootingFixture {
     Hold(false, at);
     Step();
   }
-  bool Shown(const std::string& name) {
-    GameObject* g = Object(name);
-    return g && g->activeInHierarchy();
-  }
 };
 
 TEST_F(BoostersTest, TheDelayComesFromTheStoreAndBothPerkFactors) {

@@ -117,15 +117,6 @@ class CoinPusherTest : public GameFixture {
     return n;
   }
   int GiftBalls() { return static_cast<int>(app->scene().FindAllWithTag(tags::GiftBall).size()); }
-  bool Shown(const std::string& name) {
-    GameObject* g = app->scene().FindIncludingInactive(name);
-    return g && g->activeInHierarchy();
-  }
-  void Press(const std::string& name) {
-    Button* b = UiInput::FindButton(app->scene(), name);
-    ASSERT_NE(b, nullptr) << name;
-    b->Click();
-  }
   void Reload() {
     SceneManager::LoadScene(kCoinPusher);
     Frames(2);

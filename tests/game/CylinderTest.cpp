@@ -42,7 +42,6 @@ class CylinderTest : public GameFixture {
  protected:
   void Prepare() override { Prefs().SetInt("CurLevel", level); }
 
-  GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
   template <class T>
   T* Comp(const std::string& name) {
     GameObject* g = Obj(name);

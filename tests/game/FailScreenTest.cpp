@@ -22,7 +22,6 @@ class FailScreenTest : public GameFixture {
  protected:
   FailScreenTest() { adFill = "none"; }  // no revive offer
   void Prepare() override { Prefs().SetInt("CurLevel", 121); }  // one life, a wall in the line of fire
-  GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
   UiRect RectOf(const std::string& name) { return Obj(name)->GetComponent<RectTransform>()->ScreenRect(); }
   bool Shown(const std::string& name) { return Obj(name)->activeInHierarchy(); }
   void Tap(glm::vec2 at) {

@@ -14,7 +14,6 @@ class FlowPanelsTest : public GameFixture {
  protected:
   void Configure(AppOptions& o) override { o.settings.push_back({"store_url", "https://example.com/glassfall", "test"}); }
   GameObject* Object(const std::string& name) { return app->scene().FindIncludingInactive(name); }
-  bool Shown(const std::string& name) { return Object(name) && Object(name)->activeInHierarchy(); }
   void Restart() {
     Ui()->RestartButFunc();
     Frames(2);

@@ -48,11 +48,6 @@ class LevelEndTest : public GameFixture {
   bool Won() { return UiManager::gameCondition == GameCondition::Finished; }
   bool WinScreenDone() { return Shown("NoThanks"); }
 
-  GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
-  bool Shown(const std::string& name) {
-    GameObject* g = Obj(name);
-    return g && g->activeInHierarchy();
-  }
   template <class T>
   T* Comp(const std::string& name) {
     GameObject* g = Obj(name);

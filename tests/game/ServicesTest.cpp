@@ -232,11 +232,6 @@ class AdPanelTest : public GameFixture {
     return g && g->activeInHierarchy();
   }
   std::string TextOf(const std::string& name) { return app->scene().Find(name)->GetComponent<Text>()->text; }
-  void Press(const std::string& name) {
-    Button* b = UiInput::FindButton(app->scene(), name);
-    ASSERT_NE(b, nullptr) << name;
-    b->Click();
-  }
   void RunUnscaled(double seconds) {
     double end = Time::unscaledTime + seconds;
     while (Time::unscaledTime + 1e-9 < end) app->Frame();

@@ -25,15 +25,6 @@ class ShopTest : public GameFixture {
     Frames(2);
   }
   Shop* S() { return Shop::instance.Get(); }
-  bool Shown(const std::string& name) {
-    GameObject* g = app->scene().FindIncludingInactive(name);
-    return g && g->activeInHierarchy();
-  }
-  void Press(const std::string& name) {
-    Button* b = UiInput::FindButton(app->scene(), name);
-    ASSERT_NE(b, nullptr) << name;
-    b->Click();
-  }
   std::string FrameOn() { return S()->CurPenFrame->transform().parent()->gameObject()->name; }
   int opened = 3, cur = 0;
 };
@@ -143,10 +134,6 @@ class ItemShopsTest : public GameFixture {
   void SetUp() override {
     GameFixture::SetUp();
     Frames(2);
-  }
-  bool Shown(const std::string& name) {
-    GameObject* g = app->scene().FindIncludingInactive(name);
-    return g && g->activeInHierarchy();
   }
   glm::vec2 Anchored(GameObject* g) { return g->GetComponent<RectTransform>()->anchoredPosition; }
   int scene = kHitShop;

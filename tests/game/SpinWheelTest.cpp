@@ -27,7 +27,6 @@ class SpinWheelTest : public GameFixture {
     return app->scene().FindComponent<SpinWheel>();
   }
   GameObject* Object(const std::string& name) { return app->scene().FindIncludingInactive(name); }
-  bool Shown(const std::string& name) { return Object(name) && Object(name)->activeInHierarchy(); }
   std::string BadgeText(int slot) {
     return Object("DailyPerk" + std::to_string(slot))->transform().GetChild(0)->gameObject()->GetComponent<Text>()->text;
   }

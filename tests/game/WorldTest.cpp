@@ -25,7 +25,6 @@ float TurnBetween(float a, float b) { return std::fmod(b - a + 540.f, 360.f) - 1
 class WorldTest : public GameFixture {
  protected:
   void Prepare() override { Prefs().SetInt("CurLevel", 204); }
-  GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
   Transform& PlatformNode() { return *Obj("Group0")->transform().Find("Platform"); }
 
   // A bare obstacle node with two children, made in the running scene.

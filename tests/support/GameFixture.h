@@ -13,6 +13,7 @@
 #include "platform/sdk/LocalHaptics.h"
 #include "platform/store/PrefsStore.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Ui.h"
 
 // The whole game, headless, with a fresh data folder and the test layouts before the built-in
 // ones. Set store values in Prepare(), before the level scene is loaded.
@@ -49,6 +50,17 @@ class GameFixture : public ::testing::Test {
     while (gf::Time::time + 1e-9 < t && !app->quitRequested()) app->Frame();
   }
   UiManager* Ui() { return UiManager::instance.Get(); }
+  gf::GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
+  bool Shown(const std::string& name) {
+    gf::GameObject* g = Obj(name);
+    return g && g->activeInHierarchy();
+  }
+  // Clicks the active, interactable button on the object named so, as a tap on it would.
+  void Press(const std::string& name) {
+    gf::Button* b = gf::UiInput::FindButton(app->scene(), name);
+    ASSERT_NE(b, nullptr) << name;
+    b->Click();
+  }
   // The desktop haptics package counts the pulses it gives.
   gf::LocalHaptics& Pulses() { return dynamic_cast<gf::LocalHaptics&>(Services::HapticsPackage()); }
   // Starts the ads network and loads a rewarded ad for the ad manager's unit, as its start-up

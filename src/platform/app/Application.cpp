@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <thread>

@@ -113,10 +113,7 @@ class PhysicsSystem : public SceneSystem {
         } catch (const std::invalid_argument& e) {
           // A shape the world refuses (a size or a scale of 0) is a fault of the data: say which object.
           Behaviour* b = d.body ? static_cast<Behaviour*>(d.body) : d.collider;
-          std::string path;
-          for (const Transform* t = &b->transform(); t; t = t->parent())
-            path = t->gameObject()->name + (path.empty() ? "" : "/") + path;
-          throw LoadError("object '" + path + "': component '" + (b->type() ? b->type()->name : "?") + "': " + e.what());
+          throw LoadError("object '" + b->gameObject()->Path() + "': component '" + (b->type() ? b->type()->name : "?") + "': " + e.what());
         }
       }
     }

@@ -44,7 +44,6 @@ class ScenePresenter : public Presenter {
   const render::FrameStats& Stats();
   // Draws the scene now (offscreen runs draw only when asked).
   void Draw(Scene& scene);
-  bool HasRenderer() const { return renderer_ != nullptr; }
 
  private:
   void EnsureRenderer();

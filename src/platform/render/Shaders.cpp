@@ -75,11 +75,7 @@ float Shadow(vec3 n, vec3 l) {
   vec3 p = sp.xyz / sp.w * 0.5 + 0.5;
   float z = p.z - (0.0008 + 0.0015 * (1.0 - clamp(dot(n, l), 0.0, 1.0)));
   float s = 0.0;
-#ifdef ONETAP
-  s = 4.0 * texture(uShadowMap, vec3(p.xy, z));
-#else
   for (int i = 0; i < 4; ++i) s += texture(uShadowMap, vec3(p.xy + kTaps[i] * uShadowRadius, z));
-#endif
   // Outside the map (or beyond its far end) nothing is in shadow.
   bool outside = p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)));
   return outside ? 1.0 : s * 0.25;

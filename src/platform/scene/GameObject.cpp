@@ -5,6 +5,12 @@
 
 namespace gf {
 
+std::string GameObject::Path() const {
+  std::string path = name;
+  for (const GameObject* p = parent(); p; p = p->parent()) path = p->name + "/" + path;
+  return path;
+}
+
 GameObject::GameObject(Scene* scene, std::string n)
     : name(std::move(n)), scene_(scene), transform_(this), id_(scene->NextObjectId()) {}
 

@@ -31,6 +31,8 @@ class GameObject : public Object {
   bool activeInHierarchy() const;
   void SetActive(bool on);
   bool CompareTag(const std::string& t) const { return tag == t; }
+  // Names from the root down, for messages: "Level_3/Group0/Platform".
+  std::string Path() const;
   bool persistent() const;  // survives scene loads
   bool destroyed() const { return destroyed_; }
 
@@ -104,5 +106,10 @@ class GameObject : public Object {
   bool persistent_ = false;
   std::vector<std::unique_ptr<Behaviour>> components_;
 };
+
+// Shows or hides a referenced object; nothing when it is unset or gone.
+inline void SetActive(const Ref<GameObject>& g, bool on) {
+  if (g) g->SetActive(on);
+}
 
 }  // namespace gf

@@ -10,6 +10,15 @@ Camera* Camera::Main() {
   return s ? s->FindComponent<Camera>() : nullptr;
 }
 
+std::optional<glm::vec2> Camera::WorldToView(glm::vec3 world, float aspect) const {
+  const Transform& tr = transform();
+  glm::vec3 local = glm::inverse(tr.rotation()) * (world - tr.position());
+  if (local.z <= 1e-5f) return std::nullopt;
+  const float h = local.z * std::tan(glm::radians(fieldOfView) * 0.5f);
+  const float w = h * aspect;
+  return glm::vec2((local.x / w + 1.f) * 0.5f, (local.y / h + 1.f) * 0.5f);
+}
+
 void Camera::Describe() {
   RegisterType<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)

@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ class Camera : public Behaviour {
   float nearClip = 0.1f;
   float farClip = 200.f;
   static Camera* Main();  // the first active camera of the current scene
+  // Where a world point shows, x from 0 (left) to 1 (right) and y from 0 (bottom) to 1 (top)
+  // of a view of the given width / height; nothing for a point behind the camera.
+  std::optional<glm::vec2> WorldToView(glm::vec3 world, float aspect) const;
   static void Describe();
 };
 

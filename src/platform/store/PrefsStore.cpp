@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 
 namespace gf {
 namespace fs = std::filesystem;
@@ -46,15 +47,7 @@ std::string Quoted(std::string_view key) { return log::Cat('"', key, '"'); }
 // The shortest text that reads back as the same float, so dumps show 0.1 and not 0.100000001.
 double ShortestDouble(float f) {
   if (!std::isfinite(f)) return static_cast<double>(f);
-  // The fewest digits that read back as the same float (float to_chars is missing in the
-  // browser build's libc++).
-  char buf[32];
-  for (int digits = 1; digits < 9; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
-    if (std::strtof(buf, nullptr) == f) return std::strtod(buf, nullptr);
-  }
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
-  return std::strtod(buf, nullptr);
+  return std::strtod(ShortestText(f).c_str(), nullptr);
 }
 
 std::string Timestamp() {
@@ -527,8 +520,10 @@ void PrefsStore::Put(std::string_view key, Value value) {
   bool wake;
   {
     std::lock_guard lock(mutex_);
-    wake = dirty_.empty() && !cleared_;
     auto it = values_.find(key);
+    // Setting what is already there (a save that rewrites every key) gives the writer nothing to do.
+    if (it != values_.end() && it->second == value) return;
+    wake = dirty_.empty() && !cleared_;
     if (it == values_.end()) values_.emplace(std::string(key), std::move(value));
     else it->second = std::move(value);
     MarkDirtyLocked(key);
