@@ -21,13 +21,20 @@ def cannon_button(c, pos):
               "children": [{"name": f"Badge{i}", "active": False,
                             "components": [rect((24, 24), (-60 + 20 * i, 0)), {"type": "Image", "color": "#ffffff", "raycastTarget": False}]}
                            for i in range(7)]}
+    # The tile's own picture is a see-through window once the cannon is open, so its model shows.
+    model = {"name": "Model", "active": page1, "components": [rect((120, 84), (0, 4)),
+             {"type": "UiModel", "Model": f"Prefabs/Cannons/Cannon_{c}", "Size": 46, "Depth": 20, "Rotation": [18, 150, 0]}]}
+    # The info control: a finger-sized area with a small "+" in the corner, clear of the name.
+    info = {"name": f"Info{c}", "components": [rect((56, 56), (52, -52)), {"type": "Image", "color": ["#1d3557", 0.0]},
+                                               {"type": "Button", "onClick": [bind("ShowPerksInfo", c)]}],
+            "children": [{"name": f"Info{c}Badge", "components": [rect((32, 32), (6, -6)), {"type": "Image", "color": ["#1d3557", 0.85], "cornerRadius": 16, "raycastTarget": False}],
+                          "children": [{"name": f"Info{c}Icon", "components": [rect((18, 18)), {"type": "Image", "color": "#ffffff", "picture": "plus", "raycastTarget": False}]}]}]}
     return {"name": f"CannonBut{c}", "components": [
-        rect((140, 150), pos), {"type": "Image", "color": CANNON_COLORS[c], "picture": "" if page1 else "lock", "cornerRadius": 24, "shadow": 6},
+        rect((148, 148), pos), {"type": "Image", "color": CANNON_COLORS[c], "picture": "window" if page1 else "lock"},
         {"type": "Button", "onClick": [op]}],
-        "children": [badges,
-                     {"name": "Label", "components": [rect((100, 30), (-14, -52)), text(f"CANNON {c}", 17, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]},
-                     {"name": f"Info{c}", "components": [rect((30, 30), (52, -54)), {"type": "Image", "color": ["#1d3557", 0.7], "picture": "plus", "cornerRadius": 15},
-                                                     {"type": "Button", "onClick": [bind("ShowPerksInfo", c)]}]}]}
+        "children": [badges, model,
+                     {"name": "Label", "components": [rect((104, 26), (-14, -54)), text(f"CANNON {c}", 15, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]},
+                     info]}
 
 def page(i, cannons):
     kids = []
@@ -48,12 +55,12 @@ def scene():
     ]}
     strip = {"name": "MainPages", "components": [rect((540, 720), (0, -12))],
              "children": [page(0, list(range(12))), page(1, list(range(12, 17)))]}
-    frame = {"name": "CurPenFrame", "components": [rect((156, 166)), {"type": "Image", "color": ["#ffd60a", 0.25], "cornerRadius": 30, "outlineColor": "#ffd60a", "outlineWidth": 7, "raycastTarget": False}]}
+    frame = {"name": "CurPenFrame", "components": [rect((162, 162)), {"type": "Image", "color": ["#ffd60a", 0.12], "cornerRadius": 30, "outlineColor": "#ffd60a", "outlineWidth": 7, "raycastTarget": False}]}
     arrows = [
-        {"name": "LeftBut", "components": [rect((64, 64), (36, 30), (0, 0.5)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 32}, {"type": "Button", "onClick": [bind("MovePages", -1)]}],
-         "children": [{"name": "LeftButLabel", "components": [rect((64, 64)), text("<", 44, bold=True)]}]},
-        {"name": "RightBut", "components": [rect((64, 64), (-36, 30), (1, 0.5)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 32}, {"type": "Button", "onClick": [bind("MovePages", 1)]}],
-         "children": [{"name": "RightButLabel", "components": [rect((64, 64)), text(">", 44, bold=True)]}]},
+        {"name": "LeftBut", "components": [rect((72, 72), (50, -128), (0, 1)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 36}, {"type": "Button", "onClick": [bind("MovePages", -1)]}],
+         "children": [{"name": "LeftButLabel", "components": [rect((72, 72)), text("<", 44, bold=True)]}]},
+        {"name": "RightBut", "components": [rect((72, 72), (-50, -128), (1, 1)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 36}, {"type": "Button", "onClick": [bind("MovePages", 1)]}],
+         "children": [{"name": "RightButLabel", "components": [rect((72, 72)), text(">", 44, bold=True)]}]},
     ]
     bottom = {"name": "BottomBar", "components": [rect((540, 120), amin=(0.5, 1), pivot=(0.5, 1))], "children": [
         {"name": "UnlockButtonGO", "components": [rect((280, 72), (0, -128), (0.5, 1)), {"type": "Image", "color": "#ffbe0b", "cornerRadius": 28, "shadow": 6},
@@ -64,7 +71,8 @@ def scene():
     shop = {"name": "Shop", "components": [{
         "type": "Shop",
         "CannonButtons": [f"@Canvas/MainPages/Page{c // 12}/CannonBut{c}" for c in range(17)],
-        "OpenedCannonButtons": [""] * 17,
+        "OpenedCannonButtons": ["window"] * 17,
+        "CannonModels": [f"@Canvas/MainPages/Page{c // 12}/CannonBut{c}/Model" for c in range(17)],
         "GemsCount": "@Canvas/TopBar/GemsPanel/GemsCount",
         "UnlockButtonGO": "@Canvas/BottomBar/UnlockButtonGO",
         "CurPenFrame": "@Canvas/CurPenFrame",
@@ -74,8 +82,9 @@ def scene():
         "PositivePerks": [f"perk_{k}" for k in range(12)],
         "NegativePerks": [f"perk_{k}_minus" for k in range(12)],
         "PercsInfoBG": "@Canvas/PercsInfoBG"}]}
-    cam = {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 50}, {"type": "GradientSky", "colors": ["#1d3557", "#457b9d", "#a8dadc"]}]}
-    return {"comment": "The cannon shop (build index 1). Written by tools/make_shops.py.", "objects": [cam, canvas, shop]}
+    cam = {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 30}, {"type": "GradientSky", "colors": ["#1d3557", "#457b9d", "#a8dadc"]}]}
+    light = {"name": "Directional Light", "rotation": [40, -30, 0], "components": [{"type": "DirectionalLight", "shadows": False}]}
+    return {"comment": "The cannon shop (build index 1). Written by tools/make_shops.py.", "objects": [cam, light, canvas, shop]}
 
 
 def nav_bar(title, target):

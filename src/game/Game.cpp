@@ -5,6 +5,7 @@
 #include "level/UiManager.h"
 #include "shooting/Ball.h"
 #include "shooting/Cannon.h"
+#include "shop/CoinPusher.h"
 #include "world/Cylinder.h"
 #include "base/Layers.h"
 #include "platform/core/Paths.h"
@@ -48,6 +49,9 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
     j["cylinders"] = cyl;
     j["balls"] = gf::Scene::Current()->FindComponents<Ball>().size();
     j["lives"] = Health::Value.value();
+    CoinPusher* pusher = CoinPusher::Get();
+    j["coins"] = pusher ? pusher->CoinCount() : -1;
+    j["giftBalls"] = pusher ? static_cast<int>(pusher->Balls.size()) : -1;
   };
   app->onEscape = [] {
     if (Cannon* c = Cannon::instance.Get(); c && c->PercsInfoBG && c->PercsInfoBG->activeSelf()) {

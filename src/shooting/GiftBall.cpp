@@ -16,6 +16,11 @@
 using namespace gf;
 
 void GiftBall::GoToCamera() {
+  if (!leftMachine_) {
+    leftMachine_ = true;
+    finishPosition_ = transform().position();
+    finishRotation_ = transform().rotation();
+  }
   if (Rigidbody* rb = gameObject()->GetComponent<Rigidbody>()) {
     rb->SetUseGravity(false);
     rb->SetVelocity(glm::vec3(0.f));

@@ -1,4 +1,7 @@
 #pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "base/GiftType.h"
 #include "platform/routines/Routine.h"
 #include "platform/scene/Behaviour.h"
@@ -17,8 +20,16 @@ class GiftBall : public gf::Behaviour {
   void ShowGift();
   void DestroyGO();
   bool arrived() const { return arrived_; }
+  // Once it has met the finish, the ball is out of the machine: where it met the finish is the
+  // pose to keep, so that a game closed during its flight brings it back there and it flies
+  // again, instead of dropping it from the air.
+  bool leftMachine() const { return leftMachine_; }
+  const glm::vec3& finishPosition() const { return finishPosition_; }
+  const glm::quat& finishRotation() const { return finishRotation_; }
   static void Describe();
 
  private:
-  bool arrived_ = false;
+  bool arrived_ = false, leftMachine_ = false;
+  glm::vec3 finishPosition_{0.f};
+  glm::quat finishRotation_{1.f, 0.f, 0.f, 0.f};
 };

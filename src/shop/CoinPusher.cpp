@@ -20,6 +20,7 @@
 #include "platform/tween/Tween.h"
 #include "services/AdManager.h"
 #include "services/Services.h"
+#include "shooting/GiftBall.h"
 #include "shop/CoinPusherTrigger.h"
 
 using namespace gf;
@@ -60,6 +61,14 @@ void CoinPusher::OnDestroy() {
 bool CoinPusher::AllWon() const {
   return prefs::Get(keys::OpenedCannons) > kCannons - 1 && prefs::Get(keys::OpenedHits) > kHits - 1 &&
          prefs::Get(keys::OpenedTrails) > kTrails - 1;
+}
+
+int CoinPusher::CoinCount() const {
+  GameObject* parent = CoinsParent ? CoinsParent.Get() : CoinsParent2.Get();
+  int n = 0;
+  if (parent)
+    for (Transform* t : parent->transform().children()) n += t->gameObject()->destroyed() ? 0 : 1;
+  return n;
 }
 
 void CoinPusher::UpdateUI() {
@@ -108,13 +117,24 @@ void CoinPusher::AddGems(int count) {
   UpdateUI();
 }
 
-const std::string& CoinPusher::BallTemplate(GiftType kind) const {
+const CoinPusher::Kind& CoinPusher::KindOf(GiftType kind) {
+  static const Kind kinds[] = {
+      {keys::OpenedCannons, keys::CurCannon, kCannons, 0, &CoinPusher::Ball},
+      {keys::OpenedHits, keys::CurHit, kHits, kCannons, &CoinPusher::HitEffectBall},
+      {keys::OpenedTrails, keys::CurTrail, kTrails, kCannons + kHits, &CoinPusher::TrailBall},
+  };
   switch (kind) {
-    case GiftType::Cannon: return Ball;
-    case GiftType::HitEffect: return HitEffectBall;
-    default: return TrailBall;
+    case GiftType::Cannon: return kinds[0];
+    case GiftType::HitEffect: return kinds[1];
+    default: return kinds[2];
   }
 }
+
+int CoinPusher::ItemAt(GiftType kind, int p) const {
+  return kind == GiftType::Cannon ? OpenOrder.at(static_cast<size_t>(p)) : p;
+}
+
+const std::string& CoinPusher::BallTemplate(GiftType kind) const { return this->*KindOf(kind).ballTemplate; }
 
 GameObject* CoinPusher::CreateBall(GiftType kind, const glm::vec3& pos, const glm::quat& rot) {
   GameObject* b = Resources::Instantiate(BallTemplate(kind));
@@ -166,26 +186,14 @@ Routine CoinPusher::ShowBallUiBG() {
 }
 
 int CoinPusher::PreviewIndex(GiftType kind) const {
-  switch (kind) {
-    case GiftType::Cannon: {
-      int n = std::clamp(prefs::Get(keys::OpenedCannons), 0, kCannons - 1);
-      return OpenOrder.at(static_cast<size_t>(n));
-    }
-    case GiftType::HitEffect: return 12 + std::clamp(prefs::Get(keys::OpenedHits), 0, kHits - 1);
-    default: return 21 + std::clamp(prefs::Get(keys::OpenedTrails), 0, kTrails - 1);
-  }
+  const Kind& k = KindOf(kind);
+  return k.firstPreview + ItemAt(kind, std::clamp(prefs::Get(k.opened), 0, k.count - 1));
 }
 
 void CoinPusher::ShowGift(GiftType kind, GameObject*) {
   // Two gift balls of one kind can be in the machine while only one of its items is left: the
   // second then grants an item of a kind that still has one.
-  auto left = [](GiftType k) {
-    switch (k) {
-      case GiftType::Cannon: return prefs::Get(keys::OpenedCannons) < kCannons;
-      case GiftType::HitEffect: return prefs::Get(keys::OpenedHits) < kHits;
-      default: return prefs::Get(keys::OpenedTrails) < kTrails;
-    }
-  };
+  auto left = [](GiftType k) { return prefs::Get(KindOf(k).opened) < KindOf(k).count; };
   if (!left(kind))
     for (GiftType k : {GiftType::Cannon, GiftType::HitEffect, GiftType::Trail})
       if (left(k)) {
@@ -229,26 +237,10 @@ void CoinPusher::GetReward() {
     RewardsAnimGO->SetActive(false);
   }
   if (BallUiBG) BallUiBG->transform().SetLocalScale(glm::vec3(0.f));
-  switch (rewardType) {
-    case GiftType::HitEffect: {
-      int n = std::min(prefs::Get(keys::OpenedHits) + 1, kHits);
-      prefs::Set(keys::OpenedHits, n);
-      prefs::Set(keys::CurHit, n - 1);
-      break;
-    }
-    case GiftType::Trail: {
-      int n = std::min(prefs::Get(keys::OpenedTrails) + 1, kTrails);
-      prefs::Set(keys::OpenedTrails, n);
-      prefs::Set(keys::CurTrail, n - 1);
-      break;
-    }
-    default: {
-      int n = std::min(prefs::Get(keys::OpenedCannons) + 1, kCannons);
-      prefs::Set(keys::OpenedCannons, n);
-      prefs::Set(keys::CurCannon, OpenOrder.at(static_cast<size_t>(n - 1)));
-      break;
-    }
-  }
+  const Kind& k = KindOf(rewardType);
+  int n = std::min(prefs::Get(k.opened) + 1, k.count);
+  prefs::Set(k.opened, n);
+  prefs::Set(k.current, ItemAt(rewardType, n - 1));
   if (AllWon()) SetActive(PlayBut, false);
   log::Info("OpenedCannons ", prefs::Get(keys::OpenedCannons), " | OpenedHits ", prefs::Get(keys::OpenedHits),
             " | OpenedTrails ", prefs::Get(keys::OpenedTrails));
@@ -319,6 +311,10 @@ void CoinPusher::Save() {
     const Transform& t = Balls[i].ball->transform();
     glm::vec3 p = t.position();
     glm::quat q = t.rotation();
+    if (auto* g = Balls[i].ball->GetComponent<GiftBall>(); g && g->leftMachine()) {
+      p = g->finishPosition();
+      q = g->finishRotation();
+    }
     prefs::Set(keys::BallPosition(n, 'x'), p.x);
     prefs::Set(keys::BallPosition(n, 'y'), p.y);
     prefs::Set(keys::BallPosition(n, 'z'), p.z);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/GiftType.h"
+#include "base/PrefsKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "meta/CoinPusherHost.h"
 #include "platform/routines/Routine.h"
@@ -82,7 +83,18 @@ class CoinPusher : public CoinPusherHost {
 
   // The preview child that a gift of `kind` shows now.
   int PreviewIndex(GiftType kind) const;
+  // What the three kinds of gift differ in.
+  struct Kind {
+    keys::IntKey opened, current;
+    int count;         // items of the kind
+    int firstPreview;  // its first child of RewardsParent
+    std::string CoinPusher::*ballTemplate;
+  };
+  static const Kind& KindOf(GiftType kind);
+  // The item of `kind` at open position `p` (cannons open in OpenOrder, the others in index order).
+  int ItemAt(GiftType kind, int p) const;
   bool AllWon() const;
+  int CoinCount() const;  // coins in the machine
   static float Triangle(float t);  // 0..1..0 with period 2
   static void Describe();
 

@@ -9,11 +9,12 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/Types.h"
+#include "shop/OpenOrder.h"
 
 using namespace gf;
 
 namespace {
-int OpenedCubes() { return std::clamp(prefs::Get(keys::OpenedCubes), 1, CubesShop::kBlocks); }
+int OpenedCubes() { return open_order::Opened(keys::OpenedCubes, CubesShop::kBlocks); }
 void SetPicture(std::vector<Ref<Image>>& buttons, int i, const std::string& picture) {
   if (i >= 0 && static_cast<size_t>(i) < buttons.size() && buttons[static_cast<size_t>(i)])
     buttons[static_cast<size_t>(i)]->picture = picture;
@@ -48,10 +49,9 @@ void CubesShop::RefreshBuy() {
 }
 
 void CubesShop::UpdateButtons() {
-  for (int p = 0; p < OpenedCubes(); ++p) {
-    int c = OpenOrder[static_cast<size_t>(p)];
-    if (static_cast<size_t>(c) < OpenedCannonButtons.size()) SetPicture(CannonButtons, c, OpenedCannonButtons[static_cast<size_t>(c)]);
-  }
+  open_order::ForEachOpen(OpenOrder, OpenedCubes(), [this](int c) {
+    if (c >= 0 && static_cast<size_t>(c) < OpenedCannonButtons.size()) SetPicture(CannonButtons, c, OpenedCannonButtons[static_cast<size_t>(c)]);
+  });
 }
 
 void CubesShop::PlaceFrame(int c) {
@@ -63,10 +63,8 @@ void CubesShop::PlaceFrame(int c) {
 }
 
 void CubesShop::SellectCannon(int ind) {
-  int pos = 0;
-  for (size_t p = 0; p < OpenOrder.size(); ++p)
-    if (OpenOrder[p] == ind) pos = static_cast<int>(p);
-  if (pos > OpenedCubes() - 1 || ind < 0 || ind >= kBlocks) return;
+  if (!open_order::MayChoose(OpenOrder, ind, static_cast<int>(OpenOrder.size()), OpenedCubes()) || ind < 0 || ind >= kBlocks)
+    return;
   prefs::Set(keys::CurCube, ind);
   PlaceFrame(ind);
 }

@@ -7,16 +7,13 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/Types.h"
+#include "shop/OpenOrder.h"
 
 using namespace gf;
 
-int ItemShop::Opened() const { return std::clamp(prefs::Get(count_), 1, kItems); }
+int ItemShop::Opened() const { return open_order::Opened(count_, kItems); }
 
-bool ItemShop::IsOpen(int item) const {
-  for (int p = 0; p < Opened(); ++p)
-    if (OpenOrder[static_cast<size_t>(p)] == item) return true;
-  return false;
-}
+bool ItemShop::IsOpen(int item) const { return open_order::IsOpen(OpenOrder, item, Opened()); }
 
 void ItemShop::Start() {
   UpdateButtons();
@@ -26,11 +23,11 @@ void ItemShop::Start() {
 }
 
 void ItemShop::UpdateButtons() {
-  for (int p = 0; p < Opened(); ++p) {
-    auto i = static_cast<size_t>(OpenOrder[static_cast<size_t>(p)]);
+  open_order::ForEachOpen(OpenOrder, Opened(), [this](int item) {
+    auto i = static_cast<size_t>(item);
     if (i < CannonButtons.size() && CannonButtons[i] && i < OpenedCannonButtons.size())
       CannonButtons[i]->picture = OpenedCannonButtons[i];
-  }
+  });
 }
 
 void ItemShop::MoveFrame(int item) {
@@ -42,10 +39,7 @@ void ItemShop::MoveFrame(int item) {
 }
 
 void ItemShop::SellectCannon(int ind) {
-  int pos = 0;
-  for (int p = 0; p < kItems; ++p)
-    if (OpenOrder[static_cast<size_t>(p)] == ind) pos = p;
-  if (pos > Opened() - 1 || ind < 0 || ind >= kItems) return;
+  if (!open_order::MayChoose(OpenOrder, ind, kItems, Opened()) || ind < 0 || ind >= kItems) return;
   prefs::Set(current_, ind);
   MoveFrame(ind);
 }

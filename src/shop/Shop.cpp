@@ -14,6 +14,7 @@
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
 #include "shooting/PerkPanel.h"
+#include "shop/OpenOrder.h"
 
 using namespace gf;
 
@@ -40,19 +41,16 @@ void Shop::Update() { SwipeMenu(); }
 
 bool Shop::IsOpen(int cannon) const {
   if (cannon >= kPerPage) return cannon < kCannons;
-  int opened = std::clamp(prefs::Get(keys::OpenedCannons), 1, kPerPage);
-  for (int p = 0; p < opened; ++p)
-    if (OpenOrder[static_cast<size_t>(p)] == cannon) return true;
-  return false;
+  return open_order::IsOpen(OpenOrder, cannon, open_order::Opened(keys::OpenedCannons, kPerPage));
 }
 
 void Shop::UpdateButtons() {
-  int opened = std::clamp(prefs::Get(keys::OpenedCannons), 1, kPerPage);
-  for (int p = 0; p < opened; ++p) {
-    auto c = static_cast<size_t>(OpenOrder[static_cast<size_t>(p)]);
+  open_order::ForEachOpen(OpenOrder, open_order::Opened(keys::OpenedCannons, kPerPage), [this](int item) {
+    auto c = static_cast<size_t>(item);
     if (c < CannonButtons.size() && CannonButtons[c] && c < OpenedCannonButtons.size())
       CannonButtons[c]->picture = OpenedCannonButtons[c];
-  }
+    if (c < CannonModels.size()) SetActive(CannonModels[c], true);
+  });
 }
 
 void Shop::UpdateCannnonsPerks() {
@@ -87,10 +85,7 @@ void Shop::PlaceFrame(int cannon) {
 }
 
 void Shop::SellectCannon(int ind) {
-  int pos = 0;
-  for (int p = 0; p < kPerPage; ++p)
-    if (OpenOrder[static_cast<size_t>(p)] == ind) pos = p;
-  if (pos > std::clamp(prefs::Get(keys::OpenedCannons), 1, kPerPage) - 1) return;
+  if (!open_order::MayChoose(OpenOrder, ind, kPerPage, open_order::Opened(keys::OpenedCannons, kPerPage))) return;
   if (ind < 0 || ind >= kCannons) return;
   prefs::Set(keys::CurCannon, ind);
   PlaceFrame(ind);
@@ -186,6 +181,7 @@ void Shop::Describe() {
   RegisterType<Shop>("Shop")
       .Field("CannonButtons", &Shop::CannonButtons)
       .Field("OpenedCannonButtons", &Shop::OpenedCannonButtons)
+      .Field("CannonModels", &Shop::CannonModels)
       .Field("GemsCount", &Shop::GemsCount)
       .Field("UnlockButtonGO", &Shop::UnlockButtonGO)
       .Field("CurPenFrame", &Shop::CurPenFrame)

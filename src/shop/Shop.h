@@ -23,6 +23,7 @@ class Shop : public gf::Behaviour {
   std::vector<int> OpenOrder{0, 1, 7, 6, 3, 8, 2, 5, 4, 9, 10, 11, 12, 13, 14, 15, 16};
   std::vector<gf::Ref<gf::Image>> CannonButtons;
   std::vector<std::string> OpenedCannonButtons;
+  std::vector<gf::Ref<gf::GameObject>> CannonModels;  // each button's model, shown once it is open
   gf::Ref<gf::Text> GemsCount;
   gf::Ref<gf::GameObject> UnlockButtonGO, CurPenFrame, MainPages, LeftBut, RightBut;
   std::vector<gf::Ref<gf::GameObject>> Pages;

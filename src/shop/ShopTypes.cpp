@@ -6,6 +6,7 @@
 #include "shop/CubesShop.h"
 #include "shop/ItemShop.h"
 #include "shop/Shop.h"
+#include "shop/UiModel.h"
 
 void RegisterShopTypes() {
   CoinPusher::Describe();
@@ -15,4 +16,5 @@ void RegisterShopTypes() {
   ShopHits::Describe();
   ShopTrails::Describe();
   CubesShop::Describe();
+  UiModel::Describe();
 }

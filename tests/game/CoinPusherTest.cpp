@@ -328,6 +328,36 @@ TEST_F(CoinPusherTest, AGiftBallOverTheEdgeFliesToTheCameraAndThenShowsItsItem) 
   EXPECT_EQ(Prefs().GetInt("OpenedHits", 0), 5);
 }
 
+// A game closed while a gift ball flies to the camera keeps it where it met the finish: on the
+// next visit it meets the finish again and is revealed, rather than falling from the air.
+TEST_F(CoinPusherTest, AGiftBallInFlightIsSavedAtTheFinishAndRevealedOnTheNextVisit) {
+  Prefs().SetInt("OpenedHits", 4);
+  Prefs().SetInt("OpenedCannons", 12);
+  Prefs().SetInt("OpenedTrails", 9);
+  Cp()->SpawnNewBall();
+  ASSERT_EQ(Cp()->Balls.size(), 1u);
+  Ref<GameObject> ball = Cp()->Balls[0].ball;
+  glm::vec3 finish = app->scene().Find("Finish")->transform().position();
+  ball->transform().SetPosition(finish + glm::vec3(0, 0.2f, 0));
+  Frames(3);
+  ASSERT_TRUE(CoinPusher::BallInUse);
+  RunUntil(Time::time + 0.35);  // half way to the camera
+  Frames(CoinPusher::kSaveEvery);
+  ASSERT_TRUE(ball);
+  ASSERT_GT(glm::distance(ball->transform().position(), finish), 1.f) << "in the air";
+  ASSERT_EQ(Prefs().GetInt("BallsCount", 0), 1);
+  glm::vec3 stored{Prefs().GetFloat("Ball0x", 0), Prefs().GetFloat("Ball0y", 0), Prefs().GetFloat("Ball0z", 0)};
+  EXPECT_LT(glm::distance(stored, finish), 0.5f) << "stored where it met the finish";
+
+  Reload();  // as after a kill: the scene starts from what was stored
+  ASSERT_EQ(Cp()->Balls.size(), 1u);
+  RunUntil(Time::time + 2.5);  // it meets the finish, flies and is revealed
+  EXPECT_TRUE(Shown("GetBut"));
+  EXPECT_TRUE(Cp()->RewardsParent->transform().GetChild(16)->gameObject()->activeSelf());
+  Press("GetBut");
+  EXPECT_EQ(Prefs().GetInt("OpenedHits", 0), 5);
+}
+
 TEST_F(CoinPusherTest, GiftBallsOverTheEdgeAreRevealedOneAfterAnother) {
   Prefs().SetInt("OpenedHits", 4);
   Prefs().SetInt("OpenedCannons", 12);

@@ -9,6 +9,8 @@
 #include "shop/CubesShop.h"
 #include "shop/ItemShop.h"
 #include "shop/Shop.h"
+#include "shop/UiModel.h"
+#include "platform/scene/Visuals.h"
 #include "support/GameFixture.h"
 
 using namespace gf;
@@ -86,6 +88,53 @@ TEST_F(ShopTest, PerkBadgesAndTheInfoWindowFollowTheStoredPerks) {
   EXPECT_EQ(shown, static_cast<int>(list.size()));
   Press("Info7");
   EXPECT_TRUE(Shown("PerksBanner" + std::to_string(list.size())));
+}
+
+// Each open cannon's tile shows that cannon's model in its middle, and follows its page; a
+// locked tile shows none. The info control is a finger's size and clear of the name.
+TEST_F(ShopTest, OpenTilesShowTheirCannonsModelAndItFollowsThePage) {
+  Camera* cam = Camera::Main();
+  ASSERT_NE(cam, nullptr);
+  auto onScreen = [&](GameObject* g) {
+    auto v = cam->WorldToView(g->transform().position(), kRefWidth / kRefHeight);
+    return v ? glm::vec2(v->x * kRefWidth, (1.f - v->y) * kRefHeight) : glm::vec2(-1e6f);
+  };
+  auto check = [&](int c) {
+    SCOPED_TRACE(c);
+    ASSERT_LT(static_cast<size_t>(c), S()->CannonModels.size());
+    UiModel* m = S()->CannonModels[static_cast<size_t>(c)]->GetComponent<UiModel>();
+    ASSERT_NE(m, nullptr);
+    GameObject* model = m->Instance();
+    bool open = S()->IsOpen(c);
+    EXPECT_EQ(model && model->activeInHierarchy(), open);
+    if (!open) return;
+    EXPECT_EQ(model->name, "Cannon_" + std::to_string(c));
+    UiRect tile = S()->CannonButtons[static_cast<size_t>(c)]->gameObject()->GetComponent<RectTransform>()->ScreenRect();
+    glm::vec2 at = onScreen(model);
+    EXPECT_TRUE(tile.Contains(at)) << at.x << "," << at.y;
+  };
+  for (int c = 0; c < 12; ++c) check(c);
+  Press("RightBut");
+  RunUntil(Time::time + 0.4);
+  for (int c = 12; c < 17; ++c) check(c);
+
+  for (int c : {0, 10, 12}) {
+    SCOPED_TRACE(c);
+    Transform& tile = S()->CannonButtons[static_cast<size_t>(c)]->transform();
+    auto rect = [&](const std::string& name) {
+      for (Transform* t : tile.children())
+        if (t->gameObject()->name == name) return t->gameObject()->GetComponent<RectTransform>();
+      return static_cast<RectTransform*>(nullptr);
+    };
+    RectTransform* info = rect("Info" + std::to_string(c));
+    RectTransform* label = rect("Label");
+    ASSERT_TRUE(info && label && info->transform().childCount() == 1);
+    UiRect hit = info->ScreenRect();
+    EXPECT_GE(std::min(hit.max.x - hit.min.x, hit.max.y - hit.min.y), 48.f);
+    UiRect badge = info->transform().GetChild(0)->gameObject()->GetComponent<RectTransform>()->ScreenRect();
+    UiRect name = label->ScreenRect();
+    EXPECT_TRUE(badge.min.x >= name.max.x || badge.max.y <= name.min.y) << "the badge is on the name";
+  }
 }
 
 class ShopAllOpenTest : public ShopTest {

@@ -1,6 +1,6 @@
 // The browser build in headless Chromium (SwiftShader's WebGL2), driven through puppeteer-core:
 // the first screen, touch to start and fire, sound after the first tap, a win that survives a
-// reload, the store flushed when the page is hidden, and the bot.
+// reload, the store flushed when the page is hidden, the coin pusher's save, and the bot.
 //   node tests/web/browser_test.mjs [BUILD_DIR]      (default build-web; exit 0 when all pass)
 // GF_WEB_SHOTS=DIR also keeps the screenshots there.
 import assert from 'node:assert/strict';
@@ -40,6 +40,28 @@ async function classify(page, png, rects) {
     }
     return out;
   }, Buffer.from(png).toString('base64'), rects);
+}
+
+// A file as IndexedDB holds it for the game's data folder DB (null when it is not there).
+async function idbFile(page, db, file) {
+  await page.evaluate(() => {
+    window.gfIdbFile = (db, file) => new Promise((resolve, reject) => {
+      const open = indexedDB.open(db);
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const d = open.result;
+        if (!d.objectStoreNames.contains('FILE_DATA')) { d.close(); resolve(null); return; }
+        const get = d.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(file);
+        get.onerror = () => { d.close(); reject(get.error); };
+        get.onsuccess = () => {
+          d.close();
+          const e = get.result;
+          resolve(e ? {timestamp: +e.timestamp, text: e.contents ? new TextDecoder().decode(e.contents) : ''} : null);
+        };
+      };
+    });
+  });
+  return page.evaluate((db, file) => window.gfIdbFile(db, file), db, file);
 }
 
 async function screenshot(page, name) {
@@ -151,6 +173,38 @@ try {
     assert.equal(JSON.parse(await readFile(again, '/tmp/prefs.json')).WebProbe, 7);
     await ctx.close();
   });
+  await check('the coin pusher\'s save reaches IndexedDB by itself and its coins are back after a reload', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setViewport({...phone, deviceScaleFactor: 1});
+    const lines = [];
+    const drop = ['set-pref Gems int 400', 'load-scene CoinPusher', 'wait-frames 3', 'press InsertCoinBut', 'wait-seconds 0.6',
+      'press InsertCoinBut', 'wait-seconds 0.6', 'press InsertCoinBut', 'wait-seconds 1', 'dump-state /tmp/dropped.json', 'wait-seconds 3600'];
+    await openGame(page, address(base, {script: drop.join('\n')}), lines);
+    const dropped = JSON.parse(await readFile(page, '/tmp/dropped.json'));
+    assert.equal(dropped.scene, 'CoinPusher', lines.join('\n'));
+    // Once the coins have settled the store has nothing new to write: the machine's own saves
+    // must still reach IndexedDB, again and again, as the plate moves the coins.
+    let stamp = (await idbFile(page, '/data-scripted', '/data-scripted/CoinsData.json'))?.timestamp ?? 0;
+    for (let i = 0; i < 2; i++) {
+      await page.waitForFunction(async (s) => ((await window.gfIdbFile('/data-scripted', '/data-scripted/CoinsData.json'))?.timestamp ?? 0) > s, WAIT, stamp);
+      stamp = (await idbFile(page, '/data-scripted', '/data-scripted/CoinsData.json')).timestamp;
+    }
+    // Held still, the last copy is what a reload finds.
+    await page.evaluate(() => Module.pauseMainLoop());
+    await page.waitForFunction(() => !Module.gfSyncBusy(), WAIT);
+    const stored = await idbFile(page, '/data-scripted', '/data-scripted/CoinsData.json');
+    const coins = JSON.parse(stored.text).Position.length;
+    assert.ok(coins >= dropped.coins - 1 && coins > 50, `IndexedDB holds ${coins} coins, the machine had ${dropped.coins}`);
+    await page.close();
+
+    const again = await ctx.newPage();
+    await openGame(again, address(base, {script: 'load-scene CoinPusher\nwait-frames 3\ndump-state /tmp/back.json\nwait-seconds 3600'}), lines);
+    const back = JSON.parse(await readFile(again, '/tmp/back.json'));
+    assert.equal(back.coins, coins, 'the reloaded machine is not the stored one:\n' + lines.join('\n'));
+    await ctx.close();
+  });
+
   await check('extra layouts from the address may not name paths outside their folder', async () => {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();

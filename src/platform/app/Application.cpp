@@ -200,12 +200,20 @@ void Application::RecordPointer(bool pressed, glm::vec2 pos) {
 
 #ifdef __EMSCRIPTEN__
 namespace {
-uint64_t g_syncedCommits = 0;
-// Copies the data folder to IndexedDB when the store has written since the last copy.
+uint64_t g_syncedCommits = 0, g_syncedFiles = 0;
+double g_lastFileSync = 0;
+// Copies the data folder to IndexedDB when the store has written since the last copy, or when
+// a file of the folder was replaced (the coin pusher's save, every 10th frame: such copies are
+// at most two a second).
 void SyncDataFolder() {
   uint64_t c = PrefsStore::Instance().Commits();
-  if (c == g_syncedCommits) return;
+  uint64_t files = FilesReplaced();
+  double now = emscripten_get_now();
+  bool fileDue = files != g_syncedFiles && now - g_lastFileSync >= 500.0;
+  if (c == g_syncedCommits && !fileDue) return;
   g_syncedCommits = c;
+  g_syncedFiles = files;
+  g_lastFileSync = now;
   EM_ASM(Module.gfSync && Module.gfSync(););
 }
 }  // namespace
@@ -214,6 +222,7 @@ void SyncDataFolder() {
 extern "C" EMSCRIPTEN_KEEPALIVE void gf_web_flush() {
   PrefsStore::Instance().Flush();
   g_syncedCommits = PrefsStore::Instance().Commits();
+  g_syncedFiles = FilesReplaced();
   EM_ASM(Module.gfSync && Module.gfSync(););
 }
 #endif

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -45,6 +46,12 @@ fs::path Paths::BuiltInAssets() {
   return fs::path(GF_SOURCE_ASSETS);
 }
 
+namespace {
+std::atomic<std::uint64_t> g_filesReplaced{0};
+}  // namespace
+
+std::uint64_t FilesReplaced() { return g_filesReplaced.load(std::memory_order_relaxed); }
+
 bool WriteFileAtomic(const fs::path& path, const std::string& content) {
   fs::path tmp = path;
   tmp += ".tmp";
@@ -69,6 +76,7 @@ bool WriteFileAtomic(const fs::path& path, const std::string& content) {
     log::Error("cannot replace ", path.string());
     return false;
   }
+  g_filesReplaced.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +19,9 @@ class Paths {
 // Writes a file through a temporary beside it, flushed and renamed over the target,
 // so a crash leaves either the old or the new content. Returns false and logs on failure.
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& content);
+// How many files WriteFileAtomic has replaced in this run (the browser build copies the data
+// folder to lasting storage when this moves).
+std::uint64_t FilesReplaced();
 // Reads a whole file; false when it is missing, unreadable or a directory.
 bool ReadFile(const std::filesystem::path& path, std::string& out);
 

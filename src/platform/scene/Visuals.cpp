@@ -19,6 +19,13 @@ std::optional<glm::vec2> Camera::WorldToView(glm::vec3 world, float aspect) cons
   return glm::vec2((local.x / w + 1.f) * 0.5f, (local.y / h + 1.f) * 0.5f);
 }
 
+glm::vec3 Camera::ViewToWorld(glm::vec2 view, float depth, float aspect) const {
+  const float h = depth * std::tan(glm::radians(fieldOfView) * 0.5f);
+  glm::vec3 local((view.x * 2.f - 1.f) * h * aspect, (view.y * 2.f - 1.f) * h, depth);
+  const Transform& tr = transform();
+  return tr.position() + tr.rotation() * local;
+}
+
 void Camera::Describe() {
   RegisterType<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)

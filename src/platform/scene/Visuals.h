@@ -19,6 +19,9 @@ class Camera : public Behaviour {
   // Where a world point shows, x from 0 (left) to 1 (right) and y from 0 (bottom) to 1 (top)
   // of a view of the given width / height; nothing for a point behind the camera.
   std::optional<glm::vec2> WorldToView(glm::vec3 world, float aspect) const;
+  // The world point that shows at `view` (as WorldToView gives it), `depth` along the camera's
+  // forward axis.
+  glm::vec3 ViewToWorld(glm::vec2 view, float depth, float aspect) const;
   static void Describe();
 };
 
