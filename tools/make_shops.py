@@ -117,7 +117,7 @@ def item_shop(kind, title, label, index, sky):
     target = "@/" + kind
     buttons = [grid_button(f"ItemBut{i}", i, (-170 + 170 * (i % 3), -200 + 180 * (i // 3)), ITEM_COLORS[i], f"{label} {i}", "SellectCannon", target,
                            "" if i == 0 else "lock") for i in range(9)]
-    frame = {"name": "CurPenFrame", "components": [rect((168, 168)), {"type": "Image", "color": ["#ffd60a", 0.25], "cornerRadius": 32, "outlineColor": "#ffd60a", "outlineWidth": 7, "raycastTarget": False}]}
+    frame = {"name": "CurPenFrame", "components": [rect((168, 168)), {"type": "Image", "color": ["#ffd60a", 0.1], "cornerRadius": 32, "outlineColor": "#ffd60a", "outlineWidth": 7, "raycastTarget": False}]}
     grid = {"name": "Grid", "components": [rect((540, 600), (0, 20))], "children": buttons + [frame]}
     unlock = {"name": "UnlockButtonGO", "components": [rect((300, 76), (0, -140), (0.5, 1)), {"type": "Image", "color": "#ffbe0b", "cornerRadius": 26, "shadow": 6},
                                                        {"type": "Button", "onClick": [bind("ChangeScene", 5, target)]}],
@@ -139,12 +139,15 @@ def block_shop():
     buttons = [{"name": f"BlockBut{c}", "components": [rect((88, 100), ((c % 3) * 95 - 95, (c // 3) * 110 + 291), (0.5, 0)),
                 {"type": "Image", "color": BLOCK_COLORS[c], "picture": "" if c == 0 else "lock", "cornerRadius": 18, "shadow": 5},
                 {"type": "Button", "onClick": [bind("SellectCannon", c, target)]}]} for c in range(9)]
-    frame = {"name": "CurPenFrame", "components": [rect((100, 112), (-95, 291), (0.5, 0)), {"type": "Image", "color": ["#ffd60a", 0.25], "cornerRadius": 22, "outlineColor": "#ffd60a", "outlineWidth": 6, "raycastTarget": False}]}
+    frame = {"name": "CurPenFrame", "components": [rect((100, 112), (-95, 291), (0.5, 0)), {"type": "Image", "color": ["#ffd60a", 0.1], "cornerRadius": 22, "outlineColor": "#ffd60a", "outlineWidth": 6, "raycastTarget": False}]}
     page = {"name": "Page0", "components": [rect((540, 800), (0, 0), (0.5, 0), pivot=(0.5, 0))], "children": buttons + [frame]}
-    buy = {"name": "UnlockButtonGO", "components": [rect((300, 84), (0, -150), (0.5, 1)), {"type": "Image", "color": "#ffbe0b", "cornerRadius": 28, "shadow": 6},
+    # The buy control: its own picture (a cart, or a lock while the gems fall short) at the left,
+    # the price in a pill beside it, so neither picture covers the price.
+    buy = {"name": "UnlockButtonGO", "components": [rect((84, 84), (-108, -150), (0.5, 1)), {"type": "Image", "color": "#ffbe0b", "picture": "cart"},
                                                     {"type": "Button", "onClick": [bind("UnlockButton", None, target)]}],
-           "children": [{"name": "UnlockGem", "components": [rect((40, 40), (-70, 0)), {"type": "Image", "color": "#4dd9ff", "picture": "gem", "raycastTarget": False}]},
-                        {"name": "UnlockPrice", "components": [rect((160, 56), (30, 0)), text("100", 36, bold=True, outlineColor=["#1d3557", 0.5], outlineWidth=2)]}]}
+           "children": [{"name": "UnlockPill", "components": [rect((200, 80), (150, 0)), {"type": "Image", "color": "#ffbe0b", "cornerRadius": 28, "shadow": 6}],
+                         "children": [{"name": "UnlockGem", "components": [rect((40, 40), (-62, 0)), {"type": "Image", "color": "#4dd9ff", "picture": "gem", "raycastTarget": False}]},
+                                      {"name": "UnlockPrice", "components": [rect((130, 56), (26, 0)), text("100", 36, bold=True, outlineColor=["#1d3557", 0.5], outlineWidth=2)]}]}]}
     win = {"name": "WinAnimRT", "components": [rect((400, 80), (0, -260)), text("NEW BLOCK!", 46, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=3),
             {"type": "Animator", "controller": {"name": "BlockWin", "parameters": [{"name": "PlayAnim", "type": "trigger"}], "defaultState": "Idle",
              "states": [{"name": "Idle", "clip": {"length": 0.1, "curves": {"scaleX": [[0, 0]], "scaleY": [[0, 0]]}}},
@@ -160,8 +163,8 @@ def block_shop():
     shop = {"name": "CubesShop", "components": [{"type": "CubesShop",
             "CannonButtons": [f"@Canvas/Page0/BlockBut{c}" for c in range(9)], "OpenedCannonButtons": [""] * 9,
             "LockedCannonsButton": "lock", "RandomUnlockImage": "star", "WinAnimRT": "@Canvas/WinAnimRT",
-            "GemsCount": "@Canvas/TopBar/GemsPanel/GemsCount", "UnlockPrice": "@Canvas/UnlockButtonGO/UnlockPrice",
-            "UnlockButtonGO": "@Canvas/UnlockButtonGO", "UnlockButtonGOActive": "", "UnlockButtonGOInactive": "lock",
+            "GemsCount": "@Canvas/TopBar/GemsPanel/GemsCount", "UnlockPrice": "@Canvas/UnlockButtonGO/UnlockPill/UnlockPrice",
+            "UnlockButtonGO": "@Canvas/UnlockButtonGO", "UnlockButtonGOActive": "cart", "UnlockButtonGOInactive": "lock",
             "CurPenFrame": "@Canvas/Page0/CurPenFrame", "Pages": ["@Canvas/Page0"]}]}
     cam = {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 50}, {"type": "GradientSky", "colors": ["#264653", "#2a9d8f", "#e9c46a"]}]}
     return {"comment": "The block shop (build index 4). Written by tools/make_shops.py.", "objects": [cam, canvas, shop]}
