@@ -229,9 +229,8 @@ std::vector<Picture> Build() {
   add("check", {L(kWhite, {Segment({-0.62f, 0.02f}, {-0.2f, -0.42f}, 0.16f), Segment({-0.2f, -0.42f}, {0.66f, 0.5f}, 0.16f)})},
       {"tick"});
   add("plus", {L(kWhite, {Box({0.f, 0.f}, {0.72f, 0.18f}, 0.08f), Box({0.f, 0.f}, {0.18f, 0.72f}, 0.08f)})});
-  // A tile that lets what lies behind it show: a faint fill inside a solid rim.
-  add("window", {L(vec4(1.f, 1.f, 1.f, 0.12f), {Box({0.f, 0.f}, {0.97f, 0.97f}, 0.3f)}),
-                 L(kWhite, {Box({0.f, 0.f}, {0.97f, 0.97f}, 0.3f)}, 0.07f)});
+  // A tile that lets what lies behind it show: a rim only.
+  add("window", {L(kWhite, {Box({0.f, 0.f}, {0.97f, 0.97f}, 0.3f)}, 0.07f)});
   {
     vec2 c2(0.32f, 0.3f);
     float r2 = 0.3f;
