@@ -55,7 +55,7 @@ def scene():
     ]}
     strip = {"name": "MainPages", "components": [rect((540, 720), (0, -12))],
              "children": [page(0, list(range(12))), page(1, list(range(12, 17)))]}
-    frame = {"name": "CurPenFrame", "components": [rect((162, 162)), {"type": "Image", "color": ["#ffd60a", 0.12], "cornerRadius": 30, "outlineColor": "#ffd60a", "outlineWidth": 7, "raycastTarget": False}]}
+    frame = {"name": "CurPenFrame", "components": [rect((162, 162)), {"type": "Image", "color": "#ffd60a", "picture": "window", "raycastTarget": False}]}
     arrows = [
         {"name": "LeftBut", "components": [rect((72, 72), (50, -128), (0, 1)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 36}, {"type": "Button", "onClick": [bind("MovePages", -1)]}],
          "children": [{"name": "LeftButLabel", "components": [rect((72, 72)), text("<", 44, bold=True)]}]},
@@ -109,7 +109,9 @@ def tabs(target):
 def grid_button(name, i, pos, color, label, op, target, picture):
     return {"name": name, "components": [rect((150, 150), pos), {"type": "Image", "color": color, "picture": picture, "cornerRadius": 26, "shadow": 6},
                                          {"type": "Button", "onClick": [bind(op, i, target)]}],
-            "children": [{"name": name + "Label", "components": [rect((140, 30), (0, -58)), text(label, 18, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]}]}
+            # The name on a dark pill, readable on the lightest tile.
+            "children": [{"name": name + "LabelPill", "components": [rect((104, 30), (0, -52)), {"type": "Image", "color": ["#1d3557", 0.55], "cornerRadius": 15, "raycastTarget": False}],
+                          "children": [{"name": name + "Label", "components": [rect((104, 30)), text(label, 18, bold=True)]}]}]}
 
 ITEM_COLORS = ["#ffffff", "#ff8800", "#00b4d8", "#ff4fa3", "#ffd60a", "#52b788", "#9d4edd", "#3a86ff", "#ff595e"]
 
@@ -117,7 +119,7 @@ def item_shop(kind, title, label, index, sky):
     target = "@/" + kind
     buttons = [grid_button(f"ItemBut{i}", i, (-170 + 170 * (i % 3), -200 + 180 * (i // 3)), ITEM_COLORS[i], f"{label} {i}", "SellectCannon", target,
                            "" if i == 0 else "lock") for i in range(9)]
-    frame = {"name": "CurPenFrame", "components": [rect((168, 168)), {"type": "Image", "color": ["#ffd60a", 0.1], "cornerRadius": 32, "outlineColor": "#ffd60a", "outlineWidth": 7, "raycastTarget": False}]}
+    frame = {"name": "CurPenFrame", "components": [rect((168, 168)), {"type": "Image", "color": "#ffd60a", "picture": "window", "raycastTarget": False}]}
     grid = {"name": "Grid", "components": [rect((540, 600), (0, 20))], "children": buttons + [frame]}
     unlock = {"name": "UnlockButtonGO", "components": [rect((300, 76), (0, -140), (0.5, 1)), {"type": "Image", "color": "#ffbe0b", "cornerRadius": 26, "shadow": 6},
                                                        {"type": "Button", "onClick": [bind("ChangeScene", 5, target)]}],
@@ -139,7 +141,7 @@ def block_shop():
     buttons = [{"name": f"BlockBut{c}", "components": [rect((88, 100), ((c % 3) * 95 - 95, (c // 3) * 110 + 291), (0.5, 0)),
                 {"type": "Image", "color": BLOCK_COLORS[c], "picture": "" if c == 0 else "lock", "cornerRadius": 18, "shadow": 5},
                 {"type": "Button", "onClick": [bind("SellectCannon", c, target)]}]} for c in range(9)]
-    frame = {"name": "CurPenFrame", "components": [rect((100, 112), (-95, 291), (0.5, 0)), {"type": "Image", "color": ["#ffd60a", 0.1], "cornerRadius": 22, "outlineColor": "#ffd60a", "outlineWidth": 6, "raycastTarget": False}]}
+    frame = {"name": "CurPenFrame", "components": [rect((112, 112), (-95, 291), (0.5, 0)), {"type": "Image", "color": "#ffd60a", "picture": "window", "raycastTarget": False}]}
     page = {"name": "Page0", "components": [rect((540, 800), (0, 0), (0.5, 0), pivot=(0.5, 0))], "children": buttons + [frame]}
     # The buy control: its own picture (a cart, or a lock while the gems fall short) at the left,
     # the price in a pill beside it, so neither picture covers the price.
