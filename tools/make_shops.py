@@ -115,10 +115,16 @@ def grid_button(name, i, pos, color, label, op, target, picture):
 
 ITEM_COLORS = ["#ffffff", "#ff8800", "#00b4d8", "#ff4fa3", "#ffd60a", "#52b788", "#9d4edd", "#3a86ff", "#ff595e"]
 
-def item_shop(kind, title, label, index, sky):
+def item_shop(kind, title, label, index, sky, effects=None):
+    """`effects`: the template of item i's effect, played again and again behind its open tile."""
     target = "@/" + kind
+    open_picture = "window" if effects else ""
     buttons = [grid_button(f"ItemBut{i}", i, (-170 + 170 * (i % 3), -200 + 180 * (i // 3)), ITEM_COLORS[i], f"{label} {i}", "SellectCannon", target,
-                           "" if i == 0 else "lock") for i in range(9)]
+                           open_picture if i == 0 else "lock") for i in range(9)]
+    if effects:
+        for i, b in enumerate(buttons):
+            b["children"].insert(0, {"name": "Model", "active": False, "components": [rect((130, 110), (0, 12)),
+                                     {"type": "UiModel", "Model": effects(i), "Size": 1, "Depth": 24, "Replay": 1.4}]})
     frame = {"name": "CurPenFrame", "components": [rect((168, 168)), {"type": "Image", "color": "#ffd60a", "picture": "window", "raycastTarget": False}]}
     grid = {"name": "Grid", "components": [rect((540, 600), (0, 20))], "children": buttons + [frame]}
     unlock = {"name": "UnlockButtonGO", "components": [rect((300, 76), (0, -140), (0.5, 1)), {"type": "Image", "color": "#ffbe0b", "cornerRadius": 26, "shadow": 6},
@@ -127,7 +133,8 @@ def item_shop(kind, title, label, index, sky):
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 0}, rect((0, 0), amin=(0, 0), amax=(1, 1))],
               "children": [nav_bar(title, target), grid, unlock, tabs(target)]}
     shop = {"name": kind, "components": [{"type": kind,
-            "CannonButtons": [f"@Canvas/Grid/ItemBut{i}" for i in range(9)], "OpenedCannonButtons": [""] * 9,
+            "CannonButtons": [f"@Canvas/Grid/ItemBut{i}" for i in range(9)], "OpenedCannonButtons": [open_picture] * 9,
+            **({"CannonModels": [f"@Canvas/Grid/ItemBut{i}/Model" for i in range(9)]} if effects else {}),
             "UnlockButtonGO": "@Canvas/UnlockButtonGO", "CurPenFrame": "@Canvas/Grid/CurPenFrame"}]}
     cam = {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 50}, {"type": "GradientSky", "colors": sky}]}
     return {"comment": f"The {title.lower()} shop (build index {index}). Written by tools/make_shops.py.", "objects": [cam, canvas, shop]}
@@ -175,6 +182,6 @@ def write(name, obj):
     (ROOT / "assets/Scenes" / (name + ".json")).write_text(json.dumps(obj, indent=1) + "\n")
 
 write("CannonShop", scene())
-write("HitShop", item_shop("ShopHits", "HIT EFFECTS", "HIT", 2, ["#3d0000", "#9d0208", "#ffba08"]))
+write("HitShop", item_shop("ShopHits", "HIT EFFECTS", "HIT", 2, ["#3d0000", "#9d0208", "#ffba08"], lambda i: f"Prefabs/Effects/Hit{i}"))
 write("TrailShop", item_shop("ShopTrails", "TRAILS", "TRAIL", 3, ["#03045e", "#0077b6", "#90e0ef"]))
 write("BlockShop", block_shop())

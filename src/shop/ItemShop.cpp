@@ -27,6 +27,7 @@ void ItemShop::UpdateButtons() {
     auto i = static_cast<size_t>(item);
     if (i < CannonButtons.size() && CannonButtons[i] && i < OpenedCannonButtons.size())
       CannonButtons[i]->picture = OpenedCannonButtons[i];
+    if (i < CannonModels.size()) SetActive(CannonModels[i], true);
   });
 }
 
@@ -57,6 +58,7 @@ void ItemShop::DescribeAs(const char* name) {
   RegisterType<T>(name)
       .Field("CannonButtons", &T::CannonButtons)
       .Field("OpenedCannonButtons", &T::OpenedCannonButtons)
+      .Field("CannonModels", &T::CannonModels)
       .Field("UnlockButtonGO", &T::UnlockButtonGO)
       .Field("CurPenFrame", &T::CurPenFrame)
       .Op("SellectCannon", static_cast<void (T::*)(int)>(&T::SellectCannon))

@@ -15,6 +15,7 @@ class ItemShop : public gf::Behaviour {
   std::vector<int> OpenOrder{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   std::vector<gf::Ref<gf::Image>> CannonButtons;
   std::vector<std::string> OpenedCannonButtons;
+  std::vector<gf::Ref<gf::GameObject>> CannonModels;  // each button's preview, shown once it is open
   gf::Ref<gf::GameObject> UnlockButtonGO, CurPenFrame;
 
   void Start() override;

@@ -3,12 +3,14 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/fx/ParticleSystem.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/Types.h"
 #include "platform/scene/Visuals.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Ui.h"
 
 using namespace gf;
@@ -23,6 +25,7 @@ void UiModel::Awake() {
 }
 
 void UiModel::OnEnable() {
+  sinceReplay_ = Replay;  // an effect plays as soon as it shows
   if (GameObject* m = model_.Get()) {
     m->SetActive(true);
     Follow();
@@ -37,7 +40,16 @@ void UiModel::OnDestroy() {
   if (GameObject* m = model_.Get()) Destroy(m);
 }
 
-void UiModel::LateUpdate() { Follow(); }
+void UiModel::LateUpdate() {
+  Follow();
+  if (Replay <= 0 || !model_) return;
+  sinceReplay_ += Time::unscaledDeltaTime;
+  if (sinceReplay_ < Replay) return;
+  sinceReplay_ = 0;
+  // An effect that hides itself when it ends is shown again for its next play.
+  model_->SetActive(isActiveAndEnabled());
+  if (auto* ps = model_->GetComponent<ParticleSystem>()) ps->Play(true);
+}
 
 void UiModel::Follow() {
   GameObject* m = model_.Get();
@@ -65,5 +77,6 @@ void UiModel::Describe() {
       .Field("Size", &UiModel::Size)
       .Field("Depth", &UiModel::Depth)
       .Field("Rotation", &UiModel::Rotation)
-      .Field("Offset", &UiModel::Offset);
+      .Field("Offset", &UiModel::Offset)
+      .Field("Replay", &UiModel::Replay);
 }

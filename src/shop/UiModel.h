@@ -15,6 +15,7 @@ class UiModel : public gf::Behaviour {
   float Depth = 20;              // distance in front of the camera
   glm::vec3 Rotation{0.f};       // Euler angles, as seen by a camera looking straight at it
   glm::vec2 Offset{0.f};         // from the element's centre, UI units
+  float Replay = 0;              // > 0: the model's particle effect plays again this often (s)
 
   void Awake() override;
   void OnEnable() override;
@@ -28,4 +29,5 @@ class UiModel : public gf::Behaviour {
 
  private:
   gf::Ref<gf::GameObject> model_;
+  float sinceReplay_ = 0;
 };

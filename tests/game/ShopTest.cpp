@@ -11,6 +11,7 @@
 #include "shop/Shop.h"
 #include "shop/UiModel.h"
 #include "platform/scene/Visuals.h"
+#include "platform/fx/ParticleSystem.h"
 #include "support/GameFixture.h"
 
 using namespace gf;
@@ -227,6 +228,37 @@ TEST_F(ItemShopsTest, NineHitEffectsHideTheUnlockControlAndAllCanBeChosen) {
   EXPECT_EQ(Prefs().GetInt("CurTrail", -1), 3);
   s->SellectCannon(4);
   EXPECT_EQ(Prefs().GetInt("CurTrail", -1), 3);
+}
+
+// A won hit effect plays behind its tile, again and again; a locked one does not.
+TEST_F(ItemShopsTest, WonHitEffectsPlayInTheirTilesAgainAndAgain) {
+  Prefs().SetInt("OpenedHits", 4);
+  SceneManager::LoadScene(kHitShop);
+  Frames(2);
+  ItemShop* s = app->scene().FindComponent<ItemShop>();
+  ASSERT_EQ(s->CannonModels.size(), 9u);
+  auto effect = [&](int i) {
+    UiModel* m = s->CannonModels[static_cast<size_t>(i)]->GetComponent<UiModel>();
+    return m ? m->Instance() : nullptr;
+  };
+  for (int i = 0; i < 9; ++i) {
+    GameObject* e = effect(i);
+    EXPECT_EQ(e && e->activeInHierarchy(), i < 4) << i;
+    if (i < 4 && e) {
+      EXPECT_EQ(e->name, "Hit" + std::to_string(i));
+    }
+  }
+  auto live = [&] {
+    size_t n = 0;
+    for (ParticleSystem* ps : effect(2)->GetComponentsInChildren<ParticleSystem>()) n += ps->particleCount();
+    return n;
+  };
+  Frames(2);
+  EXPECT_GT(live(), 0u);
+  RunUntil(Time::time + 1.2);
+  EXPECT_EQ(live(), 0u) << "one play is short";
+  RunUntil(Time::time + 0.5);
+  EXPECT_GT(live(), 0u) << "and it plays again";
 }
 
 class BlockShopTest : public ItemShopsTest {
