@@ -124,7 +124,7 @@ def item_shop(kind, title, label, index, sky, effects=None):
     if effects:
         for i, b in enumerate(buttons):
             b["children"].insert(0, {"name": "Model", "active": False, "components": [rect((130, 110), (0, 12)),
-                                     {"type": "UiModel", "Model": effects(i), "Size": 1, "Depth": 24, "Replay": 1.4}]})
+                                     {"type": "UiModel", "Model": effects(i), "Size": 0, "Depth": 24, "Replay": 1.4}]})
     frame = {"name": "CurPenFrame", "components": [rect((168, 168)), {"type": "Image", "color": "#ffd60a", "picture": "window", "raycastTarget": False}]}
     grid = {"name": "Grid", "components": [rect((540, 600), (0, 20))], "children": buttons + [frame]}
     unlock = {"name": "UnlockButtonGO", "components": [rect((300, 76), (0, -140), (0.5, 1)), {"type": "Image", "color": "#ffbe0b", "cornerRadius": 26, "shadow": 6},

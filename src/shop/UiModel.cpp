@@ -68,7 +68,7 @@ void UiModel::Follow() {
   // Turned to face the camera, so a model off the middle of the screen is seen as in the middle.
   glm::quat facing = LookRotation(at - cam->transform().position(), cam->transform().rotation() * glm::vec3(0, 1, 0));
   t.SetPositionAndRotation(at, facing * glm::quat(glm::radians(Rotation)));
-  t.SetLocalScale(glm::vec3(Size * grow * worldPerUi));
+  if (Size > 0) t.SetLocalScale(glm::vec3(Size * grow * worldPerUi));
 }
 
 void UiModel::Describe() {

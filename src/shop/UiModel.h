@@ -11,7 +11,8 @@
 class UiModel : public gf::Behaviour {
  public:
   std::string Model;             // template path
-  float Size = 60;               // UI units one model unit spans, at the element's own size
+  float Size = 60;               // UI units one model unit spans, at the element's own size;
+                                 // 0 keeps the model's own scale (particle effects)
   float Depth = 20;              // distance in front of the camera
   glm::vec3 Rotation{0.f};       // Euler angles, as seen by a camera looking straight at it
   glm::vec2 Offset{0.f};         // from the element's centre, UI units
