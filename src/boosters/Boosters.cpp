@@ -157,8 +157,10 @@ Routine Boosters::Coroutine_Logic() {
     }};
     BoosterPreset* b = CurrentBooster();
     if (b && b->Active) continue;
+    // Flying off: heading for the point beyond the edge, it must not pick a new target in the
+    // band on arrival, or a second fixed step in the frame would turn it back onto the screen.
     SetFlyPointOffScreen();
-    _needHide = true;
+    _needHide = false;
     co_await WaitWhile{[this] { return offerShown() && glm::distance(iconWorld_, _targetFlyPosition) > 0.01f; }};
     SetActive(_flyBoosterObject, false);
   }
@@ -301,8 +303,7 @@ void Boosters::DailyLivesBonus() {
     return;
   }
   current_ = 4;
-  if (GrantLives) GrantLives();
-  _boosters[4].Active = true;
+  // The activation routine marks it active and gives the three lives, once.
   StartRoutine(Coroutine_CallbackStartBooster());
 }
 

@@ -124,7 +124,7 @@ class Boosters : public gf::Behaviour {
   glm::vec3 iconWorld_{0.f};
   float _activeTimer = 0;
   float _flyTimer = 0;
-  bool _needHide = false;
+  bool _needHide = false;  // while the offer wanders: on reaching a target it picks the next in the band
   bool shown_ = true;
 };
 

@@ -14,6 +14,7 @@
 #include "base/Tags.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "level/ReviveWindow.h"
+#include "level/SpinWheel.h"
 #include "level/UiManager.h"
 #include "services/AdManager.h"
 #include "platform/core/Log.h"
@@ -359,7 +360,13 @@ nlohmann::json Bot::Report() const {
                  {"ads", a.ads},
                  {"boosters", a.boosters},
                  {"boosterShots", a.boosterShots}});
-  return nlohmann::json{{"attempts", j}, {"rateUsDeclined", rateUsDeclined_}};
+  nlohmann::json wheel = nlohmann::json::array(), upgrades = nlohmann::json::array();
+  for (const WheelSpin& w : wheelSpins_) wheel.push_back({{"level", w.level}, {"angle", w.angle}, {"prize", w.prize}});
+  for (const UpgradeTaken& u : upgradesTaken_) upgrades.push_back({{"level", u.level}, {"perk", u.perk}});
+  return nlohmann::json{{"attempts", j},
+                        {"wheelSpins", wheel},
+                        {"upgradeOffersTaken", upgrades},
+                        {"rateUsDeclined", rateUsDeclined_}};
 }
 
 void Bot::WriteReport() const {
@@ -406,6 +413,9 @@ bool Bot::HandleAds(Application& app) {
   if (!adWatching_.empty()) {
     bool paid = AdManager::RewardsReceived() > rewardsBefore_;
     if (paid && !attempts_.empty()) attempts_.back().ads.push_back(adWatching_);
+    if (paid && upgradeAsked_ >= 0 && adWatching_.rfind("CannonUpgrade-", 0) == 0)
+      upgradesTaken_.push_back({prefs::Get(keys::CurLevel), upgradeAsked_});
+    upgradeAsked_ = -1;
     if (verbose_) std::cout << (paid ? "watched a rewarded ad: " : "a rewarded ad did not pay: ") << adWatching_ << std::endl;
     adWatching_.clear();
   }
@@ -439,6 +449,51 @@ bool Bot::TakeOfferedBooster(Application& app) {
   Tap(app, at);
   if (!attempts_.empty() && b->CurrentBooster()) attempts_.back().boosters.push_back(b->CurrentBooster()->Title);
   waitUntil_ = Time::unscaledTime + 0.1;
+  return true;
+}
+
+bool Bot::HandleWheel(Application& app) {
+  SpinWheel* w = app.scene().FindComponent<SpinWheel>();
+  if (!w) return false;
+  if (w->Window && w->Window->activeSelf()) {
+    if (GameObject* b = ActiveButton(app, "GetBut")) {
+      const char* prize = SpinWheel::PrizeName(SpinWheel::PrizeOf(SpinWheel::SectorIndex(w->angle())));
+      wheelSpins_.push_back({prefs::Get(keys::CurLevel), w->angle(), prize});
+      if (verbose_) std::cout << "the wheel stopped at " << w->angle() << " degrees: " << prize << std::endl;
+      Tap(app, CentreOf(b));
+      waitUntil_ = Time::unscaledTime + 0.2;
+      return true;
+    }
+    if (watchAds_ && AskForAd(app, "SpinRVBut", "SpeenWheel")) return true;
+    // No ad wanted, or none ready by the time the decline control shows: closed unspun.
+    if (GameObject* b = ActiveButton(app, "NoThanksButGO")) {
+      Tap(app, CentreOf(b));
+      waitUntil_ = Time::unscaledTime + 0.3;
+    }
+    return true;  // opening, turning or paying out
+  }
+  AdManager* ad = AdManager::instance.Get();
+  if (!watchAds_ || !ad || !ad->RewardedVideoLoaded() || UiManager::gameCondition != GameCondition::Started)
+    return false;
+  GameObject* entry = ActiveButton(app, "ShowSpinWheelButGO");
+  if (!entry) return false;
+  Tap(app, CentreOf(entry));
+  waitUntil_ = Time::unscaledTime + 0.4;  // the window grows in
+  return true;
+}
+
+bool Bot::TakeUpgradeOffer(Application& app) {
+  UiManager* ui = UiManager::instance.Get();
+  if (!watchAds_ || !ui || !ui->CannonUpgRoot || !ui->CannonUpgRoot->gameObject()->activeInHierarchy()) return false;
+  if (UiManager::gameCondition != GameCondition::Started || ui->UpgPerkInd < 0 || ui->UpgPerkInd > 5) return false;
+  const std::string name = "CannonUpgBut" + std::to_string(ui->UpgPerkInd);
+  GameObject* b = ActiveButton(app, name.c_str());
+  if (!b) return false;
+  glm::vec2 at = CentreOf(b);
+  if (at.x < 60 || at.x > kRefWidth - 60) return false;  // drifting in from the edge
+  const int perk = ui->UpgPerkInd;
+  if (!AskForAd(app, name.c_str(), ("CannonUpgrade-" + std::to_string(perk)).c_str())) return false;
+  upgradeAsked_ = perk;
   return true;
 }
 
@@ -500,11 +555,13 @@ bool Bot::BeforeFrame(Application& app) {
     ++rateUsDeclined_;
     return true;
   }
+  if (HandleWheel(app)) return true;
   if (GameObject* t = ActiveButton(app, "TapToStart")) {
     Tap(app, CentreOf(t));
     return true;
   }
   if (TakeOfferedBooster(app)) return true;
+  if (TakeUpgradeOffer(app)) return true;
   // A level that will not end restarts.
   if (inAttempt_ && Time::time - attemptStartGame_ > 120.0) {
     EndAttempt("unfinished");

@@ -54,6 +54,11 @@ class Bot : public gf::FrameDriver {
   // The offers of rewarded ads; true when the frame is spent on them.
   bool HandleAds(gf::Application& app);
   bool TakeOfferedBooster(gf::Application& app);
+  // The daily wheel: opened and spun for an ad with watchAds, its prize collected; closed
+  // otherwise. True while it holds the frame (open, turning, paying).
+  bool HandleWheel(gf::Application& app);
+  // The drifting upgrade offer, taken for an ad with watchAds once it is well on screen.
+  bool TakeUpgradeOffer(gf::Application& app);
 
   int levels_;
   std::string report_;
@@ -70,6 +75,18 @@ class Bot : public gf::FrameDriver {
   double idleSince_ = 0;
   int failStreak_ = 0;      // attempts in a row that did not win
   int rateUsDeclined_ = 0;  // rate-us prompts answered "not now"
+  struct WheelSpin {
+    int level;
+    float angle;
+    std::string prize;
+  };
+  std::vector<WheelSpin> wheelSpins_;  // prizes collected
+  struct UpgradeTaken {
+    int level;
+    int perk;
+  };
+  std::vector<UpgradeTaken> upgradesTaken_;  // offers whose ad paid
+  int upgradeAsked_ = -1;                    // perk kind of the offer whose ad was asked for
   bool careful_ = false;    // the last attempt lost its last life
   double firstShotAt_ = 0;  // game time before which an attempt does not shoot
   bool watchAds_ = false;

@@ -53,6 +53,21 @@ SpinWheel::Prize SpinWheel::PrizeOf(int sector) {
   return kTable[sector];
 }
 
+const char* SpinWheel::PrizeName(Prize p) {
+  switch (p) {
+    case Prize::ExtraAmmo5: return "DailyExtraAmmo +0.05";
+    case Prize::Gems200: return "200 gems";
+    case Prize::ExtraGems5: return "DailyExtraGems +0.05";
+    case Prize::Lives: return "lives booster";
+    case Prize::Frequently5: return "DailyBonusFrequently -0.05";
+    case Prize::Gems400: return "400 gems";
+    case Prize::ExtraGems7: return "DailyExtraGems +0.07";
+    case Prize::Gems300: return "300 gems";
+    case Prize::Nothing: return "nothing";
+  }
+  return "?";
+}
+
 float SpinWheel::NormalizeAngle(float degrees) {
   if (!std::isfinite(degrees)) return 0.f;
   float a = std::fmod(degrees, 360.f);

@@ -33,6 +33,7 @@ class SpinWheel : public gf::Behaviour {
   // Sector index for a disk angle in [0, 360): the whole part of angle / divisor.
   static int SectorIndex(float angle, float divisor = kSectorDivisor);
   static Prize PrizeOf(int sector);
+  static const char* PrizeName(Prize p);  // "200 gems", "lives booster", ...
   // A rotation about the screen's normal read as an angle in [0, 360).
   static float NormalizeAngle(float degrees);
   // Today's day of the year, and whether a stored spin day is one (1-366, or -1 for never).

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "boosters/Boosters.h"
+#include "level/DebugWindow.h"
 #include "level/RemoteConfig.h"
 #include "level/RateUsWindow.h"
 #include "level/ReviveWindow.h"
@@ -57,8 +58,7 @@ void UiManager::Start() {
     // Level numbers only grow from 1, but a hand-edited store must not index below 0.
     layoutIndex_ = ((curLevel - 1) % LEVELS_COUNT + LEVELS_COUNT) % LEVELS_COUNT;
   }
-  std::string path = "Levels/Level_" + std::to_string(layoutIndex_);
-  GameObject* level = Resources::Instantiate(path);
+  GameObject* level = Resources::Instantiate(LevelPath(layoutIndex_, DebugWindow::LevelsType()));
   level->transform().SetLocalPosition(glm::vec3(0.f));
   if (Hud) Hud->SetLevel(curLevel);
   Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Start, "Level_" + std::to_string(curLevel));
@@ -67,6 +67,16 @@ void UiManager::Start() {
   UpdatePerksBadges();
   if (camera) BoosterHelper::BoostersObject()->SetWorldCamera(camera.Get());
   if (RateUsWindow* r = RateUsWindow::Instance.Get()) r->Show();
+}
+
+std::string UiManager::LevelPath(int layout, int levelSet) {
+  const std::string file = "/Level_" + std::to_string(layout);
+  if (levelSet >= 1) {
+    std::string chosen = "Levels" + std::to_string(levelSet) + file;
+    if (Resources::Exists(chosen)) return chosen;
+    log::Info("level set ", levelSet, " has no ", chosen, "; the built-in layout plays");
+  }
+  return "Levels" + file;
 }
 
 Routine UiManager::ShowEndGame() {
@@ -128,6 +138,8 @@ Routine UiManager::WinSequence() {
   Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Complete, "Level_" + std::to_string(n));
   gameCondition = GameCondition::Finished;
   if (Hud) Hud->HideControls();
+  // The wheel's entry sits where the praise banner scales in; the next level start offers it again.
+  SetActive(SpinWheelGO, false);
   WinScreen* win = Win.Get();
   if (!win) {
     // A scene without a win screen still pays the level.

@@ -66,6 +66,10 @@ class UiManager : public gf::Behaviour {
 
   // The layout index this attempt plays (after Start).
   int layoutIndex() const { return layoutIndex_; }
+  // The template of a layout in a level set (the debug window's choice): the built-in folder
+  // "Levels" for set 0 or none, "Levels<n>" for set n, whose layouts replace the built-in ones
+  // it holds; a layout the set lacks is the built-in one.
+  static std::string LevelPath(int layout, int levelSet);
 
   void Awake() override;
   void Start() override;

@@ -37,7 +37,7 @@ const ServiceSettings& Services::settings() { return Current(); }
 Services::Services() {
   const ServiceSettings& s = Current();
   ads_ = std::make_unique<LocalAdsNetwork>(s.ads);
-  analytics_ = std::make_unique<LocalAnalytics>(s.remoteConfig);
+  analytics_ = std::make_unique<LocalAnalytics>(s.remoteConfig, s.remoteDelaySeconds);
   appEvents_ = std::make_unique<LocalAppEvents>();
   haptics_ = std::make_unique<LocalHaptics>();
   switch (s.opener) {

@@ -295,20 +295,47 @@ TEST_F(CliTest, ThePusherBotDropsThirtyCoinsAndSeesAGiftBall) {
   EXPECT_EQ(Run({"--autoplay", "--coins", "3"}).code, 2);
 }
 
-// With --bot-ads the bot watches the ads it is offered to the end and says which; without, none.
+// With --bot-ads the bot watches the ads it is offered to the end and says which (the wheel spun
+// and its prize collected, the upgrade offer taken); without, none. Either way it dismisses the
+// rate-us prompt. A fresh data folder is a new day: the wheel is offered.
 TEST_F(CliTest, TheBotWatchesRewardedAdsOnlyWhenAsked) {
   std::string report = (dir / "ads.json").string();
+  // The prompt opens at the first level start and the upgrade offer comes two seconds in.
+  const std::string prepare = Write("prepare.txt", "set-pref RateUsLastShowTime int 9\nset-pref CannonUpgDla int 2\nquit\n");
+  ASSERT_EQ(Run({"--script", prepare}).code, 0);
   Result r = Run({"--autoplay", "--bot-ads", "--ad-seconds", "1", "--levels", "1", "--report", report});
   ASSERT_EQ(r.code, 0) << r.output;
-  auto a = Json("ads.json")["attempts"][0];
+  nlohmann::json j = Json("ads.json");
+  auto a = j["attempts"][0];
   ASSERT_EQ(a["result"], "won") << a.dump();
-  EXPECT_EQ(a["ads"], (nlohmann::json{"GemsMultiplier-5 mins", "3xReward"})) << a.dump();
+  std::vector<std::string> ads = a["ads"];
+  ASSERT_GE(ads.size(), 4u) << a.dump();
+  EXPECT_EQ(ads[0], "GemsMultiplier-5 mins");
+  EXPECT_EQ(ads[1], "SpeenWheel") << "the wheel before the level starts";
+  EXPECT_EQ(ads.back(), "3xReward");
+  EXPECT_NE(std::find_if(ads.begin(), ads.end(), [](const std::string& p) { return p.rfind("CannonUpgrade-", 0) == 0; }),
+            ads.end())
+      << a.dump();
   EXPECT_NE(r.output.find("watched a rewarded ad: 3xReward"), std::string::npos) << r.output;
+  ASSERT_EQ(j["wheelSpins"].size(), 1u) << j.dump();
+  EXPECT_EQ(j["wheelSpins"][0]["level"], 1);
+  EXPECT_NE(r.output.find("the wheel stopped at "), std::string::npos) << r.output;
+  ASSERT_GE(j["upgradeOffersTaken"].size(), 1u) << j.dump();
+  EXPECT_EQ("CannonUpgrade-" + std::to_string(j["upgradeOffersTaken"][0]["perk"].get<int>()),
+            *std::find_if(ads.begin(), ads.end(), [](const std::string& p) { return p.rfind("CannonUpgrade-", 0) == 0; }));
+  EXPECT_EQ(j["rateUsDeclined"], 1);
+  ASSERT_EQ(Run({"--script", Write("dump.txt", "dump-prefs " + (dir / "p.json").string() + "\nquit\n")}).code, 0);
+  EXPECT_TRUE(Json("p.json").contains("DateOfPrevSpin")) << "the prize was collected: today is spun";
 
   fs::remove_all(dir / "data");
+  ASSERT_EQ(Run({"--script", prepare}).code, 0);
   r = Run({"--autoplay", "--ad-seconds", "1", "--levels", "1", "--report", report});
   ASSERT_EQ(r.code, 0) << r.output;
-  EXPECT_EQ(Json("ads.json")["attempts"][0]["ads"], nlohmann::json::array());
+  j = Json("ads.json");
+  EXPECT_EQ(j["attempts"][0]["ads"], nlohmann::json::array());
+  EXPECT_EQ(j["wheelSpins"], nlohmann::json::array());
+  EXPECT_EQ(j["upgradeOffersTaken"], nlohmann::json::array());
+  EXPECT_EQ(j["rateUsDeclined"], 1);
   EXPECT_EQ(Run({"--bot-ads"}).code, 2);
 }
 

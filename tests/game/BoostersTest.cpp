@@ -100,7 +100,13 @@ TEST_F(BoostersTest, TheIconStartsOffScreenDriftsInTheTopBandAndFliesOffAfterFif
   glm::vec2 s;
   ASSERT_TRUE(b->WorldToScreen(t, s));
   EXPECT_TRUE(s.y > kRefHeight || s.x < 0 || s.x > kRefWidth) << "beyond the screen's edge";
-  while (b->offerShown() && Time::time < withdrawnAt + 10) Step();
+  // A slow frame holds several fixed steps: arriving in one of them must not send the icon back
+  // into the band before the frame sees it there.
+  Time::timeScale = 4.f;  // three or four fixed steps a frame
+  while (b->offerShown() && Time::time < withdrawnAt + 10) {
+    Step();
+    ASSERT_EQ(b->targetFlyPosition(), t) << "it keeps heading off the screen";
+  }
   EXPECT_FALSE(b->offerShown());
   EXPECT_LT(glm::distance(b->flyPosition(), t), 0.011f);
 }

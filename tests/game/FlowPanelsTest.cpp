@@ -136,11 +136,25 @@ TEST_F(FlowPanelsTest, SetLevelsKeepsGemsAndUnlocksAndClearDataStartsOver) {
   Frames(2);
   EXPECT_EQ(Prefs().GetInt("CurLevel", 0), 1);
   EXPECT_EQ(DebugWindow::LevelsType(), 1);
+  EXPECT_NE(Object("Level_0_set1"), nullptr) << "level 1 plays layout 0 of the chosen set";
+  EXPECT_EQ(Object("CurLevelText")->GetComponent<Text>()->text, "Level 1");
   EXPECT_EQ(Prefs().GetInt("Gems", 0), 777);
   EXPECT_EQ(Prefs().GetInt("OpenedBonuses", 0), 5);
   EXPECT_EQ(Prefs().GetInt("OpenedCannons", 0), 12);
   EXPECT_EQ(Prefs().GetInt("OpenedHits", 0), 9);
   EXPECT_EQ(Prefs().GetInt("OpenedTrails", 0), 9);
+
+  {
+    log::Capture cap;
+    Prefs().SetInt("CurLevel", 2);
+    Restart();
+    EXPECT_NE(Object("Level_1"), nullptr) << "a layout the set lacks is the built-in one";
+    EXPECT_EQ(cap.Count("level set 1 has no Levels1/Level_1; the built-in layout plays"), 1);
+  }
+  app->scene().FindComponent<DebugWindow>(true)->SetLevels(0);
+  Frames(2);
+  EXPECT_NE(Object("Level_0"), nullptr) << "set 0 is the built-in one";
+  EXPECT_EQ(Object("Level_0_set1"), nullptr);
 
   Ui()->SoundsBut();
   app->scene().FindComponent<ForTest>(true)->ClearData();

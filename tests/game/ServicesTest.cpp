@@ -118,6 +118,10 @@ class RemoteConfigCopyTest : public GameFixture {
     Prefs().SetInt("LvlIncome", 123);
     if (remote) std::ofstream(dataDir / "remote-config.json") << remote;
   }
+  // Runs frames until the remote configuration has arrived, at most 5 s.
+  void UntilRemoteArrives() {
+    for (int i = 0; i < 300 && !Services::Analytics().IsRemoteConfigsReady(); ++i) Frames(1);
+  }
   const char* remote = nullptr;
 };
 
@@ -136,8 +140,15 @@ class RemoteConfigFileTest : public RemoteConfigCopyTest {
 };
 
 TEST_F(RemoteConfigFileTest, EachKeyIsReadAsItsNumberAndABadOneStoresItsDefault) {
-  Frames(2);
-  ASSERT_TRUE(UiManager::GaDataFtched);
+  // Until it arrives the game reads what the store holds, and asks again every frame.
+  while (Time::unscaledTime < 1.9) Frames(1);
+  EXPECT_FALSE(Services::Analytics().IsRemoteConfigsReady()) << "it takes its delay to arrive";
+  EXPECT_FALSE(UiManager::GaDataFtched);
+  EXPECT_EQ(UiManager::LevelReward(), 369);
+  UntilRemoteArrives();
+  ASSERT_TRUE(Services::Analytics().IsRemoteConfigsReady());
+  EXPECT_LT(Time::unscaledTime, 2.1);
+  ASSERT_TRUE(UiManager::GaDataFtched) << "copied in the frame it arrives";
   EXPECT_EQ(Prefs().GetInt("LvlIncome", 0), 250);
   EXPECT_EQ(UiManager::LevelReward(), 750);
   EXPECT_EQ(Prefs().GetInt("CoinPusherPrice", 0), 55);
@@ -166,7 +177,7 @@ class RemoteConfigBreakingValues : public RemoteConfigCopyTest {
 };
 
 TEST_F(RemoteConfigBreakingValues, AreClampedToASoundRangeOrReplacedByTheDefaultWithOneLogLineEach) {
-  Frames(2);
+  UntilRemoteArrives();
   ASSERT_TRUE(UiManager::GaDataFtched);
   EXPECT_FLOAT_EQ(Prefs().GetFloat("BoosterDelay", 0), 1.f);
   EXPECT_FLOAT_EQ(Prefs().GetFloat("ShootDelay", 0), 0.02f);

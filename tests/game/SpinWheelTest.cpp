@@ -1,6 +1,8 @@
 #include <optional>
 
 #include "base/PrefsKeys.h"
+#include "boosters/Boosters.h"
+#include "level/Health.h"
 #include "support/GameFixture.h"
 #include "level/SpinWheel.h"
 #include "platform/core/DeviceClock.h"
@@ -27,6 +29,11 @@ class SpinWheelTest : public GameFixture {
     return app->scene().FindComponent<SpinWheel>();
   }
   GameObject* Object(const std::string& name) { return app->scene().FindIncludingInactive(name); }
+  std::string TextOf(const std::string& name) {
+    GameObject* g = Object(name);
+    Text* t = g ? g->GetComponent<Text>() : nullptr;
+    return t ? t->text : "";
+  }
   std::string BadgeText(int slot) {
     return Object("DailyPerk" + std::to_string(slot))->transform().GetChild(0)->gameObject()->GetComponent<Text>()->text;
   }
@@ -184,4 +191,62 @@ TEST_F(SpinWheelBadDay, AStoredDayThatIsNoDateOffersTheWheelWithOneLogLine) {
   EXPECT_TRUE(Shown("ShowSpinWheelButGO"));
   EXPECT_FLOAT_EQ(Prefs().GetFloat("DailyExtraAmmo", 0), 1.f);
   EXPECT_EQ(capture.Count("SpinWheel: stored DateOfPrevSpin 999 is not a day of the year; the wheel is offered"), 1);
+}
+
+// Level 121 plays the test layout 120: a wall across the line of fire.
+class SpinWheelLivesTest : public SpinWheelTest {
+ protected:
+  void Prepare() override {
+    Prefs().SetInt("CurLevel", 121);
+    SpinWheelTest::Prepare();
+  }
+  void TearDown() override {
+    Boosters::GrantLives = grant;
+    SpinWheelTest::TearDown();
+  }
+  std::string Hearts() {
+    std::string s;
+    for (int i = 0; i < 3; ++i) s += Shown("Heart" + std::to_string(i)) ? '1' : '0';
+    return s;
+  }
+  std::function<void()> grant = Boosters::GrantLives;
+};
+
+TEST_F(SpinWheelLivesTest, TheLivesPrizeRunsTheLivesBoosterInTheLevel) {
+  Frames(2);
+  int grants = 0;
+  Boosters::GrantLives = [&] {
+    ++grants;
+    grant();
+  };
+  Press("TapToStart");
+  Press("ShowSpinWheelButGO");
+  Wheel()->SetAngle(130);
+  Wheel()->StartRoutine(Wheel()->SpinCoroutine(720));  // a whole number of turns: it stops at 130
+  RunUntil(Time::time + 5.5);
+  ASSERT_TRUE(Shown("GetBut"));
+  ASSERT_EQ(SpinWheel::PrizeOf(SpinWheel::SectorIndex(Wheel()->angle())), SpinWheel::Prize::Lives);
+  Press("GetBut");
+  Boosters* b = Boosters::Instance.Get();
+  ASSERT_NE(b->CurrentBooster(), nullptr);
+  EXPECT_EQ(b->CurrentBooster()->Type, Boosters::BoosterType::Lives);
+  EXPECT_TRUE(b->CurrentBooster()->Active);
+  EXPECT_EQ(Boosters::AmmoCount, 3);
+  EXPECT_EQ(Health::Value, 3);
+  EXPECT_EQ(grants, 1) << "the lives are given once";
+  RunUntil(Time::time + 0.5);  // the reward pulse ends and the wheel closes
+  EXPECT_FALSE(Shown("Window"));
+  EXPECT_TRUE(Shown("HeartsPanel"));
+  EXPECT_EQ(Hearts(), "111");
+
+  // In play: a ball into the wall costs a heart, not the level.
+  app->SetScriptedPointer(true, {270, 600});
+  app->Frame();
+  app->SetScriptedPointer(false, {270, 600});
+  RunUntil(Time::time + 0.6);
+  EXPECT_EQ(Health::Value, 2);
+  EXPECT_EQ(Boosters::AmmoCount, 2);
+  EXPECT_EQ(Hearts(), "110");
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
+  EXPECT_EQ(TextOf("BoosterTimerLabel"), "2");
 }

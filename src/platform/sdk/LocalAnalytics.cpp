@@ -29,15 +29,18 @@ const char* ToString(AnalyticsClient::AdAction a) {
 
 const char* ToString(AnalyticsClient::AdType) { return "RewardedVideo"; }
 
-LocalAnalytics::LocalAnalytics(std::filesystem::path remoteConfig) : remoteConfig_(std::move(remoteConfig)) {}
+LocalAnalytics::LocalAnalytics(std::filesystem::path remoteConfig, double delaySeconds)
+    : remoteConfig_(std::move(remoteConfig)), delaySeconds_(delaySeconds) {}
 
 void LocalAnalytics::Initialize() {
   if (initialized_) return;
   initialized_ = true;
   if (remoteConfig_.empty()) return;  // a remote configuration that never arrives
-  MainThread::Post([alive = std::weak_ptr<char>(alive_), this] {
-    if (alive.lock()) ReadRemoteConfig();
-  });
+  MainThread::Post(
+      [alive = std::weak_ptr<char>(alive_), this] {
+        if (alive.lock()) ReadRemoteConfig();
+      },
+      delaySeconds_);
 }
 
 void LocalAnalytics::ReadRemoteConfig() {

@@ -9,14 +9,14 @@
 namespace gf {
 
 // Events as JSON lines in "analytics.jsonl" of the data folder. The remote configuration is a
-// JSON object of keys to texts (or numbers) in a file, read in the frame after Initialize and
-// ready from then on. A missing file never becomes ready (no remote configuration arrives),
+// JSON object of keys to texts (or numbers) in a file, read `delaySeconds` (unscaled) after
+// Initialize, as a remote fetch would arrive, and ready from then on. A missing file never becomes ready (no remote configuration arrives),
 // nor does a broken one (not JSON, not an object), which also gives a log line naming the file
 // and the fault; a key whose value is neither text nor a number is left out with a log line.
 class LocalAnalytics : public AnalyticsClient {
  public:
   // `remoteConfig` relative to the data folder unless absolute; empty: never ready.
-  explicit LocalAnalytics(std::filesystem::path remoteConfig);
+  explicit LocalAnalytics(std::filesystem::path remoteConfig, double delaySeconds = 0);
   void Initialize() override;
   void ProgressionEvent(Progression status, const std::string& name) override;
   void AdEvent(AdAction action, AdType type, const std::string& sdkName, const std::string& placement) override;
@@ -32,6 +32,7 @@ class LocalAnalytics : public AnalyticsClient {
  private:
   EventLog log_{"analytics.jsonl"};
   std::filesystem::path remoteConfig_;
+  double delaySeconds_ = 0;
   std::map<std::string, std::string> remote_;
   bool ready_ = false;
   bool initialized_ = false;

@@ -61,6 +61,7 @@ ServiceSettings ServiceSettings::From(const SettingsFile& file) {
        }},
       {"analytics.remote_config",
        [&](const auto& v, const auto&) { s.remoteConfig = v.text == "none" ? "" : v.text; }},
+      {"analytics.remote_seconds", [&](const auto& v, const auto& k) { s.remoteDelaySeconds = Seconds(v, k); }},
       {"url_opener",
        [&](const auto& v, const auto& k) {
          if (v.text == "desktop") s.opener = Opener::Desktop;

@@ -16,6 +16,7 @@ struct ServiceSettings {
   std::string sdkKey;          // 86 letters, digits or underscores
   std::string rewardedAdUnit;  // 16 lowercase hexadecimal digits
   std::string remoteConfig = "remote-config.json";  // in the data folder; empty: never ready
+  double remoteDelaySeconds = 2.0;  // how long the remote configuration takes to arrive
   Opener opener = Opener::Desktop;
   std::string openerProgram = "xdg-open";
   std::string storeUrl;

@@ -97,6 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  "key \"Magnets\" must be text or a number, got object"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StandInTest, RemoteConfigArrivesAfterItsDelay) {
+  Write("remote.json", R"({"LvlIncome": "250"})");
+  LocalAnalytics a("remote.json", 0.5);
+  a.Initialize();
+  for (int i = 0; i < 29; ++i) Frame();
+  EXPECT_FALSE(a.IsRemoteConfigsReady()) << "29 frames are less than half a second";
+  EXPECT_EQ(a.GetRemoteConfigsValueAsString("LvlIncome", "100"), "100");
+  Frame();
+  EXPECT_TRUE(a.IsRemoteConfigsReady());
+  EXPECT_EQ(a.GetRemoteConfigsValueAsString("LvlIncome", "100"), "250");
+}
+
 TEST_F(StandInTest, RemoteConfigSetToNoneNeverBecomesReady) {
   LocalAnalytics a("");
   a.Initialize();
@@ -227,7 +239,7 @@ SettingsFile Base() {
 TEST(Settings, FileThenCommandLineKeyByKey) {
   SettingsFile f = Base();
   f.ReadText("# a comment\n\nads.fill = none\nads.ad_seconds = 2\nurl_opener = record\n"
-             "store_url = https://example.com/store#top\n",
+             "store_url = https://example.com/store#top\nanalytics.remote_seconds = 0.5\n",
              "mine.ini");
   f.Set("ads.fill", "fail-show", "--ads");
   ServiceSettings s = ServiceSettings::From(f);
@@ -239,6 +251,7 @@ TEST(Settings, FileThenCommandLineKeyByKey) {
   EXPECT_EQ(s.sdkKey, kKey);
   EXPECT_EQ(s.rewardedAdUnit, kUnit);
   EXPECT_EQ(s.remoteConfig, "remote-config.json");
+  EXPECT_EQ(s.remoteDelaySeconds, 0.5);
 }
 
 TEST(Settings, TheKeyFromTheEnvironmentWinsOverTheFile) {
