@@ -283,6 +283,11 @@ void SpinWheel::UpdatePerksBadges() {
     }
 }
 
+void SpinWheel::HideForWin() {
+  SetActive(ShowSpinWheelButGO, false);
+  SetActive(DailyPerksParent, false);
+}
+
 void SpinWheel::Describe() {
   RegisterType<SpinWheel>("SpinWheel")
       .Field("Sectors", &SpinWheel::Sectors)

@@ -53,6 +53,8 @@ class SpinWheel : public gf::Behaviour {
   void GetBonus();
   void NoThanksBut();
   void UpdatePerksBadges();
+  // A won level hides the entry control and the badges; the next level start shows them again.
+  void HideForWin();
   gf::Routine SpinCoroutine(int finalAngle);
   gf::Routine ShowReward();
   static void Describe();

@@ -7,6 +7,7 @@
 #include "boosters/Boosters.h"
 #include "level/DebugWindow.h"
 #include "level/RemoteConfig.h"
+#include "level/SpinWheel.h"
 #include "level/RateUsWindow.h"
 #include "level/ReviveWindow.h"
 #include "platform/fx/ParticleSystem.h"
@@ -138,8 +139,8 @@ Routine UiManager::WinSequence() {
   Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Complete, "Level_" + std::to_string(n));
   gameCondition = GameCondition::Finished;
   if (Hud) Hud->HideControls();
-  // The wheel's entry sits where the praise banner scales in; the next level start offers it again.
-  SetActive(SpinWheelGO, false);
+  // The wheel's entry and badges sit where the praise banner and the card come in.
+  if (SpinWheel* wheel = scene().FindComponent<SpinWheel>()) wheel->HideForWin();
   WinScreen* win = Win.Get();
   if (!win) {
     // A scene without a win screen still pays the level.

@@ -65,12 +65,13 @@ class LevelEndTest : public GameFixture {
 TEST_F(LevelEndTest, TheWinSequenceRunsItsStepsInOrder) {
   StartEmptied();
   EXPECT_FALSE(Comp<ParticleSystem>("FinishPS")->isPlaying());
+  EXPECT_TRUE(Shown("ShowSpinWheelButGO")) << "a new day: the wheel is offered";
   ASSERT_TRUE(RunUntilTrue([&] { return Won(); }));
   // Everything of the first steps happens in the frame of the win.
   EXPECT_FLOAT_EQ(Time::timeScale, 0.5f);
   EXPECT_TRUE(Ui()->GameFinished);
-  for (const char* hidden : {"RestartBut", "ShopButGO", "InGameRestartButGO", "SettingsButGO", "GemsForTheLevel",
-                             "BonusGO", "NoThanks", "NextBut"})
+  for (const char* hidden : {"RestartBut", "ShopButGO", "InGameRestartButGO", "SettingsButGO", "ShowSpinWheelButGO",
+                             "GemsForTheLevel", "BonusGO", "NoThanks", "NextBut"})
     EXPECT_FALSE(Shown(hidden)) << hidden;
   EXPECT_TRUE(Comp<ParticleSystem>("FinishPS")->isPlaying());
   EXPECT_EQ(Pulses().Count(ImpactStrength::Light), 1);
