@@ -201,7 +201,7 @@ class SpinWheelLivesTest : public SpinWheelTest {
     SpinWheelTest::Prepare();
   }
   void TearDown() override {
-    Boosters::GrantLives = grant;
+    if (grant) Boosters::GrantLives = grant;
     SpinWheelTest::TearDown();
   }
   std::string Hearts() {
@@ -209,11 +209,13 @@ class SpinWheelLivesTest : public SpinWheelTest {
     for (int i = 0; i < 3; ++i) s += Shown("Heart" + std::to_string(i)) ? '1' : '0';
     return s;
   }
-  std::function<void()> grant = Boosters::GrantLives;
+  std::function<void()> grant;  // the game's own, wired at start-up
 };
 
 TEST_F(SpinWheelLivesTest, TheLivesPrizeRunsTheLivesBoosterInTheLevel) {
   Frames(2);
+  grant = Boosters::GrantLives;
+  ASSERT_TRUE(grant);
   int grants = 0;
   Boosters::GrantLives = [&] {
     ++grants;
