@@ -464,7 +464,10 @@ bool Bot::HandleWheel(Application& app) {
       waitUntil_ = Time::unscaledTime + 0.2;
       return true;
     }
-    if (watchAds_ && AskForAd(app, "SpinRVBut", "SpeenWheel")) return true;
+    if (watchAds_ && !wheelAsked_ && AskForAd(app, "SpinRVBut", "SpeenWheel")) {
+      wheelAsked_ = true;
+      return true;
+    }
     // No ad wanted, or none ready by the time the decline control shows: closed unspun.
     if (GameObject* b = ActiveButton(app, "NoThanksButGO")) {
       Tap(app, CentreOf(b));
@@ -504,6 +507,7 @@ bool Bot::BeforeFrame(Application& app) {
   }
   if (SceneManager::LoadCount() != sceneLoads_) {
     sceneLoads_ = SceneManager::LoadCount();
+    wheelAsked_ = false;
     if (inAttempt_) EndAttempt("unfinished");
     if (levels_ > 0 && won_ >= levels_) {
       WriteReport();

@@ -87,6 +87,7 @@ class Bot : public gf::FrameDriver {
   };
   std::vector<UpgradeTaken> upgradesTaken_;  // offers whose ad paid
   int upgradeAsked_ = -1;                    // perk kind of the offer whose ad was asked for
+  bool wheelAsked_ = false;  // the wheel's ad was asked for in this scene: once, even if it failed
   bool careful_ = false;    // the last attempt lost its last life
   double firstShotAt_ = 0;  // game time before which an attempt does not shoot
   bool watchAds_ = false;
