@@ -10,9 +10,10 @@ namespace gf {
 
 // Events as JSON lines in "analytics.jsonl" of the data folder. The remote configuration is a
 // JSON object of keys to texts (or numbers) in a file, read `delaySeconds` (unscaled) after
-// Initialize, as a remote fetch would arrive, and ready from then on. A missing file never becomes ready (no remote configuration arrives),
-// nor does a broken one (not JSON, not an object), which also gives a log line naming the file
-// and the fault; a key whose value is neither text nor a number is left out with a log line.
+// Initialize, as a remote fetch would arrive, and ready from then on. A missing file never
+// becomes ready (no remote configuration arrives), nor does a broken one (not JSON, not an
+// object), which also gives a log line naming the file and the fault; a key whose value is
+// neither text nor a number is left out with a log line.
 class LocalAnalytics : public AnalyticsClient {
  public:
   // `remoteConfig` relative to the data folder unless absolute; empty: never ready.
