@@ -822,11 +822,17 @@ def candidate(i, rng, goal):
     return L
 
 
+# Layouts whose first draw the checker measured far from their aim (a lost attempt or a long
+# wait costs more than the model knows): drawn again from the seeds of another round, so that
+# the curve keeps its steps and the finale stays the hardest.
+REDRAWN = {187: 1, 192: 1, 226: 1, 228: 1, 242: 1, 248: 1, 252: 1, 254: 1, 257: 2, 258: 1, 269: 1, 287: 2, 289: 2}
+
+
 def generated(i, seen):
     goal = target(i)
     best = None
     for attempt in range(400):
-        rng = random.Random(1000 * i + attempt)
+        rng = random.Random(1000 * i + attempt + 1000000 * REDRAWN.get(i, 0))
         try:
             L = candidate(i, rng, goal)
             L.check()
