@@ -9,10 +9,10 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # Level numbers (layout + 1): TNT, gate, shard, mover, cubes, then two later layouts.
-levels=(18 20 23 25 28 ${BLOCK_SHEET_MORE:-})
+levels=(18 20 23 25 28 ${BLOCK_SHEET_MORE:-55 105 82})
 shots=()
 for l in "${levels[@]}"; do
-  printf 'set-pref CurLevel int %d\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 1.0\nscreenshot %s/l%03d_a.png\ntap 270 600\nwait-seconds 0.45\nscreenshot %s/l%03d_b.png\n' \
+  printf 'set-pref CurLevel int %d\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 1.0\nscreenshot %s/l%03d_a.png\ntap 270 600\nwait-seconds 0.62\nscreenshot %s/l%03d_b.png\n' \
     "$l" "$tmp" "$l" "$tmp" "$l"
   shots+=("$tmp/$(printf 'l%03d_a.png' "$l")" "$tmp/$(printf 'l%03d_b.png' "$l")")
 done > "$tmp/blocks.txt"

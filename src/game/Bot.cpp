@@ -482,9 +482,13 @@ bool Bot::HandleAds(Application& app) {
   adAsked_.clear();  // asked, but no ad came: nothing was ready
   ReviveWindow* rw = ReviveWindow::Instance.Get();
   if (rw && rw->Opened()) {
-    // Refused once the decline control shows; the ring would restart the level anyway.
+    // Refused once the decline control shows; the ring would restart the level anyway. Either
+    // way the attempt lost its last life, so the retry is wary of obstacles.
     if (!(watchAds_ && AskForAd(app, "ReviveBut", "Revive")))
-      if (GameObject* b = ActiveButton(app, "NoThanksBut")) Tap(app, CentreOf(b));
+      if (GameObject* b = ActiveButton(app, "NoThanksBut")) {
+        EndAttempt("failed");
+        Tap(app, CentreOf(b));
+      }
     return true;
   }
   if (watchAds_ && !multAsked_ && UiManager::gameCondition == GameCondition::Started && inAttempt_)
