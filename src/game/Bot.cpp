@@ -506,6 +506,10 @@ bool Bot::TakeOfferedBooster(Application& app) {
   if (!b || !b->shown() || !b->offerShown() || !b->FlyIconScreenPoint(at)) return false;
   if (at.x < 60 || at.x > kRefWidth - 60 || at.y < 60 || at.y > kRefHeight - 60) return false;
   if (UiManager::gameCondition != GameCondition::Started) return false;
+  // A big ball swells into whatever guards the cylinders: taken only where nothing does.
+  if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize)
+    for (Collider* c : app.scene().FindComponents<Collider>())
+      if (!c->isTrigger && c->gameObject()->CompareTag(tags::Obstacle)) return false;
   Tap(app, at);
   if (!attempts_.empty() && b->CurrentBooster()) attempts_.back().boosters.push_back(b->CurrentBooster()->Title);
   waitUntil_ = Time::unscaledTime + 0.1;
@@ -591,7 +595,11 @@ bool Bot::BeforeFrame(Application& app) {
     hit = hit || shot == Shot::Hit;
     blocked = blocked || shot == Shot::Blocked;
   }
-  if (blocked) return true;
+  // A big ball carried into a guarded layout may never find a clear way; after a while its
+  // shots are spent anyway, a life at stake, rather than waiting for ever.
+  Boosters* bs = Boosters::Instance.Get();
+  const bool bigBall = bs && bs->IsRunning(BoosterType::BallSize);
+  if (blocked && !(bigBall && Time::time - idleSince_ > 8.0)) return true;
   // Nothing lines up for a while: a free shot now and then still moves things along.
   if (!hit && Time::time - idleSince_ < 6.0) return true;
   glm::vec2 fire(kRefWidth / 2, kRefHeight * 0.62f);
