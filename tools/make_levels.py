@@ -376,10 +376,12 @@ def block_nodes(b, k):
 
 
 def catch_volumes():
-    """Everything that leaves a platform falls into these: a wide floor and far walls."""
+    """Everything that leaves a platform falls into these: a wide floor and far walls. The walls
+    reach far up and are thick: a big ball or a blast throws glass high and fast, and a
+    cylinder that passed over them would fall for ever, and the level could not be won."""
     vols = [("CatchFloor", (0, -3.5, 8), (90, 5, 90))]
-    for i, (pos, size) in enumerate([((0, 2, 45), (90, 20, 4)), ((0, 2, -26), (90, 20, 4)),
-                                    ((45, 2, 8), (4, 20, 90)), ((-45, 2, 8), (4, 20, 90))]):
+    for i, (pos, size) in enumerate([((0, 192, 48), (100, 400, 10)), ((0, 192, -29), (100, 400, 10)),
+                                    ((48, 192, 8), (10, 400, 100)), ((-48, 192, 8), (10, 400, 100))]):
         vols.append((f"CatchWall{i}", pos, size))
     return [{"name": n, "tag": "UnparentTrigger", "layer": CATCH_LAYER, "position": r3(p),
              "components": [{"type": "BoxCollider", "isTrigger": True, "size": list(s)}]} for n, p, s in vols]
@@ -825,7 +827,7 @@ def candidate(i, rng, goal):
 # Layouts whose first draw the checker measured far from their aim (a lost attempt or a long
 # wait costs more than the model knows): drawn again from the seeds of another round, so that
 # the curve keeps its steps and the finale stays the hardest.
-REDRAWN = {187: 1, 192: 1, 226: 1, 228: 1, 242: 1, 248: 1, 252: 1, 254: 1, 257: 2, 258: 1, 269: 1, 287: 2, 289: 2}
+REDRAWN = {187: 1, 192: 1, 214: 1, 215: 1, 226: 1, 228: 1, 242: 1, 248: 1, 252: 1, 254: 1, 257: 2, 258: 3, 269: 1, 287: 2, 289: 2}
 
 
 def generated(i, seen):
