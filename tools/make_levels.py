@@ -827,7 +827,7 @@ def candidate(i, rng, goal):
 # Layouts whose first draw the checker measured far from their aim (a lost attempt or a long
 # wait costs more than the model knows): drawn again from the seeds of another round, so that
 # the curve keeps its steps and the finale stays the hardest.
-REDRAWN = {187: 1, 192: 1, 214: 1, 215: 1, 226: 1, 228: 1, 242: 1, 248: 1, 252: 1, 254: 1, 257: 2, 258: 3, 269: 1, 287: 2, 289: 2}
+REDRAWN = {187: 1, 192: 1, 214: 1, 215: 1, 226: 1, 228: 1, 242: 1, 248: 1, 252: 1, 254: 1, 257: 2, 258: 3, 269: 1, 270: 1, 274: 1, 277: 1, 278: 1, 287: 2, 289: 2}
 
 
 def generated(i, seen):
