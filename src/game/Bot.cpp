@@ -506,10 +506,15 @@ bool Bot::TakeOfferedBooster(Application& app) {
   if (!b || !b->shown() || !b->offerShown() || !b->FlyIconScreenPoint(at)) return false;
   if (at.x < 60 || at.x > kRefWidth - 60 || at.y < 60 || at.y > kRefHeight - 60) return false;
   if (UiManager::gameCondition != GameCondition::Started) return false;
-  // A big ball swells into whatever guards the cylinders: taken only where nothing does.
-  if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize)
+  // A big ball swells into whatever guards the cylinders (1.2 in radius where obstacles stand,
+  // more than the gap beside a bar's hub), and its shots run on into the next levels. It is
+  // taken only where nothing guards the glass and its shots can all be spent: about one for two
+  // cylinders still standing.
+  if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize) {
     for (Collider* c : app.scene().FindComponents<Collider>())
       if (!c->isTrigger && c->gameObject()->CompareTag(tags::Obstacle)) return false;
+    if (2 * Boosters::StartAmmo(BoosterType::BallSize) > UiManager::CylindersCount()) return false;
+  }
   Tap(app, at);
   if (!attempts_.empty() && b->CurrentBooster()) attempts_.back().boosters.push_back(b->CurrentBooster()->Title);
   waitUntil_ = Time::unscaledTime + 0.1;
