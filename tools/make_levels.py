@@ -150,6 +150,35 @@ class Obst:
         raise ValueError(self.kind)
 
 
+BLOCK_Y = 0.85  # the height balls fly at over the front of the layout
+CUBE = 0.5      # the spacing of a cube grid (the cube template's scale)
+FLOOR_TOP = 0.35
+
+
+class Block:
+    """A block on the line of fire in front of the platforms: a TNT block, a shard block, a
+    multiplier gate, a mover or a cube grid on a floor. Balls fly through all of them."""
+
+    DEPTH = {"tnt": 1.0, "shard": 0.5, "gate": 0.2, "spring": 0.6}
+
+    def __init__(self, kind, z, nx=3, ny=2, nz=2):
+        self.kind, self.z = kind, z
+        self.nx, self.ny, self.nz = nx, ny, nz
+
+    def depth(self):
+        # The gate sprays from 0.6 in front of its ring.
+        if self.kind == "cubes":
+            return self.nz * CUBE + 0.2
+        return self.DEPTH[self.kind] + (0.6 if self.kind == "gate" else 0.0)
+
+    def band(self):
+        return (self.z - self.depth() / 2 - 0.15, self.z + self.depth() / 2 + 0.15)
+
+    def grid_origin(self):
+        """The first cube's centre: the grid stands centred on the line of fire."""
+        return (FIRE_X - (self.nx - 1) * CUBE / 2, FLOOR_TOP + CUBE * 0.48, self.z - (self.nz - 1) * CUBE / 2)
+
+
 # --- Nodes --------------------------------------------------------------------------------
 
 def cylinder(name, pos, colour, watching=False):
@@ -322,11 +351,37 @@ def obstacle_node(o, k):
     return sweeper_node(o, f"{name}{k}")
 
 
+BLOCK_TEMPLATE = {"tnt": "Prefabs/Blocks/Tnt", "shard": "Prefabs/Blocks/Shard", "gate": "Prefabs/Blocks/Gate",
+                  "spring": "Prefabs/Blocks/Mover"}
+BLOCK_NAME = {"tnt": "Tnt", "shard": "Shard", "gate": "Gate", "spring": "MoverBlock", "cubes": "Cubes"}
+
+
+def block_nodes(b, k):
+    name = f"{BLOCK_NAME[b.kind]}{k}"
+    if b.kind != "cubes":
+        return [{"name": name, "template": BLOCK_TEMPLATE[b.kind], "position": r3((FIRE_X, BLOCK_Y, b.z))}]
+    # A grid of loose cubes on a white floor. The floor sits inside a catch volume, so a
+    # cylinder that lands on it is out rather than stranded beside the line of fire.
+    ox, oy, oz = b.grid_origin()
+    w, d = b.nx * CUBE + 0.3, b.nz * CUBE + 0.3
+    return [{"name": name, "position": r3((ox, oy, oz)),
+             "components": [{"type": "CreativeGenerator", "_x": b.nx, "_y": b.ny, "_z": b.nz}]},
+            {"name": f"{name}Floor", "position": r3((FIRE_X, FLOOR_TOP - 0.1, b.z)), "components": [
+                {"type": "BoxCollider", "size": [round(w, 4), 0.2, round(d, 4)]},
+                {"type": "MeshRenderer", "mesh": "rounded_box", "size": [round(w, 4), 0.2, round(d, 4)], "color": HUB,
+                 "gloss": 0.6}]},
+            {"name": f"{name}Catch", "tag": "UnparentTrigger", "layer": CATCH_LAYER,
+             "position": r3((FIRE_X, FLOOR_TOP + 0.6, b.z)),
+             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [round(w + 0.4, 4), 1.2, round(d + 0.4, 4)]}]}]
+
+
 def catch_volumes():
-    """Everything that leaves a platform falls into these: a wide floor and far walls."""
+    """Everything that leaves a platform falls into these: a wide floor and far walls. The walls
+    reach far up and are thick: a big ball or a blast throws glass high and fast, and a
+    cylinder that passed over them would fall for ever, and the level could not be won."""
     vols = [("CatchFloor", (0, -3.5, 8), (90, 5, 90))]
-    for i, (pos, size) in enumerate([((0, 2, 45), (90, 20, 4)), ((0, 2, -26), (90, 20, 4)),
-                                    ((45, 2, 8), (4, 20, 90)), ((-45, 2, 8), (4, 20, 90))]):
+    for i, (pos, size) in enumerate([((0, 192, 48), (100, 400, 10)), ((0, 192, -29), (100, 400, 10)),
+                                    ((48, 192, 8), (10, 400, 100)), ((-48, 192, 8), (10, 400, 100))]):
         vols.append((f"CatchWall{i}", pos, size))
     return [{"name": n, "tag": "UnparentTrigger", "layer": CATCH_LAYER, "position": r3(p),
              "components": [{"type": "BoxCollider", "isTrigger": True, "size": list(s)}]} for n, p, s in vols]
@@ -337,7 +392,7 @@ def catch_volumes():
 class Layout:
     def __init__(self, index, note):
         self.index, self.note = index, note
-        self.plats, self.obsts = [], []
+        self.plats, self.obsts, self.blocks = [], [], []
 
     def add(self, p):
         self.plats.append(p)
@@ -346,6 +401,10 @@ class Layout:
     def obstacle(self, o):
         self.obsts.append(o)
         return o
+
+    def block(self, b):
+        self.blocks.append(b)
+        return b
 
     def check(self):
         """The rules of the module docstring, as far as geometry goes."""
@@ -381,16 +440,18 @@ class Layout:
             if o.in_step():
                 raise ValueError(f"{where}: a {o.kind} keeps in step with the platforms (period {o.period():.2f} s)")
         front = min(p.front() for p in self.plats)
-        bands = sorted(o.band() for o in self.obsts)
-        for k, (a, b) in enumerate(bands):
+        bands = sorted([o.band() + ("an obstacle",) for o in self.obsts] + [b.band() + ("a block",) for b in self.blocks])
+        for k, (a, b, what) in enumerate(bands):
             if a < FRONT_LIMIT or b > front - 0.3:
-                raise ValueError(f"{where}: an obstacle reaches out of its zone ({a:.2f}..{b:.2f}, platforms from {front:.2f})")
+                raise ValueError(f"{where}: {what} reaches out of its zone ({a:.2f}..{b:.2f}, platforms from {front:.2f})")
             if k and a < bands[k - 1][1]:
-                raise ValueError(f"{where}: two obstacles sweep the same depth")
+                raise ValueError(f"{where}: {what} and {bands[k - 1][2]} take the same depth")
 
     def node(self):
         parts = [platform_nodes(p, i) for i, p in enumerate(self.plats)]
         parts += [obstacle_node(o, k) for k, o in enumerate(self.obsts)]
+        for k, b in enumerate(self.blocks):
+            parts += block_nodes(b, k)
         return {"name": f"Level_{self.index}", "comment": self.note, "children": parts + catch_volumes()}
 
     def signature(self):
@@ -416,6 +477,13 @@ class Layout:
             else:
                 items.append(f"O z{num(o.z, 0.5)} e{num(1.2, 0.5)} posX {num(o.x - o.span, 0.5)}..{num(o.x + o.span, 0.5)}"
                              f"/{num(o.period_s, 0.5)}")
+        for b in self.blocks:
+            if b.kind == "cubes":
+                ox, oy, oz = b.grid_origin()
+                items.append(f"G {num(ox, 0.5)} {num(oy, 0.5)} {num(oz, 0.5)} {b.nx}x{b.ny}x{b.nz}")
+            else:
+                kind = {"tnt": "tnt", "shard": "shard", "gate": "gate", "spring": "mover"}[b.kind]
+                items.append(f"B {kind} {num(FIRE_X, 0.5)} {num(BLOCK_Y, 0.5)} {num(b.z, 0.5)}")
         return "; ".join(sorted(items))
 
 
@@ -437,7 +505,25 @@ INTRO = {
     "ring": 0, "watch": 3, "spinner": 4, "stack": 6, "two": 7, "mover": 8, "sweeper": 11,
     "posts": 12, "side": 13, "bar": 14, "three": 20, "rings2": 26, "cross": 32, "tower": 40,
     "double": 50, "fast": 65, "triple": 110,
+    "tnt": 17, "gate": 19, "shard": 22, "spring": 24, "cubes": 27,
 }
+BLOCK_KINDS = ["gate", "tnt", "cubes", "shard", "spring"]  # nearest the platforms first: a spray spreads fast
+
+
+def place_blocks(L, kinds, rng=None):
+    """Puts the blocks on the line of fire in front of the first platform, nearest it first, each
+    in its own band of depth; returns the depth in front of which the obstacles may go."""
+    front = min(p.front() for p in L.plats) - 0.35
+    for kind in sorted(kinds, key=BLOCK_KINDS.index):
+        if kind == "cubes" and rng:
+            b = Block(kind, 0, nx=rng.choice([2, 3, 3, 4]), ny=rng.choice([2, 2, 3]), nz=rng.choice([1, 2]))
+        else:
+            b = Block(kind, 0)
+        lo, hi = b.band()
+        b.z = front - (hi - b.z) - (rng.uniform(0.0, 0.3) if rng else 0.0)
+        front = b.band()[0] - 0.35
+        L.block(b)
+    return front
 
 
 def available(i):
@@ -515,6 +601,24 @@ def designed(i):
     return L
 
 
+# The layouts that bring in a block: it comes alone, in front of one plain platform.
+BLOCK_INTROS = {
+    17: ("tnt", "A TNT block in the line of fire: one shot blasts the glass near it.", 7, 1.9),
+    19: ("gate", "A multiplier gate: a ball through it sprays four more across the platform.", 7, 2.0),
+    22: ("shard", "A shard block bursts into sixteen pieces when a ball flies through it.", 6, 1.8),
+    24: ("spring", "A mover springs open when a ball strikes it, and closes again.", 6, 1.8),
+    27: ("cubes", "A grid of loose cubes on a floor; the ball ploughs through them.", 7, 1.9),
+}
+
+
+def block_intro(i):
+    kind, note, n, d = BLOCK_INTROS[i]
+    L = Layout(i, note)
+    L.add(Plat(0, 8.6, 2.6, PLATFORM[i % len(PLATFORM)])).ring(n, d, 10 * (i % 4))
+    place_blocks(L, [kind])
+    return L
+
+
 def finale(i):
     """The last layout: every part of the world at once, at its hardest that stays fair."""
     L = Layout(i, "The finale: three platforms, two with hubs, towers and watching glass; a cross, "
@@ -549,6 +653,11 @@ def cost(L):
     weights = {"spinner": 0.8, "cross": 6.0, "bar": 3.6, "mover": 0.5, "sweeper": 0.0}
     for k, o in enumerate(L.obsts):
         e += weights[o.kind]
+    # A blast or a spray knocks glass the ball alone would not; cubes and shards get in the way
+    # of nothing, but their pieces knock a little.
+    blocks = {"tnt": -1.5, "gate": -1.0, "shard": -0.3, "spring": 0.0, "cubes": -0.3}
+    for b in L.blocks:
+        e += blocks[b.kind]
     return e
 
 
@@ -632,15 +741,15 @@ def fill(rng, p, avail, want, watching, spread):
         p.ring(n, d, start, levels=3, towers_every=1 if n <= 3 else 2, watching_every=we)
 
 
-def make_obstacles(rng, L, avail, count):
-    """Obstacles in front of the platforms. Their speeds stay where a ball fired at a gap gets
-    through it: a bar tip or a wall moving at most about 2 m/s."""
+def make_obstacles(rng, L, avail, count, front):
+    """Obstacles in front of the platforms and blocks, nearest first from `front`. Their speeds
+    stay where a ball fired at a gap gets through it: a bar tip or a wall moving at most about
+    2 m/s."""
     kinds = ["spinner"]
     for k in ("mover", "sweeper", "bar", "cross"):
         if k in avail:
             kinds.append(k)
     fast = "fast" in avail
-    front = min(p.front() for p in L.plats) - 0.35
     bars = 0
     for k in range(count):
         kind = rng.choice(kinds)
@@ -696,9 +805,15 @@ def candidate(i, rng, goal):
     for k, p in enumerate(plats):
         p.colour = PLATFORM[(i + k) % len(PLATFORM)]
         L.add(p)
+    # Blocks in a fair share of layouts once they have been brought in, now and then two.
+    kinds = [k for k in BLOCK_KINDS if k in avail]
+    front = min(p.front() for p in L.plats) - 0.35
+    if kinds and not posts and rng.random() < 0.5:
+        n = 2 if len(kinds) >= 3 and i >= 45 and rng.random() < 0.35 else 1
+        front = place_blocks(L, rng.sample(kinds, n), rng)
     # What is left of the goal after the obstacles goes to glass.
     if n_obst and not posts:
-        make_obstacles(rng, L, avail, n_obst)
+        make_obstacles(rng, L, avail, n_obst, front)
     spreads = ["tight", "even"] + (["sparse"] if i >= 30 else [])
     spread = rng.choice(spreads)
     rest = goal - cost(L)
@@ -709,11 +824,17 @@ def candidate(i, rng, goal):
     return L
 
 
+# Layouts whose first draw the checker measured far from their aim (a lost attempt or a long
+# wait costs more than the model knows): drawn again from the seeds of another round, so that
+# the curve keeps its steps and the finale stays the hardest.
+REDRAWN = {187: 1, 192: 1, 214: 1, 215: 1, 226: 1, 228: 1, 242: 1, 248: 1, 252: 1, 254: 1, 257: 2, 258: 3, 269: 1, 270: 1, 274: 1, 277: 1, 278: 1, 287: 2, 289: 2}
+
+
 def generated(i, seen):
     goal = target(i)
     best = None
     for attempt in range(400):
-        rng = random.Random(1000 * i + attempt)
+        rng = random.Random(1000 * i + attempt + 1000000 * REDRAWN.get(i, 0))
         try:
             L = candidate(i, rng, goal)
             L.check()
@@ -737,6 +858,8 @@ def build_all():
     for i in range(LEVELS):
         if i < 16:
             L = designed(i)
+        elif i in BLOCK_INTROS:
+            L = block_intro(i)
         elif i == LEVELS - 1:
             L = finale(i)
         else:
@@ -752,6 +875,11 @@ def build_all():
 
 def main():
     layouts = build_all()
+    if "--signatures" in sys.argv:
+        # What the checker must describe each layout as (a test compares the two).
+        for L in layouts:
+            print(L.index, L.signature())
+        return 0
     os.makedirs(OUT, exist_ok=True)
     for L in layouts:
         with open(os.path.join(OUT, f"Level_{L.index}.json"), "w") as f:

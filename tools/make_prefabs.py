@@ -501,21 +501,22 @@ def gate_block():
 
 
 def mover_block():
-    # Two halves that spring apart along the block's Y axis when a ball strikes it; a stripe
+    # Two lime halves that spring apart along the block's Y axis when a ball strikes it (no
+    # platform, glass or obstacle is lime); a white stripe
     # shows red while it is open.
     return {"name": "Mover", "components": [
         {"type": "BoxCollider", "size": [1.4, 0.6, 0.6]},
         {"type": "Mover", "Mover1": "@Top", "Mover2": "@Bottom", "meshRenderer": "@Stripe",
-         "StdRed": {"color": "#8d99ae", "gloss": 0.4},
+         "StdRed": {"color": "#f8f9fa", "gloss": 0.4},
          "ActiveRed": {"color": "#ff1744", "gloss": 0.6, "emission": [0.8, 0.05, 0.1]}}],
         "children": [
             {"name": "Top", "components": [], "children": [
                 node("TopPart", {"type": "BoxCollider", "size": [1.4, 0.3, 0.6]},
-                     mesh("rounded_box", [1.4, 0.3, 0.6], "#457b9d", 0.5)) | {"position": [0, 0.15, 0]}]},
+                     mesh("rounded_box", [1.4, 0.3, 0.6], "#7cc626", 0.5)) | {"position": [0, 0.15, 0]}]},
             {"name": "Bottom", "components": [], "children": [
                 node("BottomPart", {"type": "BoxCollider", "size": [1.4, 0.3, 0.6]},
-                     mesh("rounded_box", [1.4, 0.3, 0.6], "#457b9d", 0.5)) | {"position": [0, -0.15, 0]}]},
-            node("Stripe", mesh("box", [1.44, 0.08, 0.64], "#8d99ae", 0.4))]}
+                     mesh("rounded_box", [1.4, 0.3, 0.6], "#7cc626", 0.5)) | {"position": [0, -0.15, 0]}]},
+            node("Stripe", mesh("box", [1.44, 0.1, 0.64], "#f8f9fa", 0.4))]}
 
 
 def creative_cube():

@@ -24,6 +24,9 @@
 #include "platform/ui/Ui.h"
 #include "shooting/Ball.h"
 #include "shooting/Cannon.h"
+#include "shooting/Multiply.h"
+#include "shooting/Object_Size.h"
+#include "shooting/TntBlock.h"
 #include "base/Layers.h"
 #include "world/Cylinder.h"
 #include "world/Platform.h"
@@ -223,7 +226,17 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   for (Ball* b : scene->FindComponents<Ball>())
     if (!b->AC.Empty()) LearnedCurve() = b->AC;
   const float speed = BallFlight::Speed();
-  const float ballRadius = 0.22f * Cannon::PerkBonus(Perk::size);
+  // What the cannon fires now: a running booster's projectile, else the ball (the collider
+  // radii of the projectile templates, tools/make_prefabs.py).
+  BoosterType running = BoosterType::Normal;
+  if (Boosters* b = Boosters::Instance.Get())
+    if (Boosters::BoosterPreset* p = b->CurrentBooster(); p && p->Active) running = p->Type;
+  const float size = Cannon::PerkBonus(Perk::size);
+  float ballRadius = 0.22f * size;
+  if (running == BoosterType::Bomb) ballRadius = 0.24f * size;
+  if (running == BoosterType::BallSize) ballRadius = 0.34f * size;
+  const float kMagnetReach = 2.6f;  // the magnet's catch volume
+  const float kBigBallDelay = 0.15f;  // the big ball's Object_Size delay
   const float latency = 0.035f;  // the ball starts moving a frame and a step after the tap
   struct ObstacleShape {
     Collider* collider;
@@ -235,11 +248,24 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
     Shape shape;
     CylinderBase* cylinder;
   };
+  struct BlockShape {
+    Collider* collider;
+    Shape shape;
+    TntBlock* tnt;
+    Multiply* gate;
+  };
   std::vector<ObstacleShape> obstacles;
   std::vector<TargetShape> targets;
+  std::vector<BlockShape> blocks;  // TNT blocks and gates: balls fly through them
   for (Collider* c : scene->FindComponents<Collider>()) {
     if (c->isTrigger) continue;
     GameObject* g = c->gameObject();
+    auto* tnt = g->GetComponent<TntBlock>();
+    auto* gate = g->GetComponent<Multiply>();
+    if ((tnt && tnt->isActiveAndEnabled()) || (gate && gate->isActiveAndEnabled())) {
+      blocks.push_back({c, Shape(c), tnt, gate});
+      continue;
+    }
     if (g->CompareTag(tags::Obstacle)) {
       Obstacle* o = nullptr;
       for (GameObject* a = g; a && !o; a = a->parent()) o = a->GetComponent<Obstacle>();
@@ -253,16 +279,68 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
     }
   }
   Layout layout;
-  std::unordered_map<const Transform*, glm::mat4> cache, otherCache;
+  std::unordered_map<const Transform*, glm::mat4> cache, otherCache, blockCache;
+  // Where the target's collider is `at` seconds from now.
+  auto targetWorld = [&](const TargetShape& tg, Predictor& pred, float at) {
+    CylinderBase* cyl = tg.cylinder;
+    if (cyl && !cyl->gameObject()->parent() && cyl->MyRigidbody()) {
+      // Free: carried by its own speed.
+      glm::mat4 w = cyl->transform().localToWorld();
+      w[3] += glm::vec4(cyl->MyRigidbody()->velocity() * at, 0.f);
+      return w;
+    }
+    return pred.World(&tg.collider->transform());
+  };
+  // A target within `reach` of `p` at `at` seconds from now.
+  auto targetNear = [&](const glm::vec3& p, float reach, float at, Predictor& pred) {
+    for (const TargetShape& tg : targets)
+      if (DistanceTo(tg.shape, targetWorld(tg, pred, at), p) < reach) return true;
+    return false;
+  };
+  std::vector<const BlockShape*> passed;  // blocks the ball already went through
   const float step = 0.01f;
   for (float t = 0; t < 1.6f; t += step) {
     float travelled = speed * t;
     float z = spawn.z + travelled;
     if (z > 20.f) break;
+    float radius = ballRadius;
+    if (running == BoosterType::BallSize) {
+      // It swells on its way and is gone once it has shrunk.
+      float k = Object_Size::ScaleAt(t, kBigBallDelay, size);
+      if (k <= 0.f) break;
+      radius = ballRadius * k / size;
+    }
     glm::vec3 p(spawn.x, BallFlight::CurveHeight(LearnedCurve(), travelled) + BallFlight::Base(spawn.y), z);
     Predictor pred(t + latency, layout, cache);
+    for (const BlockShape& bl : blocks) {
+      if (std::find(passed.begin(), passed.end(), &bl) != passed.end()) continue;
+      if (DistanceTo(bl.shape, bl.collider->transform().localToWorld(), p) >= radius) continue;
+      passed.push_back(&bl);
+      if (bl.tnt) {
+        // The blast throws what stands well inside its radius.
+        if (targetNear(bl.collider->transform().position(), bl.tnt->explionRadius * 0.7f, t + latency, pred)) {
+          if (hitTime) *hitTime = t;
+          return Shot::Hit;
+        }
+        continue;
+      }
+      // The gate's spray: four balls along the spawn points' forward directions.
+      for (const Ref<GameObject>& sp : bl.gate->SpawnPoints) {
+        if (!sp) continue;
+        glm::vec3 from = sp->transform().position(), dir = sp->transform().forward();
+        for (float s = 0.02f; s < static_cast<float>(Multiply::kLife); s += 0.04f) {
+          glm::vec3 q = from + dir * (Multiply::kSpeed * s);
+          if (q.z > 20.f || q.y < -1.f) break;
+          Predictor later(t + latency + s, layout, blockCache);
+          if (targetNear(q, 0.18f, t + latency + s, later)) {
+            if (hitTime) *hitTime = t + s;
+            return Shot::Hit;
+          }
+        }
+      }
+    }
     for (const ObstacleShape& ob : obstacles) {
-      if (DistanceTo(ob.shape, pred.World(&ob.collider->transform()), p) >= ballRadius + 0.06f) continue;
+      if (DistanceTo(ob.shape, pred.World(&ob.collider->transform()), p) >= radius + 0.06f) continue;
       if (Physics::LayersCollide(ob.rule ? pred.ObstacleLayer(ob.rule) : ob.collider->gameObject()->layer, kBallLayer))
         return Shot::Blocked;
       if (!ob.rule || doubt <= 0.f) continue;
@@ -274,20 +352,11 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
         if (Physics::LayersCollide(other.ObstacleLayer(ob.rule), kBallLayer)) return Shot::Blocked;
       }
     }
-    for (const TargetShape& tg : targets) {
-      CylinderBase* cyl = tg.cylinder;
-      glm::mat4 w;
-      if (cyl && !cyl->gameObject()->parent() && cyl->MyRigidbody()) {
-        // Free: carried by its own speed.
-        w = cyl->transform().localToWorld();
-        w[3] += glm::vec4(cyl->MyRigidbody()->velocity() * (t + latency), 0.f);
-      } else {
-        w = pred.World(&tg.collider->transform());
-      }
-      if (DistanceTo(tg.shape, w, p) < ballRadius - 0.05f) {
-        if (hitTime) *hitTime = t;
-        return Shot::Hit;
-      }
+    // A magnet catches what comes within its reach and drags it along.
+    const float reach = running == BoosterType::Magnet ? kMagnetReach * 0.8f : radius - 0.05f;
+    if (targetNear(p, reach, t + latency, pred)) {
+      if (hitTime) *hitTime = t;
+      return Shot::Hit;
     }
   }
   return Shot::Miss;
@@ -423,9 +492,13 @@ bool Bot::HandleAds(Application& app) {
   adAsked_.clear();  // asked, but no ad came: nothing was ready
   ReviveWindow* rw = ReviveWindow::Instance.Get();
   if (rw && rw->Opened()) {
-    // Refused once the decline control shows; the ring would restart the level anyway.
+    // Refused once the decline control shows; the ring would restart the level anyway. Either
+    // way the attempt lost its last life, so the retry is wary of obstacles.
     if (!(watchAds_ && AskForAd(app, "ReviveBut", "Revive")))
-      if (GameObject* b = ActiveButton(app, "NoThanksBut")) Tap(app, CentreOf(b));
+      if (GameObject* b = ActiveButton(app, "NoThanksBut")) {
+        EndAttempt("failed");
+        Tap(app, CentreOf(b));
+      }
     return true;
   }
   if (watchAds_ && !multAsked_ && UiManager::gameCondition == GameCondition::Started && inAttempt_)
@@ -443,9 +516,15 @@ bool Bot::TakeOfferedBooster(Application& app) {
   if (!b || !b->shown() || !b->offerShown() || !b->FlyIconScreenPoint(at)) return false;
   if (at.x < 60 || at.x > kRefWidth - 60 || at.y < 60 || at.y > kRefHeight - 60) return false;
   if (UiManager::gameCondition != GameCondition::Started) return false;
-  // A big ball swells into whatever guards the cylinders, and its shots run on through every
-  // retry: the bot lets that offer fly by.
-  if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize) return false;
+  // A big ball swells into whatever guards the cylinders (1.2 in radius where obstacles stand,
+  // more than the gap beside a bar's hub), and its shots run on into the next levels. It is
+  // taken only where nothing guards the glass and its shots can all be spent: about one for two
+  // cylinders still standing.
+  if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize) {
+    for (Collider* c : app.scene().FindComponents<Collider>())
+      if (!c->isTrigger && c->gameObject()->CompareTag(tags::Obstacle)) return false;
+    if (2 * Boosters::StartAmmo(BoosterType::BallSize) > UiManager::CylindersCount()) return false;
+  }
   Tap(app, at);
   if (!attempts_.empty() && b->CurrentBooster()) attempts_.back().boosters.push_back(b->CurrentBooster()->Title);
   waitUntil_ = Time::unscaledTime + 0.1;
@@ -582,7 +661,11 @@ bool Bot::BeforeFrame(Application& app) {
     hit = hit || shot == Shot::Hit;
     blocked = blocked || shot == Shot::Blocked;
   }
-  if (blocked) return true;
+  // A big ball carried into a guarded layout may never find a clear way; after a while its
+  // shots are spent anyway, a life at stake, rather than waiting for ever.
+  Boosters* bs = Boosters::Instance.Get();
+  const bool bigBall = bs && bs->IsRunning(BoosterType::BallSize);
+  if (blocked && !(bigBall && Time::time - idleSince_ > 8.0)) return true;
   // Nothing lines up for a while: a free shot now and then still moves things along.
   if (!hit && Time::time - idleSince_ < 6.0) return true;
   glm::vec2 fire(kRefWidth / 2, kRefHeight * 0.62f);

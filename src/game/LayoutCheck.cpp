@@ -28,6 +28,10 @@
 #include "platform/ui/Ui.h"
 #include "shooting/Ball.h"
 #include "shooting/Cannon.h"
+#include "shooting/Multiply.h"
+#include "shooting/Shard.h"
+#include "shooting/TntBlock.h"
+#include "world/Mover.h"
 #include "world/Cylinder.h"
 #include "world/Platform.h"
 
@@ -398,6 +402,20 @@ Signature SignatureOf(GameObject* layout) {
     glm::vec3 at = g->transform().position();
     items.push_back("O z" + Num(at.z, 0.5) + " e" + Num(Extent(g), 0.5) + motion);
     ++obstacles;
+  }
+  // Blocks by kind and place; a cube grid by its first cube and its counts.
+  auto block = [&](const char* kind, GameObject* g) {
+    glm::vec3 at = g->transform().position();
+    items.push_back(std::string("B ") + kind + " " + Num(at.x, 0.5) + " " + Num(at.y, 0.5) + " " + Num(at.z, 0.5));
+  };
+  for (TntBlock* b : layout->GetComponentsInChildren<TntBlock>(true)) block("tnt", b->gameObject());
+  for (Shard* b : layout->GetComponentsInChildren<Shard>(true)) block("shard", b->gameObject());
+  for (Multiply* b : layout->GetComponentsInChildren<Multiply>(true)) block("gate", b->gameObject());
+  for (Mover* b : layout->GetComponentsInChildren<Mover>(true)) block("mover", b->gameObject());
+  for (CreativeGenerator* g : layout->GetComponentsInChildren<CreativeGenerator>(true)) {
+    glm::vec3 at = g->transform().position();
+    items.push_back("G " + Num(at.x, 0.5) + " " + Num(at.y, 0.5) + " " + Num(at.z, 0.5) + " " + std::to_string(g->_x) + "x" +
+                    std::to_string(g->_y) + "x" + std::to_string(g->_z));
   }
   std::sort(items.begin(), items.end());
   std::string description;

@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "boosters/Boosters.h"
+#include "game/Bot.h"
 #include "game/ShootingFixture.h"
 #include "level/Health.h"
 #include "meta/CoinPusherHost.h"
@@ -356,4 +358,40 @@ TEST_F(BlocksInLineTest, AFiredBallSetsOffTheGateAndSpringsTheMoverItMeets) {
   EXPECT_TRUE(mover->activated()) << "the ball strikes the mover";
   EXPECT_EQ(gate->inFlight(), 4u) << "one pass through the gate, one spray";
   EXPECT_EQ(Health::Value, 1) << "neither block costs a life";
+}
+
+class BotForeseesTest : public BlocksTest {
+ protected:
+  void Prepare() override {
+    layout = 163;
+    ShootingFixture::Prepare();
+  }
+};
+
+// Glass off the line of fire counts as a hit only through what reaches it: a gate's spray, a TNT
+// blast or a big ball's swell.
+TEST_F(BotForeseesTest, ABlockOrABigBallReachesGlassOffTheLine) {
+  StartPlay();
+  struct Case {
+    bool gate, tnt;
+    BoosterType running;
+    Bot::Shot expected;
+  };
+  const Case cases[] = {{false, false, BoosterType::Normal, Bot::Shot::Miss},
+                        {true, false, BoosterType::Normal, Bot::Shot::Hit},
+                        {false, true, BoosterType::Normal, Bot::Shot::Hit},
+                        {false, false, BoosterType::BallSize, Bot::Shot::Hit},
+                        {false, false, BoosterType::Bomb, Bot::Shot::Miss}};
+  Boosters* b = Boosters::Instance.Get();
+  ASSERT_NE(b, nullptr);
+  for (const Case& c : cases) {
+    Object("Gate")->SetActive(c.gate);
+    Object("Tnt")->SetActive(c.tnt);
+    for (size_t k = 0; k < b->_boosters.size(); ++k) {
+      b->_boosters[k].Active = b->_boosters[k].Type == c.running;
+      if (b->_boosters[k].Active) b->SetCurrentBooster(static_cast<int>(k));
+    }
+    EXPECT_EQ(Bot::Predict({0, 0.8f, -6.95f}), c.expected)
+        << "gate " << c.gate << ", TNT " << c.tnt << ", booster " << static_cast<int>(c.running);
+  }
 }

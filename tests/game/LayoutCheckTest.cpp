@@ -117,6 +117,35 @@ TEST_F(LayoutCheckTest, NoTwoBuiltInLayoutsAreAlike) {
   EXPECT_GE(last.obstacles, 2) << "the finale has obstacles";
 }
 
+// The generator keeps layouts apart by the description the checker makes; the two must agree on
+// every layout, blocks and cube grids included.
+TEST_F(LayoutCheckTest, TheGeneratorDescribesLayoutsAsTheCheckerDoes) {
+  FILE* p = ::popen("python3 " GF_LEVEL_GENERATOR " --signatures", "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ASSERT_EQ(::pclose(p), 0) << out;
+  auto app = lc::StartLayout(0, 1, {}, dir / "data");
+  app->RunFrames(1);
+  std::istringstream lines(out);
+  std::string line;
+  int count = 0, blocks = 0;
+  while (std::getline(lines, line)) {
+    size_t space = line.find(' ');
+    int i = std::stoi(line.substr(0, space));
+    gf::GameObject* root = gf::Resources::Instantiate("Levels/Level_" + std::to_string(i));
+    std::string description = lc::SignatureOf(root).description;
+    gf::Destroy(root);
+    app->RunFrames(1);
+    EXPECT_EQ(description, line.substr(space + 1)) << "layout " << i;
+    blocks += description.find("B ") != std::string::npos || description.find("G ") != std::string::npos;
+    ++count;
+  }
+  EXPECT_EQ(count, UiManager::LEVELS_COUNT);
+  EXPECT_GT(blocks, 0) << "no layout has a block";
+}
+
 TEST_F(LayoutCheckTest, FindsUnstableUnwinnableAndCopiedLayouts) {
   // 0: fine. 1: the same but for its colour and starting angle. 2: a cylinder half over the
   // edge, which falls once it is woken. 3: a platform whose ring never comes near the line of
