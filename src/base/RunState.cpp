@@ -29,4 +29,20 @@ std::vector<std::string> NotAtStart() {
   return out;
 }
 
+Snapshot::Snapshot(std::function<bool(const std::string&)> which) {
+  for (Entry* e : Registry())
+    if (which(e->RunStateWhere())) {
+      picked_.push_back(e);
+      restore_.push_back(e->RunStateSave());
+    }
+}
+
+void Snapshot::ResetPicked() {
+  for (Entry* e : picked_) e->RunStateReset();
+}
+
+void Snapshot::Restore() {
+  for (auto& r : restore_) r();
+}
+
 }  // namespace runstate

@@ -1,5 +1,6 @@
 #pragma once
 #include <concepts>
+#include <functional>
 #include <memory>
 #include "platform/core/SourceLocation.h"
 #include <string>
@@ -27,6 +28,8 @@ class Entry {
   Entry& operator=(const Entry&) = delete;
   virtual void RunStateReset() = 0;  // named so as to hide nothing of T
   virtual bool RunStateAtStart() const = 0;
+  // A copy of the value now, as a call that puts it back.
+  virtual std::function<void()> RunStateSave() = 0;
   // "src/level/Health.h:9", for messages.
   const std::string& RunStateWhere() const { return where_; }
 
@@ -41,6 +44,21 @@ class Entry {
 void ResetAll();
 // Where each value declared that is not at its start value is declared.
 std::vector<std::string> NotAtStart();
+
+// The values of the entries a filter picks (by where they are declared, "src/level/Health.h:9"),
+// copied now and put back by Restore: a run inside the run (the show-me demonstration) resets
+// them, plays, and leaves them exactly as they were.
+class Snapshot {
+ public:
+  explicit Snapshot(std::function<bool(const std::string& where)> which);
+  // Puts the picked entries back to their start values.
+  void ResetPicked();
+  void Restore();
+
+ private:
+  std::vector<Entry*> picked_;
+  std::vector<std::function<void()>> restore_;
+};
 
 template <class T>
 bool Same(const T& a, const T& b) {
@@ -77,6 +95,9 @@ class RunState<T, true> : public T, private runstate::Entry {
  private:
   void RunStateReset() override { static_cast<T&>(*this) = start_; }
   bool RunStateAtStart() const override { return runstate::Same<T>(*this, start_); }
+  std::function<void()> RunStateSave() override {
+    return [this, saved = value()] { static_cast<T&>(*this) = saved; };
+  }
   T start_;
 };
 
@@ -108,6 +129,9 @@ class RunState<T, false> : private runstate::Entry {
  private:
   void RunStateReset() override { value_ = start_; }
   bool RunStateAtStart() const override { return runstate::Same<T>(value_, start_); }
+  std::function<void()> RunStateSave() override {
+    return [this, saved = value_] { value_ = saved; };
+  }
   T value_;
   T start_;
 };

@@ -580,6 +580,7 @@ bool Bot::TakeUpgradeOffer(Application& app) {
 }
 
 bool Bot::BeforeFrame(Application& app) {
+  if (UiManager::Demonstration) return true;  // the show-me demonstration plays itself
   if (releaseFrames_ > 0) {
     if (--releaseFrames_ == 0) app.SetScriptedPointer(false, Pointer::Position());
     return true;

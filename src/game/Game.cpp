@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "game/Scenes.h"
+#include "game/ShowMe.h"
 #include "level/Health.h"
 #include "level/UiManager.h"
 #include "shooting/Ball.h"
@@ -34,8 +35,15 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
   RegisterTags();
   RegisterScenes();
   SetUpLayerMatrix();
+  std::vector<std::filesystem::path> assetDirs = opts.assetDirs;
   auto app = std::make_unique<gf::Application>(std::move(opts));
-  app->stateProvider = [](nlohmann::json& j) {
+  // First of the drivers: a demonstration starts before the script or the bot look at the frame.
+  auto showMe = std::make_unique<ShowMe>(std::move(assetDirs));
+  ShowMe* demo = showMe.get();
+  app->AddDriver(std::move(showMe));
+  UiManager::HasDemonstration = [demo](int layout) { return demo->Available(layout); };
+  UiManager::StartDemonstration = [demo](int layout) { demo->Request(layout); };
+  app->stateProvider = [demo](nlohmann::json& j) {
     j["gameCondition"] = ToString(UiManager::gameCondition);
     j["cylindersCount"] = UiManager::CylindersCount();
     UiManager* ui = UiManager::instance.Get();
@@ -52,8 +60,15 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
     CoinPusher* pusher = CoinPusher::Get();
     j["coins"] = pusher ? pusher->CoinCount() : -1;
     j["giftBalls"] = pusher ? static_cast<int>(pusher->Balls.size()) : -1;
+    j["failedAttempts"] = UiManager::FailedAttemptsHere();
+    j["showMe"] = demo->running();
+    j["showMeOutcome"] = demo->lastOutcome();
   };
-  app->onEscape = [] {
+  app->onEscape = [demo] {
+    if (demo->running()) {
+      demo->Skip();
+      return true;
+    }
     if (Cannon* c = Cannon::instance.Get(); c && c->PercsInfoBG && c->PercsInfoBG->activeSelf()) {
       c->ClosePercsWindow();
       return true;

@@ -6,6 +6,7 @@
 #include "boosters/BoostersTypes.h"
 #include "services/Services.h"
 #include "game/Scenes.h"
+#include "game/ShowMePanel.h"
 #include "level/LevelTypes.h"
 #include "meta/MetaTypes.h"
 #include "platform/anim/AnimJson.h"
@@ -46,6 +47,7 @@ void RegisterGameTypes() {
   RegisterShootingTypes();
   RegisterWorldTypes();
   RegisterShopTypes();
+  ShowMePanel::Describe();
 }
 
 void RegisterTags() { tags::Declare(); }

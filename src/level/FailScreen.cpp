@@ -65,6 +65,17 @@ float FailScreen::RestartY(std::optional<glm::vec2> cause, float captionY, const
   return best;
 }
 
+float FailScreen::ShowMeY(std::optional<glm::vec2> cause, float captionY, float restartY) {
+  const float gap = 2 * kRestartHalf.y + 16.f;
+  for (float y : {restartY + gap, restartY - gap, restartY + 2 * gap, restartY - 2 * gap}) {
+    if (y < 180.f || y > 790.f) continue;
+    if (cause && DistanceToRestart(*cause, y) < kMarkRadius + 10.f) continue;
+    if (std::abs(y - captionY) < kCaptionHalfHeight + kRestartHalf.y + 20.f) continue;
+    return y;
+  }
+  return restartY + gap > 790.f ? restartY - gap : restartY + gap;
+}
+
 std::optional<glm::vec2> FailScreen::CauseOnScreen() const {
   if (!hasCause_) return std::nullopt;
   Camera* cam = Camera::Main();
@@ -106,21 +117,41 @@ void FailScreen::ShowCaption() {
   }
 }
 
+void FailScreen::SetTakesTaps(bool on) {
+  for (GameObject* g : {RestartBut.Get(), ShowMeBut.Get()}) {
+    if (!g) continue;
+    if (auto* b = g->GetComponent<Button>()) b->interactable = on;
+    // Half-lit until it takes taps, so the wait reads as the control waking up.
+    if (auto* img = g->GetComponent<Image>()) img->color.a = on ? 1.f : 0.5f;
+  }
+}
+
 void FailScreen::ShowRestart(bool on) {
+  if (!on) OfferShowMe(false);
   if (!RestartBut) return;
   restartReady_ = false;
   restartAge_ = on ? 0.f : -1.f;
-  if (auto* b = RestartBut->GetComponent<Button>()) b->interactable = false;
+  SetTakesTaps(false);
   if (on) {
     std::vector<glm::vec2> taps;
     for (const Tap& t : taps_)
       if (Time::time - t.time <= kTapMemory) taps.push_back(t.at);
-    PlaceAt(RestartBut.Get(), {kRefWidth * 0.5f, RestartY(CauseOnScreen(), captionY_, taps)});
-    // Half-lit until it takes taps, so the wait reads as the control waking up.
-    if (auto* img = RestartBut->GetComponent<Image>()) img->color.a = 0.5f;
+    restartY_ = RestartY(CauseOnScreen(), captionY_, taps);
+    PlaceAt(RestartBut.Get(), {kRefWidth * 0.5f, restartY_});
     tween::ScaleFrom(RestartBut.Get(), glm::vec3(0.7f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutBack);
   }
   RestartBut->SetActive(on);
+}
+
+void FailScreen::OfferShowMe(bool on) {
+  if (!ShowMeBut) return;
+  if (on) {
+    PlaceAt(ShowMeBut.Get(), {kRefWidth * 0.5f, ShowMeY(CauseOnScreen(), captionY_, restartY_)});
+    if (auto* b = ShowMeBut->GetComponent<Button>()) b->interactable = restartReady_;
+    if (auto* img = ShowMeBut->GetComponent<Image>()) img->color.a = restartReady_ ? 1.f : 0.5f;
+    tween::ScaleFrom(ShowMeBut.Get(), glm::vec3(0.7f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutBack);
+  }
+  ShowMeBut->SetActive(on);
 }
 
 void FailScreen::Update() {
@@ -134,8 +165,7 @@ void FailScreen::Update() {
     // A finger still down from the shots must lift first: its release is no tap on the control.
     if (restartAge_ >= RestartGuard && !Pointer::Held()) {
       restartReady_ = true;
-      if (auto* b = RestartBut->GetComponent<Button>()) b->interactable = true;
-      if (auto* img = RestartBut->GetComponent<Image>()) img->color.a = 1.f;
+      SetTakesTaps(true);
     }
   }
   if (CauseMarker && CauseMarker->activeSelf())
@@ -148,5 +178,6 @@ void FailScreen::Describe() {
       .Field("LevelFailedText", &FailScreen::LevelFailedText)
       .Field("RestartBut", &FailScreen::RestartBut)
       .Field("CauseMarker", &FailScreen::CauseMarker)
+      .Field("ShowMeBut", &FailScreen::ShowMeBut)
       .Field("RestartGuard", &FailScreen::RestartGuard);
 }

@@ -17,6 +17,9 @@ class FailScreen : public gf::Behaviour {
   gf::Ref<gf::GameObject> LevelFailedText;
   gf::Ref<gf::GameObject> RestartBut;
   gf::Ref<gf::GameObject> CauseMarker;
+  // "SHOW ME": offered beside the restart control after the third failed attempt on a level;
+  // it takes taps when the restart control does.
+  gf::Ref<gf::GameObject> ShowMeBut;
   // Seconds of game time after the restart control shows before it takes a tap; a press begun
   // earlier never counts.
   float RestartGuard = 0.6f;
@@ -27,6 +30,8 @@ class FailScreen : public gf::Behaviour {
   gf::TweenHandle Dim();
   void ShowCaption();
   void ShowRestart(bool on);
+  // Shows the show-me control beside the restart control (call after ShowRestart(true)).
+  void OfferShowMe(bool on);
   void Update() override;
   static void Describe();
 
@@ -35,6 +40,8 @@ class FailScreen : public gf::Behaviour {
   static constexpr float kMarkRadius = 70.f;
   static float CaptionY(std::optional<glm::vec2> cause);
   static float RestartY(std::optional<glm::vec2> cause, float captionY, const std::vector<glm::vec2>& taps);
+  // The show-me control goes just below the restart control, or above it where below has no room.
+  static float ShowMeY(std::optional<glm::vec2> cause, float captionY, float restartY);
 
  private:
   std::optional<glm::vec2> CauseOnScreen() const;
@@ -43,6 +50,8 @@ class FailScreen : public gf::Behaviour {
   glm::vec3 causeWorld_{0.f};  // where it was, should the obstacle go
   bool hasCause_ = false;
   float captionY_ = 0.38f * gf::kRefHeight;
+  float restartY_ = 0.58f * gf::kRefHeight;
+  void SetTakesTaps(bool on);
   struct Tap {
     glm::vec2 at;
     double time;

@@ -37,5 +37,6 @@ void LevelFlow::Callback_CheckRevive(bool revive) {
     return;
   }
   gf::log::Info("OnLevelFailed");
+  UiManager::CountFailedAttempt();
   if (UiManager* ui = UiManager::instance.Get()) ui->RestartButFunc();
 }

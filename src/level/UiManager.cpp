@@ -118,6 +118,15 @@ void UiManager::PlayFinishEffect() {
 }
 
 Routine UiManager::WinSequence() {
+  if (Demonstration) {
+    // Shown, not played: the cylinders are gone and that is all there is to it.
+    gameCondition = GameCondition::Finished;
+    GameFinished = true;
+    PlayFinishEffect();
+    if (SoundsManager* sm = SoundsManager::instance.Get()) sm->WinSound();
+    co_return;
+  }
+  FailedAttempts = 0;
   int n = prefs::Get(keys::CurLevel);
   // A multiplier running at the win doubles this reward, even if it runs out on the win screen.
   bool multiplied = prefs::Get(keys::MultiplierTime) > 0;
@@ -188,6 +197,7 @@ Routine UiManager::AddGems(int AddAmount, int ShowAmount) {
 Routine UiManager::GameFailed() {
   log::Info("GameFailed");
   gameCondition = GameCondition::Failed;
+  CountFailedAttempt();
   co_await WaitSeconds{0.25};
   GameFinished = true;
   if (!Fail) co_return;
@@ -195,6 +205,24 @@ Routine UiManager::GameFailed() {
   Fail->ShowCaption();
   co_await WaitSeconds{0.3};
   Fail->ShowRestart(true);
+  if (!Demonstration && FailedAttemptsHere() >= SHOW_ME_AFTER && HasDemonstration && HasDemonstration(layoutIndex_))
+    Fail->OfferShowMe(true);
+}
+
+void UiManager::CountFailedAttempt() {
+  if (Demonstration) return;
+  int level = prefs::Get(keys::CurLevel);
+  if (FailedLevel != level) {
+    FailedLevel = level;
+    FailedAttempts = 0;
+  }
+  ++FailedAttempts;
+}
+
+int UiManager::FailedAttemptsHere() { return FailedLevel == prefs::Get(keys::CurLevel) ? FailedAttempts.value() : 0; }
+
+void UiManager::ShowMe() {
+  if (StartDemonstration && !Demonstration) StartDemonstration(layoutIndex_);
 }
 
 Routine UiManager::SuccessVibr() {
@@ -443,6 +471,7 @@ void UiManager::Describe() {
       .Op("LoadNextLevel", &UiManager::LoadNextLevel)
       .Op("Callback_LoadNextLevel", &UiManager::Callback_LoadNextLevel)
       .Op("ChangeScene", &UiManager::ChangeScene)
+      .Op("ShowMe", &UiManager::ShowMe)
       .Op("Getx3Reward", &UiManager::Getx3Reward)
       .Op("GemsMult5Mins", &UiManager::GemsMult5Mins)
       .Op("GemsMult15Mins", &UiManager::GemsMult15Mins)

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,19 @@ class UiManager : public gf::Behaviour {
   static inline RunState<std::vector<TemporaryPerk>> temporaryPerks;
   static inline RunState<bool> GaDataFtched{false};
   static inline RunState<float> CannonUpgDla{-100.f};
+  // "Show me": failed attempts on the level numbered FailedLevel, counted for this run only
+  // (a restart of the app starts afresh); a win or another level starts the count again.
+  static constexpr int SHOW_ME_AFTER = 3;
+  static inline RunState<int> FailedLevel{0};
+  static inline RunState<int> FailedAttempts{0};
+  // This attempt is the show-me demonstration: it pays nothing and opens no win screen.
+  static inline RunState<bool> Demonstration{false};
+  // Wired by the game: whether a layout has a demonstration, and starting one.
+  static inline std::function<bool(int layout)> HasDemonstration;   // not run state: wiring, set once at start-up
+  static inline std::function<void(int layout)> StartDemonstration;  // not run state: wiring, set once at start-up
+  static void CountFailedAttempt();
+  // Failed attempts on the stored level, in a row.
+  static int FailedAttemptsHere();
   static int CylindersCount() {
     return static_cast<int>(AllCylinders.size() + AllCylindersWatching.size());
   }
@@ -81,6 +95,8 @@ class UiManager : public gf::Behaviour {
   void RestartButFunc();
   void LoadNextLevel();
   void ChangeScene(int ind);
+  // The fail screen's "SHOW ME".
+  void ShowMe();
   void Callback_LoadNextLevel();
 
   // The cannon upgrade offer and temporary perks.

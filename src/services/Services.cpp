@@ -1,5 +1,7 @@
 #include "services/Services.h"
 
+#include <utility>
+
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -29,7 +31,47 @@ class NoUrlOpener : public UrlOpener {
     return false;
   }
 };
+// What analytics and app events are while muted: they hear everything and keep nothing.
+class SilentAnalytics : public AnalyticsClient {
+ public:
+  void Initialize() override {}
+  void ProgressionEvent(Progression, const std::string&) override {}
+  void AdEvent(AdAction, AdType, const std::string&, const std::string&) override {}
+  void AdEvent(AdAction, AdType, const std::string&, const std::string&, long) override {}
+  bool IsRemoteConfigsReady() const override { return false; }
+  std::string GetRemoteConfigsValueAsString(const std::string&, const std::string& defaultValue) const override {
+    return defaultValue;
+  }
+};
+
+class SilentAppEvents : public AppEventsClient {
+ public:
+  bool IsInitialized() const override { return true; }
+  void Init(std::function<void()> onInitComplete) override {
+    if (onInitComplete) onInitComplete();
+  }
+  void ActivateApp() override {}
+  void LogAppEvent(const std::string&, std::optional<double>, const nlohmann::json&) override {}
+  void SetDataProcessingOptions(const std::vector<std::string>&, int, int) override {}
+};
 }  // namespace
+
+void Services::Mute(bool muted) {
+  Services& s = Get();
+  if (muted == Muted()) return;
+  if (muted) {
+    s.mutedAnalytics_ = std::exchange(s.analytics_, std::make_unique<SilentAnalytics>());
+    s.mutedAppEvents_ = std::exchange(s.appEvents_, std::make_unique<SilentAppEvents>());
+  } else {
+    s.analytics_ = std::move(s.mutedAnalytics_);
+    s.appEvents_ = std::move(s.mutedAppEvents_);
+  }
+}
+
+bool Services::Muted() {
+  Services* s = instance_.Get();
+  return s && s->mutedAnalytics_ != nullptr;
+}
 
 void Services::Configure(ServiceSettings settings) { Current() = std::move(settings); }
 const ServiceSettings& Services::settings() { return Current(); }

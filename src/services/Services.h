@@ -29,6 +29,11 @@ class Services : public gf::Behaviour {
   static gf::HapticsDevice& HapticsPackage() { return *Get().haptics_; }
   static gf::UrlOpener& Opener() { return *Get().opener_; }
 
+  // While muted, analytics and app events record nothing and no remote configuration is
+  // ready (the show-me demonstration is no play of the player's); the other services go on.
+  static void Mute(bool muted);
+  static bool Muted();
+
   Services();  // builds the stand-ins from the settings
 
  private:
@@ -36,6 +41,8 @@ class Services : public gf::Behaviour {
   std::unique_ptr<gf::AdsNetwork> ads_;
   std::unique_ptr<gf::AnalyticsClient> analytics_;
   std::unique_ptr<gf::AppEventsClient> appEvents_;
+  std::unique_ptr<gf::AnalyticsClient> mutedAnalytics_;  // the real ones while muted
+  std::unique_ptr<gf::AppEventsClient> mutedAppEvents_;
   std::unique_ptr<gf::HapticsDevice> haptics_;
   std::unique_ptr<gf::UrlOpener> opener_;
 };

@@ -44,6 +44,7 @@ Application::Application(AppOptions opts)
 Application::~Application() {
   EndRecording();  // a run ended by an error still says how long it was
   // Objects first (their destroy callbacks may still write the store), then the store.
+  EndSideScene();
   scene_.reset();
   PrefsStore::Close();
   if (g_app == this) g_app = nullptr;
@@ -78,18 +79,37 @@ void Application::SetScriptedPointer(bool pressed, glm::vec2 pos) {
   scriptedPos_ = pos;
 }
 
+Scene& Application::BeginSideScene() {
+  EndSideScene();
+  side_ = std::make_unique<Scene>();
+  sideLoop_ = std::make_unique<FrameLoop>(*side_);
+  Scene::SetCurrent(side_.get());
+  return *side_;
+}
+
+void Application::EndSideScene() {
+  if (!side_) return;
+  Scene::SetCurrent(side_.get());
+  sideLoop_.reset();
+  side_.reset();
+  Scene::SetCurrent(scene_.get());
+}
+
 void Application::Quit(int code) {
   if (!quit_) quit_ = code;
 }
 
 void Application::Frame() {
-  Scene::SetCurrent(scene_.get());
-  // Drivers (script, bot) act first: they may set the pointer or quit.
+  Scene::SetCurrent(&scene());
+  // Drivers (script, bot) act first: they may set the pointer, quit or start a side scene.
   for (auto& d : drivers_) {
     if (quit_) return;
     d->BeforeFrame(*this);
   }
   if (quit_) return;
+  Scene& played = scene();
+  FrameLoop& loop = side_ ? *sideLoop_ : loop_;
+  Scene::SetCurrent(&played);
 
   // 1. Input.
   bool pressed = false;
@@ -113,6 +133,7 @@ void Application::Frame() {
   }
   RecordPointer(pressed, pos);
   ++inputFrames_;
+  if (pointerFilter) pointerFilter(pressed, pos);
   if (ev.screenshotKey) {
     auto path = Paths::DataDir() / ("screenshot-" + std::to_string(Time::frameCount) + ".png");
     if (Screenshot(path.string())) log::Info("screenshot saved to ", path.string());
@@ -124,17 +145,17 @@ void Application::Frame() {
     double now = WallSeconds();
     unscaled = static_cast<float>(std::min(now - lastWall_, static_cast<double>(Time::kMaxFrameTime)));
     lastWall_ = now;
-    if (unscaled <= 0) unscaled = kFixedFrame;
+    if (unscaled <= 0 || side_) unscaled = kFixedFrame;
   }
   if (paused_) unscaled = 0;
-  loop_.Step(
+  loop.Step(
       unscaled,
       [&] {
         Pointer::BeginFrame(pressed, pos);
-        UiInput::Process(*scene_);
+        UiInput::Process(played);
       },
       [&] {
-        if (presenter_) presenter_->Render(*scene_);
+        if (presenter_) presenter_->Render(played);
       });
   if (opts_.seconds >= 0 && Time::time + 1e-9 >= opts_.seconds) Quit(0);
   if (Time::frameCount == 1) log::Debug("first frame done ", int((WallSeconds() - g_startedAt) * 1e3), " ms after the start");
@@ -264,7 +285,7 @@ bool Application::Screenshot(const std::string& path) {
     log::Error("screenshot ", path, ": no renderer in this run");
     return false;
   }
-  return presenter_->Screenshot(*scene_, path);
+  return presenter_->Screenshot(scene(), path);
 }
 
 nlohmann::json Application::DumpState() {
@@ -281,7 +302,7 @@ nlohmann::json Application::DumpState() {
 
 nlohmann::json Application::DumpTexts() {
   nlohmann::json j = nlohmann::json::object();
-  for (Graphic* g : UiInput::DrawOrder(*scene_)) {
+  for (Graphic* g : UiInput::DrawOrder(scene())) {
     auto* t = dynamic_cast<Text*>(g);
     if (!t || t->EffectiveAlpha() <= 0.f) continue;
     if (!j.contains(t->name())) j[t->name()] = t->text;

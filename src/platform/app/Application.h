@@ -90,7 +90,20 @@ class Application {
   bool quitRequested() const { return quit_.has_value(); }
   int exitCode() const { return quit_.value_or(0); }
 
-  Scene& scene() { return *scene_; }
+  // The scene being played: a side scene while one runs, else the main one.
+  Scene& scene() { return side_ ? *side_ : *scene_; }
+  Scene& mainScene() { return *scene_; }
+  // A scene of its own, played instead of the main one until EndSideScene: the main scene and
+  // everything in it hold still meanwhile (no frame, fixed step, routine or tween of theirs
+  // runs). Side frames last the fixed 1/60 s even in a window, so what plays there repeats
+  // exactly. Returns the new, empty scene, made current.
+  Scene& BeginSideScene();
+  // Destroys the side scene (its objects hear the normal destroy path) and plays the main one.
+  void EndSideScene();
+  bool InSideScene() const { return side_ != nullptr; }
+  // While set, the pointer the frame reads comes from here: it gets the pointer of the window
+  // or the script and may replace it.
+  std::function<void(bool& pressed, glm::vec2& pos)> pointerFilter;
   const AppOptions& options() const { return opts_; }
   void SetPresenter(std::unique_ptr<Presenter> p) { presenter_ = std::move(p); }
   Presenter* presenter() { return presenter_.get(); }
@@ -114,6 +127,8 @@ class Application {
   AppOptions opts_;
   std::unique_ptr<Scene> scene_;
   FrameLoop loop_;
+  std::unique_ptr<Scene> side_;
+  std::unique_ptr<FrameLoop> sideLoop_;
   std::unique_ptr<Presenter> presenter_;
   std::vector<std::unique_ptr<FrameDriver>> drivers_;
   std::optional<int> quit_;

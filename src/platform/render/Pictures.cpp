@@ -215,6 +215,13 @@ std::vector<Picture> Build() {
   add("restart", {L(kWhite, {Arc({0.f, 0.f}, 0.58f, 0.13f, 60.f, 285.f), ArcArrowHead({0.f, 0.f}, 0.58f, 60.f, true, 0.36f, 0.34f)})},
       {"retry"});
   add("play", {L(kWhite, {Poly({{-0.42f, 0.62f}, {-0.42f, -0.62f}, {0.66f, 0.f}}, 0.1f)})});
+  {
+    // A hand pointing up, as a finger about to tap: white, with a dark rim that reads on any sky.
+    std::vector<Shape> hand = {Segment({-0.12f, 0.05f}, {-0.12f, 0.82f}, 0.15f), Box({0.1f, -0.32f}, {0.42f, 0.4f}, 0.2f),
+                               Circle({0.12f, 0.06f}, 0.15f), Circle({0.36f, 0.02f}, 0.14f),
+                               Segment({-0.28f, -0.22f}, {-0.56f, 0.06f}, 0.13f), Box({0.1f, -0.84f}, {0.32f, 0.13f}, 0.05f)};
+    add("hand", {L(kWhite, hand), L(Hex(0x263238), hand, 0.07f)}, {"pointer"});
+  }
   add("next", {L(kWhite, {Box({-0.22f, 0.f}, {0.45f, 0.15f}, 0.06f), Poly({{0.08f, 0.6f}, {0.08f, -0.6f}, {0.78f, 0.f}}, 0.06f)})},
       {"arrow_right"});
   add("close", {L(kWhite, Times({0.f, 0.f}, 0.55f, 0.16f))});

@@ -16,6 +16,7 @@ struct Item {
 struct State {
   std::vector<Item> items;
   long order = 0;
+  bool held = false;
 };
 State& S() {
   static State s;
@@ -30,6 +31,7 @@ void MainThread::Post(std::function<void()> fn, double delaySeconds) {
 
 void MainThread::Pump() {
   State& s = S();
+  if (s.held) return;
   std::vector<Item> due;
   for (size_t i = 0; i < s.items.size();) {
     const Item& it = s.items[i];
@@ -48,6 +50,10 @@ void MainThread::Pump() {
 }
 
 size_t MainThread::Pending() { return S().items.size(); }
-void MainThread::Clear() { S().items.clear(); }
+void MainThread::Clear() {
+  S().items.clear();
+  S().held = false;
+}
+void MainThread::Hold(bool held) { S().held = held; }
 
 }  // namespace gf

@@ -14,6 +14,8 @@ class MainThread {
   static void Pump();
   static size_t Pending();
   static void Clear();  // a fresh start of the app
+  // While held, Pump delivers nothing: what is posted waits until the hold ends.
+  static void Hold(bool held);
 };
 
 }  // namespace gf

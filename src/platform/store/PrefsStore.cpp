@@ -31,6 +31,7 @@ constexpr int kBusyTimeoutMs = 2000;
 constexpr auto kExitRetry = std::chrono::seconds(2);
 
 PrefsStore* g_store = nullptr;
+PrefsStore* g_aside = nullptr;  // the player's store while an in-memory one stands in front
 bool g_atExitRegistered = false;
 bool g_warnedImplicit = false;
 
@@ -267,10 +268,27 @@ PrefsStore& PrefsStore::Instance() {
 bool PrefsStore::IsOpen() { return g_store != nullptr; }
 
 void PrefsStore::Close() {
+  if (g_aside) RestoreAside();
   PrefsStore* s = g_store;
   g_store = nullptr;
   delete s;
 }
+
+void PrefsStore::SetAside() {
+  if (g_aside) return;
+  Instance().Flush();
+  g_aside = g_store;
+  g_store = new PrefsStore();
+}
+
+void PrefsStore::RestoreAside() {
+  if (!g_aside) return;
+  delete g_store;
+  g_store = g_aside;
+  g_aside = nullptr;
+}
+
+bool PrefsStore::HasAside() { return g_aside != nullptr; }
 
 PrefsStore::~PrefsStore() {
   if (db_) {

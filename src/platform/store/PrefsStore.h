@@ -45,6 +45,12 @@ class PrefsStore {
   static bool IsOpen();
   // Writes what is pending and closes. Also runs at exit.
   static void Close();
+  // Puts an empty in-memory store in front of the open one, which stays open (its writer
+  // still writes what was pending) but is not reached until RestoreAside; for a run that must
+  // leave no trace in the player's store. Close also closes a store set aside.
+  static void SetAside();
+  static void RestoreAside();
+  static bool HasAside();
 
   std::int32_t GetInt(std::string_view key, std::int32_t def) const;
   float GetFloat(std::string_view key, float def) const;

@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "base/RunState.h"
+#include "game/LayoutCheck.h"
+#include "platform/app/Application.h"
+
+class ShowMePanel;
+
+// "Show me": the fail screen offers it after the third failed attempt on a level, and this
+// plays the layout's stored solution for the player to watch, then restarts the level.
+//
+// A stored solution wins only in the game it was recorded in: a fresh install (no store, the
+// default cannon, no perks or boosters), run state at its start, its seed, game time from 0
+// and 1/60 s frames. So it plays in a side scene of its own with exactly that: the player's
+// store is set aside for an empty one, every run-state value but the services' is reset, the
+// random streams are seeded, analytics and app events are muted and the services' notices
+// wait. The player's scene holds still meanwhile. Afterwards all of it is put back as it was
+// (nothing of the demonstration is paid, stored or reported) and the level restarts.
+class ShowMe : public gf::FrameDriver {
+ public:
+  static constexpr double kHoldAfterWin = 1.5;  // game seconds the cleared layout stays on screen
+  static constexpr double kGiveUpAfter = 20.0;  // seconds after the last tap with the layout not cleared
+
+  explicit ShowMe(std::vector<std::filesystem::path> assetDirs);
+  ~ShowMe() override;
+  bool BeforeFrame(gf::Application& app) override;
+
+  // The stored solution of a layout reads (the fail screen offers "show me" only then).
+  bool Available(int layout) const;
+  // Starts at the next frame.
+  void Request(int layout) { requested_ = layout; }
+  bool running() const { return active_; }
+  void Skip();
+  // How the last demonstration ended: "won", "skipped", "not won (...)", "ended by a scene load".
+  const std::string& lastOutcome() const { return outcome_; }
+  long demonstrations() const { return count_; }
+
+ private:
+  bool Begin(gf::Application& app, int layout);
+  void End(gf::Application& app, const std::string& outcome);
+  ShowMePanel* Panel() const;
+
+  std::vector<std::filesystem::path> assetDirs_;
+  int requested_ = -1;
+  bool active_ = false;
+  layoutcheck::Solution solution_;
+  size_t next_ = 0;    // the next tap
+  int frame_ = 0;      // frames of the demonstration so far
+  bool pressed_ = false;
+  glm::vec2 pos_{0.f};
+  bool realHeld_ = false;
+  bool skip_ = false;
+  double wonAt_ = -1;
+  long loads_ = 0;
+  int playerLevel_ = 0;
+  std::string outcome_;
+  long count_ = 0;
+
+  // The player's world, put back at the end.
+  std::optional<runstate::Snapshot> runState_;
+  struct Clock {
+    double time, unscaledTime, fixedTime;
+    float deltaTime, unscaledDeltaTime, timeScale, fixedDeltaTime;
+    bool inFixedStep;
+    long frameCount;
+    int targetFrameRate;
+  } clock_{};
+  std::mt19937_64 random_, effects_;
+};
