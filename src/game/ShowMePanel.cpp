@@ -32,6 +32,15 @@ bool ShowMePanel::OverSkip(glm::vec2 at) const {
   return rt && rt->ScreenRect().Contains(at);
 }
 
+void ShowMePanel::Awake() {
+  if (Button* b = Skip ? Skip->GetComponent<Button>() : nullptr) {
+    Ref<ShowMePanel> self = this;
+    b->AddListener([self] {
+      if (ShowMePanel* p = self.Get()) p->SkipDemo();
+    });
+  }
+}
+
 void ShowMePanel::Update() {
   if (handLeft_ <= 0.f) return;
   handLeft_ -= Time::unscaledDeltaTime;

@@ -23,6 +23,7 @@ class ShowMePanel : public gf::Behaviour {
   void SkipDemo() { skipped_ = true; }
   bool skipped() const { return skipped_; }
   bool OverSkip(glm::vec2 at) const;
+  void Awake() override;
   void Update() override;
   static void Describe();
 

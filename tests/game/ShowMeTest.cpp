@@ -14,6 +14,7 @@
 #include "platform/core/Random.h"
 #include "platform/scene/SceneManager.h"
 #include "shooting/Cannon.h"
+#include "world/Cylinder.h"
 #include "support/GameFixture.h"
 
 using namespace gf;
@@ -160,8 +161,8 @@ TEST_F(ShowMeTest, OfferedFromTheThirdFailedAttemptOnALevelOnly) {
   }
   ASSERT_EQ(UiManager::gameCondition, GameCondition::Finished);
   EXPECT_EQ(UiManager::FailedAttemptsHere(), 0);
-  Prefs().SetInt("CurLevel", 12);
-  Restart();
+  Ui()->RestartButFunc();
+  Frames(2);
   Fail();
   Restart();
   Fail();
@@ -205,6 +206,10 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   Frames(1);
   ASSERT_TRUE(overlay->IsRunning(overlay->CurrentBooster()->Type));
   for (int i = 0; i < 1000; ++i) Random::Value();
+  // Ten hours of play.
+  Time::time += 36000;
+  Time::unscaledTime += 36000;
+  Time::frameCount += 2160000;
   ASSERT_EQ(Health::Value, 0);
   ASSERT_EQ(Cannon::instance->CurCannon, 16);
 
@@ -221,7 +226,7 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   EXPECT_TRUE(Shown("ShowMeBanner"));
   EXPECT_EQ(Ui()->layoutIndex(), GetParam());
   EXPECT_EQ(Cannon::instance->CurCannon, 0);
-  EXPECT_EQ(Prefs().GetInt("Gems", -1), 0);
+  EXPECT_FALSE(Prefs().HasKey("Gems"));
   EXPECT_TRUE(UiManager::temporaryPerks.empty());
   Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
   ASSERT_TRUE(RunDemo());
@@ -264,7 +269,8 @@ TEST_F(ShowMeTest, ThePlayersTapsDuringTheDemonstrationChangeNothingAndSkipEndsI
       ++frames;
       if (!tapping) return;
       static const glm::vec2 spots[] = {{270, 600}, {270, 480}, {60, 60}, {480, 880}, {100, 700}, {400, 300}};
-      app->SetScriptedPointer(++k % 2 == 0, spots[(k / 2) % 6]);
+      ++k;
+      app->SetScriptedPointer(k % 2 == 0, spots[(k / 2) % 6]);
     }));
     app->SetScriptedPointer(false, {0, 0});
     EXPECT_EQ(Outcome(), "won");
