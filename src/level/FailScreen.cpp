@@ -65,15 +65,25 @@ float FailScreen::RestartY(std::optional<glm::vec2> cause, float captionY, const
   return best;
 }
 
-float FailScreen::ShowMeY(std::optional<glm::vec2> cause, float captionY, float restartY) {
+float FailScreen::ShowMeY(std::optional<glm::vec2> cause, float captionY, float restartY, const std::vector<glm::vec2>& taps) {
+  // Beside the restart control (never on it), clear of the mark and the caption, and like it
+  // away from the last taps: the nearest place with a fingertip's room, or the one with the most.
   const float gap = 2 * kRestartHalf.y + 16.f;
-  for (float y : {restartY + gap, restartY - gap, restartY + 2 * gap, restartY - 2 * gap}) {
-    if (y < 180.f || y > 790.f) continue;
-    if (cause && DistanceToRestart(*cause, y) < kMarkRadius + 10.f) continue;
-    if (std::abs(y - captionY) < kCaptionHalfHeight + kRestartHalf.y + 20.f) continue;
-    return y;
-  }
-  return restartY + gap > 790.f ? restartY - gap : restartY + gap;
+  float best = restartY + gap <= 790.f ? restartY + gap : restartY - gap, bestRoom = -1.f;
+  for (float off = gap; off <= 620.f; off += 10.f)
+    for (float y : {restartY + off, restartY - off}) {
+      if (y < 180.f || y > 790.f) continue;
+      if (cause && DistanceToRestart(*cause, y) < kMarkRadius + 10.f) continue;
+      if (std::abs(y - captionY) < kCaptionHalfHeight + kRestartHalf.y + 20.f) continue;
+      float room = 1e9f;
+      for (glm::vec2 t : taps) room = std::min(room, DistanceToRestart(t, y));
+      if (room >= kTapClearance) return y;
+      if (room > bestRoom) {
+        best = y;
+        bestRoom = room;
+      }
+    }
+  return best;
 }
 
 std::optional<glm::vec2> FailScreen::CauseOnScreen() const {
@@ -117,6 +127,13 @@ void FailScreen::ShowCaption() {
   }
 }
 
+std::vector<glm::vec2> FailScreen::RecentTaps() const {
+  std::vector<glm::vec2> taps;
+  for (const Tap& t : taps_)
+    if (Time::time - t.time <= kTapMemory) taps.push_back(t.at);
+  return taps;
+}
+
 void FailScreen::SetTakesTaps(bool on) {
   for (GameObject* g : {RestartBut.Get(), ShowMeBut.Get()}) {
     if (!g) continue;
@@ -133,10 +150,7 @@ void FailScreen::ShowRestart(bool on) {
   restartAge_ = on ? 0.f : -1.f;
   SetTakesTaps(false);
   if (on) {
-    std::vector<glm::vec2> taps;
-    for (const Tap& t : taps_)
-      if (Time::time - t.time <= kTapMemory) taps.push_back(t.at);
-    restartY_ = RestartY(CauseOnScreen(), captionY_, taps);
+    restartY_ = RestartY(CauseOnScreen(), captionY_, RecentTaps());
     PlaceAt(RestartBut.Get(), {kRefWidth * 0.5f, restartY_});
     tween::ScaleFrom(RestartBut.Get(), glm::vec3(0.7f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutBack);
   }
@@ -146,7 +160,7 @@ void FailScreen::ShowRestart(bool on) {
 void FailScreen::OfferShowMe(bool on) {
   if (!ShowMeBut) return;
   if (on) {
-    PlaceAt(ShowMeBut.Get(), {kRefWidth * 0.5f, ShowMeY(CauseOnScreen(), captionY_, restartY_)});
+    PlaceAt(ShowMeBut.Get(), {kRefWidth * 0.5f, ShowMeY(CauseOnScreen(), captionY_, restartY_, RecentTaps())});
     if (auto* b = ShowMeBut->GetComponent<Button>()) b->interactable = restartReady_;
     if (auto* img = ShowMeBut->GetComponent<Image>()) img->color.a = restartReady_ ? 1.f : 0.5f;
     tween::ScaleFrom(ShowMeBut.Get(), glm::vec3(0.7f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutBack);

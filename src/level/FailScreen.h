@@ -40,8 +40,8 @@ class FailScreen : public gf::Behaviour {
   static constexpr float kMarkRadius = 70.f;
   static float CaptionY(std::optional<glm::vec2> cause);
   static float RestartY(std::optional<glm::vec2> cause, float captionY, const std::vector<glm::vec2>& taps);
-  // The show-me control goes just below the restart control, or above it where below has no room.
-  static float ShowMeY(std::optional<glm::vec2> cause, float captionY, float restartY);
+  // The show-me control goes beside the restart control, keeping clear of it as it does.
+  static float ShowMeY(std::optional<glm::vec2> cause, float captionY, float restartY, const std::vector<glm::vec2>& taps);
 
  private:
   std::optional<glm::vec2> CauseOnScreen() const;
@@ -52,6 +52,7 @@ class FailScreen : public gf::Behaviour {
   float captionY_ = 0.38f * gf::kRefHeight;
   float restartY_ = 0.58f * gf::kRefHeight;
   void SetTakesTaps(bool on);
+  std::vector<glm::vec2> RecentTaps() const;
   struct Tap {
     glm::vec2 at;
     double time;

@@ -99,10 +99,11 @@ struct RestartCase {
   std::vector<glm::vec2> taps;
 };
 
-TEST(FailScreenPlacement, TheRestartControlFindsRoomAwayFromMarkCaptionAndTaps) {
+TEST(FailScreenPlacement, TheRestartAndShowMeControlsFindRoomAwayFromMarkCaptionAndTaps) {
   const RestartCase cases[] = {
       {"nothing in the way", std::nullopt, {}},
       {"taps on its usual place", std::nullopt, {{270, 557}, {200, 600}}},
+      {"taps below it", std::nullopt, {{270, 420}, {270, 680}}},
       {"the mark on its usual place", glm::vec2{270, 560}, {{270, 700}}},
       {"taps everywhere", glm::vec2{100, 360}, {{270, 250}, {270, 450}, {270, 557}, {270, 690}, {270, 790}}},
   };
@@ -112,15 +113,23 @@ TEST(FailScreenPlacement, TheRestartControlFindsRoomAwayFromMarkCaptionAndTaps) 
     if (c.cause) {
       EXPECT_GE(std::abs(captionY - c.cause->y), 50.f + FailScreen::kMarkRadius);
     }
-    float y = FailScreen::RestartY(c.cause, captionY, c.taps);
-    EXPECT_GE(std::abs(y - captionY), 100.f) << "clear of the caption";
-    EXPECT_GE(y, 150.f);
-    EXPECT_LE(y, 800.f) << "on screen, above the cannon's bottom edge";
-    UiRect r{{120, y - 50}, {420, y + 50}};
-    if (c.cause) {
-      EXPECT_FALSE(Grown(r, FailScreen::kMarkRadius).Contains(*c.cause));
+    float restart = FailScreen::RestartY(c.cause, captionY, c.taps);
+    // The show-me control, offered beside it, keeps clear of the same things and of it.
+    float showMe = FailScreen::ShowMeY(c.cause, captionY, restart, c.taps);
+    EXPECT_GE(std::abs(showMe - restart), 100.f) << "clear of the restart control";
+    for (float y : {restart, showMe}) {
+      EXPECT_GE(std::abs(y - captionY), 100.f) << "clear of the caption";
+      EXPECT_GE(y, 150.f);
+      EXPECT_LE(y, 800.f) << "on screen, above the cannon's bottom edge";
+      UiRect r{{120, y - 50}, {420, y + 50}};
+      if (c.cause) {
+        EXPECT_FALSE(Grown(r, FailScreen::kMarkRadius).Contains(*c.cause));
+      }
+      if (std::string(c.what) == "taps everywhere") continue;  // some tap is near wherever it goes
+      // With the mark, the caption and the restart control where they are, no place left for
+      // the show-me control is clear of the tap at 700: it takes the one with the most room.
+      if (y == showMe && std::string(c.what) == "the mark on its usual place") continue;
+      for (glm::vec2 t : c.taps) EXPECT_FALSE(Grown(r, 40).Contains(t)) << t.y;
     }
-    if (std::string(c.what) == "taps everywhere") continue;  // some tap is near wherever it goes
-    for (glm::vec2 t : c.taps) EXPECT_FALSE(Grown(r, 40).Contains(t)) << t.y;
   }
 }
