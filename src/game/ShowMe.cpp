@@ -76,8 +76,8 @@ bool ShowMe::Begin(Application& app, int layout) {
 
   // The player's world as it is.
   runState_.emplace(GameState);
-  clock_ = {Time::time,          Time::unscaledTime, Time::fixedTime,      Time::deltaTime,  Time::unscaledDeltaTime,
-            Time::timeScale,     Time::fixedDeltaTime, Time::inFixedStep, Time::frameCount, Time::targetFrameRate};
+  clock_ = {Time::time,      Time::fixedTime,   Time::deltaTime,      Time::timeScale,
+            Time::fixedDeltaTime, Time::inFixedStep, Time::targetFrameRate};
   random_ = Random::Engine();
   effects_ = Random::EffectsEngine();
 
@@ -92,7 +92,12 @@ bool ShowMe::Begin(Application& app, int layout) {
   prefs::Set(keys::Vibrations, vibrations);
   prefs::Set(keys::_backgroundId, background);
   UiManager::Demonstration = true;
-  Time::Reset();
+  Time::time = Time::fixedTime = 0;
+  Time::deltaTime = 0;
+  Time::timeScale = 1;
+  Time::fixedDeltaTime = 0.02f;
+  Time::inFixedStep = false;
+  Time::targetFrameRate = 60;
   Random::Seed(solution_.seed);
   Pointer::Reset();
   UiInput::Reset();
@@ -129,14 +134,11 @@ void ShowMe::End(Application& app, const std::string& outcome) {
   runState_->Restore();
   runState_.reset();
   Time::time = clock_.time;
-  Time::unscaledTime = clock_.unscaledTime;
   Time::fixedTime = clock_.fixedTime;
   Time::deltaTime = clock_.deltaTime;
-  Time::unscaledDeltaTime = clock_.unscaledDeltaTime;
   Time::timeScale = clock_.timeScale;
   Time::fixedDeltaTime = clock_.fixedDeltaTime;
   Time::inFixedStep = clock_.inFixedStep;
-  Time::frameCount = clock_.frameCount;
   Time::targetFrameRate = clock_.targetFrameRate;
   Random::Engine() = random_;
   Random::EffectsEngine() = effects_;

@@ -67,11 +67,12 @@ class ShowMe : public gf::FrameDriver {
 
   // The player's world, put back at the end.
   std::optional<runstate::Snapshot> runState_;
+  // Game time: the demonstration's runs from 0 as in a fresh game. The real clock (unscaled
+  // time, frame count) runs on through it, so waits in real time and frames keep their meaning.
   struct Clock {
-    double time, unscaledTime, fixedTime;
-    float deltaTime, unscaledDeltaTime, timeScale, fixedDeltaTime;
+    double time, fixedTime;
+    float deltaTime, timeScale, fixedDeltaTime;
     bool inFixedStep;
-    long frameCount;
     int targetFrameRate;
   } clock_{};
   std::mt19937_64 random_, effects_;

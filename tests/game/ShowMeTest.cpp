@@ -53,7 +53,6 @@ struct Carried {
   Boosters* overlay = nullptr;
   std::mt19937_64 random, effects;
   double time = 0;
-  long frame = 0;
   std::vector<std::string> notAtStart;
   std::uintmax_t analytics = 0, appEvents = 0;
   bool operator==(const Carried&) const = default;
@@ -109,7 +108,6 @@ class ShowMeTest : public GameFixture {
     c.random = Random::Engine();
     c.effects = Random::EffectsEngine();
     c.time = Time::time;
-    c.frame = Time::frameCount;
     c.notAtStart = runstate::NotAtStart();
     c.analytics = SizeOf(AnalyticsFile());
     c.appEvents = SizeOf(AppEventsFile());
@@ -208,8 +206,6 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   for (int i = 0; i < 1000; ++i) Random::Value();
   // Ten hours of play.
   Time::time += 36000;
-  Time::unscaledTime += 36000;
-  Time::frameCount += 2160000;
   ASSERT_EQ(Health::Value, 0);
   ASSERT_EQ(Cannon::instance->CurCannon, 16);
 
