@@ -27,6 +27,7 @@ void LevelFlow::LifeLost() {
   if (rw && !rw->Showed && ad && ad->RewardedVideoLoaded()) {
     rw->Show(&LevelFlow::Callback_CheckRevive);
   } else if (UiManager* ui = UiManager::instance.Get()) {
+    UiManager::CountFailedAttempt();
     ui->StartRoutine("GameFailed");
   }
 }
@@ -38,5 +39,10 @@ void LevelFlow::Callback_CheckRevive(bool revive) {
   }
   gf::log::Info("OnLevelFailed");
   UiManager::CountFailedAttempt();
-  if (UiManager* ui = UiManager::instance.Get()) ui->RestartButFunc();
+  UiManager* ui = UiManager::instance.Get();
+  if (!ui) return;
+  // From the third failure on, the fail screen comes up with its "show me" rather than the
+  // restart at once: otherwise a player who is always offered a revive would never see it.
+  if (ui->ShowMeDue()) ui->StartRoutine("GameFailed");
+  else ui->RestartButFunc();
 }

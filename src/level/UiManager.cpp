@@ -197,7 +197,6 @@ Routine UiManager::AddGems(int AddAmount, int ShowAmount) {
 Routine UiManager::GameFailed() {
   log::Info("GameFailed");
   gameCondition = GameCondition::Failed;
-  CountFailedAttempt();
   co_await WaitSeconds{0.25};
   GameFinished = true;
   if (!Fail) co_return;
@@ -205,8 +204,11 @@ Routine UiManager::GameFailed() {
   Fail->ShowCaption();
   co_await WaitSeconds{0.3};
   Fail->ShowRestart(true);
-  if (!Demonstration && FailedAttemptsHere() >= SHOW_ME_AFTER && HasDemonstration && HasDemonstration(layoutIndex_))
-    Fail->OfferShowMe(true);
+  if (ShowMeDue()) Fail->OfferShowMe(true);
+}
+
+bool UiManager::ShowMeDue() const {
+  return !Demonstration && FailedAttemptsHere() >= SHOW_ME_AFTER && HasDemonstration && HasDemonstration(layoutIndex_);
 }
 
 void UiManager::CountFailedAttempt() {

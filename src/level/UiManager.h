@@ -51,6 +51,8 @@ class UiManager : public gf::Behaviour {
   static void CountFailedAttempt();
   // Failed attempts on the stored level, in a row.
   static int FailedAttemptsHere();
+  // The fail screen offers "show me" now.
+  bool ShowMeDue() const;
   static int CylindersCount() {
     return static_cast<int>(AllCylinders.size() + AllCylindersWatching.size());
   }

@@ -167,6 +167,32 @@ TEST_F(ShowMeTest, OfferedFromTheThirdFailedAttemptOnALevelOnly) {
   EXPECT_FALSE(Offered()) << "two failures since the win";
 }
 
+// A player who is offered a revive each time and declines it fails too: from the third time the
+// fail screen comes up with the offer instead of the restart at once.
+class ShowMeReviveTest : public ShowMeTest {
+ protected:
+  ShowMeReviveTest() { adFill = "fill"; }
+};
+
+TEST_F(ShowMeReviveTest, ADeclinedReviveCountsAndTheThirdBringsTheFailScreenWithTheOffer) {
+  for (int k = 1; k <= 3; ++k) {
+    Frames(3);
+    ReadyRewardedAd();
+    LevelFlow::LifeLost();
+    for (int i = 0; i < 240 && !Takes("NoThanksBut"); ++i) app->Frame();
+    Press("NoThanksBut");
+    Frames(2);
+    EXPECT_EQ(UiManager::FailedAttemptsHere(), k);
+    if (k < 3) {
+      EXPECT_EQ(UiManager::gameCondition, GameCondition::Started) << "restarted at once";
+      continue;
+    }
+    for (int i = 0; i < 240 && !Takes("RestartBut"); ++i) app->Frame();
+    EXPECT_TRUE(Offered());
+    EXPECT_TRUE(Takes("ShowMeBut"));
+  }
+}
+
 class ShowMeNoSolutionTest : public ShowMeTest {
  protected:
   ShowMeNoSolutionTest() { level = 121; }  // a test layout with no stored solution
