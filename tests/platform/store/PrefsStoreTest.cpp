@@ -204,6 +204,34 @@ TEST_F(PrefsFile, ValuesSurviveCloseAndReopenWithTheirTypes) {
   EXPECT_TRUE(BrokenFiles().empty());
 }
 
+// A store set aside (the show-me demonstration plays with an empty one) is neither read nor
+// written meanwhile, comes back as it was, and is saved even if the run ends before that.
+TEST_F(PrefsFile, AStoreSetAsideIsUntouchedAndComesBackOrIsSavedAtClose) {
+  for (bool restore : {true, false}) {
+    SCOPED_TRACE(restore ? "restored" : "closed while aside");
+    ASSERT_TRUE(PrefsStore::Open(path));
+    PrefsStore::Instance().SetInt("Gems", 40);
+    PrefsStore::SetAside();
+    auto& demo = PrefsStore::Instance();
+    EXPECT_TRUE(demo.InMemory());
+    EXPECT_TRUE(demo.Keys().empty());
+    demo.SetInt("Gems", 999);
+    demo.SetInt("CurLevel", 5);
+    if (restore) {
+      PrefsStore::RestoreAside();
+      EXPECT_FALSE(PrefsStore::HasAside());
+      EXPECT_EQ(PrefsStore::Instance().GetInt("Gems", 0), 40);
+      EXPECT_FALSE(PrefsStore::Instance().HasKey("CurLevel"));
+    }
+    PrefsStore::Close();
+    ASSERT_TRUE(PrefsStore::Open(path));
+    EXPECT_EQ(PrefsStore::Instance().GetInt("Gems", 0), 40);
+    EXPECT_FALSE(PrefsStore::Instance().HasKey("CurLevel"));
+    PrefsStore::Instance().DeleteAll();
+    PrefsStore::Close();
+  }
+}
+
 TEST_F(PrefsFile, DeleteAllReachesTheFileAndLaterWritesSurviveIt) {
   ASSERT_TRUE(PrefsStore::Open(path));
   PrefsStore::Instance().SetInt("CurLevel", 9);
