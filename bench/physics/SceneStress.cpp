@@ -14,11 +14,18 @@ namespace {
 void BM_StressScene(benchmark::State& state) { RunStress<SceneStress>(state); }
 BENCHMARK(BM_StressScene)->Apply(StressArgs);
 
+// Not inlined, so that a profile (tools/perf_figures.sh counts instructions with callgrind)
+// can tell the two builds' steps apart from their building.
+template <class Sim>
+[[gnu::noinline]] void RunSteps(Sim& sim) {
+  for (int i = 0; i < kSimSteps; ++i) sim.Step();
+}
+
 template <class Sim>
 double TimeSteps(const StressScene& scene) {
   Sim sim(scene);
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kSimSteps; ++i) sim.Step();
+  RunSteps(sim);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -99,9 +100,19 @@ struct BodyRec {
   float mass = 1.f;
   uint64_t userId = 0;
 
+  // The last rotation made into a basis, and that basis: a body that only moves (a flying
+  // ball) skips the conversion. Compared bit for bit, so the basis is the one Bullet would get.
+  glm::quat basisOf{0.f, 0.f, 0.f, 0.f};
+  btMatrix3x3 basis;
+
   // Bullet's transform of the centre of mass for a pose of the body's node.
-  btTransform ToCom(const Pose& pose) const {
-    return frame.centred ? detail::ToBt(pose) : detail::ToBt(pose) * frame.principal;
+  btTransform ToCom(const Pose& pose) {
+    if (std::memcmp(&pose.rotation, &basisOf, sizeof basisOf) != 0) {
+      basis.setRotation(detail::ToBt(pose.rotation));
+      basisOf = pose.rotation;
+    }
+    const btTransform t(basis, detail::ToBt(pose.position));
+    return frame.centred ? t : t * frame.principal;
   }
 };
 
@@ -150,6 +161,12 @@ struct World::Impl {
     return b.shapes[size_t(child)].id;
   }
 
+  // Bullet drops the body's manifolds with it: the points of the other pairs are read first.
+  void RemoveFromWorld(btRigidBody* rb) {
+    FreshenPoints();
+    world.removeRigidBody(rb);
+  }
+
   void AddToWorld(BodyRec& b) {
     btRigidBody* rb = b.rb.get();
     world.addRigidBody(rb, int(LayerBit(b.layer)), int(layers.Mask(b.layer)));
@@ -170,7 +187,7 @@ struct World::Impl {
   }
   // Filters and gravity are chosen when a body enters the world: changes go through here.
   void Reinsert(BodyRec& b) {
-    world.removeRigidBody(b.rb.get());
+    RemoveFromWorld(b.rb.get());
     AddToWorld(b);
   }
 
@@ -241,7 +258,7 @@ struct World::Impl {
   // After the shape list changed: same body pose, new centre of mass.
   void RebuildShapes(BodyRec& b) {
     btRigidBody* rb = b.rb.get();
-    world.removeRigidBody(rb);
+    RemoveFromWorld(rb);
     const btTransform oldPrincipalInv = b.frame.principal.inverse();
     const btTransform pose = rb->getWorldTransform() * oldPrincipalInv;
     const btTransform interp = rb->getInterpolationWorldTransform() * oldPrincipalInv;
@@ -297,26 +314,42 @@ struct World::Impl {
   }
 
   // Scratch of CollectContacts, kept between steps so a step allocates nothing once warm.
-  // A run is a manifold's points of one shape pair, its key packed for cheap comparison.
+  // A run is a manifold's points of one shape pair that is new in this step, its key packed
+  // for cheap comparison; `run` numbers it among all the step's runs.
   struct Run {
     PairKey key;
-    uint32_t first, count;
+    uint32_t first, count, run;
+    uint32_t at = 0;  // its entry after the merge
     // By pair, then in manifold order, as a stable sort would leave them.
     bool operator<(const Run& o) const { return key < o.key || (key == o.key && first < o.first); }
   };
-  std::vector<ContactPoint> pointScratch;
-  std::vector<Run> runScratch;
+  static constexpr uint32_t kNoPair = UINT32_MAX;
+  std::vector<ContactPoint> pointScratch;  // points of the new pairs
   std::vector<Run> freshScratch;
+  // Per run, in manifold order: the entry of `keys` it was, or kNoPair. Bullet keeps its
+  // manifolds in the same order from step to step, so last step's entry is nearly always
+  // right and the binary search is the exception.
+  std::vector<uint32_t> hints, hintsScratch;
+  std::vector<uint32_t> remap;  // per entry of `keys`: where it went in the merge
   std::vector<char> seen;  // per entry of `keys`: found again in this step
   bool triggersChanged = false;  // some body's trigger flag changed since the last step
   std::vector<PairKey> keysScratch;
   std::vector<Contact> contactsScratch;
 
-  void CollectContacts() {
-    std::vector<ContactPoint>& pts = pointScratch;
-    std::vector<Run>& runs = runScratch;
-    pts.clear();
-    runs.clear();
+  uint32_t FindPair(const PairKey& key, size_t run) const {
+    if (run < hints.size()) {
+      const uint32_t h = hints[run];
+      if (h < keys.size() && keys[h] == key) return h;
+    }
+    const PairKey* at = LowerBound(keys.data(), keys.size(), key);
+    return at != keys.data() + keys.size() && *at == key ? uint32_t(at - keys.data()) : kNoPair;
+  }
+
+  // Calls onRun(run number, key) at each run of the step's touching points and then
+  // onPoint(point) for each of its points, in manifold order.
+  template <class OnRun, class OnPoint>
+  void ForEachRun(OnRun&& onRun, OnPoint&& onPoint) const {
+    uint32_t runs = 0;
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -329,56 +362,92 @@ struct World::Impl {
       const BodyRec& b1 = bodies[size_t(s1)];
       const bool swap = s1 < s0;
       const uint32_t lo = uint32_t(swap ? s1 : s0), hi = uint32_t(swap ? s0 : s1);
+      auto keyOf = [&](int child0, int child1) {
+        const ShapeId sh0 = ShapeOfChild(b0, child0);
+        const ShapeId sh1 = ShapeOfChild(b1, child1);
+        return swap ? PairKey::Of(lo, hi, sh1, sh0) : PairKey::Of(lo, hi, sh0, sh1);
+      };
+      // Without a compound every point of the manifold is of the same pair of shapes.
+      const bool oneKey = !b0.compound && !b1.compound;
+      const PairKey manifoldKey = oneKey ? keyOf(-1, -1) : PairKey{};
+      bool inRun = false;
+      PairKey runKey;
       for (int j = 0; j < np; ++j) {
         const btManifoldPoint& p = m->getContactPoint(j);
         if (p.getDistance() > 0) continue;
-        const ShapeId sh0 = ShapeOfChild(b0, p.m_index0);
-        const ShapeId sh1 = ShapeOfChild(b1, p.m_index1);
-        const PairKey key = swap ? PairKey::Of(lo, hi, sh1, sh0) : PairKey::Of(lo, hi, sh0, sh1);
-        if (!runs.empty() && runs.back().key == key && runs.back().first + runs.back().count == pts.size()) {
-          ++runs.back().count;
-        } else {
-          runs.push_back({key, uint32_t(pts.size()), 1});
+        const PairKey key = oneKey ? manifoldKey : keyOf(p.m_index0, p.m_index1);
+        if (!inRun || (!oneKey && !(key == runKey))) {
+          inRun = true;
+          runKey = key;
+          onRun(runs++, key);
         }
-        if (swap)
-          pts.push_back({ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()});
-        else
-          pts.push_back({ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()});
+        onPoint(swap ? ContactPoint{ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()}
+                     : ContactPoint{ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()});
       }
     }
-    // Most pairs touched in the last step too: each run finds its pair among the last step's
-    // (sorted) by a binary search, and only the new pairs are sorted, so that the pairs stay
-    // in key order without sorting them all every step.
+  }
+
+  // The points of the pairs that went on are read from Bullet's manifolds only when someone
+  // asks (Contacts(), or before a change that drops manifolds): a step needs only which pairs
+  // touch, and the points of the new ones for their Begin events.
+  bool pointsStale = false;
+  void FreshenPoints() {
+    if (!pointsStale) return;
+    pointsStale = false;
+    for (Contact& c : contacts) c.points.clear();
+    std::vector<ContactPoint>* into = nullptr;
+    ForEachRun(
+        [&](uint32_t run, const PairKey& key) {
+          const uint32_t at = FindPair(key, run);
+          into = at != kNoPair ? &contacts[at].points : nullptr;
+        },
+        [&](const ContactPoint& cp) {
+          if (into) into->push_back(cp);
+        });
+  }
+
+  void CollectContacts() {
+    std::vector<ContactPoint>& pts = pointScratch;
+    std::vector<Run>& fresh = freshScratch;
+    std::vector<uint32_t>& runPairs = hintsScratch;
+    pts.clear();
+    fresh.clear();
+    runPairs.clear();
     seen.assign(keys.size(), 0);
     size_t seenCount = 0;
-    std::vector<Run>& fresh = freshScratch;
-    fresh.clear();
-    for (const Run& run : runs) {
-      const PairKey* at = LowerBound(keys.data(), keys.size(), run.key);
-      const size_t i = size_t(at - keys.data());
-      if (i == keys.size() || !(*at == run.key)) {
-        fresh.push_back(run);
-        continue;
-      }
-      std::vector<ContactPoint>& into = contacts[i].points;
-      if (!seen[i]) {
-        seen[i] = 1;
-        ++seenCount;
-        into.clear();
-      }
-      if (run.count == 1)
-        into.push_back(pts[run.first]);
-      else
-        into.insert(into.end(), pts.begin() + run.first, pts.begin() + run.first + run.count);
-    }
-    // The usual step: the same pairs as before, their points now updated in place.
+    // Most pairs touched in the last step too: they are found by last step's place or a binary
+    // search, and only the new pairs are gathered and sorted, so that the pairs stay in key
+    // order without sorting them all every step.
+    bool gather = false;  // the run is of a new pair
+    ForEachRun(
+        [&](uint32_t run, const PairKey& key) {
+          const uint32_t at = FindPair(key, run);
+          runPairs.push_back(at);
+          gather = at == kNoPair;
+          if (gather) {
+            fresh.push_back({key, uint32_t(pts.size()), 0, run});
+          } else if (!seen[at]) {
+            seen[at] = 1;
+            ++seenCount;
+          }
+        },
+        [&](const ContactPoint& cp) {
+          if (!gather) return;
+          pts.push_back(cp);
+          ++fresh.back().count;
+        });
+    hints.swap(runPairs);
+    pointsStale = !keys.empty();
+    // The usual step: the same pairs as before.
     if (fresh.empty() && seenCount == keys.size() && !triggersChanged) return;
+    if (triggersChanged) FreshenPoints();  // a pair that stops being a trigger begins with its points
     triggersChanged = false;
     std::sort(fresh.begin(), fresh.end());
 
     std::vector<PairKey>& nowKeys = keysScratch;
     std::vector<Contact>& now = contactsScratch;
     nowKeys.clear();
+    remap.assign(keys.size(), kNoPair);
     size_t used = 0;  // entries of `now` in use; the rest keep their point storage for reuse
     auto add = [&](const PairKey& key) -> Contact& {
       nowKeys.push_back(key);
@@ -403,6 +472,7 @@ struct World::Impl {
           continue;
         }
         const bool trigger = isTrigger(keys[i]);
+        remap[i] = uint32_t(used);
         Contact& c = add(keys[i]);
         c.bodyA = contacts[i].bodyA;
         c.bodyB = contacts[i].bodyB;
@@ -418,6 +488,7 @@ struct World::Impl {
         continue;
       }
       const PairKey key = fresh[f].key;
+      const uint32_t at = uint32_t(used);
       Contact& c = add(key);
       c.bodyA = IdOf(key.slotA());
       c.bodyB = IdOf(key.slotB());
@@ -425,10 +496,16 @@ struct World::Impl {
       c.shapeB = key.shapeB();
       c.trigger = isTrigger(key);
       c.points.clear();
-      for (; f < fresh.size() && fresh[f].key == key; ++f)
+      for (; f < fresh.size() && fresh[f].key == key; ++f) {
         c.points.insert(c.points.end(), pts.begin() + fresh[f].first, pts.begin() + fresh[f].first + fresh[f].count);
+        fresh[f].at = at;
+      }
       begin(c, key);
     }
+    // The hints follow their pairs to their new places.
+    for (uint32_t& h : hints)
+      if (h != kNoPair) h = remap[h];
+    for (const Run& r : fresh) hints[r.run] = r.at;
     now.resize(used);
     keys.swap(nowKeys);
     contacts.swap(now);
@@ -455,7 +532,10 @@ const std::vector<ContactEvent>& World::Step(float dt) {
   return m.events;
 }
 
-const std::vector<Contact>& World::Contacts() const { return impl_->contacts; }
+const std::vector<Contact>& World::Contacts() const {
+  impl_->FreshenPoints();
+  return impl_->contacts;
+}
 
 void World::SetGravity(const glm::vec3& g) {
   CheckFinite(g, "gravity", "SetGravity");
@@ -558,7 +638,7 @@ void World::DestroyBody(BodyId id) {
   BodyRec& b = m.Get(id, "DestroyBody");
   const uint32_t slot = id.index;
   m.EndPairs([slot](const PairKey& k) { return k.slotA() == slot || k.slotB() == slot; });
-  m.world.removeRigidBody(b.rb.get());
+  m.RemoveFromWorld(b.rb.get());
   b.rb.reset();
   b.compound.reset();
   b.shapes.clear();
@@ -621,7 +701,7 @@ void World::SetKind(BodyId id, BodyKind kind) {
   if (b.kind == kind) return;
   if (kind == BodyKind::Dynamic && b.mass <= 0.f) Fail("SetKind", "a dynamic body needs a positive mass (SetMass first)");
   btRigidBody* rb = b.rb.get();
-  m.world.removeRigidBody(rb);
+  m.RemoveFromWorld(rb);
   b.kind = kind;
   m.ApplyKindFlags(b);
   if (kind == BodyKind::Static) {
