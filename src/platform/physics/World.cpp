@@ -104,6 +104,9 @@ struct BodyRec {
   // ball) skips the conversion. Compared bit for bit, so the basis is the one Bullet would get.
   glm::quat basisOf{0.f, 0.f, 0.f, 0.f};
   btMatrix3x3 basis;
+  // Bullet's world transform holds `basis`, set by the last SetKinematicTarget: nothing else
+  // has written it since (every other writer clears this), and Bullet moves no kinematic body.
+  bool basisSent = false;
 
   // Bullet's transform of the centre of mass for a pose of the body's node.
   btTransform ToCom(const Pose& pose) {
@@ -267,6 +270,7 @@ struct World::Impl {
     BuildRoot(b);
     const btTransform com = pose * b.frame.principal;
     rb->setWorldTransform(com);
+    b.basisSent = false;
     rb->setInterpolationWorldTransform(interp * b.frame.principal);
     // The new centre moves with the old one's velocity field.
     rb->setLinearVelocity(rb->getLinearVelocity() + rb->getAngularVelocity().cross(com.getOrigin() - oldCom));
@@ -418,24 +422,68 @@ struct World::Impl {
     // Most pairs touched in the last step too: they are found by last step's place or a binary
     // search, and only the new pairs are gathered and sorted, so that the pairs stay in key
     // order without sorting them all every step.
-    bool gather = false;  // the run is of a new pair
-    ForEachRun(
-        [&](uint32_t run, const PairKey& key) {
-          const uint32_t at = FindPair(key, run);
-          runPairs.push_back(at);
-          gather = at == kNoPair;
-          if (gather) {
-            fresh.push_back({key, uint32_t(pts.size()), 0, run});
-          } else if (!seen[at]) {
-            seen[at] = 1;
-            ++seenCount;
-          }
-        },
-        [&](const ContactPoint& cp) {
-          if (!gather) return;
-          pts.push_back(cp);
-          ++fresh.back().count;
-        });
+    auto onRun = [&](uint32_t run, const PairKey& key) {
+      const uint32_t at = FindPair(key, run);
+      runPairs.push_back(at);
+      if (at == kNoPair) {
+        fresh.push_back({key, uint32_t(pts.size()), 0, run});
+        return false;
+      }
+      if (!seen[at]) {
+        seen[at] = 1;
+        ++seenCount;
+      }
+      return true;
+    };
+    // The usual manifold (no compound: one pair of shapes) takes one look-up; its points are
+    // gathered only when the pair is new. The rest go the long way, in the same run order as
+    // ForEachRun, which FreshenPoints relies on.
+    uint32_t runs = 0;
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      const int np = m->getNumContacts();
+      if (np == 0) continue;
+      const int s0 = m->getBody0()->getUserIndex();
+      const int s1 = m->getBody1()->getUserIndex();
+      if (s0 < 0 || s1 < 0) continue;
+      const BodyRec& b0 = bodies[size_t(s0)];
+      const BodyRec& b1 = bodies[size_t(s1)];
+      const bool swap = s1 < s0;
+      const uint32_t lo = uint32_t(swap ? s1 : s0), hi = uint32_t(swap ? s0 : s1);
+      auto keyOf = [&](int child0, int child1) {
+        const ShapeId sh0 = ShapeOfChild(b0, child0);
+        const ShapeId sh1 = ShapeOfChild(b1, child1);
+        return swap ? PairKey::Of(lo, hi, sh1, sh0) : PairKey::Of(lo, hi, sh0, sh1);
+      };
+      auto gather = [&](const btManifoldPoint& p) {
+        pts.push_back(swap ? ContactPoint{ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()}
+                           : ContactPoint{ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()});
+        ++fresh.back().count;
+      };
+      if (!b0.compound && !b1.compound) {
+        int j = 0;
+        while (j < np && m->getContactPoint(j).getDistance() > 0) ++j;
+        if (j == np) continue;
+        if (onRun(runs++, keyOf(-1, -1))) continue;
+        for (; j < np; ++j)
+          if (const btManifoldPoint& p = m->getContactPoint(j); p.getDistance() <= 0) gather(p);
+        continue;
+      }
+      bool inRun = false, isNew = false;
+      PairKey runKey;
+      for (int j = 0; j < np; ++j) {
+        const btManifoldPoint& p = m->getContactPoint(j);
+        if (p.getDistance() > 0) continue;
+        const PairKey key = keyOf(p.m_index0, p.m_index1);
+        if (!inRun || !(key == runKey)) {
+          inRun = true;
+          runKey = key;
+          isNew = !onRun(runs++, key);
+        }
+        if (isNew) gather(p);
+      }
+    }
     hints.swap(runPairs);
     pointsStale = !keys.empty();
     // The usual step: the same pairs as before.
@@ -612,6 +660,7 @@ BodyId World::CreateBody(const BodyDesc& desc) {
   b.ccd = desc.ccd;
   b.mass = desc.mass;
   b.userId = desc.userId;
+  b.basisSent = false;  // a reused slot
 
   btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &m.empty);
   info.m_friction = desc.friction;
@@ -702,6 +751,7 @@ void World::SetKind(BodyId id, BodyKind kind) {
   if (kind == BodyKind::Dynamic && b.mass <= 0.f) Fail("SetKind", "a dynamic body needs a positive mass (SetMass first)");
   btRigidBody* rb = b.rb.get();
   m.RemoveFromWorld(rb);
+  b.basisSent = false;  // a dynamic body is moved by Bullet
   b.kind = kind;
   m.ApplyKindFlags(b);
   if (kind == BodyKind::Static) {
@@ -786,6 +836,7 @@ void World::Teleport(BodyId id, const Pose& pose, bool keepVelocity) {
   const btTransform com = b.ToCom(detail::ValidatePose(pose, "physics::World::Teleport"));
   btRigidBody* rb = b.rb.get();
   rb->setWorldTransform(com);
+  b.basisSent = false;
   // Without this Bullet would read the jump as one step of motion.
   rb->setInterpolationWorldTransform(com);
   if (b.kind == BodyKind::Dynamic) {
@@ -804,7 +855,14 @@ void World::Teleport(BodyId id, const Pose& pose, bool keepVelocity) {
 void World::SetKinematicTarget(BodyId id, const Pose& pose) {
   BodyRec& b = impl_->Get(id, "SetKinematicTarget");
   if (b.kind != BodyKind::Kinematic) Fail("SetKinematicTarget", "the body is not kinematic (use Teleport)");
-  b.rb->setWorldTransform(b.ToCom(detail::ValidatePose(pose, "physics::World::SetKinematicTarget")));
+  detail::ValidatePose(pose, "physics::World::SetKinematicTarget");
+  // A body that only moves (a flying ball) keeps the basis Bullet already has.
+  if (b.basisSent && std::memcmp(&pose.rotation, &b.basisOf, sizeof b.basisOf) == 0) {
+    b.rb->getWorldTransform().setOrigin(ToBt(pose.position));
+    return;
+  }
+  b.rb->setWorldTransform(b.ToCom(pose));
+  b.basisSent = b.frame.centred;
 }
 
 glm::vec3 World::Velocity(BodyId id) const { return ToGlm(impl_->Get(id, "Velocity").rb->getLinearVelocity()); }

@@ -264,6 +264,29 @@ BodyDesc Edited(BodyDesc d, void (*edit)(BodyDesc&)) {
 
 class PhysicsBadInput : public ::testing::TestWithParam<BadCase> {};
 
+// A kinematic body that only moves keeps the basis it has in Bullet; a body made in a reused
+// slot, here with its centre of mass off its frame, must not inherit that of the body before.
+TEST(PhysicsBodies, KinematicTargetPlacesABodyInAReusedSlot) {
+  World w;
+  const BodyId first = w.CreateBody(Body(BodyKind::Kinematic, ShapeDesc::Box({1.f, 0.2f, 0.2f}), {0.f, 0.f, 0.f}));
+  w.SetKinematicTarget(first, At({0.f, 0.f, 1.f}));
+  w.SetKinematicTarget(first, At({0.f, 0.f, 2.f}));
+  w.DestroyBody(first);
+  BodyDesc d = Body(BodyKind::Kinematic, ShapeDesc::Box({0.5f, 0.5f, 0.5f}, 0, At({2.f, 0.f, 0.f})), {0.f, 0.f, 0.f});
+  const BodyId second = w.CreateBody(d);
+  ASSERT_EQ(second.index, first.index);
+  for (float z : {3.f, 4.f}) {
+    w.SetKinematicTarget(second, At({0.f, 0.f, z}));
+    EXPECT_NEAR(w.GetPose(second).position.x, 0.f, 1e-5f);
+    EXPECT_NEAR(w.CenterOfMass(second).x, 2.f, 1e-5f);
+    EXPECT_FLOAT_EQ(w.GetPose(second).position.z, z);
+  }
+  const glm::quat quarter = glm::angleAxis(glm::radians(90.f), glm::vec3(0.f, 1.f, 0.f));
+  w.SetKinematicTarget(second, {{0.f, 0.f, 5.f}, quarter});
+  EXPECT_NEAR(std::abs(glm::dot(w.GetPose(second).rotation, quarter)), 1.f, 1e-6f);
+  EXPECT_NEAR(w.CenterOfMass(second).z, 3.f, 1e-5f);
+}
+
 TEST_P(PhysicsBadInput, CreateBodyNamesWhatIsWrongAndAddsNothing) {
   World w;
   try {

@@ -284,5 +284,26 @@ TEST(PhysicsContactEvents, PairsThatGoOnStayQuietWhileOthersChangeAroundThem) {
   EXPECT_EQ(w.Contacts().size(), 3u);
 }
 
+// The points of a pair that goes on follow its bodies, and a pair whose manifold Bullet drops
+// with a change of one of its bodies keeps the points of the last step until the next.
+TEST(PhysicsContactEvents, PointsOfPairsThatGoOnAreThoseOfTheLastStep) {
+  World w;
+  w.CreateBody(Floor(1));
+  FlyingBall ball(w, {0.f, 0.1f, -3.f});  // sinks 0.1 into the floor as it flies
+  const BodyId box = w.CreateBody(Body(BodyKind::Dynamic, ShapeDesc::Box({0.5f, 0.5f, 0.5f}, 20), {4.f, 0.5f, 0.f}, 2));
+  StepN(w, 30);
+  for (int round = 0; round < 3; ++round) {
+    ball.Fly(w, 5);
+    if (round == 1) w.SetLayer(box, 3);  // Bullet drops the box's manifolds until the next step
+    if (round == 2) w.DestroyBody(box);
+    ASSERT_EQ(w.Contacts().size(), round == 2 ? 1u : 2u) << "round " << round;
+    for (const Contact& c : w.Contacts()) {
+      ASSERT_FALSE(c.points.empty()) << "round " << round;
+      if (c.bodyA != ball.id && c.bodyB != ball.id) continue;
+      for (const ContactPoint& p : c.points) EXPECT_NEAR(p.point.z, ball.pos.z, 0.25f) << "round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gf::physics::test
