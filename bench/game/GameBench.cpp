@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -152,6 +154,12 @@ BENCHMARK(BM_IdleLevelFrame)->ArgName("ad_manager")->Arg(0)->Arg(1)->Unit(benchm
 }  // namespace
 
 #ifdef GF_HAVE_PRESENT
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define GF_CALLGRIND_DUMP(what) CALLGRIND_DUMP_STATS_AT(what)
+#else
+#define GF_CALLGRIND_DUMP(what)
+#endif
 namespace {
 double ProcessCpuSeconds() {
   timespec t{};
@@ -175,14 +183,20 @@ void BM_DrawnFrame(benchmark::State& state) {
     p->Draw(run.app->scene());
     p->renderer().Finish();
   }
+  // Under callgrind the timed draws are a dump of their own (all threads): their instruction
+  // count, unlike their time, is the same from run to run (tools/perf_figures.sh).
+  GF_CALLGRIND_DUMP("before the drawn frames");
   const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     p->Draw(run.app->scene());
     p->renderer().Finish();
   }
+  GF_CALLGRIND_DUMP("drawn frames");
   // The rasterizer's threads included: less moved by other load on the machine than wall time.
   state.counters["process_cpu_ms"] =
       benchmark::Counter((ProcessCpuSeconds() - cpuStart) * 1e3, benchmark::Counter::kAvgIterations);
+  // GF_BENCH_SHOT=file.png keeps the drawn frame, to compare the look before and after a change.
+  if (const char* shot = std::getenv("GF_BENCH_SHOT"); shot && state.range(0) == 205) p->renderer().SavePng(shot);
   state.counters["draw_calls"] = p->Stats().drawCalls;
   state.counters["items"] = p->Stats().instances;
   state.counters["triangles"] = double(p->Stats().triangles);

@@ -123,7 +123,7 @@ struct Renderer::Impl {
 
   // Scratch reused each frame.
   std::vector<Instance> instances;
-  std::vector<Batch> solidBatches, solidShadowBatches, glassBatches, glassShadowBatches;
+  std::vector<Batch> solidBatches, glassBatches, shadowBatches;
   std::vector<uint32_t> order;
   std::vector<uint32_t> meshOf;  // per item: the mesh drawn (after the level of detail), or none
   std::vector<float> depths;
@@ -448,9 +448,8 @@ void Renderer::Impl::DrawBatch(const Batch& b, bool countInstances) {
 void Renderer::Impl::Collect(const Frame& f) {
   instances.clear();
   solidBatches.clear();
-  solidShadowBatches.clear();
   glassBatches.clear();
-  glassShadowBatches.clear();
+  shadowBatches.clear();
 
   constexpr uint32_t kNone = UINT32_MAX;
   glm::vec3 eye = f.camera.position, fwd = f.camera.Forward();
@@ -504,27 +503,13 @@ void Renderer::Impl::Collect(const Frame& f) {
     }
   };
 
-  // Solids grouped by mesh, shadow casters first in each group so they form one run too.
+  auto byMesh = [&](uint32_t a, uint32_t b) { return meshOf[a] < meshOf[b]; };
+  // Solids grouped by mesh.
   order.clear();
   for (uint32_t i = 0; i < f.items.size(); ++i)
     if (meshOf[i] != kNone && !translucent(f.items[i])) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    if (meshOf[a] != meshOf[b]) return meshOf[a] < meshOf[b];
-    return f.items[a].castShadows && !f.items[b].castShadows;
-  });
-  for (uint32_t i : order) {
-    const DrawItem& it = f.items[i];
-    uint32_t mesh = meshOf[i];
-    uint32_t at = uint32_t(instances.size());
-    push(it);
-    if (solidBatches.empty() || solidBatches.back().mesh != mesh) {
-      solidBatches.push_back({mesh, at, 1});
-      if (it.castShadows) solidShadowBatches.push_back({mesh, at, 1});
-    } else {
-      solidBatches.back().count++;
-      if (it.castShadows) solidShadowBatches.back().count++;  // casters lead their group
-    }
-  }
+  std::stable_sort(order.begin(), order.end(), byMesh);
+  batches(solidBatches, [](const DrawItem&) { return true; });
 
   // Translucent items far to near, so blending stacks them the right way.
   order.clear();
@@ -538,9 +523,18 @@ void Renderer::Impl::Collect(const Frame& f) {
   }
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return depths[a] > depths[b]; });
   batches(glassBatches, [](const DrawItem&) { return true; });
-  // Their shadow casters again, grouped by mesh for few draws.
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return meshOf[a] < meshOf[b]; });
-  batches(glassShadowBatches, [](const DrawItem& it) { return it.castShadows; });
+  // Every shadow caster again, solid or glass, grouped by mesh: one draw a mesh in the shadow
+  // pass, which needs nothing of an instance but its transform. The shadow map is coarser
+  // than the screen, so each takes its lighter version: fewer triangles, and near and far
+  // ones of a kind share a draw.
+  order.clear();
+  for (uint32_t i = 0; i < f.items.size(); ++i) {
+    if (meshOf[i] == kNone || !f.items[i].castShadows) continue;
+    if (meshes[meshOf[i]].lighter != kNone) meshOf[i] = meshes[meshOf[i]].lighter;
+    order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), byMesh);
+  batches(shadowBatches, [](const DrawItem&) { return true; });
 
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
@@ -603,8 +597,7 @@ void Renderer::Impl::DrawShadows(const glm::mat4& lightVP) {
   glPolygonOffset(1.5f, 2.f);
   depth.Use();
   depth.Set("uLightViewProj", lightVP);
-  for (const Batch& b : solidShadowBatches) DrawBatch(b, false);
-  for (const Batch& b : glassShadowBatches) DrawBatch(b, false);
+  for (const Batch& b : shadowBatches) DrawBatch(b, false);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -846,22 +839,26 @@ void Renderer::Impl::DrawUi(const Frame& f) {
     fonts.ClearDirty();
   }
   // Runs of quads that need less of the UI shader (no fill mask; plain square panels) take
-  // a lighter version of it when there are few runs (each is a draw call); otherwise
-  // everything is one draw with the full shader.
+  // a lighter version of it when there are few runs (each is a draw call). With too many,
+  // plain panels go with the other quads that need no fill mask (a screen without fill
+  // masks is then one draw of that version); failing that, one draw with the full shader.
   constexpr size_t kMaxUiRuns = 6;
-  uiRuns.clear();
-  for (uint32_t q = 0; q < quads && uiRuns.size() <= kMaxUiRuns; ++q) {
-    const UiVertex& v = uiVerts[size_t(q) * 4];
-    Program* p = &ui;
-    if (v.kind.y == 0.f)
-      p = v.kind.x == float(UiBatch::kPanel) && v.params.x <= 0.f && v.params.y <= 0.f ? &uiPlain : &uiNoFill;
-    if (!uiRuns.empty() && uiRuns.back().program == p) {
-      ++uiRuns.back().count;
-    } else {
-      uiRuns.push_back({p, q, 1});
+  auto split = [&](bool plain) {
+    uiRuns.clear();
+    for (uint32_t q = 0; q < quads && uiRuns.size() <= kMaxUiRuns; ++q) {
+      const UiVertex& v = uiVerts[size_t(q) * 4];
+      Program* p = &ui;
+      if (v.kind.y == 0.f)
+        p = plain && v.kind.x == float(UiBatch::kPanel) && v.params.x <= 0.f && v.params.y <= 0.f ? &uiPlain : &uiNoFill;
+      if (!uiRuns.empty() && uiRuns.back().program == p) {
+        ++uiRuns.back().count;
+      } else {
+        uiRuns.push_back({p, q, 1});
+      }
     }
-  }
-  if (uiRuns.size() > kMaxUiRuns) uiRuns.assign(1, UiRun{&ui, 0, uint32_t(quads)});
+    return uiRuns.size() <= kMaxUiRuns;
+  };
+  if (!split(true) && !split(false)) uiRuns.assign(1, UiRun{&ui, 0, uint32_t(quads)});
   for (Program* p : {&ui, &uiNoFill, &uiPlain}) {
     p->Use();
     p->Set("uAtlas", 0);
@@ -969,7 +966,7 @@ void Renderer::Render(const Frame& f) {
   glm::mat4 viewProj = f.camera.Projection(aspect) * f.camera.View();
 
   im.Collect(f);
-  bool shadows = f.light.shadows && f.light.intensity > 0.f && !(im.solidShadowBatches.empty() && im.glassShadowBatches.empty());
+  bool shadows = f.light.shadows && f.light.intensity > 0.f && !im.shadowBatches.empty();
   glm::mat4 lightVP(1.f);
   float texelWorld = 0.f;
   im.EnsureShadowMap();

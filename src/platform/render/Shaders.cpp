@@ -14,8 +14,14 @@ layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iEmGloss;
 layout(location = 8) in vec4 iFlags;
 uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
+// Where the shadow map is looked up, a little off the surface along its normal, against acne.
+// The light's projection is orthographic, so this is affine in the world and interpolates
+// exactly: the pixel shader is spared a matrix product and a division.
+out vec3 vShadow;
 // Per-instance values stay flat: fewer interpolants make triangle setup cheaper.
 flat out vec4 vColor;
 flat out vec4 vEmGloss;
@@ -30,6 +36,7 @@ void main() {
   vec3 n = normalize(nm * aNormal);
   vWorld = w.xyz;
   vNormal = n;
+  vShadow = (uLightViewProj * vec4(w.xyz + n * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
   vColor = iColor;
   vEmGloss = iEmGloss;
   vGlass = iFlags.x;
@@ -60,8 +67,7 @@ uniform vec3 uRimColor;
 out vec4 oColor;
 
 #ifdef SOLID
-uniform mat4 uLightViewProj;
-uniform float uNormalOffset;
+in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadows;
 uniform vec2 uShadowRadius;
@@ -70,9 +76,7 @@ uniform vec2 uShadowRadius;
 const vec2 kTaps[4] = vec2[](vec2(-0.35, -0.93), vec2(0.93, -0.35), vec2(0.35, 0.93), vec2(-0.93, 0.35));
 
 float Shadow(vec3 n, vec3 l) {
-  // Looked up a little off the surface along its normal, against acne.
-  vec4 sp = uLightViewProj * vec4(vWorld + n * uNormalOffset, 1.0);
-  vec3 p = sp.xyz / sp.w * 0.5 + 0.5;
+  vec3 p = vShadow;
   float z = p.z - (0.0008 + 0.0015 * (1.0 - clamp(dot(n, l), 0.0, 1.0)));
   float s = 0.0;
   for (int i = 0; i < 4; ++i) s += texture(uShadowMap, vec3(p.xy + kTaps[i] * uShadowRadius, z));
