@@ -2,6 +2,12 @@
 
 #include <future>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "platform/audio/Synth.h"
 #include "platform/scene/Types.h"
 
@@ -10,8 +16,15 @@ using namespace gf;
 namespace {
 // Synthesised once per run on another thread, from the first level scene on, so the start
 // does not wait for it; the first sound played waits for the rest, if any.
+// Its threads (the clips it farms out inherit this) give way to the game's: on a single core
+// the first frames come first, and the sounds in the gaps between them.
 std::shared_future<synth::SoundBank> StartSynthesis() {
-  return std::async(synth::kLaunch, [] { return synth::SoundBank::Make(); }).share();
+  return std::async(synth::kLaunch, [] {
+#if defined(__linux__)
+           setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+           return synth::SoundBank::Make();
+         }).share();
 }
 std::shared_future<synth::SoundBank>& Synthesis() {
   static std::shared_future<synth::SoundBank> bank = StartSynthesis();  // not run state: the same clips every run
