@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <unordered_map>
+#include <unistd.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -362,6 +363,15 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   return Shot::Miss;
 }
 
+// The process's resident set in MB, or -1 where the system does not say.
+static double ResidentMegabytes() {
+  std::ifstream f("/proc/self/statm");
+  long pages = 0, resident = -1;
+  if (!(f >> pages >> resident) || resident < 0) return -1;
+  long page = sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<double>(resident) * static_cast<double>(page) / (1024.0 * 1024.0) : -1;
+}
+
 Bot::Bot(int levels, std::string report, bool verbose, bool watchAds)
     : levels_(levels), report_(std::move(report)), verbose_(verbose), watchAds_(watchAds) {}
 
@@ -398,6 +408,7 @@ void Bot::EndAttempt(const std::string& result) {
   a.result = result;
   failStreak_ = result == "won" ? 0 : failStreak_ + 1;
   if (result == "won") ++won_;
+  ++ended_;
   // A lost life makes the next attempt wary of obstacles about to switch their layer; an
   // attempt that ran out of time makes it bold again.
   careful_ = result == "failed";
@@ -414,6 +425,12 @@ void Bot::EndAttempt(const std::string& result) {
         std::cout << "  left: " << c->gameObject()->name << " at " << p.x << " " << p.y << " " << p.z << std::endl;
       }
     }
+  }
+  if (attemptLimit_ > 0 && ended_ % 100 == 0) {
+    double mb = ResidentMegabytes();
+    std::cout << "bot: " << ended_ << " attempts, resident memory ";
+    if (mb >= 0) std::cout << std::round(mb * 10) / 10 << " MB" << std::endl;
+    else std::cout << "unknown" << std::endl;
   }
 }
 
@@ -589,12 +606,12 @@ bool Bot::BeforeFrame(Application& app) {
     sceneLoads_ = SceneManager::LoadCount();
     wheelAsked_ = false;
     if (inAttempt_) EndAttempt("unfinished");
-    if (levels_ > 0 && won_ >= levels_) {
+    if ((levels_ > 0 && won_ >= levels_) || (attemptLimit_ > 0 && ended_ >= attemptLimit_)) {
       WriteReport();
       app.Quit(0);
       return false;
     }
-    if (failStreak_ >= kMaxAttemptsPerLevel) {
+    if (failStreak_ >= kMaxAttemptsPerLevel && attemptLimit_ == 0) {
       const Attempt& a = attempts_.back();
       std::cout << "level " << a.level << " (layout " << a.layout << "): not won in " << failStreak_
                 << " attempts; stopping" << std::endl;

@@ -32,6 +32,10 @@ class Bot : public gf::FrameDriver {
   const std::vector<Attempt>& attempts() const { return attempts_; }
   nlohmann::json Report() const;
   void WriteReport() const;
+  // Ends the run (code 0) once `n` attempts have ended, whatever their results: a level it
+  // cannot win is retried rather than ending the run. Every 100th attempt prints the
+  // process's resident memory.
+  void StopAfterAttempts(int n) { attemptLimit_ = n; }
   // Plays its next attempt as a retry after `failed` lost attempts in a row, the last of them
   // on an obstacle when `hitObstacle` (the layout checker plays each attempt in a fresh game).
   void ActAsRetry(int failed, bool hitObstacle) {
@@ -65,6 +69,8 @@ class Bot : public gf::FrameDriver {
   bool verbose_;
   std::vector<Attempt> attempts_;
   int won_ = 0;
+  int attemptLimit_ = 0;  // 0: no limit
+  int ended_ = 0;         // attempts ended
   bool inAttempt_ = false;
   long sceneLoads_ = -1;
   double attemptStartGame_ = 0, attemptStartWall_ = 0;

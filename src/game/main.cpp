@@ -28,7 +28,7 @@ namespace {
 void Usage(std::ostream& out) {
   out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
          "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n"
-         "                 [--autoplay] [--bot-ads] [--levels N] [--bot-scene pusher --coins N] [--report FILE]\n"
+         "                 [--autoplay] [--bot-ads] [--levels N] [--attempts N] [--bot-scene pusher --coins N] [--report FILE]\n"
          "                 [--record FILE] [--replay FILE]\n"
          "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n"
          "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   gf::AppOptions opts;
   bool autoplay = false, botAds = false;
   int levels = 0;
+  int attempts = 0;
   int coins = 0;
   std::string botScene = "level";
   std::string report;
@@ -117,6 +118,12 @@ int main(int argc, char** argv) {
       if (!ToDouble(v, d) || d < 1 || d > 1e6 || d != std::floor(d)) Bad("--levels needs a whole number from 1 to 1000000, got " + v);
       levels = static_cast<int>(d);
     }
+    else if (a == "--attempts") {
+      std::string v = value();
+      double d = 0;
+      if (!ToDouble(v, d) || d < 1 || d > 1e6 || d != std::floor(d)) Bad("--attempts needs a whole number from 1 to 1000000, got " + v);
+      attempts = static_cast<int>(d);
+    }
     else if (a == "--data-dir") opts.dataDir = value();
     else if (a == "--assets") opts.assetDirs.push_back(value());
     else if (a == "--script") opts.script = value();
@@ -152,7 +159,7 @@ int main(int argc, char** argv) {
   }
 
   if (check) {
-    if (autoplay || levels > 0 || !opts.script.empty()) Bad("--check-layouts plays the layouts itself: no --autoplay, --levels or --script");
+    if (autoplay || levels > 0 || attempts > 0 || !opts.script.empty()) Bad("--check-layouts plays the layouts itself: no --autoplay, --levels, --attempts or --script");
     checkOpts.assetDirs = opts.assetDirs;
     checkOpts.report = report;
     checkOpts.verbose = opts.verbose;
@@ -194,8 +201,11 @@ int main(int argc, char** argv) {
     if ((botScene == "pusher") != (coins > 0)) Bad("--bot-scene pusher and --coins N go together");
     if (autoplay && botScene == "pusher") app->AddDriver(std::make_unique<PusherBot>(coins, report));
     else if (!autoplay && coins > 0) Bad("--bot-scene and --coins go with --autoplay");
-    else if (autoplay) app->AddDriver(std::make_unique<Bot>(levels, report, true, botAds));
-    else if (levels > 0 || !report.empty() || botAds) Bad("--levels, --report and --bot-ads go with --autoplay");
+    else if (autoplay) {
+      auto bot = std::make_unique<Bot>(levels, report, true, botAds);
+      bot->StopAfterAttempts(attempts);
+      app->AddDriver(std::move(bot));
+    } else if (levels > 0 || attempts > 0 || !report.empty() || botAds) Bad("--levels, --attempts, --report and --bot-ads go with --autoplay");
     app->LoadFirstScene();
     int code = app->Run();
     if (!opts.record.empty() || !replay.empty()) {

@@ -91,7 +91,8 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       {{"--seed"}, "", "", 2, {"option --seed needs a value", usage}},
       {{"--seed", "-1"}, "", "", 2, {"--seed needs a whole number", "got -1"}},
       {{"--seed", "18446744073709551616"}, "", "", 2, {"--seed needs a whole number"}},
-      {{"--levels", "3"}, "", "", 2, {"--levels, --report and --bot-ads go with --autoplay"}},
+      {{"--levels", "3"}, "", "", 2, {"--levels, --attempts, --report and --bot-ads go with --autoplay"}},
+      {{"--autoplay", "--attempts", "0"}, "", "", 2, {"--attempts needs a whole number from 1 to 1000000, got 0"}},
       {{"--data-dir", ""}, "", "", 2, {"option --data-dir needs a value, got an empty one"}},
       {{"--data-dir", "/tmp", "--data-dir", "/tmp"}, "", "", 2, {"option --data-dir given twice"}},
       {{"--script", "@s", "--script", "@s"}, "wait-frames 1\n", "", 2, {"option --script given twice"}},
@@ -150,8 +151,8 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
        {"node 'Level_0/B': component 'Rigidbody': field 'angularDrag': expected a number from 0 to 1"}},
       {{"@l"}, "", R"([{"name":"B","components":[{"type":"BoxCollider","size":[1,0,1]}]}])", 1,
        {"node 'Level_0/B': component 'BoxCollider': field 'size': expected sizes from 0.0001 to 10000"}},
-      {{"@l"}, "", R"([{"name":"B","scale":[1,0,1],"components":[{"type":"BoxCollider"}]}])", 1,
-       {"object 'Level_0/B': component 'BoxCollider':", "box half extent y must be positive"}},
+      // A collider scaled to 0 has no shape until it grows (as an animation may scale it): it plays.
+      {{"@l"}, "", R"([{"name":"B","scale":[1,0,1],"components":[{"type":"BoxCollider"}]}])", 0, {}},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir / "data");
