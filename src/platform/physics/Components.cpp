@@ -43,6 +43,14 @@ bool ScaleChanged(glm::vec3 a, glm::vec3 b) {
   return d.x > 0.01f * m.x + 1e-6f || d.y > 0.01f * m.y + 1e-6f || d.z > 0.01f * m.z + 1e-6f;
 }
 
+// Below this scale on any axis a collider has no shape (the world takes no shape of size 0).
+constexpr float kMinColliderScale = 1e-4f;
+
+bool TooSmall(glm::vec3 s) {
+  return !(s.x >= kMinColliderScale && s.y >= kMinColliderScale && s.z >= kMinColliderScale) ||
+         !(std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z));
+}
+
 }  // namespace
 
 // The scene's physics world and the glue between it and the components.
@@ -139,6 +147,7 @@ class PhysicsSystem : public SceneSystem {
     for (Collider* c : rb->gameObject()->GetComponentsInChildren<Collider>(false)) {
       if (c->isTrigger || c->attachedRigidbody() != rb || !c->isActiveAndEnabled() || !SlotOf(c->serial)) continue;
       Detach(c);
+      if (Collapse(c)) continue;
       shapes.push_back(c);
       d.shapes.push_back(ShapeFor(c, &rb->transform()));
     }
@@ -162,8 +171,17 @@ class PhysicsSystem : public SceneSystem {
     c->attached = rb;
     Built(c);
   }
+  // Holds a collider scaled to nothing out of the world, listed so that each step sees it grow.
+  bool Collapse(Collider* c) {
+    if (!TooSmall(AbsScale(c->transform()))) return false;
+    if (Slot* s = SlotOf(c->serial)) s->listed = true;
+    c->collapsed = true;
+    c->scaleVersion = c->transform().scaleVersion();
+    return true;
+  }
   void Built(Collider* c) {
     c->built = true;
+    c->collapsed = false;
     c->builtScale = AbsScale(c->transform());
     c->builtLayer = c->gameObject()->layer;
     c->syncedVersion = c->transform().version();
@@ -253,6 +271,7 @@ class PhysicsSystem : public SceneSystem {
 
   void AttachCollider(Collider* c) {
     if (!c->isActiveAndEnabled() || c->built) return;
+    if (Collapse(c)) return;
     if (Slot* s = SlotOf(c->serial)) s->listed = true;
     Rigidbody* rb = c->isTrigger ? nullptr : c->attachedRigidbody();
     if (rb && !rb->built) {
@@ -309,6 +328,11 @@ class PhysicsSystem : public SceneSystem {
     rescale_.clear();
     for (const Slot& s : slots_) {
       Collider* c = s.listed ? s.collider : nullptr;
+      if (c && c->collapsed && c->transform().scaleVersion() != c->scaleVersion) {
+        c->scaleVersion = c->transform().scaleVersion();
+        if (!TooSmall(AbsScale(c->transform()))) rescale_.push_back(c);
+        continue;
+      }
       if (!c || !c->built) continue;
       const unsigned long v = c->transform().version();
       if (const unsigned long sv = c->transform().scaleVersion(); sv != c->scaleVersion) {
@@ -345,7 +369,8 @@ class PhysicsSystem : public SceneSystem {
     }
     for (Collider* c : rescale_) {
       Detach(c);
-      AttachCollider(c);
+      c->collapsed = false;
+      AttachCollider(c);  // or collapses it, when scaled to nothing
     }
   }
 

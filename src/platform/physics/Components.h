@@ -100,6 +100,9 @@ class Collider : public Behaviour {
   bool settled = false;  // static now
   bool stepped = false;  // through a step since it was made
   bool built = false;
+  // Scaled to (nearly) nothing on some axis, as an animation may do: out of the world, with
+  // no shape, until its scale grows again.
+  bool collapsed = false;
   Ref<Rigidbody> attached;
   glm::vec3 builtScale{1.f};
   unsigned long syncedVersion = 0;  // own body's pose taken from the node at this version

@@ -127,3 +127,55 @@ TEST_F(GlueTest, AShapeFollowsAScaleSetAboveItAtRunTimeButNotAMove) {
   EXPECT_TRUE(hitsAt(5.8f)) << "moved, still at its grown size";
   EXPECT_FALSE(hitsAt(0.8f));
 }
+
+// An animation may shrink an object to nothing and grow it back: its collider leaves the world
+// meanwhile instead of handing the world a shape of size 0, whether it has a body of its own, is
+// a shape of a body above, or pops in from scale 0.
+TEST_F(GlueTest, AColliderScaledToNothingLeavesTheWorldUntilItGrows) {
+  struct Case {
+    const char* what;
+    bool onBody;     // a shape of a kinematic body on its parent
+    bool startsAt0;  // made at scale 0
+    glm::vec3 zero;
+  };
+  const Case cases[] = {
+      {"own body", false, false, {0, 0, 0}},
+      {"own body, flat on one axis", false, false, {1, 0, 1}},
+      {"shape of a body", true, false, {0, 0, 0}},
+      {"pops in from 0", false, true, {0, 0, 0}},
+      {"shape of a body, pops in from 0", true, true, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* rig = scene->CreateObject("Rig");
+    if (c.onBody) {
+      auto* rb = rig->AddComponent<Rigidbody>();
+      rb->SetKinematic(true);
+    }
+    GameObject* post = Box("Post", {0, 0, 0}, {1, 1, 1}, false);
+    post->transform().SetParent(&rig->transform());
+    auto hits = [&] {
+      RaycastHit hit;
+      return Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, hit);
+    };
+    if (c.startsAt0) post->transform().SetLocalScale(c.zero);
+    ASSERT_NO_THROW(Frames(2));
+    EXPECT_EQ(hits(), !c.startsAt0);
+    post->transform().SetLocalScale(c.zero);
+    ASSERT_NO_THROW(Frames(2));
+    EXPECT_FALSE(hits()) << "scaled to nothing, it meets nothing";
+    post->transform().SetLocalScale({1, 1, 1});
+    ASSERT_NO_THROW(Frames(2));
+    EXPECT_TRUE(hits()) << "grown again, it is back";
+    // Switched off while at 0 and on again after growing: back as well.
+    post->transform().SetLocalScale(c.zero);
+    Frames(1);
+    post->SetActive(false);
+    post->transform().SetLocalScale({1, 1, 1});
+    post->SetActive(true);
+    ASSERT_NO_THROW(Frames(2));
+    EXPECT_TRUE(hits());
+    scene->Destroy(rig);
+    Frames(1);
+  }
+}
