@@ -2,6 +2,7 @@
 // written and closed. Moving it aside or keeping it in memory are fine answers; a crash is not.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
   static const fs::path dir = fs::temp_directory_path() / ("gf-fuzz-store-" + std::to_string(::getpid()));
   gf::log::SetQuiet(true);
+  // A store that cannot be written is given up at once at close: the game's 2 s of retries
+  // would make this a few runs a second.
+  gf::PrefsStore::SetExitRetry(std::chrono::milliseconds(0));
   fs::remove_all(dir);
   fs::create_directories(dir);
   {

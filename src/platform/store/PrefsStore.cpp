@@ -28,7 +28,7 @@ namespace {
 constexpr auto kGather = std::chrono::milliseconds(50);
 constexpr auto kMinSpacing = std::chrono::milliseconds(200);
 constexpr int kBusyTimeoutMs = 2000;
-constexpr auto kExitRetry = std::chrono::seconds(2);
+std::chrono::milliseconds g_exitRetry{2000};
 
 PrefsStore* g_store = nullptr;
 PrefsStore* g_aside = nullptr;  // the player's store while an in-memory one stands in front
@@ -267,6 +267,8 @@ PrefsStore& PrefsStore::Instance() {
 
 bool PrefsStore::IsOpen() { return g_store != nullptr; }
 
+void PrefsStore::SetExitRetry(std::chrono::milliseconds retry) { g_exitRetry = retry; }
+
 void PrefsStore::Close() {
   if (g_aside) RestoreAside();
   PrefsStore* s = g_store;
@@ -296,7 +298,7 @@ PrefsStore::~PrefsStore() {
     Flush();
     // Locked by another program or a full disk: keep trying a little before giving up, then
     // say once what is lost, so a player is not told nothing while progress goes.
-    const auto until = Clock::now() + kExitRetry;
+    const auto until = Clock::now() + g_exitRetry;
     while (PendingKeys(0).size() > 0 && Clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       Flush();

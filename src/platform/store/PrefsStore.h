@@ -43,8 +43,10 @@ class PrefsStore {
   // The open store; before any Open it is an in-memory one (with a warning).
   static PrefsStore& Instance();
   static bool IsOpen();
-  // Writes what is pending and closes. Also runs at exit.
+  // Writes what is pending and closes. Also runs at exit. A store that cannot be written
+  // (locked by another program, a full disk) is retried for `SetExitRetry` (2 s) first.
   static void Close();
+  static void SetExitRetry(std::chrono::milliseconds retry);
   // Puts an empty in-memory store in front of the open one, which stays open (its writer
   // still writes what was pending) but is not reached until RestoreAside; for a run that must
   // leave no trace in the player's store. Close also closes a store set aside.
