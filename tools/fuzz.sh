@@ -13,13 +13,14 @@ if [ ! -f "$dir/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DGF_FUZZ=ON -DGF_TESTS=OFF -DGF_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DGF_SKIP=render;present" >/dev/null
 fi
-cmake --build "$dir" -j "$(nproc)" --target fuzz_layout fuzz_store fuzz_script fuzz_remote
+cmake --build "$dir" -j "$(nproc)" --target fuzz_layout fuzz_store fuzz_script fuzz_remote fuzz_coins
 # Seed corpora from the real assets, scripts and a real store.
 corp="$dir/corpus"
-mkdir -p "$corp/layout" "$corp/store" "$corp/script" "$corp/remote" "$dir/crashes"
+mkdir -p "$corp/layout" "$corp/store" "$corp/script" "$corp/remote" "$corp/coins" "$dir/crashes"
 find assets -name '*.json' -exec cp -n -t "$corp/layout/" {} + 2>/dev/null || true
 cp -n fuzz/corpus/script/* docs/*.md "$corp/script/" 2>/dev/null || true
 cp -n fuzz/corpus/remote/* "$corp/remote/" 2>/dev/null || true
+cp -n fuzz/corpus/coins/* "$corp/coins/" 2>/dev/null || true
 if [ ! -f "$corp/store/seed.db" ]; then
   rm -rf "$dir/seed-data"
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy build/src/game/glassfall --headless --data-dir "$dir/seed-data" \
@@ -29,7 +30,7 @@ if [ ! -f "$corp/store/seed.db" ]; then
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 status=0
-for t in layout store script remote; do
+for t in layout store script remote coins; do
   echo "fuzz_$t: ${secs}s"
   # -rss_limit_mb: the layout limits keep any one input far below it.
   if ! "$dir/fuzz/fuzz_$t" -max_total_time="$secs" -seed="${GF_FUZZ_SEED:-1}" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \

@@ -1,0 +1,66 @@
+// A coin-pusher save from outside (hand-edited, torn, another program's file): read as the scene
+// reads it. Its answer must be a sound prefix: as many positions as rotations, every value
+// finite, every rotation of unit length, and a text called whole must be exactly the coins it
+// holds (written again, it reads back the same). A crash or an escaping exception is a fault.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "shop/CoinsSave.h"
+
+namespace {
+
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void CheckSound(const CoinsPositions& c) {
+  if (c.Position.size() != c.Rotation.size()) std::abort();
+  for (size_t i = 0; i < c.Position.size(); ++i) {
+    const glm::quat& q = c.Rotation[i];
+    if (!Finite(c.Position[i]) || !std::isfinite(q.w) || !Finite(glm::vec3(q.x, q.y, q.z))) std::abort();
+    if (std::fabs(glm::length(q) - 1.f) > 1e-5f) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  namespace fs = std::filesystem;
+  static const fs::path dir = fs::temp_directory_path() / ("gf-fuzz-coins-" + std::to_string(::getpid()));
+  static bool once = [] {
+    gf::log::SetQuiet(true);
+    return true;
+  }();
+  (void)once;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const CoinsPositions::Parsed r = CoinsPositions::Parse(text);
+  CheckSound(r.coins);
+  // Written and read again, the coins come back: positions exactly, rotations as unit quaternions.
+  const CoinsPositions::Parsed again = CoinsPositions::Parse(r.coins.ToJson());
+  if (!again.problem.empty() || again.coins.Position != r.coins.Position) std::abort();
+  for (size_t i = 0; i < r.coins.Rotation.size(); ++i) {
+    const glm::quat d = again.coins.Rotation[i] - r.coins.Rotation[i];
+    if (glm::length(d) > 1e-6f) std::abort();
+  }
+
+  // The file reader gives the same coins, and moves a broken file aside rather than keep it.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  {
+    std::ofstream f(dir / "CoinsData.json", std::ios::binary);
+    f.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  CoinsPositions loaded;
+  {
+    CoinsSaveFile file(dir / "CoinsData.json");
+    loaded = file.Load();
+  }
+  if (loaded.Position != r.coins.Position || loaded.Rotation != r.coins.Rotation) std::abort();
+  if (fs::exists(dir / "CoinsData.json") != r.problem.empty()) std::abort();
+  return 0;
+}
