@@ -4,12 +4,15 @@
 // holds (written again, it reads back the same). A crash or an escaping exception is a fault.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
 #include "shop/CoinsSave.h"
@@ -40,6 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const CoinsPositions::Parsed r = CoinsPositions::Parse(text);
   CheckSound(r.coins);
+  // A prefix of what the text holds: each coin is its entry in the file, read as floats.
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (!r.coins.Position.empty()) {
+    if (!j.is_object()) std::abort();
+    const nlohmann::json &pos = j.at("Position"), &rot = j.at("Rotation");
+    if (r.coins.Position.size() > std::min(pos.size(), rot.size())) std::abort();
+    for (size_t i = 0; i < r.coins.Position.size(); ++i)
+      for (const char* k : {"x", "y", "z"})
+        if (static_cast<float>(pos[i].at(k).get<double>()) != r.coins.Position[i][k[0] - 'x']) std::abort();
+  }
+  if (r.problem.empty() && j.is_object() && j.at("Position").size() != r.coins.Position.size()) std::abort();
   // Written and read again, the coins come back: positions exactly, rotations as unit quaternions.
   const CoinsPositions::Parsed again = CoinsPositions::Parse(r.coins.ToJson());
   if (!again.problem.empty() || again.coins.Position != r.coins.Position) std::abort();

@@ -9,7 +9,6 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -602,14 +601,17 @@ std::vector<int> LayoutsToCheck(const Options& o) {
   for (const fs::path& d : o.assetDirs) {
     std::error_code ec;
     if (!fs::is_directory(d / "Levels", ec)) continue;
-    static const std::regex name(R"(Level_(\d{1,3})\.json)");
     for (auto& e : fs::directory_iterator(d / "Levels", ec)) {
-      std::smatch m;
-      std::string f = e.path().filename().string();
-      if (std::regex_match(f, m, name)) {
-        int n = std::stoi(m[1]);
-        if (n < UiManager::LEVELS_COUNT) all.push_back(n);
-      }
+      // Level_<1 to 3 digits>.json (no <regex>: g++ 12 warns falsely inside it under ASan at -O2).
+      const std::string f = e.path().filename().string();
+      const std::string pre = "Level_", post = ".json";
+      if (f.size() <= pre.size() + post.size() || f.compare(0, pre.size(), pre) != 0 ||
+          f.compare(f.size() - post.size(), post.size(), post) != 0)
+        continue;
+      const std::string digits = f.substr(pre.size(), f.size() - pre.size() - post.size());
+      if (digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+      int n = std::stoi(digits);
+      if (n < UiManager::LEVELS_COUNT) all.push_back(n);
     }
     break;
   }

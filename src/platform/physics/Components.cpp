@@ -119,7 +119,7 @@ class PhysicsSystem : public SceneSystem {
           else
             AttachCollider(d.collider);
         } catch (const std::invalid_argument& e) {
-          // A shape the world refuses (a size or a scale of 0) is a fault of the data: say which object.
+          // A shape the world refuses is a fault of the data: say which object.
           Behaviour* b = d.body ? static_cast<Behaviour*>(d.body) : d.collider;
           throw LoadError("object '" + b->gameObject()->Path() + "': component '" + (b->type() ? b->type()->name : "?") + "': " + e.what());
         }
