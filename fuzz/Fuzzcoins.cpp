@@ -34,7 +34,9 @@ void CheckSound(const CoinsPositions& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
-  static const fs::path dir = fs::temp_directory_path() / ("gf-fuzz-coins-" + std::to_string(::getpid()));
+  // In memory where there is a /dev/shm: each save is flushed with fsync, which a disk makes slow.
+  static const fs::path dir = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                              ("gf-fuzz-coins-" + std::to_string(::getpid()));
   static bool once = [] {
     gf::log::SetQuiet(true);
     return true;

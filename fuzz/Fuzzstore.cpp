@@ -13,7 +13,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
-  static const fs::path dir = fs::temp_directory_path() / ("gf-fuzz-store-" + std::to_string(::getpid()));
+  // In memory where there is a /dev/shm: each run commits with fsync, which a disk makes slow.
+  static const fs::path dir = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                              ("gf-fuzz-store-" + std::to_string(::getpid()));
   gf::log::SetQuiet(true);
   // A store that cannot be written is given up at once at close: the game's 2 s of retries
   // would make this a few runs a second.
