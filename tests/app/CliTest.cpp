@@ -281,6 +281,13 @@ TEST_F(CliTest, TheBotPlaysAndReports) {
   EXPECT_NE(r.output.find("level 1 (layout 0): won"), std::string::npos) << r.output;
 }
 
+// A soak run counts attempts, whatever their results.
+TEST_F(CliTest, TheBotStopsAfterItsAttempts) {
+  Result r = Run({"--autoplay", "--attempts", "2", "--report", (dir / "r.json").string()});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(Json("r.json")["attempts"].size(), 2u) << r.output;
+}
+
 // The coin-pusher bot pays for its coins and sees the 30th coin add a gift ball.
 TEST_F(CliTest, ThePusherBotDropsThirtyCoinsAndSeesAGiftBall) {
   ASSERT_EQ(Run({"--script", Write("gems.txt", "set-pref Gems int 1230\nwait-frames 1\nquit\n")}).code, 0);
