@@ -151,12 +151,18 @@ CoinsPositions CoinsSaveFile::Load() {
     Error("coin pusher: ", path_.string(), " is missing; the machine starts empty");
     return {};
   }
-  std::string text;
-  if (!gf::ReadFile(path_, text)) {
-    Error("coin pusher: cannot read ", path_.string(), "; the machine starts empty");
-    return {};
+  CoinsPositions::Parsed r;
+  if (const std::uintmax_t size = fs::file_size(path_, ec); !ec && size > kMaxFileBytes) {
+    r.problem = "the file is " + std::to_string(size) + " bytes, more than the limit of " +
+                std::to_string(kMaxFileBytes);
+  } else {
+    std::string text;
+    if (!gf::ReadFile(path_, text)) {
+      Error("coin pusher: cannot read ", path_.string(), "; the machine starts empty");
+      return {};
+    }
+    r = CoinsPositions::Parse(text);
   }
-  CoinsPositions::Parsed r = CoinsPositions::Parse(text);
   if (!r.problem.empty()) {
     auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::system_clock::now().time_since_epoch())

@@ -1,5 +1,6 @@
 #pragma once
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,8 @@ class CoinsSaveFile {
   CoinsSaveFile& operator=(const CoinsSaveFile&) = delete;
 
   static std::filesystem::path DefaultPath();  // <data folder>/CoinsData.json
+  // A larger file is not read (a machine of 1,000 coins saves about 110 KB): it is broken.
+  static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
 
   // The stored coins. A missing, empty or broken file gives the sound part (or nothing) with one
   // log line; a broken file is moved aside as "CoinsData.json.broken-<time>" so no later save

@@ -454,6 +454,8 @@ TEST_F(CoinPusherTest, ABrokenSaveFileLoadsItsSoundPartAndIsKeptAside) {
       {"a rotation of zero length", "{\"Position\":[" + one + "," + one + R"(],"Rotation":[)" + rot + R"(,{"x":0,"y":0,"z":0,"w":0}]})", 1},
       {"beyond a double (unreadable as JSON)", "{\"Position\":[" + one + R"(,{"x":1e999,"y":0,"z":0}],"Rotation":[)" + rot + "," + rot + "]}", 0},
       {"wrong shape", R"({"Position":"none"})", 0},
+      {"larger than the limit, however sound",
+       "{\"Position\":[" + one + "],\"Rotation\":[" + rot + "]}" + std::string(CoinsSaveFile::kMaxFileBytes, ' '), 0},
   };
   for (const Case& c : cases) {
     Prefs().SetInt("DataIsSaved", 1);
