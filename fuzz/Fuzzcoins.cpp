@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // In memory where there is a /dev/shm: each save is flushed with fsync, which a disk makes slow.
   static const fs::path dir = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
                               ("gf-fuzz-coins-" + std::to_string(::getpid()));
+  // Gone at exit: /dev/shm is memory, and every fuzzing process leaves a folder.
+  static const struct Tidy {
+    ~Tidy() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } tidy;
   static bool once = [] {
     gf::log::SetQuiet(true);
     return true;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "platform/core/Log.h"
 #include "platform/store/PrefsStore.h"
@@ -16,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // In memory where there is a /dev/shm: each run commits with fsync, which a disk makes slow.
   static const fs::path dir = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
                               ("gf-fuzz-store-" + std::to_string(::getpid()));
+  // Gone at exit: /dev/shm is memory, and every fuzzing process leaves a folder.
+  static const struct Tidy {
+    ~Tidy() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } tidy;
   gf::log::SetQuiet(true);
   // A store that cannot be written is given up at once at close: the game's 2 s of retries
   // would make this a few runs a second.
