@@ -9,10 +9,11 @@ if ! command -v clang++-14 >/dev/null; then
   echo "fuzz: clang++-14 is missing (tools/test.sh installs it)" >&2
   exit 1
 fi
-if [ ! -f "$dir/build.ninja" ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DGF_FUZZ=ON -DGF_TESTS=OFF -DGF_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DGF_SKIP=render;present" >/dev/null
-fi
+# -O1 and line tables only, as fuzzers are usually built: symbolised stack traces at a third
+# of the compile time of -O2 -g.
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DGF_FUZZ=ON -DGF_TESTS=OFF -DGF_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only -DNDEBUG" \
+  "-DGF_SKIP=render;present" >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target fuzz_layout fuzz_store fuzz_script fuzz_remote fuzz_coins
 # Seed corpora from the real assets, scripts and a real store.
 corp="$dir/corpus"
@@ -23,7 +24,9 @@ cp -n fuzz/corpus/remote/* "$corp/remote/" 2>/dev/null || true
 cp -n fuzz/corpus/coins/* "$corp/coins/" 2>/dev/null || true
 if [ ! -f "$corp/store/seed.db" ]; then
   rm -rf "$dir/seed-data"
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy build/src/game/glassfall --headless --data-dir "$dir/seed-data" \
+  game=build-test/src/game/glassfall  # tools/test.sh's build, else tools/play.sh's
+  [ -x "$game" ] || game=build/src/game/glassfall
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$game" --headless --data-dir "$dir/seed-data" \
     --seconds 2 >/dev/null 2>&1 || true
   [ -f "$dir/seed-data/prefs.db" ] && cp "$dir/seed-data/prefs.db" "$corp/store/seed.db"
   printf 'SQLite format 3\0' >"$corp/store/header.db"

@@ -14,8 +14,10 @@ if [ "${GF_SANITIZE:-0}" = 1 ]; then
   dir=build-asan
   flags=(-DGF_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DGF_BENCH=OFF)
 else
-  dir=build
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  # Optimised as RelWithDebInfo (tools/play.sh's build/), but without debug info, which would
+  # double the compile time; a folder of its own, so neither build undoes the other's.
+  dir=build-test
+  flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
 fi
 step configure cmake -S . -B "$dir" -G Ninja -DGF_WERROR=ON "${flags[@]}" >/dev/null
 step build cmake --build "$dir" -j "$jobs"

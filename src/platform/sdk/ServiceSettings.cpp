@@ -85,7 +85,10 @@ ServiceSettings ServiceSettings::From(const SettingsFile& file) {
   SettingsFile::Value envKey;
   const SettingsFile::Value* key = file.Find("ads.sdk_key");
   if (const char* env = std::getenv(kSdkKeyEnv); env && *env) {
-    envKey = {env, std::string("environment variable ") + kSdkKeyEnv, false};
+    // Appended in place: g++ 12 sees a false out-of-bounds copy in `std::string(...) + kSdkKeyEnv`.
+    envKey.text = env;
+    envKey.where = "environment variable ";
+    envKey.where += kSdkKeyEnv;
     key = &envKey;
   }
   for (auto& [name, value] : file.values()) {
