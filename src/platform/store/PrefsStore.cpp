@@ -184,7 +184,7 @@ bool ForeignWal(const fs::path& path, std::string& ours, std::string& theirs) {
 
 // ---- the static access point ----
 
-bool PrefsStore::Open(const fs::path& path) {
+bool PrefsStore::Open(const fs::path& path, Writer writer) {
   Close();
   // Constructs the log's state before the exit hook is registered, so it outlives the hook.
   log::Debug("opening prefs store ", path.string());
@@ -244,7 +244,7 @@ bool PrefsStore::Open(const fs::path& path) {
     g_store = store.release();
     return false;
   }
-  store->StartWriter();
+  store->StartWriter(writer);
   g_store = store.release();
   return true;
 }
@@ -710,11 +710,9 @@ bool PrefsStore::WriteBatch(const Batch& batch, std::string& error) {
   return ok;
 }
 
-void PrefsStore::StartWriter() {
+void PrefsStore::StartWriter(Writer writer) {
   stop_ = false;
-#ifndef __EMSCRIPTEN__  // one thread in the browser: its main loop calls WriteIfDue
-  writer_ = std::thread([this] { WriterLoop(); });
-#endif
+  if (writer == Writer::Thread) writer_ = std::thread([this] { WriterLoop(); });
 }
 
 bool PrefsStore::WriteIfDue() {
@@ -724,12 +722,13 @@ bool PrefsStore::WriteIfDue() {
     if (dirty_.empty() && !cleared_) return false;
     if (Clock::now() < std::max(firstDirty_ + kGather, lastCommit_ + kMinSpacing)) return false;
   }
+  bool ok;
   {
     std::lock_guard dbLock(dbMutex_);
-    CommitPending();
+    ok = CommitPending();
   }
   ReportWriterErrors();
-  return true;
+  return ok;
 }
 
 void PrefsStore::StopWriter() {

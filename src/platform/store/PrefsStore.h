@@ -34,10 +34,17 @@ class PrefsStore {
   enum class Type : int { Int = 0, Float = 1, String = 2 };
   using Value = std::variant<std::int32_t, float, std::string>;
 
+  // Who writes the changes to the file: a background thread, or the caller through
+  // WriteIfDue (the browser has one thread).
+#ifdef __EMSCRIPTEN__
+  enum class Writer { Thread, Caller, Default = Caller };
+#else
+  enum class Writer { Thread, Caller, Default = Thread };
+#endif
   // Opens (or creates) the store file, closing the open store first. A file that is not a
   // usable store is moved aside to "<name>.broken-<YYYYMMDD-HHMMSS>" and a fresh one made.
   // Returns false when no file could be used at all; the store then lives in memory only.
-  static bool Open(const std::filesystem::path& path);
+  static bool Open(const std::filesystem::path& path, Writer writer = Writer::Default);
   // A store with no file, for tests and tools.
   static void OpenInMemory();
   // The open store; before any Open it is an in-memory one (with a warning).
@@ -70,8 +77,8 @@ class PrefsStore {
 
   // Writes every pending change now, on this thread; waits for a write in progress.
   void Flush();
-  // Where no writer thread runs (the browser build), the main loop calls this every frame:
-  // it writes the pending changes once they are due, as the writer would. True if it wrote.
+  // With Writer::Caller the main loop calls this every frame: it writes the pending changes
+  // once they are due, as the writer thread would. True if it wrote them.
   bool WriteIfDue();
   // Transactions written so far, so a caller can tell that the file has changed.
   std::uint64_t Commits() const { return commits_.load(std::memory_order_relaxed); }
@@ -114,7 +121,7 @@ class PrefsStore {
   bool WriteBatch(const Batch& batch, std::string& error);
   void WriterLoop();
   void ReportWriterErrors();
-  void StartWriter();
+  void StartWriter(Writer writer);
   void StopWriter();
 
   std::filesystem::path path_;

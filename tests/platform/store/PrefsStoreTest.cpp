@@ -288,6 +288,62 @@ TEST_F(PrefsFile, WritesAndDeletionsReachTheFileWithoutFlush) {
   ASSERT_TRUE(AppearsOnDisk(path, "Gems", std::nullopt, t));
 }
 
+// The browser's store: no writer thread, the main loop calls WriteIfDue every frame. Nothing
+// reaches the file until a call finds the changes due (gathered for 50 ms, 200 ms after the
+// last write), and a write that fails stays pending for the next due call.
+TEST_F(PrefsFile, WithTheCallerAsWriterWriteIfDueWritesOnlyWhenDue) {
+  using Clock = std::chrono::steady_clock;
+  ASSERT_TRUE(PrefsStore::Open(path, PrefsStore::Writer::Caller));
+  auto& s = PrefsStore::Instance();
+  EXPECT_FALSE(s.WriteIfDue());  // nothing pending
+
+  // Calls WriteIfDue like a frame loop until it writes; returns the seconds from `from`.
+  auto writeWhenDue = [&](Clock::time_point from) {
+    while (!s.WriteIfDue()) {
+      if (Clock::now() - from > std::chrono::seconds(5)) return -1.0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::chrono::duration<double>(Clock::now() - from).count();
+  };
+
+  auto set = Clock::now();
+  s.SetInt("Gems", 7);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(ReadOnDisk(path, "Gems"), std::nullopt) << "no thread writes behind the caller's back";
+  EXPECT_TRUE(s.WriteIfDue());
+  EXPECT_EQ(ReadOnDisk(path, "Gems"), "7");
+  EXPECT_FALSE(s.WriteIfDue());  // written, nothing pending
+
+  set = Clock::now();
+  s.SetInt("Gems", 8);
+  s.DeleteKey("Gems");
+  s.SetString("BoosterType", "NoAds");
+  const double spaced = writeWhenDue(set);
+  EXPECT_GE(spaced, 0.2) << "200 ms after the last write";
+  EXPECT_EQ(ReadOnDisk(path, "Gems"), std::nullopt);
+  EXPECT_EQ(ReadOnDisk(path, "BoosterType"), "NoAds");
+
+  // Another connection holds the write lock: the due write fails, keeps its change and is
+  // written by a later due call once the lock is gone.
+  sqlite3* blocker = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &blocker), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  log::Capture cap;
+  s.SetInt("Gems", 9);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_FALSE(s.WriteIfDue());
+  EXPECT_TRUE(cap.Contains("cannot write changes"));
+  sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(blocker);
+  EXPECT_GT(writeWhenDue(Clock::now()), 0.0);
+  EXPECT_EQ(ReadOnDisk(path, "Gems"), "9");
+
+  // Close writes what is pending without a call.
+  s.SetInt("CurLevel", 3);
+  PrefsStore::Close();
+  EXPECT_EQ(ReadOnDisk(path, "CurLevel"), "3");
+}
+
 TEST_F(PrefsFile, AFailedWriteKeepsItsChangesAndRetriesThem) {
   ASSERT_TRUE(PrefsStore::Open(path));
   auto& s = PrefsStore::Instance();
