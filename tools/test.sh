@@ -19,16 +19,48 @@ else
   dir=build-test
   flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
 fi
+web=0
+if [ "${GF_WEB:-0}" = 1 ] || [ -f build-web/CMakeCache.txt ]; then web=1; fi
+
+# Side work at the lowest priority, so it only takes the cores the step in front leaves idle
+# (links, waiting tests, the browser): bg NAME CMD... logs to $dir/NAME.log. Each runs in a
+# session of its own, so a failing step ends them all.
+bg_pid=() bg_name=()
+trap 'for p in "${bg_pid[@]}"; do kill -- -"$p" 2>/dev/null || true; done' EXIT
+bg() {
+  local name=$1; shift
+  mkdir -p "$dir"
+  setsid nice -n 19 /usr/bin/time -f "step $name (beside the others): %e s wall, %U s user, %S s system" "$@" \
+    >"$dir/$name.log" 2>&1 &
+  bg_pid+=($!) bg_name+=("$name")
+}
+bg_wait() {  # bg_wait NAME: its log, and its status
+  local i
+  for i in "${!bg_name[@]}"; do
+    [ "${bg_name[$i]}" = "$1" ] || continue
+    local rc=0
+    wait "${bg_pid[$i]}" || rc=$?
+    if [ $rc -ne 0 ]; then cat "$dir/$1.log" >&2; else tail -n 1 "$dir/$1.log"; fi
+    return $rc
+  done
+}
+# The browser build's libraries (from source) and driver build while the desktop build runs.
+[ $web = 1 ] && bg web-deps bash tools/web.sh deps
+
 step configure cmake -S . -B "$dir" -G Ninja -DGF_WERROR=ON "${flags[@]}" >/dev/null
 step build cmake --build "$dir" -j "$jobs"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp}"
 step ctest ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+
+# The browser build and its test in headless Chromium: always with GF_WEB=1 (CI), otherwise
+# whenever a browser build is there. The fuzz targets build beside the browser test.
+if [ $web = 1 ]; then
+  bg_wait web-deps
+  step web bash tools/web.sh
+  bg fuzz-build bash tools/fuzz.sh build
+  step browser-test node tests/web/browser_test.mjs build-web
+  bg_wait fuzz-build
+fi
 # A few seconds of each fuzz target (a longer run by hand: docs/fuzzing.md).
 step fuzz bash tools/fuzz.sh "${GF_FUZZ_SECONDS:-5}"
-# The browser build and its test in headless Chromium: always with GF_WEB=1 (CI), otherwise
-# whenever a browser build is there.
-if [ "${GF_WEB:-0}" = 1 ] || [ -f build-web/CMakeCache.txt ]; then
-  step web bash tools/web.sh
-  step browser-test node tests/web/browser_test.mjs build-web
-fi
