@@ -24,14 +24,17 @@ if [ "${GF_WEB:-0}" = 1 ] || [ -f build-web/CMakeCache.txt ]; then web=1; fi
 
 # Side work at the lowest priority, so it only takes the cores the step in front leaves idle
 # (links, waiting tests, the browser): bg NAME CMD... logs to $dir/NAME.log. Each runs in a
-# session of its own, so a failing step ends them all.
+# process group of its own (in this session, so that its nice value counts), and a failing
+# step ends them all.
 bg_pid=() bg_name=()
 trap 'for p in "${bg_pid[@]}"; do kill -- -"$p" 2>/dev/null || true; done' EXIT
 bg() {
   local name=$1; shift
   mkdir -p "$dir"
-  setsid nice -n 19 /usr/bin/time -f "step $name (beside the others): %e s wall, %U s user, %S s system" "$@" \
-    >"$dir/$name.log" 2>&1 &
+  set -m
+  nice -n 19 /usr/bin/time -f "step $name (beside the others): %e s wall, %U s user, %S s system" "$@" \
+    </dev/null >"$dir/$name.log" 2>&1 &
+  set +m
   bg_pid+=($!) bg_name+=("$name")
 }
 bg_wait() {  # bg_wait NAME: its log, and its status
@@ -49,15 +52,18 @@ bg_wait() {  # bg_wait NAME: its log, and its status
 
 step configure cmake -S . -B "$dir" -G Ninja -DGF_WERROR=ON "${flags[@]}" >/dev/null
 step build cmake --build "$dir" -j "$jobs"
+# The browser build (always with GF_WEB=1, as in CI; otherwise whenever one is there) builds
+# beside the tests, the fuzz targets beside the browser test in headless Chromium.
+if [ $web = 1 ]; then
+  bg_wait web-deps
+  bg web bash tools/web.sh
+fi
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp}"
 step ctest ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 
-# The browser build and its test in headless Chromium: always with GF_WEB=1 (CI), otherwise
-# whenever a browser build is there. The fuzz targets build beside the browser test.
 if [ $web = 1 ]; then
-  bg_wait web-deps
-  step web bash tools/web.sh
+  bg_wait web
   bg fuzz-build bash tools/fuzz.sh build
   step browser-test node tests/web/browser_test.mjs build-web
   bg_wait fuzz-build
