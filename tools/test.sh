@@ -47,21 +47,17 @@ bg_wait() {  # bg_wait NAME: its log, and its status
     return $rc
   done
 }
-# The browser build's libraries (from source) and driver build while the desktop build runs.
-[ $web = 1 ] && bg web-deps bash tools/web.sh deps
+# The browser build (always with GF_WEB=1, as in CI; otherwise whenever one is there): its
+# libraries from source, its driver and the game, beside the desktop build and its tests.
+[ $web = 1 ] && bg web bash tools/web.sh
 
 step configure cmake -S . -B "$dir" -G Ninja -DGF_WERROR=ON "${flags[@]}" >/dev/null
 step build cmake --build "$dir" -j "$jobs"
-# The browser build (always with GF_WEB=1, as in CI; otherwise whenever one is there) builds
-# beside the tests, the fuzz targets beside the browser test in headless Chromium.
-if [ $web = 1 ]; then
-  bg_wait web-deps
-  bg web bash tools/web.sh
-fi
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp}"
 step ctest ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 
+# The browser test in headless Chromium, with the fuzz targets building beside it.
 if [ $web = 1 ]; then
   bg_wait web
   bg fuzz-build bash tools/fuzz.sh build

@@ -2,8 +2,6 @@
 # Builds the browser version into build-web/ (index.html, wasm, packed assets).
 #   bash tools/web.sh              build
 #   bash tools/web.sh serve [PORT] build, then serve it on http://127.0.0.1:PORT/ (default 8080)
-#   bash tools/web.sh deps         only the libraries and the browser test's driver (tools/test.sh
-#                                  makes them while the desktop build runs)
 # SDL2, Bullet and SQLite come from Debian's source packages, built with Emscripten once and
 # kept in build-web/deps/ (delete that folder to build them again).
 set -euo pipefail
@@ -103,15 +101,6 @@ fi
 for h in glm nlohmann stb; do
   ln -sfn "/usr/include/$h" "$deps/prefix/include/$h"
 done
-
-if [ "${1:-}" = deps ]; then
-  if [ -n "$npm_pid" ] && ! wait "$npm_pid"; then
-    cat "$npm_log" >&2
-    echo "web: cannot install puppeteer-core (see above)" >&2
-    exit 1
-  fi
-  exit 0
-fi
 
 # Warnings are errors for g++ (the desktop build); clang here warns of more and only warns.
 emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGF_WERROR=OFF -DGF_TESTS=OFF -DGF_BENCH=OFF \
