@@ -57,11 +57,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp}"
 step ctest ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 
-# The fuzz targets build beside the rest of the browser build (its link takes one core) and
-# its test in headless Chromium.
+# The browser test in headless Chromium, with the fuzz targets building beside it.
 if [ $web = 1 ]; then
-  bg fuzz-build bash tools/fuzz.sh build
   bg_wait web
+  bg fuzz-build bash tools/fuzz.sh build
   step browser-test node tests/web/browser_test.mjs build-web
   bg_wait fuzz-build
 fi
