@@ -14,10 +14,11 @@ if [ "${GF_SANITIZE:-0}" = 1 ]; then
   dir=build-asan
   flags=(-DGF_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DGF_BENCH=OFF)
 else
-  # Optimised as RelWithDebInfo (tools/play.sh's build/), but without debug info, which would
-  # double the compile time; a folder of its own, so neither build undoes the other's.
+  # Optimised, but at -O1 and without debug info or the benchmarks, which compile far slower
+  # and prove nothing here (they build in tools/play.sh's build/); a folder of its own, so
+  # neither build undoes the other's.
   dir=build-test
-  flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
+  flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" -DGF_BENCH=OFF)
 fi
 web=0
 if [ "${GF_WEB:-0}" = 1 ] || [ -f build-web/CMakeCache.txt ]; then web=1; fi

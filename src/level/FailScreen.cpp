@@ -25,6 +25,26 @@ float DistanceToRestart(glm::vec2 p, float y) {
   return glm::length(d);
 }
 
+// The first of the places (heights of a control the restart control's size) clear of the mark
+// and the caption with a fingertip's room from every recent tap; failing that, the clear one
+// with the most room; failing that, the fallback.
+float ClearestY(const std::vector<float>& places, float fallback, std::optional<glm::vec2> cause, float captionY,
+                const std::vector<glm::vec2>& taps) {
+  float best = fallback, bestRoom = -1.f;
+  for (float y : places) {
+    if (cause && DistanceToRestart(*cause, y) < FailScreen::kMarkRadius + 10.f) continue;
+    if (std::abs(y - captionY) < kCaptionHalfHeight + kRestartHalf.y + 20.f) continue;
+    float room = 1e9f;
+    for (glm::vec2 t : taps) room = std::min(room, DistanceToRestart(t, y));
+    if (room >= kTapClearance) return y;
+    if (room > bestRoom) {
+      best = y;
+      bestRoom = room;
+    }
+  }
+  return best;
+}
+
 void PlaceAt(GameObject* g, glm::vec2 centre) {
   if (!g) return;
   if (auto* rt = g->GetComponent<RectTransform>()) {
@@ -46,44 +66,22 @@ float FailScreen::CaptionY(std::optional<glm::vec2> cause) {
 
 float FailScreen::RestartY(std::optional<glm::vec2> cause, float captionY, const std::vector<glm::vec2>& taps) {
   // Places from its usual one outwards, between the top bar and the cannon.
-  std::vector<float> candidates;
-  for (float off = 0.f; off <= 620.f; off += 10.f)
+  std::vector<float> places{kRestartY};
+  for (float off = 10.f; off <= 620.f; off += 10.f)
     for (float y : {kRestartY + off, kRestartY - off})
-      if (y >= 180.f && y <= 790.f && (off > 0.f || y == kRestartY)) candidates.push_back(y);
-  float best = kRestartY, bestRoom = -1.f;
-  for (float y : candidates) {
-    if (cause && DistanceToRestart(*cause, y) < kMarkRadius + 10.f) continue;
-    if (std::abs(y - captionY) < kCaptionHalfHeight + kRestartHalf.y + 20.f) continue;
-    float room = 1e9f;
-    for (glm::vec2 t : taps) room = std::min(room, DistanceToRestart(t, y));
-    if (room >= kTapClearance) return y;
-    if (room > bestRoom) {
-      best = y;
-      bestRoom = room;
-    }
-  }
-  return best;
+      if (y >= 180.f && y <= 790.f) places.push_back(y);
+  return ClearestY(places, kRestartY, cause, captionY, taps);
 }
 
 float FailScreen::ShowMeY(std::optional<glm::vec2> cause, float captionY, float restartY, const std::vector<glm::vec2>& taps) {
-  // Beside the restart control (never on it), clear of the mark and the caption, and like it
-  // away from the last taps: the nearest place with a fingertip's room, or the one with the most.
+  // Beside the restart control (never on it), and like it clear of the mark, the caption and
+  // the last taps.
   const float gap = 2 * kRestartHalf.y + 16.f;
-  float best = restartY + gap <= 790.f ? restartY + gap : restartY - gap, bestRoom = -1.f;
+  std::vector<float> places;
   for (float off = gap; off <= 620.f; off += 10.f)
-    for (float y : {restartY + off, restartY - off}) {
-      if (y < 180.f || y > 790.f) continue;
-      if (cause && DistanceToRestart(*cause, y) < kMarkRadius + 10.f) continue;
-      if (std::abs(y - captionY) < kCaptionHalfHeight + kRestartHalf.y + 20.f) continue;
-      float room = 1e9f;
-      for (glm::vec2 t : taps) room = std::min(room, DistanceToRestart(t, y));
-      if (room >= kTapClearance) return y;
-      if (room > bestRoom) {
-        best = y;
-        bestRoom = room;
-      }
-    }
-  return best;
+    for (float y : {restartY + off, restartY - off})
+      if (y >= 180.f && y <= 790.f) places.push_back(y);
+  return ClearestY(places, restartY + gap <= 790.f ? restartY + gap : restartY - gap, cause, captionY, taps);
 }
 
 std::optional<glm::vec2> FailScreen::CauseOnScreen() const {
