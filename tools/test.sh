@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. GF_SANITIZE=1 builds with ASan and UBSan instead;
+# Builds the game, the tests and the fuzz targets and runs every test (the benchmarks build in
+# build/). GF_SANITIZE=1 builds with ASan and UBSan instead;
 # GF_WEB=1 also builds the browser version and tests it (tools/web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
