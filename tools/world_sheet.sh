@@ -4,20 +4,8 @@
 # ghosted (balls pass through it) and solid, and a watching cylinder's eyes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=./build/src/game/glassfall
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # Level numbers (layout + 1): watching eyes, spinner, mover, sweeper, posts, hub, bar, finale.
-levels=(4 5 9 12 13 14 15 295)
-shots=()
-for l in "${levels[@]}"; do
-  printf 'set-pref CurLevel int %d\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 1.0\nscreenshot %s/l%03d_a.png\nwait-seconds 1.4\nscreenshot %s/l%03d_b.png\n' \
-    "$l" "$tmp" "$l" "$tmp" "$l"
-  shots+=("$tmp/$(printf 'l%03d_a.png' "$l")" "$tmp/$(printf 'l%03d_b.png' "$l")")
-done > "$tmp/world.txt"
-"$bin" --headless --seed 1 --data-dir "$tmp/data" --script "$tmp/world.txt" > "$tmp/world.log" 2>&1
-python3 tools/contact_sheet.py docs/sheet-world.png --crop 20 170 500 520 --columns 4 --per-label 2 "${shots[@]}"
+bash tools/level_sheet.sh docs/sheet-world.png 'wait-seconds 1.4' 4 5 9 12 13 14 15 295
 python3 - <<'PY'
 import sys
 sys.path.insert(0, "tools")
