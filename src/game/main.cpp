@@ -16,6 +16,7 @@
 #include "game/LayoutCheck.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/SettingsFile.h"
 #ifdef GF_HAVE_PRESENT
 #include "platform/present/ScenePresenter.h"
@@ -40,12 +41,7 @@ void Usage(std::ostream& out) {
   std::exit(2);
 }
 
-bool ToDouble(const std::string& s, double& out) {
-  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end == s.c_str() + s.size() && std::isfinite(out);
-}
+bool ToDouble(const std::string& s, double& out) { return gf::ReadDouble(s, out); }
 
 // "3,7,10-20": the layouts to check.
 std::vector<int> ParseList(const std::string& s) {
@@ -143,12 +139,8 @@ int main(int argc, char** argv) {
       if (!ToDouble(v, opts.seconds) || opts.seconds < 0) Bad("--seconds needs a finite number of seconds >= 0, got " + v);
     } else if (a == "--seed") {
       std::string v = value();
-      // strtoull reads "-1" as 2^64-1: only digits are a seed.
-      errno = 0;
-      char* end = nullptr;
-      unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
-      if (v.find_first_not_of("0123456789") != std::string::npos || errno == ERANGE || end != v.c_str() + v.size())
-        Bad("--seed needs a whole number from 0 to 18446744073709551615, got " + v);
+      unsigned long long seed = 0;
+      if (!gf::ReadUnsigned(v, seed)) Bad("--seed needs a whole number from 0 to 18446744073709551615, got " + v);
       opts.seed = seed;
     } else if (a == "--help" || a == "-h") {
       Usage(std::cout);

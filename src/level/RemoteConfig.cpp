@@ -8,6 +8,7 @@
 
 #include "base/PrefsKeys.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "platform/sdk/AnalyticsClient.h"
 
 namespace {
@@ -34,28 +35,13 @@ struct DecimalRow {
 }  // namespace
 
 bool RemoteConfig::ReadWhole(const std::string& text, int& out) {
-  std::string t = Trim(text);
-  size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
-  if (i == t.size()) return false;
-  for (size_t k = i; k < t.size(); ++k)
-    if (t[k] < '0' || t[k] > '9') return false;
-  errno = 0;
-  long long v = std::strtoll(t.c_str(), nullptr, 10);
-  if (errno == ERANGE || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+  long v = 0;
+  if (!gf::ReadLong(Trim(text), v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
   out = static_cast<int>(v);
   return true;
 }
 
-bool RemoteConfig::ReadDecimal(const std::string& text, float& out) {
-  std::string t = Trim(text);
-  if (t.empty() || t.find_first_not_of("+-0123456789.eE") != std::string::npos) return false;
-  char* end = nullptr;
-  errno = 0;
-  float v = std::strtof(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return false;
-  out = v;
-  return true;
-}
+bool RemoteConfig::ReadDecimal(const std::string& text, float& out) { return gf::ReadFloat(Trim(text), out); }
 
 void RemoteConfig::CopyIntoStore(const gf::AnalyticsClient& analytics) {
   prefs::Set(keys::BoosterType, std::string("NoAds"));

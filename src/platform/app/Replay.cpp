@@ -1,10 +1,8 @@
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/Paths.h"
 
 namespace gf {
@@ -33,28 +31,23 @@ Recording Recording::Load(const std::string& path) {
       header = true;
       continue;
     }
-    char* e = nullptr;
-    errno = 0;
     if (a == "seed" && !seed) {
-      r.seed = std::strtoull(b.c_str(), &e, 10);
-      if (b.empty() || b[0] == '-' || *e || errno || !c.empty()) fail("seed needs a whole number");
+      unsigned long long v = 0;
+      if (!ReadUnsigned(b, v) || !c.empty()) fail("seed needs a whole number");
+      r.seed = v;
       seed = true;
     } else if (a == "end") {
-      r.end = std::strtol(b.c_str(), &e, 10);
-      if (b.empty() || *e || errno || r.end < 0 || !c.empty()) fail("end needs a frame count");
+      if (!ReadLong(b, r.end) || r.end < 0 || !c.empty()) fail("end needs a frame count");
       if (!r.events.empty() && r.end <= r.events.back().frame) fail("end comes before the last event");
       ended = true;
     } else {
       Event ev{};
-      ev.frame = std::strtol(a.c_str(), &e, 10);
-      if (*e || errno || ev.frame < 0) fail("expected '<frame> down|up X Y', 'seed N' or 'end N'");
+      if (!ReadLong(a, ev.frame) || ev.frame < 0) fail("expected '<frame> down|up X Y', 'seed N' or 'end N'");
       if (!r.events.empty() && ev.frame <= r.events.back().frame) fail("frames must increase");
       if (b != "down" && b != "up") fail("expected down or up");
       ev.pressed = b == "down";
-      char* e2 = nullptr;
-      float x = std::strtof(c.c_str(), &e), y = std::strtof(d.c_str(), &e2);
-      if (c.empty() || d.empty() || *e || *e2 || errno || !std::isfinite(x) || !std::isfinite(y) || !extra.empty())
-        fail("expected X Y in UI units");
+      float x = 0, y = 0;
+      if (!ReadFloat(c, x) || !ReadFloat(d, y) || !extra.empty()) fail("expected X Y in UI units");
       ev.pos = {x, y};
       r.events.push_back(ev);
     }

@@ -10,6 +10,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 #include "platform/core/Paths.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/store/PrefsStore.h"
@@ -33,24 +34,14 @@ const std::map<std::string, Arity>& Commands() {
   return m;
 }
 
-// Numbers a float holds as written: no infinity, no NaN, nothing that over- or underflows it
-// (1e39 and 1e-40 are refused, not turned into inf or a denormal).
+// Numbers a float holds as written: 1e39 and 1e-40 are refused, not turned into inf or a denormal.
 bool ParseFloat(const std::string& s, double& out) {
-  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
-  errno = 0;
-  char* end = nullptr;
-  float f = std::strtof(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(f)) return false;
+  float f = 0;
+  if (!ReadFloat(s, f)) return false;
   out = f;
   return true;
 }
-bool ParseLong(const std::string& s, long& out) {
-  if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
-  errno = 0;
-  char* end = nullptr;
-  out = std::strtol(s.c_str(), &end, 10);
-  return end == s.c_str() + s.size() && errno != ERANGE;
-}
+bool ParseLong(const std::string& s, long& out) { return ReadLong(s, out); }
 bool ParseInRange(const std::string& s, long lo, long hi, long& out) { return ParseLong(s, out) && out >= lo && out <= hi; }
 
 // Long enough for any test, short enough that a deadline computed from it cannot overflow.

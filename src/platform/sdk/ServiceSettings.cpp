@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/core/NumberText.h"
 #include "platform/sdk/UrlOpener.h"
 
 namespace gf {
@@ -16,12 +17,8 @@ namespace {
 }
 
 double Seconds(const SettingsFile::Value& v, const std::string& key) {
-  try {
-    size_t n = 0;
-    double d = std::stod(v.text, &n);
-    if (n == v.text.size() && std::isfinite(d) && d >= 0 && d <= 3600) return d;
-  } catch (...) {
-  }
+  double d = 0;
+  if (ReadDouble(v.text, d) && d >= 0 && d <= 3600) return d;
   Fail(v, key, "needs a number of seconds from 0 to 3600");
 }
 
