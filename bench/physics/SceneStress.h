@@ -62,7 +62,8 @@ class SceneStress {
     // friction works on the cylinders alike in both.
     GameObject* platform = scene_.CreateObject("Platform");
     platform->transform().SetLocalPosition(s.platformPosition);
-    platform->AddComponent<Rigidbody>()->isKinematic = true;
+    Rigidbody* platformBody = platform->AddComponent<Rigidbody>();
+    platformBody->isKinematic = true;
     auto* pc = platform->AddComponent<CylinderCollider>();
     pc->radius = s.platformRadius;
     pc->height = s.platformHeight;
@@ -82,7 +83,6 @@ class SceneStress {
       cylinders_.push_back(g);
     }
 
-    Rigidbody* anyBall = nullptr;
     for (const glm::vec3& p : s.BallStarts()) {
       GameObject* g = scene_.CreateObject("Ball");
       g->transform().SetLocalPosition(p);
@@ -93,12 +93,12 @@ class SceneStress {
       auto* fly = g->AddComponent<FlyingBall>();
       fly->stress = &stress_;
       fly->at = p;
-      anyBall = rb;
     }
     // The first frame runs the starts (its time holds no fixed step); the bodies are built
-    // now too, so that the timed part is the simulation alone, as in the bare build.
+    // now too (a call on a body builds what is pending), so that the timed part is the
+    // simulation alone, as in the bare build, with or without balls.
     loop_.Step(kFrame);
-    if (anyBall) anyBall->WakeUp();
+    platformBody->WakeUp();
     if (spin_->steps != 0) throw std::logic_error("SceneStress: a fixed step ran while building");
   }
   ~SceneStress() { Scene::SetCurrent(nullptr); }
