@@ -319,10 +319,12 @@ struct World::Impl {
 
   // Scratch of CollectContacts, kept between steps so a step allocates nothing once warm.
   // A run is a manifold's points of one shape pair that is new in this step, its key packed
-  // for cheap comparison; `run` numbers it among all the step's runs.
+  // for cheap comparison; `manifold` is the manifold's place, `lead` whether it is the
+  // manifold's first run.
   struct Run {
     PairKey key;
-    uint32_t first, count, run;
+    uint32_t first, count, manifold;
+    bool lead;
     uint32_t at = 0;  // its entry after the merge
     // By pair, then in manifold order, as a stable sort would leave them.
     bool operator<(const Run& o) const { return key < o.key || (key == o.key && first < o.first); }
@@ -330,30 +332,40 @@ struct World::Impl {
   static constexpr uint32_t kNoPair = UINT32_MAX;
   std::vector<ContactPoint> pointScratch;  // points of the new pairs
   std::vector<Run> freshScratch;
-  // Per run, in manifold order: the entry of `keys` it was, or kNoPair. Bullet keeps its
-  // manifolds in the same order from step to step, so last step's entry is nearly always
-  // right and the binary search is the exception.
+  // Per manifold, by its place in the dispatcher: the entry of `keys` of its first run, or
+  // kNoPair. Bullet keeps its manifolds in place from step to step (a released one's place
+  // takes the last), so last step's entry is nearly always right and the binary search is the
+  // exception. A manifold's later runs (compounds) guess the entry after the one before.
   std::vector<uint32_t> hints, hintsScratch;
-  std::vector<uint32_t> remap;  // per entry of `keys`: where it went in the merge
+  std::vector<uint32_t> remap;  // per entry of `keys`: where it went when the ended pairs left
+  std::vector<uint32_t> movedScratch;
+  // A pair that ended in this step, or (at: its entry) one whose trigger flag changed.
+  struct Gone {
+    PairKey key;
+    bool trigger;
+    uint32_t at;
+  };
+  std::vector<Gone> goneScratch;
   std::vector<char> seen;  // per entry of `keys`: found again in this step
   bool triggersChanged = false;  // some body's trigger flag changed since the last step
-  std::vector<PairKey> keysScratch;
-  std::vector<Contact> contactsScratch;
 
-  uint32_t FindPair(const PairKey& key, size_t run) const {
-    if (run < hints.size()) {
-      const uint32_t h = hints[run];
-      if (h < keys.size() && keys[h] == key) return h;
-    }
+  uint32_t FindPair(const PairKey& key, uint32_t guess) const {
+    if (guess < keys.size() && keys[guess] == key) return guess;
     const PairKey* at = LowerBound(keys.data(), keys.size(), key);
     return at != keys.data() + keys.size() && *at == key ? uint32_t(at - keys.data()) : kNoPair;
   }
+  // The guess for a run: the manifold's hint for its first run, the entry after the last
+  // run's for the others.
+  uint32_t Guess(uint32_t manifold, bool lead, uint32_t last) const {
+    if (!lead) return last + 1;
+    return manifold < hints.size() ? hints[manifold] : kNoPair;
+  }
 
-  // Calls onRun(run number, key) at each run of the step's touching points and then
-  // onPoint(point) for each of its points, in manifold order.
+  // The one walk of the step's touching points, in manifold order: onRun(manifold, lead, key)
+  // at each run of one pair of shapes (lead: the manifold's first), which returns whether it
+  // wants the run's points, then onPoint(point) for each of them.
   template <class OnRun, class OnPoint>
   void ForEachRun(OnRun&& onRun, OnPoint&& onPoint) const {
-    uint32_t runs = 0;
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -371,22 +383,31 @@ struct World::Impl {
         const ShapeId sh1 = ShapeOfChild(b1, child1);
         return swap ? PairKey::Of(lo, hi, sh1, sh0) : PairKey::Of(lo, hi, sh0, sh1);
       };
-      // Without a compound every point of the manifold is of the same pair of shapes.
-      const bool oneKey = !b0.compound && !b1.compound;
-      const PairKey manifoldKey = oneKey ? keyOf(-1, -1) : PairKey{};
-      bool inRun = false;
+      auto point = [&](const btManifoldPoint& p) {
+        onPoint(swap ? ContactPoint{ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()}
+                     : ContactPoint{ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()});
+      };
+      // Without a compound every point of the manifold is of the same pair of shapes: one key.
+      if (!b0.compound && !b1.compound) {
+        int j = 0;
+        while (j < np && m->getContactPoint(j).getDistance() > 0) ++j;
+        if (j == np || !onRun(uint32_t(i), true, keyOf(-1, -1))) continue;
+        for (; j < np; ++j)
+          if (const btManifoldPoint& p = m->getContactPoint(j); p.getDistance() <= 0) point(p);
+        continue;
+      }
+      bool inRun = false, want = false;
       PairKey runKey;
       for (int j = 0; j < np; ++j) {
         const btManifoldPoint& p = m->getContactPoint(j);
         if (p.getDistance() > 0) continue;
-        const PairKey key = oneKey ? manifoldKey : keyOf(p.m_index0, p.m_index1);
-        if (!inRun || (!oneKey && !(key == runKey))) {
+        const PairKey key = keyOf(p.m_index0, p.m_index1);
+        if (!inRun || !(key == runKey)) {
+          want = onRun(uint32_t(i), !inRun, key);
           inRun = true;
           runKey = key;
-          onRun(runs++, key);
         }
-        onPoint(swap ? ContactPoint{ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()}
-                     : ContactPoint{ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()});
+        if (want) point(p);
       }
     }
   }
@@ -400,163 +421,147 @@ struct World::Impl {
     pointsStale = false;
     for (Contact& c : contacts) c.points.clear();
     std::vector<ContactPoint>* into = nullptr;
+    uint32_t last = kNoPair;
     ForEachRun(
-        [&](uint32_t run, const PairKey& key) {
-          const uint32_t at = FindPair(key, run);
-          into = at != kNoPair ? &contacts[at].points : nullptr;
+        [&](uint32_t manifold, bool lead, const PairKey& key) {
+          last = FindPair(key, Guess(manifold, lead, last));
+          into = last != kNoPair ? &contacts[last].points : nullptr;
+          return into != nullptr;
         },
-        [&](const ContactPoint& cp) {
-          if (into) into->push_back(cp);
-        });
+        [&](const ContactPoint& cp) { into->push_back(cp); });
   }
 
   void CollectContacts() {
     std::vector<ContactPoint>& pts = pointScratch;
     std::vector<Run>& fresh = freshScratch;
-    std::vector<uint32_t>& runPairs = hintsScratch;
+    std::vector<uint32_t>& nowHints = hintsScratch;
     pts.clear();
     fresh.clear();
-    runPairs.clear();
+    nowHints.assign(size_t(dispatcher.getNumManifolds()), kNoPair);
     seen.assign(keys.size(), 0);
     size_t seenCount = 0;
     // Most pairs touched in the last step too: they are found by last step's place or a binary
     // search, and only the new pairs are gathered and sorted, so that the pairs stay in key
-    // order without sorting them all every step.
-    auto onRun = [&](uint32_t run, const PairKey& key) {
-      const uint32_t at = FindPair(key, run);
-      runPairs.push_back(at);
-      if (at == kNoPair) {
-        fresh.push_back({key, uint32_t(pts.size()), 0, run});
-        return false;
-      }
-      if (!seen[at]) {
-        seen[at] = 1;
-        ++seenCount;
-      }
-      return true;
-    };
-    // The usual manifold (no compound: one pair of shapes) takes one look-up; its points are
-    // gathered only when the pair is new. The rest go the long way, in the same run order as
-    // ForEachRun, which FreshenPoints relies on.
-    uint32_t runs = 0;
-    const int n = dispatcher.getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-      const int np = m->getNumContacts();
-      if (np == 0) continue;
-      const int s0 = m->getBody0()->getUserIndex();
-      const int s1 = m->getBody1()->getUserIndex();
-      if (s0 < 0 || s1 < 0) continue;
-      const BodyRec& b0 = bodies[size_t(s0)];
-      const BodyRec& b1 = bodies[size_t(s1)];
-      const bool swap = s1 < s0;
-      const uint32_t lo = uint32_t(swap ? s1 : s0), hi = uint32_t(swap ? s0 : s1);
-      auto keyOf = [&](int child0, int child1) {
-        const ShapeId sh0 = ShapeOfChild(b0, child0);
-        const ShapeId sh1 = ShapeOfChild(b1, child1);
-        return swap ? PairKey::Of(lo, hi, sh1, sh0) : PairKey::Of(lo, hi, sh0, sh1);
-      };
-      auto gather = [&](const btManifoldPoint& p) {
-        pts.push_back(swap ? ContactPoint{ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()}
-                           : ContactPoint{ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()});
-        ++fresh.back().count;
-      };
-      if (!b0.compound && !b1.compound) {
-        int j = 0;
-        while (j < np && m->getContactPoint(j).getDistance() > 0) ++j;
-        if (j == np) continue;
-        if (onRun(runs++, keyOf(-1, -1))) continue;
-        for (; j < np; ++j)
-          if (const btManifoldPoint& p = m->getContactPoint(j); p.getDistance() <= 0) gather(p);
-        continue;
-      }
-      bool inRun = false, isNew = false;
-      PairKey runKey;
-      for (int j = 0; j < np; ++j) {
-        const btManifoldPoint& p = m->getContactPoint(j);
-        if (p.getDistance() > 0) continue;
-        const PairKey key = keyOf(p.m_index0, p.m_index1);
-        if (!inRun || !(key == runKey)) {
-          inRun = true;
-          runKey = key;
-          isNew = !onRun(runs++, key);
-        }
-        if (isNew) gather(p);
-      }
-    }
-    hints.swap(runPairs);
+    // order without sorting them all every step. The points of a pair that goes on are not
+    // read.
+    uint32_t last = kNoPair;
+    ForEachRun(
+        [&](uint32_t manifold, bool lead, const PairKey& key) {
+          last = FindPair(key, Guess(manifold, lead, last));
+          if (lead) nowHints[manifold] = last;
+          if (last == kNoPair) {
+            fresh.push_back({key, uint32_t(pts.size()), 0, manifold, lead});
+            return true;
+          }
+          if (!seen[last]) {
+            seen[last] = 1;
+            ++seenCount;
+          }
+          return false;
+        },
+        [&](const ContactPoint& cp) {
+          pts.push_back(cp);
+          ++fresh.back().count;
+        });
+    hints.swap(nowHints);
     pointsStale = !keys.empty();
     // The usual step: the same pairs as before.
     if (fresh.empty() && seenCount == keys.size() && !triggersChanged) return;
-    if (triggersChanged) FreshenPoints();  // a pair that stops being a trigger begins with its points
+    const bool recheckTriggers = triggersChanged;
+    if (recheckTriggers) FreshenPoints();  // a pair that stops being a trigger begins with its points
     triggersChanged = false;
     std::sort(fresh.begin(), fresh.end());
-
-    std::vector<PairKey>& nowKeys = keysScratch;
-    std::vector<Contact>& now = contactsScratch;
-    nowKeys.clear();
-    remap.assign(keys.size(), kNoPair);
-    size_t used = 0;  // entries of `now` in use; the rest keep their point storage for reuse
-    auto add = [&](const PairKey& key) -> Contact& {
-      nowKeys.push_back(key);
-      if (used == now.size()) now.emplace_back();
-      return now[used++];
-    };
     auto isTrigger = [&](const PairKey& k) { return bodies[k.slotA()].trigger || bodies[k.slotB()].trigger; };
-    auto begin = [&](const Contact& c, const PairKey& key) {
-      ContactEvent e = MakeEvent(c.trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, key);
-      if (!c.trigger) e.points = c.points;
-      events.push_back(std::move(e));
-    };
-    auto end = [&](size_t i) {
-      events.push_back(MakeEvent(contacts[i].trigger ? ContactEventType::TriggerExit : ContactEventType::End, keys[i]));
-    };
-    // Merged in key order: pairs that went on, pairs that ended, pairs that began.
-    size_t i = 0, f = 0;
-    while (i < keys.size() || f < fresh.size()) {
-      if (f == fresh.size() || (i < keys.size() && keys[i] < fresh[f].key)) {
-        if (!seen[i]) {
-          end(i++);
-          continue;
-        }
-        const bool trigger = isTrigger(keys[i]);
-        remap[i] = uint32_t(used);
-        Contact& c = add(keys[i]);
-        c.bodyA = contacts[i].bodyA;
-        c.bodyB = contacts[i].bodyB;
-        c.shapeA = contacts[i].shapeA;
-        c.shapeB = contacts[i].shapeB;
-        c.points.swap(contacts[i].points);
-        c.trigger = trigger;
-        if (contacts[i].trigger != trigger) {  // the trigger flag changed during the pair
-          end(i);
-          begin(c, keys[i]);
-        }
-        ++i;
+
+    // In place, so that the pairs before the first change are not touched. First the pairs
+    // that ended leave and the rest close up (an entry's point storage is swapped, not freed,
+    // so that the new pairs reuse it); what ended waits in `gone` for its event.
+    std::vector<Gone>& gone = goneScratch;
+    gone.clear();
+    remap.resize(keys.size());
+    size_t w = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (!seen[i]) {
+        gone.push_back({keys[i], contacts[i].trigger, kNoPair});
+        remap[i] = kNoPair;
         continue;
       }
-      const PairKey key = fresh[f].key;
-      const uint32_t at = uint32_t(used);
-      Contact& c = add(key);
+      if (w != i) {
+        keys[w] = keys[i];
+        std::swap(contacts[w], contacts[i]);
+      }
+      // Only SetTrigger changes whether a pair that goes on is a trigger pair: it ends and
+      // begins again.
+      if (recheckTriggers) {
+        const bool trigger = isTrigger(keys[w]);
+        if (contacts[w].trigger != trigger) {
+          gone.push_back({keys[w], contacts[w].trigger, uint32_t(w)});
+          contacts[w].trigger = trigger;
+        }
+      }
+      remap[i] = uint32_t(w++);
+    }
+    // Then the new pairs go in from the back, moving only the pairs above them.
+    size_t groups = 0;
+    for (size_t f = 0; f < fresh.size(); ++f) groups += f == 0 || !(fresh[f].key == fresh[f - 1].key);
+    std::vector<uint32_t>& moved = movedScratch;  // per closed-up entry: its final place
+    moved.resize(w);
+    keys.resize(w + groups);
+    contacts.resize(w + groups);
+    size_t out = w + groups, a = w, f = fresh.size();
+    while (f > 0) {
+      size_t g = f - 1;
+      while (g > 0 && fresh[g - 1].key == fresh[f - 1].key) --g;
+      const PairKey key = fresh[g].key;
+      while (a > 0 && key < keys[a - 1]) {
+        --out;
+        --a;
+        keys[out] = keys[a];
+        std::swap(contacts[out], contacts[a]);
+        moved[a] = uint32_t(out);
+      }
+      --out;
+      keys[out] = key;
+      Contact& c = contacts[out];
       c.bodyA = IdOf(key.slotA());
       c.bodyB = IdOf(key.slotB());
       c.shapeA = key.shapeA();
       c.shapeB = key.shapeB();
       c.trigger = isTrigger(key);
       c.points.clear();
-      for (; f < fresh.size() && fresh[f].key == key; ++f) {
-        c.points.insert(c.points.end(), pts.begin() + fresh[f].first, pts.begin() + fresh[f].first + fresh[f].count);
-        fresh[f].at = at;
+      for (size_t r = g; r < f; ++r) {
+        c.points.insert(c.points.end(), pts.begin() + fresh[r].first, pts.begin() + fresh[r].first + fresh[r].count);
+        fresh[r].at = uint32_t(out);
       }
-      begin(c, key);
+      f = g;
+    }
+    for (size_t p = 0; p < a; ++p) moved[p] = uint32_t(p);
+
+    // The events in key order: pairs that ended, pairs that began (a trigger change: both).
+    auto begin = [&](uint32_t at) {
+      const Contact& c = contacts[at];
+      ContactEvent e = MakeEvent(c.trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, keys[at]);
+      if (!c.trigger) e.points = c.points;
+      events.push_back(std::move(e));
+    };
+    size_t e = 0;
+    f = 0;
+    while (e < gone.size() || f < fresh.size()) {
+      if (f == fresh.size() || (e < gone.size() && gone[e].key < fresh[f].key)) {
+        const Gone& x = gone[e++];
+        events.push_back(MakeEvent(x.trigger ? ContactEventType::TriggerExit : ContactEventType::End, x.key));
+        if (x.at != kNoPair) begin(moved[x.at]);
+        continue;
+      }
+      const uint32_t at = fresh[f].at;
+      begin(at);
+      while (f < fresh.size() && fresh[f].at == at) ++f;
     }
     // The hints follow their pairs to their new places.
     for (uint32_t& h : hints)
-      if (h != kNoPair) h = remap[h];
-    for (const Run& r : fresh) hints[r.run] = r.at;
-    now.resize(used);
-    keys.swap(nowKeys);
-    contacts.swap(now);
+      if (h != kNoPair) h = remap[h] == kNoPair ? kNoPair : moved[remap[h]];
+    for (const Run& r : fresh)
+      if (r.lead) hints[r.manifold] = r.at;
   }
 };
 
