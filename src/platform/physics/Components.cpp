@@ -305,17 +305,20 @@ class PhysicsSystem : public SceneSystem {
 
   void SyncBeforeStep() {
     Flush();
+    // The node through its object (inline), not Behaviour::transform(): this runs for every
+    // body and collider every step.
     for (Rigidbody* rb : bodies_) {
       if (!rb->built) continue;
-      const int layer = rb->gameObject()->layer;
-      if (rb->builtLayer != layer) {
-        world_.SetLayer(rb->body, layer);
-        rb->builtLayer = layer;
+      GameObject* g = rb->gameObject();
+      if (rb->builtLayer != g->layer) {
+        world_.SetLayer(rb->body, g->layer);
+        rb->builtLayer = g->layer;
       }
-      const unsigned long v = rb->transform().version();
+      const Transform& t = g->transform();
+      const unsigned long v = t.version();
       if (v == rb->syncedVersion) continue;
       rb->syncedVersion = v;
-      const Pose p = NodePose(rb->transform());
+      const Pose p = NodePose(t);
       if (rb->builtKind == BodyKind::Kinematic) {
         if (rb->sentValid && SamePose(p, rb->sentPose)) continue;
         world_.SetKinematicTarget(rb->body, p);
@@ -328,21 +331,23 @@ class PhysicsSystem : public SceneSystem {
     rescale_.clear();
     for (const Slot& s : slots_) {
       Collider* c = s.listed ? s.collider : nullptr;
-      if (c && c->collapsed && c->transform().scaleVersion() != c->scaleVersion) {
-        c->scaleVersion = c->transform().scaleVersion();
-        if (!TooSmall(AbsScale(c->transform()))) rescale_.push_back(c);
+      if (!c) continue;
+      const Transform& t = c->gameObject()->transform();
+      if (c->collapsed && t.scaleVersion() != c->scaleVersion) {
+        c->scaleVersion = t.scaleVersion();
+        if (!TooSmall(AbsScale(t))) rescale_.push_back(c);
         continue;
       }
-      if (!c || !c->built) continue;
-      const unsigned long v = c->transform().version();
-      if (const unsigned long sv = c->transform().scaleVersion(); sv != c->scaleVersion) {
-        if (ScaleChanged(c->builtScale, AbsScale(c->transform()))) {
+      if (!c->built) continue;
+      if (const unsigned long sv = t.scaleVersion(); sv != c->scaleVersion) {
+        if (ScaleChanged(c->builtScale, AbsScale(t))) {
           rescale_.push_back(c);
           continue;
         }
         c->scaleVersion = sv;
       }
       if (!c->ownsBody) continue;
+      const unsigned long v = t.version();
       const int layer = c->gameObject()->layer;
       if (layer != c->builtLayer) {
         Unsettle(c);  // its new pairs must be found against sleeping bodies too
@@ -378,13 +383,14 @@ class PhysicsSystem : public SceneSystem {
     someoneSleeps_ = false;
     for (Rigidbody* rb : bodies_) {
       if (!rb->built || rb->builtKind != BodyKind::Dynamic) continue;
-      if (rb->transform().version() == rb->syncedVersion && world_.IsSleeping(rb->body)) {
+      Transform& t = rb->gameObject()->transform();
+      if (t.version() == rb->syncedVersion && world_.IsSleeping(rb->body)) {
         someoneSleeps_ = true;
         continue;
       }
-      Pose p = world_.GetPose(rb->body);
-      rb->transform().SetPositionAndRotation(p.position, p.rotation);
-      rb->syncedVersion = rb->transform().version();
+      const Pose p = world_.GetPose(rb->body);
+      t.SetPositionAndRotation(p.position, p.rotation);
+      rb->syncedVersion = t.version();
     }
   }
 

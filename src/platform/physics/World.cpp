@@ -41,11 +41,11 @@ struct LayerFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
       return false;
-    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
-    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
-    const bool static0 = o0->isStaticObject() && !o0->isKinematicObject();
-    const bool static1 = o1->isStaticObject() && !o1->isKinematicObject();
-    return !(static0 && static1);
+    // Bullet asks this for every overlap of a moved box every step: flags only, no branches.
+    const int f0 = static_cast<const btCollisionObject*>(p0->m_clientObject)->getCollisionFlags();
+    const int f1 = static_cast<const btCollisionObject*>(p1->m_clientObject)->getCollisionFlags();
+    constexpr int kStatic = btCollisionObject::CF_STATIC_OBJECT, kKinematic = btCollisionObject::CF_KINEMATIC_OBJECT;
+    return !(f0 & f1 & kStatic) || ((f0 | f1) & kKinematic);
   }
 };
 

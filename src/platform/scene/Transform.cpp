@@ -81,10 +81,14 @@ void Transform::SetLocalPosition(const glm::vec3& p) {
   localPosition_ = p;
   MarkDirty();
 }
-void Transform::SetLocalRotation(const glm::quat& q) {
-  // A rotation already unit to float precision is kept bit for bit, as its maker computed it.
+// A rotation already unit to float precision is kept bit for bit, as its maker computed it.
+static glm::quat Unit(const glm::quat& q) {
   const float len2 = glm::dot(q, q);
-  localRotation_ = std::abs(len2 - 1.f) < 1e-6f ? q : glm::normalize(q);
+  return std::abs(len2 - 1.f) < 1e-6f ? q : glm::normalize(q);
+}
+
+void Transform::SetLocalRotation(const glm::quat& q) {
+  localRotation_ = Unit(q);
   MarkDirty();
 }
 void Transform::SetLocalScale(const glm::vec3& s) {
@@ -141,6 +145,12 @@ void Transform::SetRotation(const glm::quat& q) {
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+  if (!parent_) {  // the physics writes every moving root body back each step: one pass below
+    localPosition_ = p;
+    localRotation_ = Unit(q);
+    MarkDirty();
+    return;
+  }
   SetPosition(p);
   SetRotation(q);
 }
