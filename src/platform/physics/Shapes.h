@@ -37,8 +37,7 @@ void ValidateShape(const ShapeDesc& d, const std::string& where);
 [[noreturn]] void FailPose(const char* where, bool position);
 inline const Pose& ValidatePose(const Pose& p, const char* where) {
   const glm::vec3& v = p.position;
-  // x * 0 is 0 for a finite x and NaN for an infinite or NaN one: one test for the three.
-  if (!std::isfinite(v.x * 0.f + v.y * 0.f + v.z * 0.f)) FailPose(where, true);
+  if (!(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))) FailPose(where, true);
   const float len2 = glm::dot(p.rotation, p.rotation);
   if (!(std::isfinite(len2) && len2 >= 1e-12f)) FailPose(where, false);
   return p;

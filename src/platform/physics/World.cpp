@@ -135,8 +135,13 @@ struct World::Impl {
   std::vector<uint32_t> freeSlots;
   size_t live = 0;
 
-  std::vector<Contact> contacts;  // sorted by PairKey
-  std::vector<PairKey> keys;      // parallel to contacts
+  // The pairs touching after the last step, sorted, and whether each is a trigger pair: all a
+  // step needs. The Contact records are made from them (and the manifolds' points) only when
+  // asked for, or before a change that drops manifolds.
+  std::vector<PairKey> keys;
+  std::vector<char> trig;  // parallel to keys
+  std::vector<Contact> contacts;
+  bool contactsMade = true;  // `contacts` stands for `keys` and the manifolds as they are
   std::vector<ContactEvent> events;
   std::vector<ContactEvent> pending;
 
@@ -166,7 +171,7 @@ struct World::Impl {
 
   // Bullet drops the body's manifolds with it: the points of the other pairs are read first.
   void RemoveFromWorld(btRigidBody* rb) {
-    FreshenPoints();
+    MakeContacts();
     world.removeRigidBody(rb);
   }
 
@@ -304,17 +309,19 @@ struct World::Impl {
     size_t w = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
       if (match(keys[i])) {
-        pending.push_back(MakeEvent(contacts[i].trigger ? ContactEventType::TriggerExit : ContactEventType::End, keys[i]));
+        pending.push_back(MakeEvent(trig[i] ? ContactEventType::TriggerExit : ContactEventType::End, keys[i]));
         continue;
       }
       if (w != i) {
         keys[w] = keys[i];
-        contacts[w] = std::move(contacts[i]);
+        trig[w] = trig[i];
+        if (contactsMade) contacts[w] = std::move(contacts[i]);
       }
       ++w;
     }
     keys.resize(w);
-    contacts.resize(w);
+    trig.resize(w);
+    if (contactsMade) contacts.resize(w);
   }
 
   // Scratch of CollectContacts, kept between steps so a step allocates nothing once warm.
@@ -412,14 +419,19 @@ struct World::Impl {
     }
   }
 
-  // The points of the pairs that went on are read from Bullet's manifolds only when someone
-  // asks (Contacts(), or before a change that drops manifolds): a step needs only which pairs
-  // touch, and the points of the new ones for their Begin events.
-  bool pointsStale = false;
-  void FreshenPoints() {
-    if (!pointsStale) return;
-    pointsStale = false;
-    for (Contact& c : contacts) c.points.clear();
+  void MakeContacts() {
+    if (contactsMade) return;
+    contactsMade = true;
+    contacts.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      Contact& c = contacts[i];
+      c.bodyA = IdOf(keys[i].slotA());
+      c.bodyB = IdOf(keys[i].slotB());
+      c.shapeA = keys[i].shapeA();
+      c.shapeB = keys[i].shapeB();
+      c.trigger = trig[i] != 0;
+      c.points.clear();
+    }
     std::vector<ContactPoint>* into = nullptr;
     uint32_t last = kNoPair;
     ForEachRun(
@@ -432,6 +444,7 @@ struct World::Impl {
   }
 
   void CollectContacts() {
+    contactsMade = false;  // the step moved the points
     std::vector<ContactPoint>& pts = pointScratch;
     std::vector<Run>& fresh = freshScratch;
     std::vector<uint32_t>& nowHints = hintsScratch;
@@ -464,39 +477,35 @@ struct World::Impl {
           ++fresh.back().count;
         });
     hints.swap(nowHints);
-    pointsStale = !keys.empty();
     // The usual step: the same pairs as before.
     if (fresh.empty() && seenCount == keys.size() && !triggersChanged) return;
     const bool recheckTriggers = triggersChanged;
-    if (recheckTriggers) FreshenPoints();  // a pair that stops being a trigger begins with its points
+    if (recheckTriggers) MakeContacts();  // a pair that stops being a trigger begins with its points
     triggersChanged = false;
     std::sort(fresh.begin(), fresh.end());
     auto isTrigger = [&](const PairKey& k) { return bodies[k.slotA()].trigger || bodies[k.slotB()].trigger; };
 
     // In place, so that the pairs before the first change are not touched. First the pairs
-    // that ended leave and the rest close up (an entry's point storage is swapped, not freed,
-    // so that the new pairs reuse it); what ended waits in `gone` for its event.
+    // that ended leave and the rest close up; what ended waits in `gone` for its event.
     std::vector<Gone>& gone = goneScratch;
     gone.clear();
     remap.resize(keys.size());
     size_t w = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
       if (!seen[i]) {
-        gone.push_back({keys[i], contacts[i].trigger, kNoPair});
+        gone.push_back({keys[i], trig[i] != 0, kNoPair});
         remap[i] = kNoPair;
         continue;
       }
-      if (w != i) {
-        keys[w] = keys[i];
-        std::swap(contacts[w], contacts[i]);
-      }
+      keys[w] = keys[i];
+      trig[w] = trig[i];
       // Only SetTrigger changes whether a pair that goes on is a trigger pair: it ends and
-      // begins again.
+      // begins again, with its points (`contacts` was made above, in the old order).
       if (recheckTriggers) {
         const bool trigger = isTrigger(keys[w]);
-        if (contacts[w].trigger != trigger) {
-          gone.push_back({keys[w], contacts[w].trigger, uint32_t(w)});
-          contacts[w].trigger = trigger;
+        if ((trig[w] != 0) != trigger) {
+          gone.push_back({keys[w], trig[w] != 0, uint32_t(i)});
+          trig[w] = trigger;
         }
       }
       remap[i] = uint32_t(w++);
@@ -507,7 +516,7 @@ struct World::Impl {
     std::vector<uint32_t>& moved = movedScratch;  // per closed-up entry: its final place
     moved.resize(w);
     keys.resize(w + groups);
-    contacts.resize(w + groups);
+    trig.resize(w + groups);
     size_t out = w + groups, a = w, f = fresh.size();
     while (f > 0) {
       size_t g = f - 1;
@@ -517,46 +526,39 @@ struct World::Impl {
         --out;
         --a;
         keys[out] = keys[a];
-        std::swap(contacts[out], contacts[a]);
+        trig[out] = trig[a];
         moved[a] = uint32_t(out);
       }
       --out;
       keys[out] = key;
-      Contact& c = contacts[out];
-      c.bodyA = IdOf(key.slotA());
-      c.bodyB = IdOf(key.slotB());
-      c.shapeA = key.shapeA();
-      c.shapeB = key.shapeB();
-      c.trigger = isTrigger(key);
-      c.points.clear();
-      for (size_t r = g; r < f; ++r) {
-        c.points.insert(c.points.end(), pts.begin() + fresh[r].first, pts.begin() + fresh[r].first + fresh[r].count);
-        fresh[r].at = uint32_t(out);
-      }
+      trig[out] = isTrigger(key);
+      for (size_t r = g; r < f; ++r) fresh[r].at = uint32_t(out);
       f = g;
     }
     for (size_t p = 0; p < a; ++p) moved[p] = uint32_t(p);
 
     // The events in key order: pairs that ended, pairs that began (a trigger change: both).
-    auto begin = [&](uint32_t at) {
-      const Contact& c = contacts[at];
-      ContactEvent e = MakeEvent(c.trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, keys[at]);
-      if (!c.trigger) e.points = c.points;
-      events.push_back(std::move(e));
-    };
     size_t e = 0;
     f = 0;
     while (e < gone.size() || f < fresh.size()) {
       if (f == fresh.size() || (e < gone.size() && gone[e].key < fresh[f].key)) {
         const Gone& x = gone[e++];
         events.push_back(MakeEvent(x.trigger ? ContactEventType::TriggerExit : ContactEventType::End, x.key));
-        if (x.at != kNoPair) begin(moved[x.at]);
+        if (x.at == kNoPair) continue;
+        const bool trigger = !x.trigger;
+        ContactEvent b = MakeEvent(trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, x.key);
+        if (!trigger) b.points = contacts[x.at].points;
+        events.push_back(std::move(b));
         continue;
       }
       const uint32_t at = fresh[f].at;
-      begin(at);
-      while (f < fresh.size() && fresh[f].at == at) ++f;
+      const bool trigger = trig[at] != 0;
+      ContactEvent b = MakeEvent(trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, keys[at]);
+      for (; f < fresh.size() && fresh[f].at == at; ++f)
+        if (!trigger) b.points.insert(b.points.end(), pts.begin() + fresh[f].first, pts.begin() + fresh[f].first + fresh[f].count);
+      events.push_back(std::move(b));
     }
+    contactsMade = false;  // made above for the old pairs
     // The hints follow their pairs to their new places.
     for (uint32_t& h : hints)
       if (h != kNoPair) h = remap[h] == kNoPair ? kNoPair : moved[remap[h]];
@@ -586,7 +588,7 @@ const std::vector<ContactEvent>& World::Step(float dt) {
 }
 
 const std::vector<Contact>& World::Contacts() const {
-  impl_->FreshenPoints();
+  impl_->MakeContacts();
   return impl_->contacts;
 }
 
