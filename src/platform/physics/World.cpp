@@ -490,8 +490,10 @@ struct World::Impl {
     std::vector<Gone>& gone = goneScratch;
     gone.clear();
     remap.resize(keys.size());
-    size_t w = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
+    // The entries below the first that ended stay where they are (remap: themselves).
+    const size_t kept = recheckTriggers ? 0 : size_t(std::find(seen.begin(), seen.end(), char(0)) - seen.begin());
+    size_t w = kept;
+    for (size_t i = kept; i < keys.size(); ++i) {
       if (!seen[i]) {
         gone.push_back({keys[i], trig[i] != 0, kNoPair});
         remap[i] = kNoPair;
@@ -513,7 +515,7 @@ struct World::Impl {
     // Then the new pairs go in from the back, moving only the pairs above them.
     size_t groups = 0;
     for (size_t f = 0; f < fresh.size(); ++f) groups += f == 0 || !(fresh[f].key == fresh[f - 1].key);
-    std::vector<uint32_t>& moved = movedScratch;  // per closed-up entry: its final place
+    std::vector<uint32_t>& moved = movedScratch;  // per closed-up entry above `a`: its final place
     moved.resize(w);
     keys.resize(w + groups);
     trig.resize(w + groups);
@@ -535,7 +537,6 @@ struct World::Impl {
       for (size_t r = g; r < f; ++r) fresh[r].at = uint32_t(out);
       f = g;
     }
-    for (size_t p = 0; p < a; ++p) moved[p] = uint32_t(p);
 
     // The events in key order: pairs that ended, pairs that began (a trigger change: both).
     size_t e = 0;
@@ -560,8 +561,11 @@ struct World::Impl {
     }
     contactsMade = false;  // made above for the old pairs
     // The hints follow their pairs to their new places.
-    for (uint32_t& h : hints)
-      if (h != kNoPair) h = remap[h] == kNoPair ? kNoPair : moved[remap[h]];
+    for (uint32_t& h : hints) {
+      if (h == kNoPair) continue;
+      const uint32_t c = h < kept ? h : remap[h];
+      h = c == kNoPair || c < a ? c : moved[c];
+    }
     for (const Run& r : fresh)
       if (r.lead) hints[r.manifold] = r.at;
   }
