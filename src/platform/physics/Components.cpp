@@ -29,7 +29,7 @@ glm::vec3& GlobalGravity() {
 
 // A root's world pose is its local one: no matrix needs composing for it.
 Pose NodePose(const Transform& t) {
-  if (!t.parent()) return Pose{t.localPosition(), t.rotation()};
+  if (!t.parent()) return Pose{t.localPosition(), t.localRotation()};
   return Pose{t.position(), t.rotation()};
 }
 
