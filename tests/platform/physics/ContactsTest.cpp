@@ -282,6 +282,17 @@ TEST(PhysicsContactEvents, PairsThatGoOnStayQuietWhileOthersChangeAroundThem) {
   EXPECT_EQ(ev[1].event.type, ContactEventType::TriggerEnter);
   EXPECT_TRUE(Involves(ev[1].event, ball, floor));
   EXPECT_EQ(w.Contacts().size(), 3u);
+
+  // And back, the ball still in it: the trigger pair ends and the contact begins again with
+  // the points it has now.
+  w.SetTrigger(floor, false);
+  ev = StepN(w, 1);
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_EQ(ev[0].event.type, ContactEventType::TriggerExit);
+  EXPECT_EQ(ev[1].event.type, ContactEventType::Begin);
+  EXPECT_TRUE(Involves(ev[1].event, ball, floor));
+  EXPECT_FALSE(ev[1].event.points.empty());
+  EXPECT_EQ(w.Contacts().size(), 3u);
 }
 
 // The points of a pair that goes on follow its bodies, and a pair whose manifold Bullet drops
