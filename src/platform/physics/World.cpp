@@ -261,6 +261,7 @@ struct World::Impl {
       root = b.compound.get();
     }
     b.rb->setCollisionShape(root);
+    ++shapesEpoch;
   }
 
   // After the shape list changed: same body pose, new centre of mass.
@@ -371,15 +372,53 @@ struct World::Impl {
   // The one walk of the step's touching points, in manifold order: onRun(manifold, lead, key)
   // at each run of one pair of shapes (lead: the manifold's first), which returns whether it
   // wants the run's points, then onPoint(point) for each of them.
+  // Per manifold place: the bodies of its pair and its key when it has no compound, as of the
+  // last walk. Good while no body or shape was made or removed since (`shapesEpoch`): then the
+  // same two bodies make the same key, and the usual manifold is walked without reading them.
+  struct Memo {
+    const btCollisionObject* o0 = nullptr;
+    const btCollisionObject* o1 = nullptr;
+    PairKey key;
+    bool swap = false;
+  };
+  std::vector<Memo> memo;
+  uint64_t shapesEpoch = 0, memoEpoch = UINT64_MAX;
+
   template <class OnRun, class OnPoint>
-  void ForEachRun(OnRun&& onRun, OnPoint&& onPoint) const {
+  void ForEachRun(OnRun&& onRun, OnPoint&& onPoint) {
     const int n = dispatcher.getNumManifolds();
+    if (memoEpoch != shapesEpoch) {
+      memo.assign(size_t(n), Memo{});
+      memoEpoch = shapesEpoch;
+    } else if (memo.size() < size_t(n)) {
+      memo.resize(size_t(n));
+    }
+    auto point = [&](const btManifoldPoint& p, bool swap) {
+      onPoint(swap ? ContactPoint{ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()}
+                   : ContactPoint{ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()});
+    };
+    // The manifold's touching points as one run of `key`.
+    auto oneRun = [&](const btPersistentManifold* m, int np, uint32_t i, const PairKey& key, bool swap) {
+      int j = 0;
+      while (j < np && m->getContactPoint(j).getDistance() > 0) ++j;
+      if (j == np || !onRun(i, true, key)) return;
+      for (; j < np; ++j)
+        if (const btManifoldPoint& p = m->getContactPoint(j); p.getDistance() <= 0) point(p, swap);
+    };
     for (int i = 0; i < n; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
       const int np = m->getNumContacts();
       if (np == 0) continue;
-      const int s0 = m->getBody0()->getUserIndex();
-      const int s1 = m->getBody1()->getUserIndex();
+      const btCollisionObject* o0 = m->getBody0();
+      const btCollisionObject* o1 = m->getBody1();
+      Memo& mm = memo[size_t(i)];
+      if (mm.o0 == o0 && mm.o1 == o1) {
+        oneRun(m, np, uint32_t(i), mm.key, mm.swap);
+        continue;
+      }
+      mm = Memo{};
+      const int s0 = o0->getUserIndex();
+      const int s1 = o1->getUserIndex();
       if (s0 < 0 || s1 < 0) continue;
       const BodyRec& b0 = bodies[size_t(s0)];
       const BodyRec& b1 = bodies[size_t(s1)];
@@ -390,17 +429,10 @@ struct World::Impl {
         const ShapeId sh1 = ShapeOfChild(b1, child1);
         return swap ? PairKey::Of(lo, hi, sh1, sh0) : PairKey::Of(lo, hi, sh0, sh1);
       };
-      auto point = [&](const btManifoldPoint& p) {
-        onPoint(swap ? ContactPoint{ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()}
-                     : ContactPoint{ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()});
-      };
       // Without a compound every point of the manifold is of the same pair of shapes: one key.
       if (!b0.compound && !b1.compound) {
-        int j = 0;
-        while (j < np && m->getContactPoint(j).getDistance() > 0) ++j;
-        if (j == np || !onRun(uint32_t(i), true, keyOf(-1, -1))) continue;
-        for (; j < np; ++j)
-          if (const btManifoldPoint& p = m->getContactPoint(j); p.getDistance() <= 0) point(p);
+        mm = {o0, o1, keyOf(-1, -1), swap};
+        oneRun(m, np, uint32_t(i), mm.key, swap);
         continue;
       }
       bool inRun = false, want = false;
@@ -414,7 +446,7 @@ struct World::Impl {
           inRun = true;
           runKey = key;
         }
-        if (want) point(p);
+        if (want) point(p, swap);
       }
     }
   }
@@ -704,6 +736,7 @@ void World::DestroyBody(BodyId id) {
   b.shapes.clear();
   b.alive = false;
   ++b.generation;
+  ++m.shapesEpoch;
   m.freeSlots.push_back(slot);
   --m.live;
 }
