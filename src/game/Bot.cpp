@@ -48,6 +48,50 @@ glm::mat4 Trs(const glm::vec3& p, const glm::quat& r, const glm::vec3& s) {
   return glm::mat4(glm::vec4(m[0] * s.x, 0.f), glm::vec4(m[1] * s.y, 0.f), glm::vec4(m[2] * s.z, 0.f), glm::vec4(p, 1.f));
 }
 
+}  // namespace
+
+// The components of one type in the scene, active or not, gathered again only once the scene
+// has changed (Scene::version): walking every object for each look-up took more of a headless
+// frame than the physics did.
+template <class T>
+class Gathered {
+ public:
+  const std::vector<T*>& All(const Scene& s) {
+    if (s.version() != version_) {
+      version_ = s.version();
+      all_ = s.FindComponents<T>(true);
+    }
+    return all_;
+  }
+  // What FindComponents<T>() would give now, in its order.
+  static bool Found(const T* t) { return t->Alive() && t->gameObject()->activeInHierarchy(); }
+  std::vector<T*> Active(const Scene& s) {
+    std::vector<T*> out;
+    for (T* t : All(s))
+      if (Found(t)) out.push_back(t);
+    return out;
+  }
+  T* FirstActive(const Scene& s) {
+    for (T* t : All(s))
+      if (Found(t)) return t;
+    return nullptr;
+  }
+
+ private:
+  long version_ = -1;
+  std::vector<T*> all_;
+};
+
+struct Bot::Sight {
+  Gathered<Button> buttons;
+  Gathered<SpinWheel> wheels;
+  Gathered<Ball> balls;
+  Gathered<Collider> colliders;
+  Gathered<Obstacle_Mover> movers;
+};
+
+namespace {
+
 // What the prediction needs of the layout, looked up once per prediction rather than at each
 // of its time steps: the path movers and, per node, the behaviours that move it.
 class Layout {
@@ -60,18 +104,25 @@ class Layout {
     Platform* platform = nullptr;
     Obstacle* obstacle = nullptr;
     AnimatorComponent* animator = nullptr;
+    int slot = 0;        // its place in a Predictor's cache
+    int still = -1;      // 1: neither it nor a node above it moves in the prediction; -1: not known yet
+    glm::mat4 world{1.f};  // where it stays, once `still` is 1 and `placed`
+    bool placed = false;
   };
-  Layout() {
-    for (Obstacle_Mover* m : Scene::Current()->FindComponents<Obstacle_Mover>()) {
+  Layout(const Scene& scene, Gathered<Obstacle_Mover>& movers) {
+    failed_ = UiManager::gameCondition == GameCondition::Failed;
+    for (Obstacle_Mover* m : movers.All(scene)) {
+      if (!Gathered<Obstacle_Mover>::Found(m)) continue;
       auto* path = m->gameObject()->GetComponent<LoopingPathComponent>();
       if (path && m->_root) movers_.emplace(&m->_root->transform(), Mover{m, path});
     }
   }
+  bool failed() const { return failed_; }
   const Mover* MoverOf(const Transform* n) const {
     auto it = movers_.find(n);
     return it == movers_.end() ? nullptr : &it->second;
   }
-  const Parts& PartsOf(const Transform* n) {
+  Parts& PartsOf(const Transform* n) {
     auto [it, fresh] = parts_.try_emplace(n);
     if (fresh) {
       GameObject* g = n->gameObject();
@@ -79,39 +130,87 @@ class Layout {
       if (auto* o = g->GetComponent<Obstacle>(); o && o->isActiveAndEnabled()) it->second.obstacle = o;
       if (auto* a = g->GetComponent<AnimatorComponent>(); a && a->isActiveAndEnabled() && a->animator())
         it->second.animator = a;
+      it->second.slot = static_cast<int>(parts_.size()) - 1;
     }
     return it->second;
   }
+  // True when the node's place does not change over the prediction: nothing moves it or a
+  // node above it. Such places are worked out once rather than at every time step.
+  bool Still(const Transform* n, Parts& parts) {
+    if (parts.still < 0) {
+      bool moves = MoverOf(n) || parts.animator || (!failed_ && (parts.platform || parts.obstacle));
+      const Transform* up = n->parent();
+      parts.still = !moves && (!up || Still(up, PartsOf(up))) ? 1 : 0;
+    }
+    return parts.still == 1;
+  }
+  size_t size() const { return parts_.size(); }
 
  private:
+  bool failed_ = false;
   std::unordered_map<const Transform*, Mover> movers_;
   std::unordered_map<const Transform*, Parts> parts_;
+};
+
+// Scratch storage of the places of moving nodes, reused from one time step to the next: a slot
+// per node of the layout, holding a place of the Predictor whose stamp it carries.
+struct PlaceCache {
+  std::vector<glm::mat4> places;
+  std::vector<long> stamps;
+  long stamp = 0;
 };
 
 // Where the moving parts of the layout will be after `t` more seconds of game time.
 class Predictor {
  public:
-  // `cache` is scratch storage, reused from one time step to the next.
-  Predictor(float t, Layout& layout, std::unordered_map<const Transform*, glm::mat4>& cache)
-      : t_(t), layout_(layout), cache_(cache) {
-    cache_.clear();
-  }
+  Predictor(float t, Layout& layout, PlaceCache& cache) : t_(t), layout_(layout), cache_(cache), stamp_(++cache.stamp) {}
 
   glm::mat4 World(const Transform* n) {
-    auto it = cache_.find(n);
-    if (it != cache_.end()) return it->second;
+    Layout::Parts& parts = layout_.PartsOf(n);  // stays put: the table's entries never move
+    if (layout_.Still(n, parts)) {
+      if (!parts.placed) {
+        parts.world = Place(n, parts);
+        parts.placed = true;
+      }
+      return parts.world;
+    }
+    const size_t slot = static_cast<size_t>(parts.slot);
+    if (slot < cache_.stamps.size() && cache_.stamps[slot] == stamp_) return cache_.places[slot];
+    glm::mat4 m = Place(n, parts);
+    if (cache_.stamps.size() < layout_.size()) {
+      cache_.stamps.resize(layout_.size(), 0);
+      cache_.places.resize(layout_.size());
+    }
+    cache_.stamps[slot] = stamp_;
+    cache_.places[slot] = m;
+    return m;
+  }
+
+  // The layer the obstacle's own rule will give it then.
+  int ObstacleLayer(Obstacle* o) {
+    if (!o->DisableColliderByAngle && !o->DisableColliderByZ) return o->CurLayer;
+    glm::mat4 w = World(&o->transform());
+    float heading = 0.f;
+    if (o->DisableColliderByAngle) {
+      glm::quat q = glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(w[0])), glm::normalize(glm::vec3(w[1])),
+                                             glm::normalize(glm::vec3(w[2]))));
+      heading = ToEulerDegrees(q).y;
+    }
+    return ObstacleRuleLayer(o->DisableColliderByZ, o->DisableColliderByAngle, w[3].z, heading, o->CurLayer);
+  }
+
+ private:
+  // The node's place `t_` seconds from now.
+  glm::mat4 Place(const Transform* n, const Layout::Parts& parts) {
     if (const Layout::Mover* mv = layout_.MoverOf(n)) {
       // Path movers place their body on the path every fixed step.
       float steps = t_ / Time::fixedDeltaTime;
       glm::vec3 at = mv->path->PointAtDistance(mv->mover->pathDistance() + mv->mover->_moveSpeed * steps) - mv->mover->_offset;
-      glm::mat4 m = Trs(at, n->rotation(), n->lossyScale());
-      cache_[n] = m;
-      return m;
+      return Trs(at, n->rotation(), n->lossyScale());
     }
     const Transform* up = n->parent();
     glm::quat r = n->localRotation();
-    const Layout::Parts& parts = layout_.PartsOf(n);
-    bool failed = UiManager::gameCondition == GameCondition::Failed;
+    bool failed = layout_.failed();
     if (!failed && parts.platform)
       r = glm::angleAxis(glm::radians(Platform::kDegreesPerSecond * t_), glm::vec3(0, 1, 0)) * r;
     if (!failed && parts.obstacle)
@@ -135,27 +234,13 @@ class Predictor {
     }
     glm::mat4 m = Trs(lp, r, n->localScale());
     if (up) m = World(up) * m;
-    cache_[n] = m;
     return m;
   }
 
-  // The layer the obstacle's own rule will give it then.
-  int ObstacleLayer(Obstacle* o) {
-    if (!o->DisableColliderByAngle && !o->DisableColliderByZ) return o->CurLayer;
-    glm::mat4 w = World(&o->transform());
-    float heading = 0.f;
-    if (o->DisableColliderByAngle) {
-      glm::quat q = glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(w[0])), glm::normalize(glm::vec3(w[1])),
-                                             glm::normalize(glm::vec3(w[2]))));
-      heading = ToEulerDegrees(q).y;
-    }
-    return ObstacleRuleLayer(o->DisableColliderByZ, o->DisableColliderByAngle, w[3].z, heading, o->CurLayer);
-  }
-
- private:
   float t_;
   Layout& layout_;
-  std::unordered_map<const Transform*, glm::mat4>& cache_;
+  PlaceCache& cache_;
+  long stamp_;
 };
 
 // A collider's shape, read once per prediction.
@@ -223,9 +308,14 @@ AnimationCurve& LearnedCurve() {
 }  // namespace
 
 Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
+  Sight sight;
+  return Predict(sight, spawn, hitTime, doubt);
+}
+
+Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt) {
   Scene* scene = Scene::Current();
-  for (Ball* b : scene->FindComponents<Ball>())
-    if (!b->AC.Empty()) LearnedCurve() = b->AC;
+  for (Ball* b : sight.balls.All(*scene))
+    if (Gathered<Ball>::Found(b) && !b->AC.Empty()) LearnedCurve() = b->AC;
   const float speed = BallFlight::Speed();
   // What the cannon fires now: a running booster's projectile, else the ball (the collider
   // radii of the projectile templates, tools/make_prefabs.py).
@@ -258,8 +348,8 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   std::vector<ObstacleShape> obstacles;
   std::vector<TargetShape> targets;
   std::vector<BlockShape> blocks;  // TNT blocks and gates: balls fly through them
-  for (Collider* c : scene->FindComponents<Collider>()) {
-    if (c->isTrigger) continue;
+  for (Collider* c : sight.colliders.All(*scene)) {
+    if (c->isTrigger || !Gathered<Collider>::Found(c)) continue;
     GameObject* g = c->gameObject();
     auto* tnt = g->GetComponent<TntBlock>();
     auto* gate = g->GetComponent<Multiply>();
@@ -279,8 +369,8 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
       targets.push_back({c, Shape(c), cyl});
     }
   }
-  Layout layout;
-  std::unordered_map<const Transform*, glm::mat4> cache, otherCache, blockCache;
+  Layout layout(*scene, sight.movers);
+  PlaceCache cache, otherCache, blockCache;
   // Where the target's collider is `at` seconds from now.
   auto targetWorld = [&](const TargetShape& tg, Predictor& pred, float at) {
     CylinderBase* cyl = tg.cylinder;
@@ -373,7 +463,7 @@ static double ResidentMegabytes() {
 }
 
 Bot::Bot(int levels, std::string report, bool verbose, bool watchAds)
-    : levels_(levels), report_(std::move(report)), verbose_(verbose), watchAds_(watchAds) {}
+    : levels_(levels), report_(std::move(report)), verbose_(verbose), watchAds_(watchAds), sight_(std::make_unique<Sight>()) {}
 
 Bot::~Bot() = default;
 
@@ -470,9 +560,11 @@ static glm::vec2 CentreOf(GameObject* g) {
   return rt ? rt->ScreenRect().center() : glm::vec2(kRefWidth / 2, kRefHeight / 2);
 }
 
-static GameObject* ActiveButton(Application& app, const char* name) {
-  Button* b = UiInput::FindButton(app.scene(), name);
-  return b ? b->gameObject() : nullptr;
+GameObject* Bot::ActiveButton(Application& app, const char* name) {
+  // As UiInput::FindButton, from the buttons gathered.
+  for (Button* b : sight_->buttons.All(app.scene()))
+    if (b->Alive() && b->name() == name && b->IsInteractable()) return b->gameObject();
+  return nullptr;
 }
 
 bool Bot::AskForAd(Application& app, const char* name, const char* placement) {
@@ -538,7 +630,7 @@ bool Bot::TakeOfferedBooster(Application& app) {
   // taken only where nothing guards the glass and its shots can all be spent: about one for two
   // cylinders still standing.
   if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize) {
-    for (Collider* c : app.scene().FindComponents<Collider>())
+    for (Collider* c : sight_->colliders.Active(app.scene()))
       if (!c->isTrigger && c->gameObject()->CompareTag(tags::Obstacle)) return false;
     if (2 * Boosters::StartAmmo(BoosterType::BallSize) > UiManager::CylindersCount()) return false;
   }
@@ -549,7 +641,7 @@ bool Bot::TakeOfferedBooster(Application& app) {
 }
 
 bool Bot::HandleWheel(Application& app) {
-  SpinWheel* w = app.scene().FindComponent<SpinWheel>();
+  SpinWheel* w = sight_->wheels.FirstActive(app.scene());
   if (!w) return false;
   if (w->Window && w->Window->activeSelf()) {
     if (GameObject* b = ActiveButton(app, "GetBut")) {
@@ -675,7 +767,7 @@ bool Bot::BeforeFrame(Application& app) {
   if (Time::time - lastShotTime_ < interval) return true;
   bool hit = false, blocked = false;
   for (const glm::vec3& s : cannon->shootPositions) {
-    Shot shot = Predict(s, nullptr, careful_ ? 0.06f : 0.f);
+    Shot shot = Predict(*sight_, s, nullptr, careful_ ? 0.06f : 0.f);
     hit = hit || shot == Shot::Hit;
     blocked = blocked || shot == Shot::Blocked;
   }

@@ -60,6 +60,10 @@ class Scene {
     return out;
   }
   size_t ObjectCount() const;
+  // Changes whenever an object or a component is added or memory is freed, and is never
+  // reused by any scene: components gathered at one version (FindComponents(true)) are all
+  // still in memory, in the same order, while the version holds.
+  long version() const { return version_; }
 
   RoutineScheduler& routines() { return routines_; }
 
@@ -130,6 +134,7 @@ class Scene {
   int buildDepth_ = 0;
   long creationCounter_ = 0;
   long objectCounter_ = 0;
+  long version_;
   bool hasNulls_ = false;
 };
 
