@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <typeinfo>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -48,46 +49,44 @@ glm::mat4 Trs(const glm::vec3& p, const glm::quat& r, const glm::vec3& s) {
   return glm::mat4(glm::vec4(m[0] * s.x, 0.f), glm::vec4(m[1] * s.y, 0.f), glm::vec4(m[2] * s.z, 0.f), glm::vec4(p, 1.f));
 }
 
+// One of the gathered components that FindComponents() would give now: live, on an active object.
+bool Found(const Behaviour* b) { return b->Alive() && b->gameObject()->activeInHierarchy(); }
+
 }  // namespace
 
-// The components of one type in the scene, active or not, gathered again only once the scene
-// has changed (Scene::version): walking every object for each look-up took more of a headless
-// frame than the physics did.
-template <class T>
-class Gathered {
- public:
-  const std::vector<T*>& All(const Scene& s) {
-    if (s.version() != version_) {
-      version_ = s.version();
-      all_ = s.FindComponents<T>(true);
-    }
-    return all_;
-  }
-  // What FindComponents<T>() would give now, in its order.
-  static bool Found(const T* t) { return t->Alive() && t->gameObject()->activeInHierarchy(); }
-  std::vector<T*> Active(const Scene& s) {
-    std::vector<T*> out;
-    for (T* t : All(s))
-      if (Found(t)) out.push_back(t);
-    return out;
-  }
-  T* FirstActive(const Scene& s) {
-    for (T* t : All(s))
-      if (Found(t)) return t;
-    return nullptr;
-  }
+// Every component of the kinds the bot looks up, active or not, in the scene's order, gathered
+// again only once the scene has changed (Scene::version): walking every object for each
+// look-up took more of a headless frame than the physics did.
+struct Bot::Sight {
+  std::vector<Button*> buttons;
+  std::vector<SpinWheel*> wheels;
+  std::vector<Ball*> balls;
+  std::vector<Collider*> colliders;
+  std::vector<Obstacle_Mover*> movers;
 
+  const Sight& Of(const Scene& s) {
+    if (s.version() == version_) return *this;
+    version_ = s.version();
+    buttons.clear(), wheels.clear(), balls.clear(), colliders.clear(), movers.clear();
+    s.ForEachComponent([&](Behaviour* b) {
+      // Which lists a class belongs in is asked of the language once per class.
+      auto [it, fresh] = kinds_.try_emplace(&typeid(*b), 0u);
+      if (fresh)
+        it->second = (dynamic_cast<Button*>(b) ? 1u : 0u) | (dynamic_cast<SpinWheel*>(b) ? 2u : 0u) |
+                     (dynamic_cast<Ball*>(b) ? 4u : 0u) | (dynamic_cast<Collider*>(b) ? 8u : 0u) |
+                     (dynamic_cast<Obstacle_Mover*>(b) ? 16u : 0u);
+      const unsigned k = it->second;
+      if (k & 1u) buttons.push_back(static_cast<Button*>(b));
+      if (k & 2u) wheels.push_back(static_cast<SpinWheel*>(b));
+      if (k & 4u) balls.push_back(static_cast<Ball*>(b));
+      if (k & 8u) colliders.push_back(static_cast<Collider*>(b));
+      if (k & 16u) movers.push_back(static_cast<Obstacle_Mover*>(b));
+    });
+    return *this;
+  }
  private:
   long version_ = -1;
-  std::vector<T*> all_;
-};
-
-struct Bot::Sight {
-  Gathered<Button> buttons;
-  Gathered<SpinWheel> wheels;
-  Gathered<Ball> balls;
-  Gathered<Collider> colliders;
-  Gathered<Obstacle_Mover> movers;
+  std::unordered_map<const std::type_info*, unsigned> kinds_;
 };
 
 namespace {
@@ -104,15 +103,17 @@ class Layout {
     Platform* platform = nullptr;
     Obstacle* obstacle = nullptr;
     AnimatorComponent* animator = nullptr;
-    int slot = 0;        // its place in a Predictor's cache
-    int still = -1;      // 1: neither it nor a node above it moves in the prediction; -1: not known yet
-    glm::mat4 world{1.f};  // where it stays, once `still` is 1 and `placed`
-    bool placed = false;
+    int slot = 0;          // its place in a Predictor's cache
+    int still = -1;        // 1: neither it nor a node above it moves in the prediction; -1: not known yet
+    bool moves = false;    // something moves it within its parent (known with `still`)
+    bool placed = false;   // `world` holds where it stays (when `still` is 1)
+    bool local = false;    // `trs` holds its place within its parent (when it does not move)
+    glm::mat4 world{1.f}, trs{1.f};
   };
-  Layout(const Scene& scene, Gathered<Obstacle_Mover>& movers) {
+  explicit Layout(const std::vector<Obstacle_Mover*>& movers) {
     failed_ = UiManager::gameCondition == GameCondition::Failed;
-    for (Obstacle_Mover* m : movers.All(scene)) {
-      if (!Gathered<Obstacle_Mover>::Found(m)) continue;
+    for (Obstacle_Mover* m : movers) {
+      if (!Found(m)) continue;
       auto* path = m->gameObject()->GetComponent<LoopingPathComponent>();
       if (path && m->_root) movers_.emplace(&m->_root->transform(), Mover{m, path});
     }
@@ -138,9 +139,9 @@ class Layout {
   // node above it. Such places are worked out once rather than at every time step.
   bool Still(const Transform* n, Parts& parts) {
     if (parts.still < 0) {
-      bool moves = MoverOf(n) || parts.animator || (!failed_ && (parts.platform || parts.obstacle));
+      parts.moves = MoverOf(n) || parts.animator || (!failed_ && (parts.platform || parts.obstacle));
       const Transform* up = n->parent();
-      parts.still = !moves && (!up || Still(up, PartsOf(up))) ? 1 : 0;
+      parts.still = !parts.moves && (!up || Still(up, PartsOf(up))) ? 1 : 0;
     }
     return parts.still == 1;
   }
@@ -201,14 +202,21 @@ class Predictor {
 
  private:
   // The node's place `t_` seconds from now.
-  glm::mat4 Place(const Transform* n, const Layout::Parts& parts) {
+  glm::mat4 Place(const Transform* n, Layout::Parts& parts) {
+    const Transform* up = n->parent();
+    if (!parts.moves) {
+      if (!parts.local) {
+        parts.trs = Trs(n->localPosition(), n->localRotation(), n->localScale());
+        parts.local = true;
+      }
+      return up ? World(up) * parts.trs : parts.trs;
+    }
     if (const Layout::Mover* mv = layout_.MoverOf(n)) {
       // Path movers place their body on the path every fixed step.
       float steps = t_ / Time::fixedDeltaTime;
       glm::vec3 at = mv->path->PointAtDistance(mv->mover->pathDistance() + mv->mover->_moveSpeed * steps) - mv->mover->_offset;
       return Trs(at, n->rotation(), n->lossyScale());
     }
-    const Transform* up = n->parent();
     glm::quat r = n->localRotation();
     bool failed = layout_.failed();
     if (!failed && parts.platform)
@@ -314,8 +322,9 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
 
 Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt) {
   Scene* scene = Scene::Current();
-  for (Ball* b : sight.balls.All(*scene))
-    if (Gathered<Ball>::Found(b) && !b->AC.Empty()) LearnedCurve() = b->AC;
+  const Sight& seen = sight.Of(*scene);
+  for (Ball* b : seen.balls)
+    if (Found(b) && !b->AC.Empty()) LearnedCurve() = b->AC;
   const float speed = BallFlight::Speed();
   // What the cannon fires now: a running booster's projectile, else the ball (the collider
   // radii of the projectile templates, tools/make_prefabs.py).
@@ -348,8 +357,8 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
   std::vector<ObstacleShape> obstacles;
   std::vector<TargetShape> targets;
   std::vector<BlockShape> blocks;  // TNT blocks and gates: balls fly through them
-  for (Collider* c : sight.colliders.All(*scene)) {
-    if (c->isTrigger || !Gathered<Collider>::Found(c)) continue;
+  for (Collider* c : seen.colliders) {
+    if (c->isTrigger || !Found(c)) continue;
     GameObject* g = c->gameObject();
     auto* tnt = g->GetComponent<TntBlock>();
     auto* gate = g->GetComponent<Multiply>();
@@ -369,7 +378,7 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
       targets.push_back({c, Shape(c), cyl});
     }
   }
-  Layout layout(*scene, sight.movers);
+  Layout layout(seen.movers);
   PlaceCache cache, otherCache, blockCache;
   // Where the target's collider is `at` seconds from now.
   auto targetWorld = [&](const TargetShape& tg, Predictor& pred, float at) {
@@ -562,7 +571,7 @@ static glm::vec2 CentreOf(GameObject* g) {
 
 GameObject* Bot::ActiveButton(Application& app, const char* name) {
   // As UiInput::FindButton, from the buttons gathered.
-  for (Button* b : sight_->buttons.All(app.scene()))
+  for (Button* b : sight_->Of(app.scene()).buttons)
     if (b->Alive() && b->name() == name && b->IsInteractable()) return b->gameObject();
   return nullptr;
 }
@@ -630,8 +639,8 @@ bool Bot::TakeOfferedBooster(Application& app) {
   // taken only where nothing guards the glass and its shots can all be spent: about one for two
   // cylinders still standing.
   if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize) {
-    for (Collider* c : sight_->colliders.Active(app.scene()))
-      if (!c->isTrigger && c->gameObject()->CompareTag(tags::Obstacle)) return false;
+    for (Collider* c : sight_->Of(app.scene()).colliders)
+      if (Found(c) && !c->isTrigger && c->gameObject()->CompareTag(tags::Obstacle)) return false;
     if (2 * Boosters::StartAmmo(BoosterType::BallSize) > UiManager::CylindersCount()) return false;
   }
   Tap(app, at);
@@ -641,7 +650,12 @@ bool Bot::TakeOfferedBooster(Application& app) {
 }
 
 bool Bot::HandleWheel(Application& app) {
-  SpinWheel* w = sight_->wheels.FirstActive(app.scene());
+  SpinWheel* w = nullptr;
+  for (SpinWheel* s : sight_->Of(app.scene()).wheels)
+    if (Found(s)) {
+      w = s;
+      break;
+    }
   if (!w) return false;
   if (w->Window && w->Window->activeSelf()) {
     if (GameObject* b = ActiveButton(app, "GetBut")) {
@@ -765,17 +779,18 @@ bool Bot::BeforeFrame(Application& app) {
   if (!cannon || cannon->StartDelay > 0 || Time::time < firstShotAt_) return true;
   float interval = prefs::Get(keys::ShootDelay) * 1.6f;
   if (Time::time - lastShotTime_ < interval) return true;
+  // A big ball carried into a guarded layout may never find a clear way; after a while its
+  // shots are spent anyway, a life at stake, rather than waiting for ever.
+  Boosters* bs = Boosters::Instance.Get();
+  const bool bigBall = bs && bs->IsRunning(BoosterType::BallSize);
+  const bool blockedHolds = !(bigBall && Time::time - idleSince_ > 8.0);
   bool hit = false, blocked = false;
   for (const glm::vec3& s : cannon->shootPositions) {
     Shot shot = Predict(*sight_, s, nullptr, careful_ ? 0.06f : 0.f);
     hit = hit || shot == Shot::Hit;
     blocked = blocked || shot == Shot::Blocked;
+    if (blocked && blockedHolds) return true;  // the other barrels cannot change that
   }
-  // A big ball carried into a guarded layout may never find a clear way; after a while its
-  // shots are spent anyway, a life at stake, rather than waiting for ever.
-  Boosters* bs = Boosters::Instance.Get();
-  const bool bigBall = bs && bs->IsRunning(BoosterType::BallSize);
-  if (blocked && !(bigBall && Time::time - idleSince_ > 8.0)) return true;
   // Nothing lines up for a while: a free shot now and then still moves things along.
   if (!hit && Time::time - idleSince_ < 6.0) return true;
   glm::vec2 fire(kRefWidth / 2, kRefHeight * 0.62f);
