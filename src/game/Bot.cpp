@@ -100,12 +100,17 @@ class Layout {
     LoopingPathComponent* path;
   };
   struct Parts {
+    const Transform* node = nullptr;
+    Parts* up = nullptr;  // the parent's
+    const Mover* mover = nullptr;
     Platform* platform = nullptr;
     Obstacle* obstacle = nullptr;
     AnimatorComponent* animator = nullptr;
     int slot = 0;          // its place in a Predictor's cache
-    int still = -1;        // 1: neither it nor a node above it moves in the prediction; -1: not known yet
-    bool moves = false;    // something moves it within its parent (known with `still`)
+    // Whether something moves it within its parent; whether neither that nor anything above
+    // it moves it: such places are worked out once rather than at every time step.
+    bool moves = false;
+    int still = 0;
     bool placed = false;   // `world` holds where it stays (when `still` is 1)
     bool local = false;    // `trs` holds its place within its parent (when it does not move)
     glm::mat4 world{1.f}, trs{1.f};
@@ -123,27 +128,24 @@ class Layout {
     auto it = movers_.find(n);
     return it == movers_.end() ? nullptr : &it->second;
   }
+  // The entry of a node, and of the nodes above it; entries never move once made.
   Parts& PartsOf(const Transform* n) {
     auto [it, fresh] = parts_.try_emplace(n);
+    Parts& parts = it->second;
     if (fresh) {
+      parts.node = n;
+      parts.slot = static_cast<int>(parts_.size()) - 1;
+      parts.mover = MoverOf(n);
       GameObject* g = n->gameObject();
-      if (auto* p = g->GetComponent<Platform>(); p && p->isActiveAndEnabled()) it->second.platform = p;
-      if (auto* o = g->GetComponent<Obstacle>(); o && o->isActiveAndEnabled()) it->second.obstacle = o;
+      if (auto* p = g->GetComponent<Platform>(); p && p->isActiveAndEnabled()) parts.platform = p;
+      if (auto* o = g->GetComponent<Obstacle>(); o && o->isActiveAndEnabled()) parts.obstacle = o;
       if (auto* a = g->GetComponent<AnimatorComponent>(); a && a->isActiveAndEnabled() && a->animator())
-        it->second.animator = a;
-      it->second.slot = static_cast<int>(parts_.size()) - 1;
+        parts.animator = a;
+      parts.moves = parts.mover || parts.animator || (!failed_ && (parts.platform || parts.obstacle));
+      if (const Transform* up = n->parent()) parts.up = &PartsOf(up);
+      parts.still = !parts.moves && (!parts.up || parts.up->still) ? 1 : 0;
     }
-    return it->second;
-  }
-  // True when the node's place does not change over the prediction: nothing moves it or a
-  // node above it. Such places are worked out once rather than at every time step.
-  bool Still(const Transform* n, Parts& parts) {
-    if (parts.still < 0) {
-      parts.moves = MoverOf(n) || parts.animator || (!failed_ && (parts.platform || parts.obstacle));
-      const Transform* up = n->parent();
-      parts.still = !parts.moves && (!up || Still(up, PartsOf(up))) ? 1 : 0;
-    }
-    return parts.still == 1;
+    return parts;
   }
   size_t size() const { return parts_.size(); }
 
@@ -166,18 +168,18 @@ class Predictor {
  public:
   Predictor(float t, Layout& layout, PlaceCache& cache) : t_(t), layout_(layout), cache_(cache), stamp_(++cache.stamp) {}
 
-  glm::mat4 World(const Transform* n) {
-    Layout::Parts& parts = layout_.PartsOf(n);  // stays put: the table's entries never move
-    if (layout_.Still(n, parts)) {
+  glm::mat4 World(const Transform* n) { return World(layout_.PartsOf(n)); }
+  glm::mat4 World(Layout::Parts& parts) {
+    if (parts.still) {
       if (!parts.placed) {
-        parts.world = Place(n, parts);
+        parts.world = Place(parts);
         parts.placed = true;
       }
       return parts.world;
     }
     const size_t slot = static_cast<size_t>(parts.slot);
     if (slot < cache_.stamps.size() && cache_.stamps[slot] == stamp_) return cache_.places[slot];
-    glm::mat4 m = Place(n, parts);
+    glm::mat4 m = Place(parts);
     if (cache_.stamps.size() < layout_.size()) {
       cache_.stamps.resize(layout_.size(), 0);
       cache_.places.resize(layout_.size());
@@ -202,16 +204,16 @@ class Predictor {
 
  private:
   // The node's place `t_` seconds from now.
-  glm::mat4 Place(const Transform* n, Layout::Parts& parts) {
-    const Transform* up = n->parent();
+  glm::mat4 Place(Layout::Parts& parts) {
+    const Transform* n = parts.node;
     if (!parts.moves) {
       if (!parts.local) {
         parts.trs = Trs(n->localPosition(), n->localRotation(), n->localScale());
         parts.local = true;
       }
-      return up ? World(up) * parts.trs : parts.trs;
+      return parts.up ? World(*parts.up) * parts.trs : parts.trs;
     }
-    if (const Layout::Mover* mv = layout_.MoverOf(n)) {
+    if (const Layout::Mover* mv = parts.mover) {
       // Path movers place their body on the path every fixed step.
       float steps = t_ / Time::fixedDeltaTime;
       glm::vec3 at = mv->path->PointAtDistance(mv->mover->pathDistance() + mv->mover->_moveSpeed * steps) - mv->mover->_offset;
@@ -241,7 +243,7 @@ class Predictor {
       }
     }
     glm::mat4 m = Trs(lp, r, n->localScale());
-    if (up) m = World(up) * m;
+    if (parts.up) m = World(*parts.up) * m;
     return m;
   }
 
@@ -256,9 +258,11 @@ struct Shape {
   enum Kind { Box, Sphere, Cylinder, Capsule, Other } kind = Other;
   glm::vec3 center{0.f}, size{1.f};
   glm::mat4 offset{1.f};  // centre and rotation within its node
+  bool shifted = false;   // `offset` is not the identity (most colliders sit on their node)
   float radius = 0.5f, height = 1.f;
   explicit Shape(const Collider* c) {
     offset = glm::translate(glm::mat4(1.f), c->center) * glm::mat4_cast(EulerDegrees(c->rotation));
+    shifted = offset != glm::mat4(1.f);
     if (auto* b = dynamic_cast<const BoxCollider*>(c)) {
       kind = Box;
       size = b->size;
@@ -280,7 +284,7 @@ struct Shape {
 // Distance from a point to a collider's shape placed by `world` (negative inside).
 float DistanceTo(const Shape& c, const glm::mat4& world, const glm::vec3& p) {
   if (c.kind == Shape::Other) return 1e9f;  // hulls: not predicted
-  glm::mat4 shape = world * c.offset;
+  const glm::mat4 shape = c.shifted ? world * c.offset : world;
   glm::vec3 s{glm::length(glm::vec3(shape[0])), glm::length(glm::vec3(shape[1])), glm::length(glm::vec3(shape[2]))};
   glm::mat3 rot{glm::vec3(shape[0]) / s.x, glm::vec3(shape[1]) / s.y, glm::vec3(shape[2]) / s.z};
   glm::vec3 local = glm::transpose(rot) * (p - glm::vec3(shape[3]));  // unscaled local frame
@@ -342,11 +346,16 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
     Collider* collider;
     Shape shape;
     Obstacle* rule;  // the obstacle whose layer rule decides this collider's layer, or none
+    Layout::Parts* node;
   };
   struct TargetShape {
     Collider* collider;
     Shape shape;
-    CylinderBase* cylinder;
+    Layout::Parts* node;
+    // A cylinder knocked free of the layout, carried by its own speed: where it is and how fast.
+    bool free = false;
+    glm::mat4 at{1.f};
+    glm::vec3 velocity{0.f};
   };
   struct BlockShape {
     Collider* collider;
@@ -357,6 +366,7 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
   std::vector<ObstacleShape> obstacles;
   std::vector<TargetShape> targets;
   std::vector<BlockShape> blocks;  // TNT blocks and gates: balls fly through them
+  Layout layout(seen.movers);
   for (Collider* c : seen.colliders) {
     if (c->isTrigger || !Found(c)) continue;
     GameObject* g = c->gameObject();
@@ -370,26 +380,29 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
       Obstacle* o = nullptr;
       for (GameObject* a = g; a && !o; a = a->parent()) o = a->GetComponent<Obstacle>();
       const bool ruled = o && (o->gameObject() != g || o->DisableColliderByZ);
-      obstacles.push_back({c, Shape(c), ruled ? o : nullptr});
+      obstacles.push_back({c, Shape(c), ruled ? o : nullptr, &layout.PartsOf(&c->transform())});
     } else if (IsUnder(g, "Cylinder")) {
       CylinderBase* cyl = nullptr;
       for (GameObject* a = g; a && !cyl; a = a->parent()) cyl = a->GetComponent<CylinderBase>();
       if (cyl && cyl->ExitFromUnparentTriger()) continue;
-      targets.push_back({c, Shape(c), cyl});
+      TargetShape tg{c, Shape(c), &layout.PartsOf(&c->transform())};
+      if (cyl && !cyl->gameObject()->parent() && cyl->MyRigidbody()) {
+        tg.free = true;
+        tg.at = cyl->transform().localToWorld();
+        tg.velocity = cyl->MyRigidbody()->velocity();
+      }
+      targets.push_back(tg);
     }
   }
-  Layout layout(seen.movers);
   PlaceCache cache, otherCache, blockCache;
   // Where the target's collider is `at` seconds from now.
   auto targetWorld = [&](const TargetShape& tg, Predictor& pred, float at) {
-    CylinderBase* cyl = tg.cylinder;
-    if (cyl && !cyl->gameObject()->parent() && cyl->MyRigidbody()) {
-      // Free: carried by its own speed.
-      glm::mat4 w = cyl->transform().localToWorld();
-      w[3] += glm::vec4(cyl->MyRigidbody()->velocity() * at, 0.f);
+    if (tg.free) {
+      glm::mat4 w = tg.at;
+      w[3] += glm::vec4(tg.velocity * at, 0.f);
       return w;
     }
-    return pred.World(&tg.collider->transform());
+    return pred.World(*tg.node);
   };
   // A target within `reach` of `p` at `at` seconds from now.
   auto targetNear = [&](const glm::vec3& p, float reach, float at, Predictor& pred) {
@@ -440,7 +453,7 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
       }
     }
     for (const ObstacleShape& ob : obstacles) {
-      if (DistanceTo(ob.shape, pred.World(&ob.collider->transform()), p) >= radius + 0.06f) continue;
+      if (DistanceTo(ob.shape, pred.World(*ob.node), p) >= radius + 0.06f) continue;
       if (Physics::LayersCollide(ob.rule ? pred.ObstacleLayer(ob.rule) : ob.collider->gameObject()->layer, kBallLayer))
         return Shot::Blocked;
       if (!ob.rule || doubt <= 0.f) continue;
