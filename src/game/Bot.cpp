@@ -109,9 +109,8 @@ class Layout {
     int slot = 0;          // its place in a Predictor's cache
     // Whether something moves it within its parent; whether neither that nor anything above
     // it moves it: such places are worked out once rather than at every time step.
-    bool moves = false;
-    int still = 0;
-    bool placed = false;   // `world` holds where it stays (when `still` is 1)
+    bool moves = false, still = false;
+    bool placed = false;   // `world` holds where it stays (when `still`)
     bool local = false;    // `trs` holds its place within its parent (when it does not move)
     glm::mat4 world{1.f}, trs{1.f};
   };
@@ -143,7 +142,7 @@ class Layout {
         parts.animator = a;
       parts.moves = parts.mover || parts.animator || (!failed_ && (parts.platform || parts.obstacle));
       if (const Transform* up = n->parent()) parts.up = &PartsOf(up);
-      parts.still = !parts.moves && (!parts.up || parts.up->still) ? 1 : 0;
+      parts.still = !parts.moves && (!parts.up || parts.up->still);
     }
     return parts;
   }
