@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <unistd.h>
@@ -583,8 +584,9 @@ static glm::vec2 CentreOf(GameObject* g) {
 
 GameObject* Bot::ActiveButton(Application& app, const char* name) {
   // As UiInput::FindButton, from the buttons gathered.
+  const std::string_view want(name);
   for (Button* b : sight_->Of(app.scene()).buttons)
-    if (b->Alive() && b->name() == name && b->IsInteractable()) return b->gameObject();
+    if (b->Alive() && b->name() == want && b->IsInteractable()) return b->gameObject();
   return nullptr;
 }
 
