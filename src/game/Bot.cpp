@@ -6,6 +6,8 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -48,6 +50,48 @@ glm::mat4 Trs(const glm::vec3& p, const glm::quat& r, const glm::vec3& s) {
   return glm::mat4(glm::vec4(m[0] * s.x, 0.f), glm::vec4(m[1] * s.y, 0.f), glm::vec4(m[2] * s.z, 0.f), glm::vec4(p, 1.f));
 }
 
+// One of the gathered components that FindComponents() would give now: live, on an active object.
+bool Found(const Behaviour* b) { return b->Alive() && b->gameObject()->activeInHierarchy(); }
+
+}  // namespace
+
+// Every component of the kinds the bot looks up, active or not, in the scene's order, gathered
+// again only once the scene has changed (Scene::version): walking every object for each
+// look-up took more of a headless frame than the physics did.
+struct Bot::Sight {
+  std::vector<Button*> buttons;
+  std::vector<SpinWheel*> wheels;
+  std::vector<Ball*> balls;
+  std::vector<Collider*> colliders;
+  std::vector<Obstacle_Mover*> movers;
+
+  const Sight& Of(const Scene& s) {
+    if (s.version() == version_) return *this;
+    version_ = s.version();
+    buttons.clear(), wheels.clear(), balls.clear(), colliders.clear(), movers.clear();
+    s.ForEachComponent([&](Behaviour* b) {
+      // Which lists a class belongs in is asked of the language once per class.
+      auto [it, fresh] = kinds_.try_emplace(&typeid(*b), 0u);
+      if (fresh)
+        it->second = (dynamic_cast<Button*>(b) ? 1u : 0u) | (dynamic_cast<SpinWheel*>(b) ? 2u : 0u) |
+                     (dynamic_cast<Ball*>(b) ? 4u : 0u) | (dynamic_cast<Collider*>(b) ? 8u : 0u) |
+                     (dynamic_cast<Obstacle_Mover*>(b) ? 16u : 0u);
+      const unsigned k = it->second;
+      if (k & 1u) buttons.push_back(static_cast<Button*>(b));
+      if (k & 2u) wheels.push_back(static_cast<SpinWheel*>(b));
+      if (k & 4u) balls.push_back(static_cast<Ball*>(b));
+      if (k & 8u) colliders.push_back(static_cast<Collider*>(b));
+      if (k & 16u) movers.push_back(static_cast<Obstacle_Mover*>(b));
+    });
+    return *this;
+  }
+ private:
+  long version_ = -1;
+  std::unordered_map<const std::type_info*, unsigned> kinds_;
+};
+
+namespace {
+
 // What the prediction needs of the layout, looked up once per prediction rather than at each
 // of its time steps: the path movers and, per node, the behaviours that move it.
 class Layout {
@@ -57,61 +101,126 @@ class Layout {
     LoopingPathComponent* path;
   };
   struct Parts {
+    const Transform* node = nullptr;
+    Parts* up = nullptr;  // the parent's
+    const Mover* mover = nullptr;
     Platform* platform = nullptr;
     Obstacle* obstacle = nullptr;
     AnimatorComponent* animator = nullptr;
+    int slot = 0;          // its place in a Predictor's cache
+    // Whether something moves it within its parent; whether neither that nor anything above
+    // it moves it: such places are worked out once rather than at every time step.
+    bool moves = false, still = false;
+    bool placed = false;   // `world` holds where it stays (when `still`)
+    bool local = false;    // `trs` holds its place within its parent (when it does not move)
+    glm::mat4 world{1.f}, trs{1.f};
   };
-  Layout() {
-    for (Obstacle_Mover* m : Scene::Current()->FindComponents<Obstacle_Mover>()) {
+  explicit Layout(const std::vector<Obstacle_Mover*>& movers) {
+    failed_ = UiManager::gameCondition == GameCondition::Failed;
+    for (Obstacle_Mover* m : movers) {
+      if (!Found(m)) continue;
       auto* path = m->gameObject()->GetComponent<LoopingPathComponent>();
       if (path && m->_root) movers_.emplace(&m->_root->transform(), Mover{m, path});
     }
   }
+  bool failed() const { return failed_; }
   const Mover* MoverOf(const Transform* n) const {
     auto it = movers_.find(n);
     return it == movers_.end() ? nullptr : &it->second;
   }
-  const Parts& PartsOf(const Transform* n) {
+  // The entry of a node, and of the nodes above it; entries never move once made.
+  Parts& PartsOf(const Transform* n) {
     auto [it, fresh] = parts_.try_emplace(n);
+    Parts& parts = it->second;
     if (fresh) {
+      parts.node = n;
+      parts.slot = static_cast<int>(parts_.size()) - 1;
+      parts.mover = MoverOf(n);
       GameObject* g = n->gameObject();
-      if (auto* p = g->GetComponent<Platform>(); p && p->isActiveAndEnabled()) it->second.platform = p;
-      if (auto* o = g->GetComponent<Obstacle>(); o && o->isActiveAndEnabled()) it->second.obstacle = o;
+      if (auto* p = g->GetComponent<Platform>(); p && p->isActiveAndEnabled()) parts.platform = p;
+      if (auto* o = g->GetComponent<Obstacle>(); o && o->isActiveAndEnabled()) parts.obstacle = o;
       if (auto* a = g->GetComponent<AnimatorComponent>(); a && a->isActiveAndEnabled() && a->animator())
-        it->second.animator = a;
+        parts.animator = a;
+      parts.moves = parts.mover || parts.animator || (!failed_ && (parts.platform || parts.obstacle));
+      if (const Transform* up = n->parent()) parts.up = &PartsOf(up);
+      parts.still = !parts.moves && (!parts.up || parts.up->still);
     }
-    return it->second;
+    return parts;
   }
+  size_t size() const { return parts_.size(); }
 
  private:
+  bool failed_ = false;
   std::unordered_map<const Transform*, Mover> movers_;
   std::unordered_map<const Transform*, Parts> parts_;
+};
+
+// Scratch storage of the places of moving nodes, reused from one time step to the next: a slot
+// per node of the layout, holding a place of the Predictor whose stamp it carries.
+struct PlaceCache {
+  std::vector<glm::mat4> places;
+  std::vector<long> stamps;
+  long stamp = 0;
 };
 
 // Where the moving parts of the layout will be after `t` more seconds of game time.
 class Predictor {
  public:
-  // `cache` is scratch storage, reused from one time step to the next.
-  Predictor(float t, Layout& layout, std::unordered_map<const Transform*, glm::mat4>& cache)
-      : t_(t), layout_(layout), cache_(cache) {
-    cache_.clear();
+  Predictor(float t, Layout& layout, PlaceCache& cache) : t_(t), layout_(layout), cache_(cache), stamp_(++cache.stamp) {}
+
+  glm::mat4 World(const Transform* n) { return World(layout_.PartsOf(n)); }
+  glm::mat4 World(Layout::Parts& parts) {
+    if (parts.still) {
+      if (!parts.placed) {
+        parts.world = Place(parts);
+        parts.placed = true;
+      }
+      return parts.world;
+    }
+    const size_t slot = static_cast<size_t>(parts.slot);
+    if (slot < cache_.stamps.size() && cache_.stamps[slot] == stamp_) return cache_.places[slot];
+    glm::mat4 m = Place(parts);
+    if (cache_.stamps.size() < layout_.size()) {
+      cache_.stamps.resize(layout_.size(), 0);
+      cache_.places.resize(layout_.size());
+    }
+    cache_.stamps[slot] = stamp_;
+    cache_.places[slot] = m;
+    return m;
   }
 
-  glm::mat4 World(const Transform* n) {
-    auto it = cache_.find(n);
-    if (it != cache_.end()) return it->second;
-    if (const Layout::Mover* mv = layout_.MoverOf(n)) {
+  // The layer the obstacle's own rule will give it then.
+  int ObstacleLayer(Obstacle* o) {
+    if (!o->DisableColliderByAngle && !o->DisableColliderByZ) return o->CurLayer;
+    glm::mat4 w = World(&o->transform());
+    float heading = 0.f;
+    if (o->DisableColliderByAngle) {
+      glm::quat q = glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(w[0])), glm::normalize(glm::vec3(w[1])),
+                                             glm::normalize(glm::vec3(w[2]))));
+      heading = ToEulerDegrees(q).y;
+    }
+    return ObstacleRuleLayer(o->DisableColliderByZ, o->DisableColliderByAngle, w[3].z, heading, o->CurLayer);
+  }
+
+ private:
+  // The node's place `t_` seconds from now.
+  glm::mat4 Place(Layout::Parts& parts) {
+    const Transform* n = parts.node;
+    if (!parts.moves) {
+      if (!parts.local) {
+        parts.trs = Trs(n->localPosition(), n->localRotation(), n->localScale());
+        parts.local = true;
+      }
+      return parts.up ? World(*parts.up) * parts.trs : parts.trs;
+    }
+    if (const Layout::Mover* mv = parts.mover) {
       // Path movers place their body on the path every fixed step.
       float steps = t_ / Time::fixedDeltaTime;
       glm::vec3 at = mv->path->PointAtDistance(mv->mover->pathDistance() + mv->mover->_moveSpeed * steps) - mv->mover->_offset;
-      glm::mat4 m = Trs(at, n->rotation(), n->lossyScale());
-      cache_[n] = m;
-      return m;
+      return Trs(at, n->rotation(), n->lossyScale());
     }
-    const Transform* up = n->parent();
     glm::quat r = n->localRotation();
-    const Layout::Parts& parts = layout_.PartsOf(n);
-    bool failed = UiManager::gameCondition == GameCondition::Failed;
+    bool failed = layout_.failed();
     if (!failed && parts.platform)
       r = glm::angleAxis(glm::radians(Platform::kDegreesPerSecond * t_), glm::vec3(0, 1, 0)) * r;
     if (!failed && parts.obstacle)
@@ -134,28 +243,14 @@ class Predictor {
       }
     }
     glm::mat4 m = Trs(lp, r, n->localScale());
-    if (up) m = World(up) * m;
-    cache_[n] = m;
+    if (parts.up) m = World(*parts.up) * m;
     return m;
   }
 
-  // The layer the obstacle's own rule will give it then.
-  int ObstacleLayer(Obstacle* o) {
-    if (!o->DisableColliderByAngle && !o->DisableColliderByZ) return o->CurLayer;
-    glm::mat4 w = World(&o->transform());
-    float heading = 0.f;
-    if (o->DisableColliderByAngle) {
-      glm::quat q = glm::quat_cast(glm::mat3(glm::normalize(glm::vec3(w[0])), glm::normalize(glm::vec3(w[1])),
-                                             glm::normalize(glm::vec3(w[2]))));
-      heading = ToEulerDegrees(q).y;
-    }
-    return ObstacleRuleLayer(o->DisableColliderByZ, o->DisableColliderByAngle, w[3].z, heading, o->CurLayer);
-  }
-
- private:
   float t_;
   Layout& layout_;
-  std::unordered_map<const Transform*, glm::mat4>& cache_;
+  PlaceCache& cache_;
+  long stamp_;
 };
 
 // A collider's shape, read once per prediction.
@@ -163,9 +258,11 @@ struct Shape {
   enum Kind { Box, Sphere, Cylinder, Capsule, Other } kind = Other;
   glm::vec3 center{0.f}, size{1.f};
   glm::mat4 offset{1.f};  // centre and rotation within its node
+  bool shifted = false;   // `offset` is not the identity (most colliders sit on their node)
   float radius = 0.5f, height = 1.f;
   explicit Shape(const Collider* c) {
     offset = glm::translate(glm::mat4(1.f), c->center) * glm::mat4_cast(EulerDegrees(c->rotation));
+    shifted = offset != glm::mat4(1.f);
     if (auto* b = dynamic_cast<const BoxCollider*>(c)) {
       kind = Box;
       size = b->size;
@@ -187,7 +284,7 @@ struct Shape {
 // Distance from a point to a collider's shape placed by `world` (negative inside).
 float DistanceTo(const Shape& c, const glm::mat4& world, const glm::vec3& p) {
   if (c.kind == Shape::Other) return 1e9f;  // hulls: not predicted
-  glm::mat4 shape = world * c.offset;
+  const glm::mat4 shape = c.shifted ? world * c.offset : world;
   glm::vec3 s{glm::length(glm::vec3(shape[0])), glm::length(glm::vec3(shape[1])), glm::length(glm::vec3(shape[2]))};
   glm::mat3 rot{glm::vec3(shape[0]) / s.x, glm::vec3(shape[1]) / s.y, glm::vec3(shape[2]) / s.z};
   glm::vec3 local = glm::transpose(rot) * (p - glm::vec3(shape[3]));  // unscaled local frame
@@ -223,9 +320,15 @@ AnimationCurve& LearnedCurve() {
 }  // namespace
 
 Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
+  Sight sight;
+  return Predict(sight, spawn, hitTime, doubt);
+}
+
+Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt) {
   Scene* scene = Scene::Current();
-  for (Ball* b : scene->FindComponents<Ball>())
-    if (!b->AC.Empty()) LearnedCurve() = b->AC;
+  const Sight& seen = sight.Of(*scene);
+  for (Ball* b : seen.balls)
+    if (Found(b) && !b->AC.Empty()) LearnedCurve() = b->AC;
   const float speed = BallFlight::Speed();
   // What the cannon fires now: a running booster's projectile, else the ball (the collider
   // radii of the projectile templates, tools/make_prefabs.py).
@@ -243,11 +346,16 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
     Collider* collider;
     Shape shape;
     Obstacle* rule;  // the obstacle whose layer rule decides this collider's layer, or none
+    Layout::Parts* node;
   };
   struct TargetShape {
     Collider* collider;
     Shape shape;
-    CylinderBase* cylinder;
+    Layout::Parts* node;
+    // A cylinder knocked free of the layout, carried by its own speed: where it is and how fast.
+    bool free = false;
+    glm::mat4 at{1.f};
+    glm::vec3 velocity{0.f};
   };
   struct BlockShape {
     Collider* collider;
@@ -258,8 +366,9 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   std::vector<ObstacleShape> obstacles;
   std::vector<TargetShape> targets;
   std::vector<BlockShape> blocks;  // TNT blocks and gates: balls fly through them
-  for (Collider* c : scene->FindComponents<Collider>()) {
-    if (c->isTrigger) continue;
+  Layout layout(seen.movers);
+  for (Collider* c : seen.colliders) {
+    if (c->isTrigger || !Found(c)) continue;
     GameObject* g = c->gameObject();
     auto* tnt = g->GetComponent<TntBlock>();
     auto* gate = g->GetComponent<Multiply>();
@@ -271,26 +380,29 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
       Obstacle* o = nullptr;
       for (GameObject* a = g; a && !o; a = a->parent()) o = a->GetComponent<Obstacle>();
       const bool ruled = o && (o->gameObject() != g || o->DisableColliderByZ);
-      obstacles.push_back({c, Shape(c), ruled ? o : nullptr});
+      obstacles.push_back({c, Shape(c), ruled ? o : nullptr, &layout.PartsOf(&c->transform())});
     } else if (IsUnder(g, "Cylinder")) {
       CylinderBase* cyl = nullptr;
       for (GameObject* a = g; a && !cyl; a = a->parent()) cyl = a->GetComponent<CylinderBase>();
       if (cyl && cyl->ExitFromUnparentTriger()) continue;
-      targets.push_back({c, Shape(c), cyl});
+      TargetShape tg{c, Shape(c), &layout.PartsOf(&c->transform())};
+      if (cyl && !cyl->gameObject()->parent() && cyl->MyRigidbody()) {
+        tg.free = true;
+        tg.at = cyl->transform().localToWorld();
+        tg.velocity = cyl->MyRigidbody()->velocity();
+      }
+      targets.push_back(tg);
     }
   }
-  Layout layout;
-  std::unordered_map<const Transform*, glm::mat4> cache, otherCache, blockCache;
+  PlaceCache cache, otherCache, blockCache;
   // Where the target's collider is `at` seconds from now.
   auto targetWorld = [&](const TargetShape& tg, Predictor& pred, float at) {
-    CylinderBase* cyl = tg.cylinder;
-    if (cyl && !cyl->gameObject()->parent() && cyl->MyRigidbody()) {
-      // Free: carried by its own speed.
-      glm::mat4 w = cyl->transform().localToWorld();
-      w[3] += glm::vec4(cyl->MyRigidbody()->velocity() * at, 0.f);
+    if (tg.free) {
+      glm::mat4 w = tg.at;
+      w[3] += glm::vec4(tg.velocity * at, 0.f);
       return w;
     }
-    return pred.World(&tg.collider->transform());
+    return pred.World(*tg.node);
   };
   // A target within `reach` of `p` at `at` seconds from now.
   auto targetNear = [&](const glm::vec3& p, float reach, float at, Predictor& pred) {
@@ -341,7 +453,7 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
       }
     }
     for (const ObstacleShape& ob : obstacles) {
-      if (DistanceTo(ob.shape, pred.World(&ob.collider->transform()), p) >= radius + 0.06f) continue;
+      if (DistanceTo(ob.shape, pred.World(*ob.node), p) >= radius + 0.06f) continue;
       if (Physics::LayersCollide(ob.rule ? pred.ObstacleLayer(ob.rule) : ob.collider->gameObject()->layer, kBallLayer))
         return Shot::Blocked;
       if (!ob.rule || doubt <= 0.f) continue;
@@ -373,7 +485,7 @@ static double ResidentMegabytes() {
 }
 
 Bot::Bot(int levels, std::string report, bool verbose, bool watchAds)
-    : levels_(levels), report_(std::move(report)), verbose_(verbose), watchAds_(watchAds) {}
+    : levels_(levels), report_(std::move(report)), verbose_(verbose), watchAds_(watchAds), sight_(std::make_unique<Sight>()) {}
 
 Bot::~Bot() = default;
 
@@ -470,9 +582,12 @@ static glm::vec2 CentreOf(GameObject* g) {
   return rt ? rt->ScreenRect().center() : glm::vec2(kRefWidth / 2, kRefHeight / 2);
 }
 
-static GameObject* ActiveButton(Application& app, const char* name) {
-  Button* b = UiInput::FindButton(app.scene(), name);
-  return b ? b->gameObject() : nullptr;
+GameObject* Bot::ActiveButton(Application& app, const char* name) {
+  // As UiInput::FindButton, from the buttons gathered.
+  const std::string_view want(name);
+  for (Button* b : sight_->Of(app.scene()).buttons)
+    if (b->Alive() && b->name() == want && b->IsInteractable()) return b->gameObject();
+  return nullptr;
 }
 
 bool Bot::AskForAd(Application& app, const char* name, const char* placement) {
@@ -538,8 +653,8 @@ bool Bot::TakeOfferedBooster(Application& app) {
   // taken only where nothing guards the glass and its shots can all be spent: about one for two
   // cylinders still standing.
   if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize) {
-    for (Collider* c : app.scene().FindComponents<Collider>())
-      if (!c->isTrigger && c->gameObject()->CompareTag(tags::Obstacle)) return false;
+    for (Collider* c : sight_->Of(app.scene()).colliders)
+      if (Found(c) && !c->isTrigger && c->gameObject()->CompareTag(tags::Obstacle)) return false;
     if (2 * Boosters::StartAmmo(BoosterType::BallSize) > UiManager::CylindersCount()) return false;
   }
   Tap(app, at);
@@ -549,7 +664,12 @@ bool Bot::TakeOfferedBooster(Application& app) {
 }
 
 bool Bot::HandleWheel(Application& app) {
-  SpinWheel* w = app.scene().FindComponent<SpinWheel>();
+  SpinWheel* w = nullptr;
+  for (SpinWheel* s : sight_->Of(app.scene()).wheels)
+    if (Found(s)) {
+      w = s;
+      break;
+    }
   if (!w) return false;
   if (w->Window && w->Window->activeSelf()) {
     if (GameObject* b = ActiveButton(app, "GetBut")) {
@@ -673,17 +793,18 @@ bool Bot::BeforeFrame(Application& app) {
   if (!cannon || cannon->StartDelay > 0 || Time::time < firstShotAt_) return true;
   float interval = prefs::Get(keys::ShootDelay) * 1.6f;
   if (Time::time - lastShotTime_ < interval) return true;
-  bool hit = false, blocked = false;
-  for (const glm::vec3& s : cannon->shootPositions) {
-    Shot shot = Predict(s, nullptr, careful_ ? 0.06f : 0.f);
-    hit = hit || shot == Shot::Hit;
-    blocked = blocked || shot == Shot::Blocked;
-  }
   // A big ball carried into a guarded layout may never find a clear way; after a while its
   // shots are spent anyway, a life at stake, rather than waiting for ever.
   Boosters* bs = Boosters::Instance.Get();
   const bool bigBall = bs && bs->IsRunning(BoosterType::BallSize);
-  if (blocked && !(bigBall && Time::time - idleSince_ > 8.0)) return true;
+  const bool blockedHolds = !(bigBall && Time::time - idleSince_ > 8.0);
+  bool hit = false, blocked = false;
+  for (const glm::vec3& s : cannon->shootPositions) {
+    Shot shot = Predict(*sight_, s, nullptr, careful_ ? 0.06f : 0.f);
+    hit = hit || shot == Shot::Hit;
+    blocked = blocked || shot == Shot::Blocked;
+    if (blocked && blockedHolds) return true;  // the other barrels cannot change that
+  }
   // Nothing lines up for a while: a free shot now and then still moves things along.
   if (!hit && Time::time - idleSince_ < 6.0) return true;
   glm::vec2 fire(kRefWidth / 2, kRefHeight * 0.62f);

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ class Bot : public gf::FrameDriver {
   static Shot Predict(const glm::vec3& spawn, float* hitTime = nullptr, float doubt = 0.f);
 
  private:
+  struct Sight;  // what it gathered of the scene, kept while the scene does not change
+  static Shot Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt);
+  gf::GameObject* ActiveButton(gf::Application& app, const char* name);
   void BeginAttempt();
   void EndAttempt(const std::string& result);
   void Tap(gf::Application& app, glm::vec2 p);
@@ -101,4 +105,5 @@ class Bot : public gf::FrameDriver {
   std::string adWatching_;  // placement of the ad on screen
   bool x3Asked_ = false, multAsked_ = false;
   long rewardsBefore_ = 0;
+  std::unique_ptr<Sight> sight_;
 };

@@ -149,7 +149,8 @@ void ParticleSystem::Emit(float dt, const glm::vec3& origin, const glm::quat& fr
 }
 
 bool ParticleSystem::Simulate(float dt) {
-  if (dt > 0 && gameObject()) {
+  // Most systems of a layout sit idle, waiting to be played: nothing to move or emit.
+  if (dt > 0 && gameObject() && (emitting_ || !particles_.empty())) {
     const Transform& t = gameObject()->transform();
     glm::quat shapeFrame = EulerDegrees(shapeRotation);
     glm::vec3 origin(0.f);

@@ -1,6 +1,7 @@
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/Log.h"
 #include "platform/time/Time.h"
@@ -9,12 +10,14 @@ namespace gf {
 
 namespace {
 Scene* g_current = nullptr;
-}
+std::atomic<long> g_versions{0};
+long NewVersion() { return ++g_versions; }
+}  // namespace
 
 Scene* Scene::Current() { return g_current; }
 void Scene::SetCurrent(Scene* s) { g_current = s; }
 
-Scene::Scene() {
+Scene::Scene() : version_(NewVersion()) {
   if (!g_current) g_current = this;
 }
 
@@ -44,6 +47,7 @@ GameObject* Scene::CreateObject(const std::string& name, GameObject* parent) {
   auto go = std::make_unique<GameObject>(this, name);
   GameObject* raw = go.get();
   objects_.push_back(std::move(go));
+  version_ = NewVersion();
   if (parent) raw->transform().SetParent(&parent->transform(), false);
   return raw;
 }
@@ -70,6 +74,7 @@ void Scene::EndBuild() {
 }
 
 void Scene::OnComponentAttached(Behaviour* b) {
+  version_ = NewVersion();
   if (b->Hooks(Behaviour::kUpdateHook)) updaters_.push_back(b);
   if (b->Hooks(Behaviour::kLateUpdateHook)) lateUpdaters_.push_back(b);
   if (b->Hooks(Behaviour::kFixedUpdateHook)) fixedUpdaters_.push_back(b);
@@ -280,6 +285,7 @@ void Scene::DestroyAllNonPersistent() {
 void Scene::Collect() {
   if (!hasNulls_) return;
   hasNulls_ = false;
+  version_ = NewVersion();
   auto dead = [](Behaviour* b) { return b == nullptr || b->destroyed_; };
   for (auto* list : {&updaters_, &lateUpdaters_, &fixedUpdaters_})
     list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());

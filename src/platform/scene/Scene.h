@@ -59,7 +59,19 @@ class Scene {
         for (T* t : g->GetComponents<T>()) out.push_back(t);
     return out;
   }
+  // Calls f(Behaviour*) for every live component, active or not, in FindComponents' order.
+  template <class F>
+  void ForEachComponent(F&& f) const {
+    for (auto& g : objects_)
+      if (!g->destroyed_)
+        for (auto& c : g->components())
+          if (!c->destroyed_) f(c.get());
+  }
   size_t ObjectCount() const;
+  // Changes whenever an object or a component is added or memory is freed, and is never
+  // reused by any scene: components gathered at one version (FindComponents(true)) are all
+  // still in memory, in the same order, while the version holds.
+  long version() const { return version_; }
 
   RoutineScheduler& routines() { return routines_; }
 
@@ -130,6 +142,7 @@ class Scene {
   int buildDepth_ = 0;
   long creationCounter_ = 0;
   long objectCounter_ = 0;
+  long version_;
   bool hasNulls_ = false;
 };
 

@@ -261,3 +261,45 @@ TEST(EventTest, CallbacksRunInOrderAndAnOwnerRemovedDuringACallCountsFromTheNext
   EXPECT_EQ(calls, (std::vector<int>{2})) << "both callbacks of the removed owner are gone";
   EXPECT_FALSE(e.Contains(&a));
 }
+
+// Lists gathered from the scene are kept while its version holds: it must move whenever an
+// object or a component comes or goes (or a gathered pointer could dangle or a new one be
+// missed), never be reused by another scene, and ForEachComponent must walk what
+// FindComponents(true) finds, in its order.
+TEST_F(BehaviourTest, TheVersionMovesWhenObjectsOrComponentsComeOrGoAndNotOtherwise) {
+  auto all = [&] {
+    std::vector<Behaviour*> out;
+    scene->ForEachComponent([&](Behaviour* b) { out.push_back(b); });
+    return out;
+  };
+  long v = scene->version();
+  GameObject* a = scene->CreateObject("A");
+  EXPECT_NE(scene->version(), v);
+  v = scene->version();
+  auto* first = a->AddComponent<Probe>();
+  EXPECT_NE(scene->version(), v);
+  GameObject* b = scene->CreateObject("B", a);
+  auto* second = b->AddComponent<Probe>();
+  auto* third = a->AddComponent<Probe>();
+  v = scene->version();
+  a->SetActive(false);  // what is active is read at each look-up, not gathered
+  a->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(scene->version(), v);
+  b->SetActive(false);
+  EXPECT_EQ(all(), (std::vector<Behaviour*>{first, third, second}));
+  EXPECT_EQ(all(), scene->FindComponents<Behaviour>(true));
+
+  scene->Destroy(third);
+  Frames(1);  // freed at the end of the frame
+  EXPECT_NE(scene->version(), v);
+  EXPECT_EQ(all(), (std::vector<Behaviour*>{first, second}));
+  v = scene->version();
+  scene->Destroy(b);
+  Frames(1);
+  EXPECT_NE(scene->version(), v);
+  EXPECT_EQ(all(), (std::vector<Behaviour*>{first}));
+
+  Scene other;
+  EXPECT_NE(other.version(), scene->version());
+}
