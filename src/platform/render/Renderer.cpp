@@ -81,7 +81,9 @@ struct Renderer::Impl {
   std::vector<GpuMesh> meshes;
   std::unordered_map<std::string, uint32_t> meshNames;
 
-  Program litSolid, litGlass, litInner, depth, sky, particle, trail, ui, uiNoFill, uiPlain;
+  // The UI shader whole (ui), without the fill mask (uiAll), and for panels and shadows or
+  // for pictures and glyphs alone.
+  Program litSolid, litGlass, litInner, depth, sky, particle, trail, ui, uiAll, uiShapes, uiTextured;
   // Targets: multisampled colour+depth, resolved into `fbo`, which ReadPixels reads.
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depthRb = 0;
@@ -130,12 +132,20 @@ struct Renderer::Impl {
   std::vector<ParticleGpu> particles;
   std::vector<TrailVertex> trailVerts;
   std::vector<uint32_t> trailIdx;
-  std::vector<UiVertex> uiVerts;
+  std::vector<UiVertex> uiVerts, uiSorted;
   struct UiRun {
     Program* program;
     uint32_t first, count;  // quads
   };
   std::vector<UiRun> uiRuns;
+  struct UiGroup {
+    Program* program;
+    glm::vec4 box;  // of all its quads: min x, min y, max x, max y
+    std::vector<uint32_t> quads;
+  };
+  std::vector<UiGroup> uiGroups;
+  std::vector<glm::vec4> uiBoxes;
+  bool GroupUi(size_t quads);
 
   Impl(Context& c, RendererOptions o)
       : context(c),
@@ -182,9 +192,11 @@ void Renderer::Impl::Init() {
   sky = Program("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   particle = Program("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   trail = Program("trail", shaders::kTrailVertex, shaders::kTrailFragment);
-  ui = Program("ui", shaders::kUiVertex, (std::string("#version 330 core\n") + shaders::kUiFragment).c_str());
-  uiNoFill = Program("ui without fill", shaders::kUiVertex, (std::string("#version 330 core\n#define NO_FILL\n") + shaders::kUiFragment).c_str());
-  uiPlain = Program("ui plain panel", shaders::kUiVertex, shaders::kUiPlainFragment);
+  auto uiVariant = [](const char* defines) { return std::string("#version 330 core\n") + defines + shaders::kUiFragment; };
+  ui = Program("ui", shaders::kUiVertex, uiVariant("#define SHAPES\n#define TEXTURED\n#define FILL\n").c_str());
+  uiAll = Program("ui without fill", shaders::kUiVertex, uiVariant("#define SHAPES\n#define TEXTURED\n").c_str());
+  uiShapes = Program("ui shapes", shaders::kUiVertex, uiVariant("#define SHAPES\n").c_str());
+  uiTextured = Program("ui textured", shaders::kUiVertex, uiVariant("#define TEXTURED\n").c_str());
   bake = Program("picture bake", shaders::kPictureBakeVertex, shaders::kPictureBakeFragment);
 
   glGenBuffers(1, &instanceVbo);
@@ -819,8 +831,9 @@ void Renderer::Impl::DrawUi(const Frame& f) {
     }
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
   }
+  const std::vector<UiVertex>& drawn = GroupUi(quads) ? uiSorted : uiVerts;
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVerts.size() * sizeof(UiVertex)), uiVerts.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(drawn.size() * sizeof(UiVertex)), drawn.data(), GL_STREAM_DRAW);
 
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, uiAtlas);
@@ -838,28 +851,7 @@ void Renderer::Impl::DrawUi(const Frame& f) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fonts.Size(), fonts.Size(), GL_RGBA, GL_UNSIGNED_BYTE, glyphUpload.data());
     fonts.ClearDirty();
   }
-  // Runs of quads that need less of the UI shader (no fill mask; plain square panels) take
-  // a lighter version of it when there are few runs (each is a draw call). With too many,
-  // plain panels go with the other quads that need no fill mask (a screen without fill
-  // masks is then one draw of that version); failing that, one draw with the full shader.
-  constexpr size_t kMaxUiRuns = 6;
-  auto split = [&](bool plain) {
-    uiRuns.clear();
-    for (uint32_t q = 0; q < quads && uiRuns.size() <= kMaxUiRuns; ++q) {
-      const UiVertex& v = uiVerts[size_t(q) * 4];
-      Program* p = &ui;
-      if (v.kind.y == 0.f)
-        p = plain && v.kind.x == float(UiBatch::kPanel) && v.params.x <= 0.f && v.params.y <= 0.f ? &uiPlain : &uiNoFill;
-      if (!uiRuns.empty() && uiRuns.back().program == p) {
-        ++uiRuns.back().count;
-      } else {
-        uiRuns.push_back({p, q, 1});
-      }
-    }
-    return uiRuns.size() <= kMaxUiRuns;
-  };
-  if (!split(true) && !split(false)) uiRuns.assign(1, UiRun{&ui, 0, uint32_t(quads)});
-  for (Program* p : {&ui, &uiNoFill, &uiPlain}) {
+  for (Program* p : {&ui, &uiAll, &uiShapes, &uiTextured}) {
     p->Use();
     p->Set("uAtlas", 0);
     p->Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
@@ -877,6 +869,65 @@ void Renderer::Impl::DrawUi(const Frame& f) {
     stats.triangles += int64_t(r.count) * 2;
   }
   glActiveTexture(GL_TEXTURE0);
+}
+
+bool Renderer::Impl::GroupUi(size_t quads) {
+  // Each quad goes to a run of the lightest program that draws it. A quad may move ahead of
+  // quads added before it only where their rectangles do not overlap, so the picture is the
+  // one the list's order paints. Too many runs (each a draw call) and the list is one draw of
+  // the whole shader, in order.
+  constexpr size_t kMaxUiRuns = 4;
+  auto overlap = [](const glm::vec4& a, const glm::vec4& b) { return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w; };
+  uiBoxes.resize(quads);
+  uiGroups.clear();
+  bool anyFill = false, grouped = true;
+  for (uint32_t q = 0; q < quads; ++q) {
+    const UiVertex* v = &uiVerts[size_t(q) * 4];
+    glm::vec2 lo = v[0].pos, hi = v[0].pos;
+    for (int i = 1; i < 4; ++i) {
+      lo = glm::min(lo, v[i].pos);
+      hi = glm::max(hi, v[i].pos);
+    }
+    glm::vec4 box(lo, hi);
+    uiBoxes[q] = box;
+    bool fill = v[0].kind.y != 0.f;
+    anyFill = anyFill || fill;
+    if (!grouped) continue;
+    Program* p = fill ? &ui : v[0].kind.x <= float(UiBatch::kShadow) ? &uiShapes : &uiTextured;
+    // The first run it may join: after the last run holding a quad it overlaps, or in it
+    // when that run has the same program.
+    size_t lowest = 0;
+    for (size_t g = uiGroups.size(); g-- > 0;) {
+      const UiGroup& group = uiGroups[g];
+      if (!overlap(group.box, box)) continue;
+      if (std::any_of(group.quads.begin(), group.quads.end(), [&](uint32_t o) { return overlap(uiBoxes[o], box); })) {
+        lowest = group.program == p ? g : g + 1;
+        break;
+      }
+    }
+    size_t g = lowest;
+    while (g < uiGroups.size() && uiGroups[g].program != p) ++g;
+    if (g < uiGroups.size()) {
+      UiGroup& group = uiGroups[g];
+      group.quads.push_back(q);
+      group.box = glm::vec4(glm::min(glm::vec2(group.box), lo), glm::max(glm::vec2(group.box.z, group.box.w), hi));
+    } else if (uiGroups.size() < kMaxUiRuns) {
+      uiGroups.insert(uiGroups.begin() + std::ptrdiff_t(lowest), UiGroup{p, box, {q}});
+    } else {
+      grouped = false;
+    }
+  }
+  uiRuns.clear();
+  if (!grouped) {
+    uiRuns.push_back({anyFill ? &ui : &uiAll, 0, uint32_t(quads)});
+    return false;
+  }
+  uiSorted.clear();
+  for (const UiGroup& group : uiGroups) {
+    uiRuns.push_back({group.program, uint32_t(uiSorted.size() / 4), uint32_t(group.quads.size())});
+    for (uint32_t q : group.quads) uiSorted.insert(uiSorted.end(), uiVerts.begin() + q * 4, uiVerts.begin() + q * 4 + 4);
+  }
+  return true;
 }
 
 void Renderer::Impl::BakePictures() {

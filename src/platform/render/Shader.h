@@ -49,7 +49,6 @@ extern const char* const kPictureBakeVertex;
 extern const char* const kPictureBakeFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
-extern const char* const kUiPlainFragment;
 }  // namespace shaders
 
 }  // namespace gf::render

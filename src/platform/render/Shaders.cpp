@@ -442,8 +442,9 @@ vec4 Picture(int start, vec2 p, float px) {
 void main() { oColor = Picture(int(vInfo.x + 0.5), vPoint, vInfo.y); }
 )";
 
-// Compiled twice: as is, and with NO_FILL for quads that mask nothing (most of them), since
-// a software rasterizer pays for the fill mask's branches on every pixel otherwise.
+// Compiled in variants: a software rasterizer runs every branch for every pixel, so quads
+// are drawn in runs by what they need. SHAPES draws panels and soft shadows, TEXTURED pictures
+// and glyphs, both with FILL for quads under a fill mask (the rare ones).
 const char* const kUiFragment = R"(
 in vec2 vLocal;
 in vec2 vUv;
@@ -466,7 +467,7 @@ float RoundBox(vec2 p, vec2 b, float r) {
 }
 
 float FillMask() {
-#ifdef NO_FILL
+#ifndef FILL
   return 1.0;
 #endif
   int mode = int(vKind.y + 0.5);
@@ -487,8 +488,8 @@ float FillMask() {
 
 void main() {
   int kind = int(vKind.x + 0.5);
-  vec4 tex = texture(uAtlas, vUv);  // one lookup serves both textured kinds
-  vec4 outc;
+  vec4 outc = vec4(0.0);
+#ifdef SHAPES
   // The panel's and the soft shadow's shape, worked out once for both.
   float d = RoundBox(vLocal, vHalf, min(vParams.x, min(vHalf.x, vHalf.y)));
   if (kind == 0) {  // panel
@@ -499,11 +500,15 @@ void main() {
     float blur = max(vParams.z, 0.5 / uPx);
     float a = vColor.a * (1.0 - smoothstep(-blur, blur, d));
     outc = vec4(vColor.rgb * a, a);
-  } else if (kind == 2) {  // picture, baked into the picture atlas (premultiplied)
+  }
+#endif
+#ifdef TEXTURED
+  vec4 tex = texture(uAtlas, vUv);  // one lookup serves both textured kinds
+  if (kind == 2) {  // picture, baked into the picture atlas (premultiplied)
     vec4 p = tex;
     if (vParams.y > 0.5) p = vec4(p.a);
     outc = vec4(p.rgb * vColor.rgb, p.a) * vColor.a;
-  } else {  // glyph: the atlas holds distance, 0.5 on the edge, 16 steps a pixel
+  } else if (kind == 3) {  // glyph: the atlas holds distance, 0.5 on the edge, 16 steps a pixel
     float dist = (tex.r * 255.0 - 128.0) / 16.0;
     float scale = vParams.x;
     float fill;
@@ -512,25 +517,8 @@ void main() {
     float outline = vParams.y > 0.0 ? clamp((dist + vParams.y) * scale + 0.5, 0.0, 1.0) : fill;
     outc = vec4(vColor.rgb * vColor.a, vColor.a) * fill + vec4(vColor2.rgb * vColor2.a, vColor2.a) * max(outline - fill, 0.0);
   }
+#endif
   outc *= FillMask();
-  if (outc.a <= 0.0 && all(lessThanEqual(outc.rgb, vec3(0.0)))) discard;
-  oColor = outc;
-}
-)";
-
-// The UI shader's panel with square corners, no outline and no fill mask, on its own: a
-// software rasterizer runs every branch of the full shader for each pixel, and such panels
-// are the large ones (a screen's dimming backdrop).
-const char* const kUiPlainFragment = R"(#version 330 core
-in vec2 vLocal;
-in vec4 vColor;
-flat in vec2 vHalf;
-uniform float uPx;
-out vec4 oColor;
-void main() {
-  vec2 q = abs(vLocal) - vHalf;
-  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
-  vec4 outc = vec4(vColor.rgb * vColor.a, vColor.a) * clamp(0.5 - d * uPx, 0.0, 1.0);
   if (outc.a <= 0.0 && all(lessThanEqual(outc.rgb, vec3(0.0)))) discard;
   oColor = outc;
 }

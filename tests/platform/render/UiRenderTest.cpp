@@ -203,7 +203,7 @@ TEST_F(RenderTest, PictureTintFillAndUnknownIds) {
   EXPECT_GT(img.ColorAt(40, 700).r, 0.5f);  // the stand-in is drawn so the gap shows
 }
 
-TEST_F(RenderTest, UiIsBatchedIntoOneDrawCall) {
+TEST_F(RenderTest, UiIsDrawnInOneRunPerShaderUnlessTheStackingForbids) {
   for (int i = 0; i < 30; ++i) {
     Rect r = Rect::FromCenter({40.f + (i % 6) * 90.f, 100.f + (i / 6) * 150.f}, {70, 70});
     if (i % 3 == 0) frame_.ui.Panel(r, {kRed, std::nullopt, 12.f});
@@ -212,42 +212,67 @@ TEST_F(RenderTest, UiIsBatchedIntoOneDrawCall) {
   }
   Draw();  // first sight of these pictures draws them into the picture atlas
   Draw();
-  EXPECT_EQ(renderer_->Stats().drawCalls, 1);  // the UI; the sky is copied from the last frame
+  // Nothing overlaps: the shapes, then the pictures and glyphs; the sky is copied from the last frame.
+  EXPECT_EQ(renderer_->Stats().drawCalls, 2);
+
+  // Panels and text stacked in turn at one place: more runs than are worth their draw calls,
+  // so the whole list is one draw, in order.
+  frame_.ui.Clear();
+  Rect at = Rect::FromCenter({270.f, 480.f}, {200, 100});
+  for (int i = 0; i < 4; ++i) {
+    frame_.ui.Panel(at, {glm::vec4(0.2f * float(i), 0.f, 1.f, 1.f)});
+    frame_.ui.Text(at, "88");
+  }
+  frame_.ui.Panel(at, {kRed});
+  PixelImage img = Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 1);
+  EXPECT_TRUE(ColorNear(img.ColorAt(270, 480), kRed));  // the last panel is on top
 }
 
-// Quads without a fill mask take a lighter UI shader, square panels without outline (a dimming
-// backdrop) a lighter one still; they must come out exactly as the full shader draws them, in
-// the same stacking order.
-TEST_F(RenderTest, PlainPanelsDrawAsTheFullShaderDoes) {
+// Quads take lighter versions of the UI shader (panels and shadows; pictures and glyphs) in
+// runs, moved ahead of earlier quads only where they do not overlap: the picture must be the
+// one the full shader draws in the list's order.
+TEST_F(RenderTest, SplitUiShadersDrawAsTheFullShaderInOrder) {
   frame_.sky.colors = {glm::vec4(0.9f, 0.9f, 0.8f, 1.f)};
   auto build = [&](Fill fill) {
+    // A horizontal fill of a whole quad masks nothing, but needs the full shader.
     frame_.ui.Clear();
     PanelStyle dim{glm::vec4(0.f, 0.f, 0.f, 1.f)};
     dim.alpha = 0.5f;
-    dim.fill = fill;  // a horizontal fill of the whole panel masks nothing, but needs the full shader
+    dim.fill = fill;
     frame_.ui.Panel({{10.3f, 20.6f}, {530.4f, 940.2f}}, dim);  // edges between pixels
+    frame_.ui.Text(Rect::FromCenter({270.f, 200.f}, {300, 60}), "42");
     PanelStyle rounded{kRed, std::nullopt, 16.f};
     rounded.fill = fill;
-    frame_.ui.Panel(Rect::FromCenter({270.f, 480.f}, {200, 120}), rounded);
+    frame_.ui.Panel(Rect::FromCenter({270.f, 200.f}, {120, 40}), rounded);  // over the text
+    PictureStyle plus;
+    plus.fill = fill;
+    frame_.ui.Picture(Rect::FromCenter({120.f, 420.f}, {120, 120}), "plus", plus);
     PanelStyle rotated{glm::vec4(0.1f, 0.9f, 0.2f, 1.f)};
     rotated.bottomColor = glm::vec4(0.1f, 0.2f, 0.9f, 1.f);
     rotated.rotation = 20.f;
     rotated.fill = fill;
     frame_.ui.Panel(Rect::FromCenter({270.f, 700.f}, {160, 90}), rotated);
-    frame_.ui.Text(Rect::FromCenter({270.f, 200.f}, {300, 60}), "42");
+    PanelStyle shadowed{glm::vec4(1.f), std::nullopt, 10.f};
+    shadowed.shadow = 8.f;
+    shadowed.outlineColor = glm::vec4(0.2f, 0.2f, 0.2f, 1.f);
+    shadowed.outlineWidth = 3.f;
+    shadowed.fill = fill;
+    frame_.ui.Panel(Rect::FromCenter({400.f, 420.f}, {140, 90}), shadowed);
   };
   build(Fill::Horizontal);
   Draw();
   PixelImage full = Draw();
-  EXPECT_EQ(renderer_->Stats().drawCalls, 2);  // the panels with the full shader, then the text
+  EXPECT_EQ(renderer_->Stats().drawCalls, 3);  // full shader, the text, the panel over it
   build(Fill::None);
   PixelImage split = Draw();
-  EXPECT_EQ(renderer_->Stats().drawCalls, 4);  // plain, no fill, plain, no fill
+  EXPECT_EQ(renderer_->Stats().drawCalls, 3);  // shapes, pictures and glyphs, the panel over the text
   ASSERT_EQ(full.rgba.size(), split.rgba.size());
   int worst = 0;
   for (size_t i = 0; i < full.rgba.size(); ++i) worst = std::max(worst, std::abs(int(full.rgba[i]) - int(split.rgba[i])));
   EXPECT_LE(worst, 1);
-  EXPECT_TRUE(ColorNear(split.ColorAt(270, 480), kRed));
+  EXPECT_TRUE(ColorNear(split.ColorAt(270, 200), kRed));
+  EXPECT_TRUE(ColorNear(split.ColorAt(120, 420), glm::vec4(1.f)));  // the plus
   EXPECT_FALSE(ColorNear(split.ColorAt(270, 900), split.ColorAt(5, 900)));  // the backdrop darkens
 }
 
