@@ -23,7 +23,7 @@ struct RendererOptions {
 };
 
 // Draws one Frame a call into the context: solids (instanced per mesh), the sky behind them,
-// translucent and glass items back to front, particles, trails, then the UI in one batch.
+// translucent and glass items back to front, particles, trails, then the UI in a few runs.
 // The view keeps the 9:16 reference shape, letterboxed inside the drawable. In a window the
 // finished frame is copied to the window's back buffer; call Context::Present() to show it.
 class Renderer {

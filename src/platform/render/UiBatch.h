@@ -55,8 +55,8 @@ class PictureCells {
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
 };
 
-// Turns UI commands into quads for one draw call: panels, soft shadows, pictures and glyphs
-// all go through the same shader.
+// Turns UI commands into quads of one vertex format: panels, soft shadows, pictures and glyphs
+// (the renderer draws them in runs by the version of the UI shader each needs).
 class UiBatch {
  public:
   enum QuadKind { kPanel = 0, kShadow = 1, kPicture = 2, kGlyph = 3 };
