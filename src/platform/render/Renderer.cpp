@@ -392,7 +392,9 @@ void Renderer::Impl::EnsureShadowMap() {
   glGenTextures(1, &shadowTex);
   glGenFramebuffers(1, &shadowFbo);
   glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  // Float depth: a software rasterizer compares it as loaded, where 24-bit depth is unpacked
+  // for each of the sixteen texels a pixel's lookups read.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -516,23 +518,30 @@ void Renderer::Impl::Collect(const Frame& f) {
   };
 
   auto byMesh = [&](uint32_t a, uint32_t b) { return meshOf[a] < meshOf[b]; };
-  // Solids grouped by mesh.
+  depths.assign(f.items.size(), 0.f);
+  for (uint32_t i = 0; i < f.items.size(); ++i) {
+    if (meshOf[i] == kNone) continue;
+    const GpuMesh& m = meshes[meshOf[i]];
+    glm::vec3 c = glm::vec3(f.items[i].transform * glm::vec4((m.boundsMin + m.boundsMax) * 0.5f, 1.f));
+    depths[i] = glm::dot(c - eye, fwd);
+  }
+  // Solids grouped by mesh, near to far within a group and the groups by their nearest: what
+  // the depth test hides early costs no shading (a platform's top hides the rim under it).
   order.clear();
   for (uint32_t i = 0; i < f.items.size(); ++i)
     if (meshOf[i] != kNone && !translucent(f.items[i])) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(), byMesh);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return meshOf[a] != meshOf[b] ? meshOf[a] < meshOf[b] : depths[a] < depths[b];
+  });
   batches(solidBatches, [](const DrawItem&) { return true; });
+  // (The solids are the first instances, in `order`.)
+  std::stable_sort(solidBatches.begin(), solidBatches.end(),
+                   [&](const Batch& a, const Batch& b) { return depths[order[a.first]] < depths[order[b.first]]; });
 
   // Translucent items far to near, so blending stacks them the right way.
   order.clear();
   for (uint32_t i = 0; i < f.items.size(); ++i)
     if (meshOf[i] != kNone && translucent(f.items[i])) order.push_back(i);
-  depths.assign(f.items.size(), 0.f);
-  for (uint32_t i : order) {
-    const GpuMesh& m = meshes[meshOf[i]];
-    glm::vec3 c = glm::vec3(f.items[i].transform * glm::vec4((m.boundsMin + m.boundsMax) * 0.5f, 1.f));
-    depths[i] = glm::dot(c - eye, fwd);
-  }
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return depths[a] > depths[b]; });
   batches(glassBatches, [](const DrawItem&) { return true; });
   // Every shadow caster again, solid or glass, grouped by mesh: one draw a mesh in the shadow
