@@ -146,6 +146,19 @@ struct Renderer::Impl {
   std::vector<UiGroup> uiGroups;
   std::vector<glm::vec4> uiBoxes;
   bool GroupUi(size_t quads);
+  // A UI that stays the same from frame to frame is drawn once into a layer of its own and
+  // then copied over each frame's scene, in the cells of the view that it touches (a
+  // software rasterizer otherwise shades every quad again; single-sampled targets only).
+  std::vector<UiVertex> uiLast;  // as last built, to tell an unchanged UI
+  float uiLastPx = 0.f;
+  bool uiLayerValid = false;
+  GLuint uiLayerFbo = 0, uiLayerTex = 0, uiLayerVao = 0, uiLayerVbo = 0;
+  glm::ivec2 uiLayerSize{0};
+  GLsizei uiLayerVerts = 0;
+  Program uiLayer;
+  void DrawUiRuns();
+  void BuildUiLayer();
+  void CompositeUiLayer();
 
   Impl(Context& c, RendererOptions o)
       : context(c),
@@ -174,7 +187,7 @@ struct Renderer::Impl {
   void DrawParticles(const Frame& f, const glm::mat4& viewProj);
   void DrawTrails(const Frame& f, const glm::mat4& viewProj);
   void DrawUi(const Frame& f);
-  void BakePictures();
+  bool BakePictures();
 };
 
 void Renderer::Impl::DrawElements(GLenum mode, GLsizei count, GLsizei inst) {
@@ -198,6 +211,14 @@ void Renderer::Impl::Init() {
   uiShapes = Program("ui shapes", shaders::kUiVertex, uiVariant("#define SHAPES\n").c_str());
   uiTextured = Program("ui textured", shaders::kUiVertex, uiVariant("#define TEXTURED\n").c_str());
   bake = Program("picture bake", shaders::kPictureBakeVertex, shaders::kPictureBakeFragment);
+  uiLayer = Program("ui layer", shaders::kUiLayerVertex, shaders::kUiLayerFragment);
+  glGenVertexArrays(1, &uiLayerVao);
+  glGenBuffers(1, &uiLayerVbo);
+  glBindVertexArray(uiLayerVao);
+  glBindBuffer(GL_ARRAY_BUFFER, uiLayerVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  glBindVertexArray(0);
 
   glGenBuffers(1, &instanceVbo);
   glGenVertexArrays(1, &emptyVao);
@@ -331,9 +352,9 @@ void Renderer::Impl::Destroy() {
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
   }
-  GLuint bufs[] = {instanceVbo, particleVbo, trailVbo, trailIbo, uiVbo, uiIbo, bakeVbo};
+  GLuint bufs[] = {instanceVbo, particleVbo, trailVbo, trailIbo, uiVbo, uiIbo, bakeVbo, uiLayerVbo};
   glDeleteBuffers(GLsizei(std::size(bufs)), bufs);
-  GLuint vaos[] = {emptyVao, particleVao, trailVao, uiVao, bakeVao};
+  GLuint vaos[] = {emptyVao, particleVao, trailVao, uiVao, bakeVao, uiLayerVao};
   glDeleteVertexArrays(GLsizei(std::size(vaos)), vaos);
   GLuint texs[] = {pictureTex, uiAtlas, shadowTex};
   glDeleteTextures(GLsizei(std::size(texs)), texs);
@@ -342,11 +363,14 @@ void Renderer::Impl::Destroy() {
 }
 
 void Renderer::Impl::DestroyTargets() {
-  GLuint fbos[] = {msFbo, fbo, skyFbo};
-  glDeleteFramebuffers(3, fbos);
+  GLuint fbos[] = {msFbo, fbo, skyFbo, uiLayerFbo};
+  glDeleteFramebuffers(4, fbos);
   GLuint rbs[] = {msColor, msDepth, color, depthRb, skyColor};
   glDeleteRenderbuffers(5, rbs);
-  msFbo = msColor = msDepth = fbo = color = depthRb = skyFbo = skyColor = 0;
+  glDeleteTextures(1, &uiLayerTex);
+  msFbo = msColor = msDepth = fbo = color = depthRb = skyFbo = skyColor = uiLayerFbo = uiLayerTex = 0;
+  uiLayerValid = false;
+  uiLayerSize = glm::ivec2(0);
   skyDrawn.clear();
   targetSize = glm::ivec2(0);
 }
@@ -825,10 +849,23 @@ void Renderer::Impl::DrawUi(const Frame& f) {
     uiVerts.clear();
     if (!uiBatch.Build(f.ui, px, uiVerts)) log::Warn("render: the pictures of this screen do not fit the picture atlas");
   }
-  BakePictures();
-  if (uiVerts.empty()) return;
+  bool atlasChanged = BakePictures() || fonts.Dirty();
+  if (uiVerts.empty()) {
+    uiLast.clear();
+    return;
+  }
   size_t quads = uiVerts.size() / 4;
   stats.uiQuads += int(quads);
+  bool unchanged = !samples && !atlasChanged && px == uiLastPx && uiVerts.size() == uiLast.size() &&
+                   std::memcmp(uiVerts.data(), uiLast.data(), uiVerts.size() * sizeof(UiVertex)) == 0;
+  if (!unchanged) {
+    uiLast = uiVerts;
+    uiLastPx = px;
+    uiLayerValid = false;
+  } else if (uiLayerValid && uiLayerSize == letterbox.viewSize) {
+    CompositeUiLayer();
+    return;
+  }
   glBindVertexArray(uiVao);
   if (quads > uiIndexQuads) {
     uiIndexQuads = std::max(quads, uiIndexQuads * 2);
@@ -869,7 +906,17 @@ void Renderer::Impl::DrawUi(const Frame& f) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
+  if (unchanged) {
+    // The second frame alike: worth a layer.
+    BuildUiLayer();
+    CompositeUiLayer();
+    return;
+  }
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  DrawUiRuns();
+}
+
+void Renderer::Impl::DrawUiRuns() {
   for (const UiRun& r : uiRuns) {
     r.program->Use();
     glDrawElements(GL_TRIANGLES, GLsizei(r.count * 6), GL_UNSIGNED_INT,
@@ -877,7 +924,96 @@ void Renderer::Impl::DrawUi(const Frame& f) {
     stats.drawCalls++;
     stats.triangles += int64_t(r.count) * 2;
   }
+}
+
+void Renderer::Impl::BuildUiLayer() {
+  glm::ivec2 size = letterbox.viewSize;
+  if (!uiLayerFbo || uiLayerSize != size) {
+    if (!uiLayerFbo) {
+      glGenFramebuffers(1, &uiLayerFbo);
+      glGenTextures(1, &uiLayerTex);
+    }
+    glBindTexture(GL_TEXTURE_2D, uiLayerTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, uiLayerFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, uiLayerTex, 0);
+    CheckFramebuffer("ui layer");
+    uiLayerSize = size;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, uiLayerFbo);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.f, 0.f, 0.f, 0.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // Premultiplied "over" is associative: the quads stacked in the layer, then the layer over
+  // the scene, is the quads stacked over the scene (to within rounding).
   glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, uiAtlas);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  DrawUiRuns();
+  glm::ivec2 vo = letterbox.GlViewportOrigin();
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(vo.x, vo.y, size.x, size.y);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vo.x, vo.y, size.x, size.y);
+
+  // The cells of the view that some quad's rectangle touches, a run of them a row per quad.
+  constexpr float kCell = 32.f;
+  const int cols = int(std::ceil(input::kRefWidth / kCell)), rows = int(std::ceil(input::kRefHeight / kCell));
+  std::vector<uint8_t> touched(size_t(cols) * size_t(rows), 0);
+  for (size_t q = 0; q < uiVerts.size() / 4; ++q) {
+    const UiVertex* v = &uiVerts[q * 4];
+    glm::vec2 lo = v[0].pos, hi = v[0].pos;
+    for (int i = 1; i < 4; ++i) {
+      lo = glm::min(lo, v[i].pos);
+      hi = glm::max(hi, v[i].pos);
+    }
+    // A unit more on each side: a pixel on a cell's edge belongs to one of the two.
+    int x0 = std::clamp(int(std::floor((lo.x - 1.f) / kCell)), 0, cols - 1), x1 = std::clamp(int(std::floor((hi.x + 1.f) / kCell)), 0, cols - 1);
+    int y0 = std::clamp(int(std::floor((lo.y - 1.f) / kCell)), 0, rows - 1), y1 = std::clamp(int(std::floor((hi.y + 1.f) / kCell)), 0, rows - 1);
+    if (hi.x < 0.f || hi.y < 0.f || lo.x > input::kRefWidth || lo.y > input::kRefHeight) continue;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) touched[size_t(y) * size_t(cols) + size_t(x)] = 1;
+  }
+  std::vector<float> cells;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols;) {
+      if (!touched[size_t(y) * size_t(cols) + size_t(x)]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < cols && touched[size_t(y) * size_t(cols) + size_t(end)]) ++end;
+      // The last column and row reach past the reference screen's edge; the scissor cuts them.
+      float ax = float(x) * kCell, bx = float(end) * kCell, ay = float(y) * kCell, by = float(y + 1) * kCell;
+      cells.insert(cells.end(), {ax, ay, bx, ay, bx, by, ax, ay, bx, by, ax, by});
+      x = end;
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, uiLayerVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cells.size() * sizeof(float)), cells.data(), GL_STATIC_DRAW);
+  uiLayerVerts = GLsizei(cells.size() / 2);
+  uiLayerValid = true;
+}
+
+void Renderer::Impl::CompositeUiLayer() {
+  if (uiLayerVerts == 0) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, uiLayerTex);
+  uiLayer.Use();
+  uiLayer.Set("uLayer", 0);
+  uiLayer.Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
+  uiLayer.Set("uOrigin", letterbox.GlViewportOrigin());
+  glBindVertexArray(uiLayerVao);
+  glDrawArrays(GL_TRIANGLES, 0, uiLayerVerts);
+  stats.drawCalls++;
+  stats.triangles += uiLayerVerts / 3;
 }
 
 bool Renderer::Impl::GroupUi(size_t quads) {
@@ -939,9 +1075,9 @@ bool Renderer::Impl::GroupUi(size_t quads) {
   return true;
 }
 
-void Renderer::Impl::BakePictures() {
+bool Renderer::Impl::BakePictures() {
   std::vector<PictureCells::Bake> pending = pictureCells.TakePending();
-  if (pending.empty() && !clearPictureAtlas) return;
+  if (pending.empty() && !clearPictureAtlas) return false;
   GLint drawFbo = 0, vp[4], box[4];
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
   glGetIntegerv(GL_VIEWPORT, vp);
@@ -990,6 +1126,7 @@ void Renderer::Impl::BakePictures() {
   glScissor(box[0], box[1], box[2], box[3]);
   if (scissor) glEnable(GL_SCISSOR_TEST);
   glBindVertexArray(uiVao);
+  return true;
 }
 
 Renderer::Renderer(Context& context, RendererOptions options) : impl_(std::make_unique<Impl>(context, std::move(options))) {

@@ -107,6 +107,7 @@ int Program::Uniform(const char* name) {
 void Program::Set(const char* name, int v) { glUniform1i(Uniform(name), v); }
 void Program::Set(const char* name, float v) { glUniform1f(Uniform(name), v); }
 void Program::Set(const char* name, glm::vec2 v) { glUniform2fv(Uniform(name), 1, glm::value_ptr(v)); }
+void Program::Set(const char* name, glm::ivec2 v) { glUniform2i(Uniform(name), v.x, v.y); }
 void Program::Set(const char* name, glm::vec3 v) { glUniform3fv(Uniform(name), 1, glm::value_ptr(v)); }
 void Program::Set(const char* name, glm::vec4 v) { glUniform4fv(Uniform(name), 1, glm::value_ptr(v)); }
 void Program::Set(const char* name, const glm::mat4& v) { glUniformMatrix4fv(Uniform(name), 1, GL_FALSE, glm::value_ptr(v)); }

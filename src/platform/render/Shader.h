@@ -23,6 +23,7 @@ class Program {
   void Set(const char* name, int v);
   void Set(const char* name, float v);
   void Set(const char* name, glm::vec2 v);
+  void Set(const char* name, glm::ivec2 v);
   void Set(const char* name, glm::vec3 v);
   void Set(const char* name, glm::vec4 v);
   void Set(const char* name, const glm::mat4& v);
@@ -49,6 +50,8 @@ extern const char* const kPictureBakeVertex;
 extern const char* const kPictureBakeFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
+extern const char* const kUiLayerVertex;
+extern const char* const kUiLayerFragment;
 }  // namespace shaders
 
 }  // namespace gf::render

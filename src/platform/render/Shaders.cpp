@@ -524,4 +524,18 @@ void main() {
 }
 )";
 
+// The UI as drawn into a layer of its own, copied over the scene texel for pixel.
+const char* const kUiLayerVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;  // UI units
+uniform vec2 uRef;
+void main() { gl_Position = vec4(aPos.x / uRef.x * 2.0 - 1.0, 1.0 - aPos.y / uRef.y * 2.0, 0.0, 1.0); }
+)";
+
+const char* const kUiLayerFragment = R"(#version 330 core
+uniform sampler2D uLayer;
+uniform ivec2 uOrigin;  // the view's corner in the framebuffer
+out vec4 oColor;
+void main() { oColor = texelFetch(uLayer, ivec2(gl_FragCoord.xy) - uOrigin, 0); }
+)";
+
 }  // namespace gf::render::shaders

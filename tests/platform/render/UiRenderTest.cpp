@@ -211,6 +211,7 @@ TEST_F(RenderTest, UiIsDrawnInOneRunPerShaderUnlessTheStackingForbids) {
     if (i % 3 == 2) frame_.ui.Text(r, "42");
   }
   Draw();  // first sight of these pictures draws them into the picture atlas
+  frame_.ui.Panel({{0, 900}, {10, 910}}, {kRed});  // a changed list is drawn as it is
   Draw();
   // Nothing overlaps: the shapes, then the pictures and glyphs; the sky is copied from the last frame.
   EXPECT_EQ(renderer_->Stats().drawCalls, 2);
@@ -260,20 +261,63 @@ TEST_F(RenderTest, SplitUiShadersDrawAsTheFullShaderInOrder) {
     shadowed.fill = fill;
     frame_.ui.Panel(Rect::FromCenter({400.f, 420.f}, {140, 90}), shadowed);
   };
+  auto worst = [](const PixelImage& a, const PixelImage& b) {
+    int w = 0;
+    for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i) w = std::max(w, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return a.rgba.size() == b.rgba.size() ? w : 255;
+  };
   build(Fill::Horizontal);
-  Draw();
-  PixelImage full = Draw();
-  EXPECT_EQ(renderer_->Stats().drawCalls, 3);  // full shader, the text, the panel over it
+  Draw();  // draws the plus into the picture atlas
   build(Fill::None);
   PixelImage split = Draw();
   EXPECT_EQ(renderer_->Stats().drawCalls, 3);  // shapes, pictures and glyphs, the panel over the text
-  ASSERT_EQ(full.rgba.size(), split.rgba.size());
-  int worst = 0;
-  for (size_t i = 0; i < full.rgba.size(); ++i) worst = std::max(worst, std::abs(int(full.rgba[i]) - int(split.rgba[i])));
-  EXPECT_LE(worst, 1);
+  build(Fill::Horizontal);
+  PixelImage full = Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 3);  // full shader, the text, the panel over it
+  EXPECT_LE(worst(full, split), 1);
   EXPECT_TRUE(ColorNear(split.ColorAt(270, 200), kRed));
   EXPECT_TRUE(ColorNear(split.ColorAt(120, 420), glm::vec4(1.f)));  // the plus
   EXPECT_FALSE(ColorNear(split.ColorAt(270, 900), split.ColorAt(5, 900)));  // the backdrop darkens
+
+  // The same list again goes into a layer of its own, then the layer alone is copied over
+  // the scene: the picture stays, to within rounding.
+  Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 4);  // the runs into the layer, the layer over the scene
+  PixelImage layered = Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 1);
+  EXPECT_LE(worst(full, layered), 2);
+}
+
+// A layer kept for an unchanging UI must never show a stale picture: not after the list
+// changes, nor after the drawable is resized, nor over a changing scene.
+TEST_F(RenderTest, UiLayerFollowsEveryChange) {
+  auto panel = [&](glm::vec4 color) {
+    frame_.ui.Clear();
+    frame_.ui.Panel(Rect::FromCenter({270.f, 480.f}, {200, 100}), {color, std::nullopt, 12.f});
+    frame_.ui.Text(Rect::FromCenter({270.f, 200.f}, {300, 60}), "42");
+  };
+  panel(kRed);
+  for (int i = 0; i < 3; ++i) Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 1);
+  EXPECT_TRUE(ColorNear(Draw().ColorAt(270, 480), kRed));
+  const glm::vec4 blue(0.f, 0.f, 1.f, 1.f);
+  panel(blue);
+  EXPECT_TRUE(ColorNear(Draw().ColorAt(270, 480), blue));
+  Draw();
+  EXPECT_TRUE(ColorNear(Draw().ColorAt(270, 480), blue));
+  // The sky behind changes under the same UI.
+  const glm::vec4 green(0.1f, 0.8f, 0.2f, 1.f);
+  frame_.sky.colors = {green};
+  PixelImage img = Draw();
+  EXPECT_TRUE(ColorNear(img.ColorAt(10, 900), green));
+  EXPECT_TRUE(ColorNear(img.ColorAt(270, 480), blue));
+  context_->Resize(1080, 1920);
+  for (int i = 0; i < 3; ++i) img = Draw();
+  EXPECT_EQ(renderer_->Stats().drawCalls, 1);
+  EXPECT_TRUE(ColorNear(img.ColorAt(540, 960), blue));
+  EXPECT_TRUE(ColorNear(img.ColorAt(540, 1300), green));
+  EXPECT_TRUE(ColorNear(img.ColorAt(540 + 190, 960), blue));   // the panel's right end, at the new scale
+  EXPECT_TRUE(ColorNear(img.ColorAt(540 + 210, 960), green));  // and just past it
 }
 
 TEST_F(RenderTest, WideDrawableIsLetterboxed) {
