@@ -1022,10 +1022,13 @@ bool Renderer::Impl::GroupUi(size_t quads) {
   // one the list's order paints. Too many runs (each a draw call) and the list is one draw of
   // the whole shader, in order.
   constexpr size_t kMaxUiRuns = 4;
+  // The overlap search grows with the square of the quads: a crowded list is one draw (a
+  // screen that stays still is drawn from its layer anyway).
+  constexpr size_t kMaxGroupedQuads = 600;
   auto overlap = [](const glm::vec4& a, const glm::vec4& b) { return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w; };
   uiBoxes.resize(quads);
   uiGroups.clear();
-  bool anyFill = false, grouped = true;
+  bool anyFill = false, grouped = quads <= kMaxGroupedQuads;
   for (uint32_t q = 0; q < quads; ++q) {
     const UiVertex* v = &uiVerts[size_t(q) * 4];
     glm::vec2 lo = v[0].pos, hi = v[0].pos;
