@@ -74,7 +74,7 @@ std::unique_ptr<FontAtlas::Face> LoadFace(const std::string& path) {
 }  // namespace
 
 FontAtlas::FontAtlas(const std::string& regularPath, const std::string& boldPath, int atlasSize)
-    : size_(atlasSize), pixels_(size_t(atlasSize) * atlasSize, 0) {
+    : size_(atlasSize), pixels_(size_t(atlasSize) * atlasSize, 0), dirtyEnd_(atlasSize) {
   if (atlasSize < 64) throw std::invalid_argument("font atlas size " + std::to_string(atlasSize) + " is too small");
   faces_[kRegular] = LoadFace(regularPath);
   faces_[kBold] = LoadFace(boldPath);
@@ -138,7 +138,8 @@ const FontAtlas::Glyph& FontAtlas::Get(int font, uint32_t codepoint) {
       g.offset = glm::vec2(xoff, yoff) / float(kBasePixels);
       g.size = glm::vec2(w, h) / float(kBasePixels);
       g.visible = true;
-      dirty_ = true;
+      dirtyBegin_ = Dirty() ? std::min(dirtyBegin_, y) : y;
+      dirtyEnd_ = Dirty() ? std::max(dirtyEnd_, y + h) : y + h;
     } else if (!fullWarned_) {
       log::Warn("font atlas is full (", glyphs_.size(), " glyphs); further new characters are left out");
       fullWarned_ = true;

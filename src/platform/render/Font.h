@@ -50,8 +50,11 @@ class FontAtlas {
 
   int Size() const { return size_; }
   const std::vector<uint8_t>& Pixels() const { return pixels_; }
-  bool Dirty() const { return dirty_; }
-  void ClearDirty() { dirty_ = false; }
+  bool Dirty() const { return dirtyEnd_ > dirtyBegin_; }
+  // The rows glyphs were drawn into since the last ClearDirty: only they need uploading.
+  int DirtyBegin() const { return dirtyBegin_; }
+  int DirtyEnd() const { return dirtyEnd_; }
+  void ClearDirty() { dirtyBegin_ = dirtyEnd_ = 0; }
   int GlyphCount() const { return int(glyphs_.size()); }
 
  struct Face;  // one loaded font (defined in Font.cpp)
@@ -63,7 +66,7 @@ class FontAtlas {
   std::vector<uint8_t> pixels_;
   std::unordered_map<uint64_t, Glyph> glyphs_;
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
-  bool dirty_ = true;
+  int dirtyBegin_ = 0, dirtyEnd_ = 0;  // all rows at first: the atlas starts cleared
   bool fullWarned_ = false;
 };
 

@@ -885,16 +885,19 @@ void Renderer::Impl::DrawUi(const Frame& f) {
   glBindTexture(GL_TEXTURE_2D, uiAtlas);
   if (fonts.Dirty()) {
     // Into the red channel of the shared texture, as RGBA: GLES takes no other format for it.
+    // Only the rows new glyphs went into: the whole atlas is 4 MB to convert and copy.
     const auto& px1 = fonts.Pixels();
-    glyphUpload.resize(px1.size() * 4);
-    for (size_t i = 0; i < px1.size(); ++i) {
-      glyphUpload[i * 4] = px1[i];
+    const size_t w = size_t(fonts.Size()), first = size_t(fonts.DirtyBegin()) * w, count = size_t(fonts.DirtyEnd() - fonts.DirtyBegin()) * w;
+    glyphUpload.resize(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+      glyphUpload[i * 4] = px1[first + i];
       glyphUpload[i * 4 + 1] = 0;
       glyphUpload[i * 4 + 2] = 0;
       glyphUpload[i * 4 + 3] = 255;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fonts.Size(), fonts.Size(), GL_RGBA, GL_UNSIGNED_BYTE, glyphUpload.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, fonts.DirtyBegin(), fonts.Size(), fonts.DirtyEnd() - fonts.DirtyBegin(), GL_RGBA,
+                    GL_UNSIGNED_BYTE, glyphUpload.data());
     fonts.ClearDirty();
   }
   for (Program* p : {&ui, &uiAll, &uiShapes, &uiTextured}) {

@@ -123,6 +123,31 @@ TEST_F(RenderTest, TextDrawsItsColourInsideItsMeasuredBox) {
   EXPECT_EQ(RedShare(img, 40, 320, 200, 380), 0.f);
 }
 
+TEST_F(RenderTest, GlyphsFirstSeenLaterDrawAsOnAFreshAtlas) {
+  // Only the atlas rows of new glyphs are uploaded: glyphs met on a later frame must read
+  // the same as on a renderer whose first upload was the whole atlas.
+  TextStyle s;
+  s.size = 70.f;
+  s.color = kRed;
+  auto draw = [&](Renderer& r, const char* text) {
+    frame_.ui.Clear();
+    frame_.ui.Text({{20, 300}, {520, 420}}, text, s);
+    r.Render(frame_);
+    return r.ReadPixels();
+  };
+  draw(*renderer_, "HELLO 42");
+  PixelImage later = draw(*renderer_, "Qj&%@#");
+  RendererOptions o;
+  o.msaaSamples = 0;
+  Renderer fresh(*context_, o);
+  PixelImage first = draw(fresh, "Qj&%@#");
+  ASSERT_GT(RedShare(first, 20, 300, 519, 419), 0.05f) << "no text drawn";
+  int differ = 0;
+  for (int y = 300; y < 420; ++y)
+    for (int x = 20; x < 520; ++x) differ += !ColorNear(later.ColorAt(x, y), first.ColorAt(x, y), 2.f / 255.f);
+  EXPECT_EQ(differ, 0);
+}
+
 TEST_F(RenderTest, TextOutlineAndShadowSurroundTheGlyphs) {
   TextStyle s;
   s.size = 80.f;
