@@ -238,7 +238,11 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   Carried before = Now();
   std::optional<Carried> atEnd;
   auto probe = std::make_unique<Probe>();
-  probe->onEnd = [&] { atEnd = Now(); };
+  long loadsAtEnd = -1;
+  probe->onEnd = [&] {
+    atEnd = Now();
+    loadsAtEnd = SceneManager::LoadCount();
+  };
   app->AddDriver(std::move(probe));
   int shots = 0, taps = static_cast<int>(layoutcheck::LoadSolution(GetParam(), {GF_TEST_ASSETS})->taps.size());
   Press("ShowMeBut");
@@ -261,7 +265,8 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
                                 << "\nstore after " << atEnd->store.dump();
   // Then the level restarts for the player, with what the player had.
   Frames(2);
-  EXPECT_NE(Ui(), before.ui);
+  // A load, not another address: a new object may take the freed one's.
+  EXPECT_GT(SceneManager::LoadCount(), loadsAtEnd);
   EXPECT_EQ(Ui()->layoutIndex(), GetParam());
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
   EXPECT_EQ(Cannon::instance->CurCannon, 16);
