@@ -1024,7 +1024,7 @@ bool Renderer::Impl::GroupUi(size_t quads) {
   // quads added before it only where their rectangles do not overlap, so the picture is the
   // one the list's order paints. Too many runs (each a draw call) and the list is one draw of
   // the whole shader, in order.
-  constexpr size_t kMaxUiRuns = 4;
+  constexpr size_t kMaxUiRuns = 8;
   // The overlap search grows with the square of the quads: a crowded list is one draw (a
   // screen that stays still is drawn from its layer anyway).
   constexpr size_t kMaxGroupedQuads = 600;
