@@ -966,13 +966,9 @@ void Renderer::Impl::BuildUiLayer() {
   constexpr float kCell = 32.f;
   const int cols = int(std::ceil(input::kRefWidth / kCell)), rows = int(std::ceil(input::kRefHeight / kCell));
   std::vector<uint8_t> touched(size_t(cols) * size_t(rows), 0);
-  for (size_t q = 0; q < uiVerts.size() / 4; ++q) {
-    const UiVertex* v = &uiVerts[q * 4];
-    glm::vec2 lo = v[0].pos, hi = v[0].pos;
-    for (int i = 1; i < 4; ++i) {
-      lo = glm::min(lo, v[i].pos);
-      hi = glm::max(hi, v[i].pos);
-    }
+  // The quads' rectangles as GroupUi found them this frame.
+  for (const glm::vec4& box : uiBoxes) {
+    glm::vec2 lo(box.x, box.y), hi(box.z, box.w);
     // A unit more on each side: a pixel on a cell's edge belongs to one of the two.
     int x0 = std::clamp(int(std::floor((lo.x - 1.f) / kCell)), 0, cols - 1), x1 = std::clamp(int(std::floor((hi.x + 1.f) / kCell)), 0, cols - 1);
     int y0 = std::clamp(int(std::floor((lo.y - 1.f) / kCell)), 0, rows - 1), y1 = std::clamp(int(std::floor((hi.y + 1.f) / kCell)), 0, rows - 1);
