@@ -32,7 +32,7 @@ class Bot : public gf::FrameDriver {
   bool BeforeFrame(gf::Application& app) override;
   const std::vector<Attempt>& attempts() const { return attempts_; }
   nlohmann::json Report() const;
-  void WriteReport() const;
+  bool WriteReport() const;  // false (said) when it cannot be written
   // Ends the run (code 0) once `n` attempts have ended, whatever their results: a level it
   // cannot win is retried rather than ending the run. Every 100th attempt prints the
   // process's resident memory.

@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "base/PrefsKeys.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Transform.h"
@@ -88,6 +90,11 @@ void PusherBot::Finish(Application& app) {
   if (CoinPusher* cp = CoinPusher::Get()) cp->FlushSave();
   nlohmann::json r = Report();
   if (verbose_) std::cout << "coin pusher: " << r.dump() << std::endl;
-  if (!report_.empty()) std::ofstream(report_) << r.dump(2) << "\n";
+  std::string why;
+  if (!report_.empty() && !gf::WriteTextFile(report_, r.dump(2) + "\n", why)) {
+    gf::log::Error("coin pusher bot: --report: ", why);
+    app.Quit(1);
+    return;
+  }
   app.Quit(0);
 }

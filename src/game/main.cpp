@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
 
   if (check) {
     if (autoplay || levels > 0 || attempts > 0 || !opts.script.empty()) Bad("--check-layouts plays the layouts itself: no --autoplay, --levels, --attempts or --script");
+    if (std::string bad = gf::CheckAssetDirs(opts.assetDirs, "--check-layouts or --assets folder"); !bad.empty()) Bad(bad);
     checkOpts.assetDirs = opts.assetDirs;
     checkOpts.report = report;
     checkOpts.verbose = opts.verbose;
@@ -216,6 +217,9 @@ int main(int argc, char** argv) {
   } catch (const gf::ScriptError& e) {
     std::cerr << "glassfall: " << e.what() << "\n";
     return 2;
+  } catch (const gf::AppExit& e) {
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return e.code;
   } catch (const std::exception& e) {
     std::cerr << "glassfall: " << e.what() << "\n";
     return 1;

@@ -14,6 +14,7 @@
 
 #include "platform/scene/FrameLoop.h"
 #include "platform/scene/Scene.h"
+#include "platform/store/DataLock.h"
 
 namespace gf {
 
@@ -37,6 +38,16 @@ struct AppOptions {
   std::vector<Setting> settings;
   std::string record;                       // write the seed and every pointer change here
 };
+
+// A start or a run that cannot go on: main prints the message and exits with `code`
+// (docs/automation.md: 1 an output that cannot be written, 2 a bad option, 4 a busy data folder).
+struct AppExit : std::runtime_error {
+  AppExit(int c, const std::string& m) : std::runtime_error(m), code(c) {}
+  int code;
+};
+
+// Empty when every folder given with --assets or --check-layouts is a folder, else why not.
+std::string CheckAssetDirs(const std::vector<std::filesystem::path>& dirs, const std::string& option);
 
 // Where pointer input and pictures come from: a window, an offscreen surface, or nothing.
 class Presenter {
@@ -77,9 +88,10 @@ class Application {
   static Application* Instance();
 
   // Opens the store and the data folder, sets search paths; the game registers scenes then.
+  // Throws AppExit when the data folder is taken by another game or an output cannot be opened.
   void Init();
   void LoadFirstScene();
-  int Run();     // until quit; returns the exit code
+  int Run();     // until quit; returns the exit code (1 when an output could not be written)
   void Frame();  // one frame
   void RunFrames(int n) {
     for (int i = 0; i < n && !quitRequested(); ++i) Frame();
@@ -149,6 +161,8 @@ class Application {
   glm::vec2 recPos_{0.f};
   void RecordPointer(bool pressed, glm::vec2 pos);
   void EndRecording();
+  bool recordFailed_ = false;
+  DataLock lock_;
 };
 
 // A recorded run (--record): its seed, every pointer change with its frame, and its length.
