@@ -22,6 +22,14 @@ struct CoinsPositions {
   // Appends the JSON to `out` (reused between saves, so no allocation once it has grown).
   void AppendJson(std::string& out) const;
 
+  // What a machine may hold: more coins than this, or coins lying within kMinSpacing of one
+  // before them (each pair in contact costs the physics world, so a pile at one spot costs
+  // far more than the same coins spread), are dropped before they reach the world. Returns how
+  // many were dropped. Coins stacked flat lie a coin's thickness (0.05) apart and stay.
+  static constexpr size_t kMaxCoins = 2000;
+  static constexpr float kMinSpacing = 0.04f;
+  size_t KeepWithinBudget();
+
   struct Parsed;
   // Reads a save's text. A text that is not this record gives the longest sound prefix of its
   // coins (possibly none) and says what was wrong in `Parsed::problem`.
@@ -64,5 +72,7 @@ class CoinsSaveFile {
   std::optional<std::string> pending_;
   bool writing_ = false;
   bool stop_ = false;
+  bool failing_ = false;  // the last write failed: said once, and again when writing works
+  void Write(const std::string& text);
   std::thread thread_;
 };

@@ -123,7 +123,9 @@ void ParticleSystem::Emit(float dt, const glm::vec3& origin, const glm::quat& fr
       if (burstDone_[k] || bursts[k].time > segEnd) continue;
       burstDone_[k] = true;
       float age = static_cast<float>(frameEnd - std::max<double>(bursts[k].time, segStart));
-      for (int n = 0; n < bursts[k].count; ++n) Spawn(age, origin, frame);
+      // A full system spawns nothing more: stop asking.
+      const size_t cap = static_cast<size_t>(std::max(0, maxParticles));
+      for (int n = 0; n < bursts[k].count && particles_.size() < cap; ++n) Spawn(age, origin, frame);
     }
     if (rateOverTime > 0) {
       double owed = emitCarry_ + rateOverTime * (segEnd - segStart);
@@ -278,8 +280,12 @@ void FieldReader<ParticleBurst>::Read(const Json& j, ParticleBurst& v, LoadConte
             j["count"].is_number_integer();
   if (!ok) c.Fail("expected a burst {\"time\": t, \"count\": n}, got " + ShortDump(j));
   v.time = j["time"].get<float>();
-  v.count = j["count"].get<int>();
-  if (!(v.time >= 0) || v.count < 0) c.Fail("a burst needs a time and a count of 0 or more, got " + ShortDump(j));
+  // Read wide: a count past 32 bits must not wrap into range.
+  const auto wide = j["count"].get<std::int64_t>();
+  v.count = static_cast<int>(std::clamp<std::int64_t>(wide, -1, ParticleSystem::kMaxParticles + 1));
+  if (!(v.time >= 0) || !(v.time <= 1e6f) || v.count < 0 || v.count > ParticleSystem::kMaxParticles)
+    c.Fail("a burst needs a time from 0 to 1000000 and a count from 0 to " + std::to_string(ParticleSystem::kMaxParticles) +
+           ", got " + ShortDump(j));
 }
 
 template <class E>
@@ -356,10 +362,20 @@ void ParticleSystem::Describe() {
       .Field("maxParticles",
              [](ParticleSystem& p, const Json& j, LoadContext& c) {
                FieldReader<int>::Read(j, p.maxParticles, c);
-               if (p.maxParticles < 0) c.Fail("must be 0 or more, got " + ShortDump(j));
+               if (p.maxParticles < 0 || p.maxParticles > kMaxParticles)
+                 c.Fail("expected a count from 0 to " + std::to_string(kMaxParticles) + ", got " + ShortDump(j));
              })
-      .Field("rateOverTime", AtLeast(&ParticleSystem::rateOverTime, 0, false))
-      .Field("bursts", &ParticleSystem::bursts)
+      .Field("rateOverTime",
+             [](ParticleSystem& p, const Json& j, LoadContext& c) {
+               AtLeast(&ParticleSystem::rateOverTime, 0, false)(p, j, c);
+               if (p.rateOverTime > kMaxRate) c.Fail("expected at most 100000 particles a second, got " + ShortDump(j));
+             })
+      .Field("bursts",
+             [](ParticleSystem& p, const Json& j, LoadContext& c) {
+               FieldReader<std::vector<ParticleBurst>>::Read(j, p.bursts, c);
+               if (p.bursts.size() > kMaxBursts)
+                 c.Fail("expected at most " + std::to_string(kMaxBursts) + " bursts, got " + std::to_string(p.bursts.size()));
+             })
       .Field("startLifetime", RangeAtLeast(&ParticleSystem::startLifetime, 0, true))
       .Field("startSpeed", &ParticleSystem::startSpeed)
       .Field("startSize", RangeAtLeast(&ParticleSystem::startSize, 0, false))

@@ -87,6 +87,12 @@ struct Particle {
 // or fewer effects never changes the game's own draws.
 class ParticleSystem : public Behaviour {
  public:
+  // What a layout may ask of one system, checked at load: the game's effects stay far below
+  // (at most a few hundred particles, bursts of tens).
+  static constexpr int kMaxParticles = 10000;       // maxParticles and each burst's count
+  static constexpr float kMaxRate = 100000.f;       // rateOverTime, particles per second
+  static constexpr size_t kMaxBursts = 64;
+
   float duration = 1.f;  // seconds of one cycle, > 0
   bool looping = false;
   bool playOnAwake = true;

@@ -321,6 +321,16 @@ Behaviour* Resources::AddComponentFromJson(GameObject* go, const Json& desc, Loa
   return raw;
 }
 
+void Resources::CountGenerated(long delta, LoadContext& ctx) {
+  Session& session = Current();
+  if (session.open == 0) return;  // not loading: a behaviour set up by code
+  long now = static_cast<long>(session.objects) + delta;
+  session.objects = static_cast<size_t>(std::max(0L, now));
+  if (session.objects > kMaxObjects)
+    ctx.Fail("more than the limit of " + std::to_string(kMaxObjects) +
+             " objects in one instantiation (templates and generated objects included)");
+}
+
 GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) {
   SessionScope scope;
   Session& session = scope.s;

@@ -48,6 +48,10 @@ class Resources {
   // each node a root object; references may name any of them ("@Canvas/WinScreen"). Returns
   // the root objects. Throws LoadError as Instantiate does and leaves nothing behind.
   static std::vector<GameObject*> InstantiateScene(const std::string& path);
+  // Counts objects a behaviour will make later (a grid it fills at start) against the limit of
+  // the instantiation being loaded; `delta` may be negative when a count is read again. Fails
+  // through `ctx` past the limit.
+  static void CountGenerated(long delta, LoadContext& ctx);
   // Applies one component description to an object (used by the loader and by builders).
   static Behaviour* AddComponentFromJson(GameObject* go, const Json& desc, LoadContext& ctx);
 };

@@ -391,18 +391,9 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
   std::string count;
   if (!QueryText(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='prefs'", count, rc))
     return fail("reading schema");
-  // Only the game's own tables: a file with others is someone else's (or a wrong layout that
-  // would fail the same way at every start).
-  std::string foreign;
-  if (!QueryText(db_,
-                 "SELECT name FROM sqlite_master WHERE name NOT IN ('prefs', 'store') AND "
-                 "name NOT LIKE 'sqlite_autoindex_prefs_%' LIMIT 1",
-                 foreign, rc))
-    return fail("reading schema");
-  if (!foreign.empty()) {
-    why = "it holds \"" + foreign + "\", which is not one of the game's tables";
-    return OpenResult::NotAStore;
-  }
+  // The game's tables in the game's shape: a store table of another shape failed every start
+  // at its first write and kept play in memory, start after start, without moving it aside.
+  // Tables of anyone else's beside them are left alone.
   std::string storeColumns;
   if (!QueryText(db_, "SELECT group_concat(name) FROM pragma_table_info('store')", storeColumns, rc))
     return fail("reading schema");
