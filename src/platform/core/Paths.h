@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace gf {
 
@@ -28,6 +29,8 @@ bool WriteTextFile(const std::filesystem::path& path, const std::string& content
 // How many files WriteFileAtomic has replaced in this run (the browser build copies the data
 // folder to lasting storage when this moves).
 std::uint64_t FilesReplaced();
+// The mark some editors put before UTF-8 text; the game's text readers skip it.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // The most any file the game reads may hold unless its reader says otherwise.
 inline constexpr std::uint64_t kMaxReadBytes = 16u << 20;
 // Reads a whole regular file of at most `maxBytes`. False when it is missing, unreadable, not a

@@ -52,8 +52,22 @@ class Resources {
   // the instantiation being loaded; `delta` may be negative when a count is read again. Fails
   // through `ctx` past the limit.
   static void CountGenerated(long delta, LoadContext& ctx);
+  // A field naming a template that its behaviour instantiates later (a gate's ball, a
+  // pusher's coin): refused at load when no such template exists, or when instantiating it
+  // leads back to a template being loaded (directly, or through templates that named others
+  // before), which would build copies without end.
+  static void CheckTemplateReference(const std::string& path, LoadContext& ctx);
   // Applies one component description to an object (used by the loader and by builders).
   static Behaviour* AddComponentFromJson(GameObject* go, const Json& desc, LoadContext& ctx);
 };
+
+// The reader of such a field: `.Field("Ball", TemplateField(&Multiply::Ball))`.
+template <class T>
+auto TemplateField(std::string T::*member) {
+  return [member](T& t, const Json& j, LoadContext& c) {
+    FieldReader<std::string>::Read(j, t.*member, c);
+    Resources::CheckTemplateReference(t.*member, c);
+  };
+}
 
 }  // namespace gf
