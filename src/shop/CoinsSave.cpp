@@ -124,30 +124,39 @@ CoinsPositions::Parsed CoinsPositions::Parse(const std::string& text) {
 }
 
 size_t CoinsPositions::KeepWithinBudget() {
-  // A grid of cells a spacing wide: a coin is compared with those in its cell and the 26 around.
-  auto cellOf = [](float v) {
-    return static_cast<std::int64_t>(std::floor(std::clamp(v, -1e6f, 1e6f) / kMinSpacing));
-  };
+  // A grid of cells kNear wide: a coin is compared with those in its cell and the 26 around.
+  auto cellOf = [](float v) { return static_cast<std::int64_t>(std::floor(std::clamp(v, -1e6f, 1e6f) / kNear)); };
   auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
     return (static_cast<std::uint64_t>(x) * 73856093u) ^ (static_cast<std::uint64_t>(y) * 19349663u) ^
            (static_cast<std::uint64_t>(z) * 83492791u);
   };
   std::unordered_multimap<std::uint64_t, size_t> cells;
+  std::vector<int> neighbours;  // of each kept coin
+  std::vector<size_t> near;
   size_t kept = 0;
   const size_t n = std::min(Position.size(), Rotation.size());
   for (size_t i = 0; i < n && kept < kMaxCoins; ++i) {
     const glm::vec3 p = Position[i];
     const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
+    near.clear();
     bool crowded = false;
     for (std::int64_t dx = -1; dx <= 1 && !crowded; ++dx)
       for (std::int64_t dy = -1; dy <= 1 && !crowded; ++dy)
         for (std::int64_t dz = -1; dz <= 1 && !crowded; ++dz) {
           auto [b, e] = cells.equal_range(key(cx + dx, cy + dy, cz + dz));
-          for (auto it = b; it != e && !crowded; ++it) crowded = glm::distance(Position[it->second], p) < kMinSpacing;
+          for (auto it = b; it != e && !crowded; ++it) {
+            const float d = glm::distance(Position[it->second], p);
+            if (d >= kNear) continue;
+            crowded = d < kMinSpacing || neighbours[it->second] >= kMaxNeighbours ||
+                      static_cast<int>(near.size()) >= kMaxNeighbours;
+            near.push_back(it->second);
+          }
         }
     if (crowded) continue;
+    for (size_t k : near) ++neighbours[k];
     Position[kept] = p;
     Rotation[kept] = Rotation[i];
+    neighbours.push_back(static_cast<int>(near.size()));
     cells.emplace(key(cx, cy, cz), kept);
     ++kept;
   }
@@ -213,7 +222,7 @@ CoinsPositions CoinsSaveFile::Load() {
   }
   if (const size_t dropped = r.coins.KeepWithinBudget(); dropped > 0)
     Error("coin pusher: ", path_.string(), ": dropped ", dropped, " coins beyond the machine's ", CoinsPositions::kMaxCoins,
-          " or lying within ", gf::ShortestText(CoinsPositions::kMinSpacing), " of another; loaded ", r.coins.Position.size());
+          ", on top of another or crowded by more than ", CoinsPositions::kMaxNeighbours, "; loaded ", r.coins.Position.size());
   if (!r.problem.empty()) {
     auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::system_clock::now().time_since_epoch())

@@ -22,12 +22,16 @@ struct CoinsPositions {
   // Appends the JSON to `out` (reused between saves, so no allocation once it has grown).
   void AppendJson(std::string& out) const;
 
-  // What a machine may hold: more coins than this, or coins lying within kMinSpacing of one
-  // before them (each pair in contact costs the physics world, so a pile at one spot costs
-  // far more than the same coins spread), are dropped before they reach the world. Returns how
-  // many were dropped. Coins stacked flat lie a coin's thickness (0.05) apart and stay.
+  // What a machine may hold. Each pair of coins in contact costs the physics world, so a pile
+  // at one spot costs far more than the same coins spread: before they reach the world, coins
+  // are dropped past kMaxCoins, within kMinSpacing of a coin kept before them, or where a coin
+  // would have more than kMaxNeighbours others within kNear (about a coin's width) around it or
+  // around one of those. Coins stacked flat lie a coin's thickness (0.05) apart and stay; a
+  // played machine has at most 7 neighbours to a coin. Returns how many were dropped.
   static constexpr size_t kMaxCoins = 2000;
   static constexpr float kMinSpacing = 0.04f;
+  static constexpr float kNear = 0.3f;
+  static constexpr int kMaxNeighbours = 12;
   size_t KeepWithinBudget();
 
   struct Parsed;

@@ -33,6 +33,7 @@ struct Session {
   int open = 0;                        // instantiations in progress
   int depth = 0;                       // node depth, counted through nested templates
   size_t objects = 0;
+  long generated = 0;                  // of which made later by behaviours
   std::vector<std::string> templates;  // being instantiated, outermost first
 };
 Session& Current() {
@@ -46,6 +47,7 @@ struct SessionScope {
     if (s.open++ == 0) {
       s.depth = 0;
       s.objects = 0;
+      s.generated = 0;
       s.templates.clear();
     }
   }
@@ -358,6 +360,9 @@ void Resources::CountGenerated(long delta, LoadContext& ctx) {
   if (session.open == 0) return;  // not loading: a behaviour set up by code
   long now = static_cast<long>(session.objects) + delta;
   session.objects = static_cast<size_t>(std::max(0L, now));
+  session.generated = std::max(0L, session.generated + delta);
+  if (session.generated > static_cast<long>(kMaxGenerated))
+    ctx.Fail("more than the limit of " + std::to_string(kMaxGenerated) + " generated objects (cube grids) in one instantiation");
   if (session.objects > kMaxObjects)
     ctx.Fail("more than the limit of " + std::to_string(kMaxObjects) +
              " objects in one instantiation (templates and generated objects included)");

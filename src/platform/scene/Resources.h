@@ -23,6 +23,9 @@ class Resources {
   static constexpr int kMaxDepth = 64;             // nodes below the outermost root, templates included
   static constexpr size_t kMaxObjects = 20000;     // per top-level Instantiate, templates included
   static constexpr size_t kMaxTemplateNesting = 16;
+  // Of those, made later by behaviours (a cube grid's cubes): each is a body in contact with
+  // its neighbours, far dearer than a plain object.
+  static constexpr size_t kMaxGenerated = 4096;
   static constexpr float kMaxCoordinate = 1e5f;    // |position| per axis, metres or UI units
   static constexpr float kMaxDegrees = 1e5f;       // |rotation| per axis
   static constexpr float kMaxScale = 1e4f;         // |scale| per axis
