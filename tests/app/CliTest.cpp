@@ -641,6 +641,45 @@ TEST_F(CliTest, KillNineLosesNothingOlderThanHalfASecond) {
   }
 }
 
+// One game per data folder: a second start while the first plays exits 4 and touches nothing;
+// the first keeps every write to its end.
+TEST_F(CliTest, ASecondStartOnTheSameFolderExitsFourAndTheFirstKeepsEveryWrite) {
+  std::string script;
+  for (int i = 1; i <= 20; ++i) script += "set-pref Counter int " + std::to_string(i) + "\nlog wrote " + std::to_string(i) + "\nwait-seconds 0.05\n";
+  std::string s = Write("first.txt", script);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    std::string data = (dir / "data").string();
+    ::execl(GF_GLASSFALL_BIN, GF_GLASSFALL_BIN, "--headless", "--realtime", "--data-dir", data.c_str(), "--script",
+            s.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string seen;
+  char buf[512];
+  ssize_t n;
+  while (seen.find("wrote 1\n") == std::string::npos && (n = ::read(out[0], buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
+  Result second = Run({"--script", Write("second.txt", "set-pref Counter int 999\nset-pref Gems int 999\nwait-frames 1\n")});
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(second.code, 4) << second.output;
+  EXPECT_NE(second.output.find("another game is running on the data folder"), std::string::npos) << second.output;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  gf::log::SetQuiet(true);
+  gf::PrefsStore::Open(dir / "data" / "prefs.db");
+  EXPECT_EQ(gf::PrefsStore::Instance().GetInt("Counter", 0), 20);
+  EXPECT_FALSE(gf::PrefsStore::Instance().HasKey("Gems") && gf::PrefsStore::Instance().GetInt("Gems", 0) == 999);
+  gf::PrefsStore::Close();
+  // The lock goes with the process: a start after it plays.
+  EXPECT_EQ(Run({"--seconds", "0.1"}).code, 0);
+}
+
 }  // namespace
 
 TEST_F(CliTest, SettingsErrorsNameWhereAndNeverTheValue) {
