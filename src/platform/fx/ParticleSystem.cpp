@@ -66,7 +66,7 @@ void ParticleSystem::Integrate(Particle& p, float dt, const glm::vec3& g) const 
 }
 
 void ParticleSystem::Spawn(float age, const glm::vec3& origin, const glm::quat& frame) {
-  if (particles_.size() >= static_cast<size_t>(std::max(0, maxParticles))) return;
+  if (particles_.size() >= static_cast<size_t>(std::max(0, maxParticles)) || LiveParticles() >= kMaxLiveParticles) return;
   glm::vec3 pos(0.f), dir(0.f, 0.f, 1.f);
   switch (shape) {
     case EmitShape::Point:
@@ -110,6 +110,7 @@ void ParticleSystem::Spawn(float age, const glm::vec3& origin, const glm::quat& 
   if (simulationSpace == SimulationSpace::Local) g = glm::inverse(gameObject()->transform().rotation()) * gravity;
   Integrate(p, age, g);
   particles_.push_back(p);
+  live_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ParticleSystem::Emit(float dt, const glm::vec3& origin, const glm::quat& frame) {
@@ -125,12 +126,14 @@ void ParticleSystem::Emit(float dt, const glm::vec3& origin, const glm::quat& fr
       float age = static_cast<float>(frameEnd - std::max<double>(bursts[k].time, segStart));
       // A full system spawns nothing more: stop asking.
       const size_t cap = static_cast<size_t>(std::max(0, maxParticles));
-      for (int n = 0; n < bursts[k].count && particles_.size() < cap; ++n) Spawn(age, origin, frame);
+      for (int n = 0; n < bursts[k].count && particles_.size() < cap && LiveParticles() < kMaxLiveParticles; ++n)
+        Spawn(age, origin, frame);
     }
     if (rateOverTime > 0) {
       double owed = emitCarry_ + rateOverTime * (segEnd - segStart);
       int count = static_cast<int>(std::floor(owed));
-      for (int j = 1; j <= count; ++j) {
+      const size_t cap = static_cast<size_t>(std::max(0, maxParticles));
+      for (int j = 1; j <= count && particles_.size() < cap && LiveParticles() < kMaxLiveParticles; ++j) {
         double born = segStart + (j - emitCarry_) / rateOverTime;
         Spawn(static_cast<float>(std::max(0.0, frameEnd - born)), origin, frame);
       }
@@ -171,6 +174,7 @@ bool ParticleSystem::Simulate(float dt) {
       if (kept != i) particles_[kept] = p;
       ++kept;
     }
+    Forget(particles_.size() - kept);
     particles_.resize(kept);
     if (emitting_) Emit(dt, origin, shapeFrame);
   }
@@ -218,7 +222,7 @@ void ParticleSystem::Stop(bool withChildren) {
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-  particles_.clear();
+  ClearParticles();
   if (withChildren)
     for (ParticleSystem* p : Descendants()) p->Clear(false);
 }
@@ -231,7 +235,7 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::OnDisable() {
   // A hidden effect is over: nothing left to draw and nobody to tell.
-  particles_.clear();
+  ClearParticles();
   playing_ = emitting_ = session_ = false;
 }
 
