@@ -335,7 +335,8 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
   BoosterType running = BoosterType::Normal;
   if (Boosters* b = Boosters::Instance.Get())
     if (Boosters::BoosterPreset* p = b->CurrentBooster(); p && p->Active) running = p->Type;
-  const float size = Cannon::PerkBonus(Perk::size);
+  // The cannon's perk and a temporary one from the upgrade offer both swell the ball.
+  const float size = Cannon::PerkBonus(Perk::size) * UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::size));
   float ballRadius = 0.22f * size;
   if (running == BoosterType::Bomb) ballRadius = 0.24f * size;
   if (running == BoosterType::BallSize) ballRadius = 0.34f * size;
