@@ -493,7 +493,7 @@ class Layout:
                 items.append(f"M x{num(min(xs), 0.5)}..{num(max(xs), 0.5)} z{num(min(zs), 0.5)}..{num(max(zs), 0.5)} "
                              f"e{num(0.75, 0.5)} v{num(o.speed, 0.0025)}")
             else:
-                items.append(f"O z{num(o.z, 0.5)} e{num(1.2, 0.5)} posX {num(o.x - o.span, 0.5)}..{num(o.x + o.span, 0.5)}"
+                items.append(f"O z{num(o.z, 0.5)} e{num(1.2, 0.5)} posX {num(round(o.x - o.span, 3), 0.5)}..{num(round(o.x + o.span, 3), 0.5)}"
                              f"/{num(o.period_s, 0.5)}")
         for b in self.blocks:
             if b.kind == "cubes":
