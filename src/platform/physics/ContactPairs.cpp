@@ -27,6 +27,8 @@ ContactEvent ContactPairs::MakeEvent(ContactEventType type, const PairKey& k) co
 template <class OnRun, class OnPoint>
 void ContactPairs::ForEachRun(OnRun&& onRun, OnPoint&& onPoint) {
   const int n = dispatcher.getNumManifolds();
+  // Read once: the dispatcher is reached through a reference the callbacks might alias.
+  btPersistentManifold* const* manifolds = dispatcher.getInternalManifoldPointer();
   if (memoEpoch != shapesEpoch) {
     memo.assign(size_t(n), Memo{});
     memoEpoch = shapesEpoch;
@@ -46,7 +48,7 @@ void ContactPairs::ForEachRun(OnRun&& onRun, OnPoint&& onPoint) {
       if (const btManifoldPoint& p = m->getContactPoint(j); p.getDistance() <= 0) point(p, swap);
   };
   for (int i = 0; i < n; ++i) {
-    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const btPersistentManifold* m = manifolds[i];
     const int np = m->getNumContacts();
     if (np == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
