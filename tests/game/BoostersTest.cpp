@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/SceneManager.h"
 #include "services/AdManager.h"
+#include "level/UpgradeOffer.h"
 
 using namespace gf;
 using BoosterType = Boosters::BoosterType;
@@ -57,7 +58,7 @@ TEST_F(BoostersTest, TheDelayComesFromTheStoreAndBothPerkFactors) {
   Prefs().SetFloat("Cannon0Perk4", 0.2f);
   TheCannon()->UpdateCannonPerks(-1);
   EXPECT_NEAR(Boosters::OfferDelay(), 21.6f, 1e-4f);
-  UiManager::temporaryPerks.push_back({4, 60.f});  // a running temporary perk: factor 1.5
+  UpgradeOffer::temporaryPerks.push_back({4, 60.f});  // a running temporary perk: factor 1.5
   EXPECT_NEAR(Boosters::OfferDelay(), 0.9f * 30.f * 0.8f * 0.5f, 1e-4f);
 }
 
