@@ -30,7 +30,15 @@ class Wallet {
   };
   struct Ledger {
     std::map<std::string, std::int64_t, std::less<>> earned, spent;
+    std::int64_t Earned(std::string_view source) const { return Of(earned, source); }
+    std::int64_t Spent(std::string_view source) const { return Of(spent, source); }
     bool operator==(const Ledger&) const = default;
+
+   private:
+    static std::int64_t Of(const std::map<std::string, std::int64_t, std::less<>>& m, std::string_view source) {
+      auto it = m.find(source);
+      return it == m.end() ? 0 : it->second;
+    }
   };
 
   static std::int32_t Balance();
