@@ -239,7 +239,7 @@ void CoinPusher::GetReward() {
   }
   if (BallUiBG) BallUiBG->transform().SetLocalScale(glm::vec3(0.f));
   const Kind& k = KindOf(rewardType);
-  int n = std::min(prefs::Get(k.opened) + 1, k.count);
+  int n = std::min(prefs::Get(k.opened), k.count - 1) + 1;  // a hand-edited count must not wrap
   prefs::Set(k.opened, n);
   prefs::Set(k.current, ItemAt(rewardType, n - 1));
   if (AllWon()) SetActive(PlayBut, false);
