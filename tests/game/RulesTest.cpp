@@ -1,16 +1,18 @@
-// The money rules without the game: the wallet's earn, spend and set at the store's bounds, its
-// ledger, the level reward's arithmetic, and the upgrade offer's roll of a kind.
+// Rules without the game: the wallet's earn, spend and set at the store's bounds, its ledger,
+// the level reward's arithmetic, the upgrade offer's roll of a kind, and the target list.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
 #include "base/PrefsKeys.h"
+#include "base/TargetList.h"
 #include "base/Wallet.h"
 #include "level/UpgradeOffer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/store/PrefsStore.h"
+#include "support/SceneFixture.h"
 
 namespace {
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -126,4 +128,56 @@ TEST(UpgradeOfferRoll, NeverOffersARunningKind) {
   for (int k = 0; k < 6; ++k) EXPECT_GT(seen[static_cast<size_t>(k)], 10) << "kind " << k << " is offered too";
 }
 
+}  // namespace
+
+namespace {
+struct Target : gf::Behaviour {};
+
+class TargetListTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    runstate::ResetAll();
+    TargetList::LastGone.Add(this, [this] { ++gone; });
+  }
+  void TearDown() override {
+    TargetList::LastGone.Remove(this);
+    SceneFixture::TearDown();
+  }
+  Target* Make() { return scene->CreateObject("T")->AddComponent<Target>(); }
+  int gone = 0;
+};
+
+// "The last target is gone" is said once, when neither kind has one left, whichever goes last
+// and however (removed or destroyed); a target listed again arms it for the next time.
+TEST_F(TargetListTest, SaysTheLastTargetIsGoneOnceWhenBothKindsAreEmpty) {
+  using K = TargetList::Kind;
+  Target *a = Make(), *b = Make(), *w = Make();
+  TargetList::Add(K::Plain, a);
+  TargetList::Add(K::Plain, a);  // listed once
+  TargetList::Add(K::Plain, b);
+  TargetList::Add(K::Watching, w);
+  EXPECT_EQ(TargetList::Count(), 3);
+  TargetList::Remove(K::Plain, a);
+  TargetList::Remove(K::Plain, b);
+  EXPECT_EQ(gone, 0) << "a watching one is still in play";
+  EXPECT_EQ(TargetList::Count(), 1);
+  scene->Destroy(w->gameObject());
+  Frames(1);
+  TargetList::Remove(K::Watching, w);  // its own removal, as its destroy callback does
+  EXPECT_EQ(gone, 1);
+  TargetList::Remove(K::Plain, a);
+  EXPECT_EQ(gone, 1) << "said once";
+  TargetList::Add(K::Watching, b);
+  EXPECT_EQ(gone, 1);
+  TargetList::Remove(K::Watching, b);
+  EXPECT_EQ(gone, 2);
+  // The typed views read the same lists.
+  TargetList::Add(K::Plain, a);
+  TargetList::View<Target> plain{K::Plain};
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0], a);
+  for (Target* t : plain) EXPECT_EQ(t, a);
+  EXPECT_TRUE(TargetList::View<Target>{K::Watching}.empty());
+}
 }  // namespace
