@@ -74,7 +74,7 @@ int CoinPusher::CoinCount() const {
 }
 
 void CoinPusher::UpdateUI() {
-  int gems = prefs::Get(keys::Gems);
+  int gems = Wallet::Balance();
   if (TotalGems) TotalGems->text = std::to_string(gems);
   if (InsertCoinBut) InsertCoinBut->picture = gems < prefs::Get(keys::CoinPusherPrice) ? DisabledBut : ActiveBut;
 }

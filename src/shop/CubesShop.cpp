@@ -41,10 +41,10 @@ void CubesShop::Start() {
 
 void CubesShop::RefreshBuy() {
   if (UnlockPrice) UnlockPrice->text = std::to_string(NextPrice());
-  if (GemsCount) GemsCount->text = std::to_string(prefs::Get(keys::Gems));
+  if (GemsCount) GemsCount->text = std::to_string(Wallet::Balance());
   if (!UnlockButtonGO) return;
   if (prefs::Get(keys::OpenedCubes) < kBlocks) {
-    UnlockButtonGO->picture = prefs::Get(keys::Gems) < NextPrice() ? UnlockButtonGOInactive : UnlockButtonGOActive;
+    UnlockButtonGO->picture = Wallet::Balance() < NextPrice() ? UnlockButtonGOInactive : UnlockButtonGOActive;
   } else {
     UnlockButtonGO->gameObject()->SetActive(false);
   }
