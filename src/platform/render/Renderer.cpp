@@ -93,6 +93,10 @@ struct Renderer::Impl {
   std::vector<glm::vec4> skyDrawn;
   bool skyCopied = false;  // this frame starts from the copy: no sky pass
   glm::ivec2 targetSize{0};
+  // The 3D view at a share of the drawable (sceneScale < 1), scaled up into `fbo` before the UI.
+  float sceneScale = 1.f;
+  GLuint lowFbo = 0, lowColor = 0, lowDepth = 0;
+  glm::ivec2 lowSize{0};
   int samples = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   int shadowSize = 0;
@@ -170,6 +174,7 @@ struct Renderer::Impl {
   void Init();
   void Destroy();
   void EnsureTargets(glm::ivec2 size);
+  void EnsureLowTarget(glm::ivec2 size);
   void DestroyTargets();
   void EnsureShadowMap();
 
@@ -363,12 +368,14 @@ void Renderer::Impl::Destroy() {
 }
 
 void Renderer::Impl::DestroyTargets() {
-  GLuint fbos[] = {msFbo, fbo, skyFbo, uiLayerFbo};
-  glDeleteFramebuffers(4, fbos);
-  GLuint rbs[] = {msColor, msDepth, color, depthRb, skyColor};
-  glDeleteRenderbuffers(5, rbs);
+  GLuint fbos[] = {msFbo, fbo, skyFbo, uiLayerFbo, lowFbo};
+  glDeleteFramebuffers(5, fbos);
+  GLuint rbs[] = {msColor, msDepth, color, depthRb, skyColor, lowColor, lowDepth};
+  glDeleteRenderbuffers(7, rbs);
   glDeleteTextures(1, &uiLayerTex);
   msFbo = msColor = msDepth = fbo = color = depthRb = skyFbo = skyColor = uiLayerFbo = uiLayerTex = 0;
+  lowFbo = lowColor = lowDepth = 0;
+  lowSize = glm::ivec2(0);
   uiLayerValid = false;
   uiLayerSize = glm::ivec2(0);
   skyDrawn.clear();
@@ -408,6 +415,25 @@ void Renderer::Impl::EnsureTargets(glm::ivec2 size) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
     CheckFramebuffer("multisampled");
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::EnsureLowTarget(glm::ivec2 size) {
+  if (size == lowSize && lowFbo) return;
+  if (!lowFbo) {
+    glGenFramebuffers(1, &lowFbo);
+    glGenRenderbuffers(1, &lowColor);
+    glGenRenderbuffers(1, &lowDepth);
+  }
+  lowSize = size;
+  glBindRenderbuffer(GL_RENDERBUFFER, lowColor);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, lowDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, lowFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, lowColor);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, lowDepth);
+  CheckFramebuffer("scaled scene");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -1174,23 +1200,50 @@ void Renderer::Render(const Frame& f) {
     im.DrawShadows(lightVP);
   }
 
-  glBindFramebuffer(GL_FRAMEBUFFER, im.samples ? im.msFbo : im.fbo);
-  glViewport(0, 0, size.x, size.y);
-  glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   const glm::vec4& bar = im.options.barColor;
   glClearColor(bar.r, bar.g, bar.b, 1.f);
   glClearDepth(1.0);
-  im.skyCopied = im.CopySky(f);
-  glClear(im.skyCopied ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glViewport(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
-
-  im.DrawScene(f, viewProj, lightVP, texelWorld, shadows);
-  im.DrawParticles(f, viewProj);
-  im.DrawTrails(f, viewProj);
+  glDisable(GL_SCISSOR_TEST);
+  // A scaled 3D view is drawn into its own smaller target, as if that were the whole view, and
+  // stretched into the frame; the UI then goes on top at the frame's own resolution.
+  glm::ivec2 low = glm::max(glm::ivec2(glm::round(glm::vec2(lb.viewSize) * im.sceneScale)), glm::ivec2(1));
+  if (im.sceneScale < 1.f && !im.samples && low != lb.viewSize) {
+    const input::Letterbox full = im.letterbox;
+    im.EnsureLowTarget(low);
+    im.letterbox = input::Letterbox::Fit(low.x, low.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, im.lowFbo);
+    glViewport(0, 0, low.x, low.y);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    im.skyCopied = false;
+    im.DrawScene(f, viewProj, lightVP, texelWorld, shadows);
+    im.DrawParticles(f, viewProj);
+    im.DrawTrails(f, viewProj);
+    im.letterbox = full;
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
+    glViewport(0, 0, size.x, size.y);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, im.lowFbo);
+    glBlitFramebuffer(0, 0, low.x, low.y, vo.x, vo.y, vo.x + lb.viewSize.x, vo.y + lb.viewSize.y, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
+    glViewport(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, im.samples ? im.msFbo : im.fbo);
+    glViewport(0, 0, size.x, size.y);
+    im.skyCopied = im.CopySky(f);
+    glClear(im.skyCopied ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
+    im.DrawScene(f, viewProj, lightVP, texelWorld, shadows);
+    im.DrawParticles(f, viewProj);
+    im.DrawTrails(f, viewProj);
+  }
   im.DrawUi(f);
 
   glDisable(GL_SCISSOR_TEST);
@@ -1256,6 +1309,10 @@ bool Renderer::HasPicture(std::string_view id) const { return impl_->pictureData
 int Renderer::MsaaSamples() const { return impl_->samples; }
 int Renderer::ShadowMapSize() const { return impl_->shadowSize; }
 const input::Letterbox& Renderer::Letterbox() const { return impl_->letterbox; }
+
+void Renderer::SetSceneScale(float scale) { impl_->sceneScale = std::clamp(scale, 0.1f, 1.f); }
+
+float Renderer::SceneScale() const { return impl_->sceneScale; }
 FontAtlas& Renderer::Fonts() { return impl_->fonts; }
 
 }  // namespace gf::render
