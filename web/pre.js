@@ -441,7 +441,11 @@
         if (!next) return;
         next.addEventListener('statechange', function () {
           if (next.state === 'installed' && navigator.serviceWorker.controller)
-            notice('New version, tap to reload.', [['Reload', function () { flush(); location.reload(); }]]);
+            notice('New version, tap to reload.', [['Reload', function () {
+              flush();
+              navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
+              next.postMessage('activate');
+            }]]);
         });
       });
     }, function (e) { console.log('glassfall: no offline copy (' + e + ')'); });
