@@ -126,7 +126,8 @@ self.addEventListener('fetch', (e) => {
   if (req.method !== 'GET') return;
   const url = new URL(req.url);
   if (url.origin !== location.origin) return;
-  const page = req.mode === 'navigate';
+  // The page for any of its addresses (options in the query); every other file by its name.
+  const page = req.mode === 'navigate' && (url.pathname === new URL('./', location).pathname || url.pathname.endsWith('/index.html'));
   e.respondWith(caches.open(CACHE).then((c) => c.match(page ? './' : req, {ignoreSearch: page})).then((hit) => hit || fetch(req)));
 });
 `));

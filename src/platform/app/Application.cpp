@@ -287,6 +287,13 @@ void ReplayWebJournal() {
   }
 }
 
+// The store's values as JSON, for the browser test (valid until the next call).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* gf_web_prefs() {
+  static std::string text;
+  text = PrefsStore::Instance().Dump().dump();
+  return text.c_str();
+}
+
 // The page calls this when it is hidden or closed: what is pending goes to IndexedDB now.
 extern "C" EMSCRIPTEN_KEEPALIVE void gf_web_flush() {
   PrefsStore::Instance().Flush();

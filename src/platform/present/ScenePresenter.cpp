@@ -234,7 +234,9 @@ void ScenePresenter::Render(Scene& scene) {
     glm::ivec2 points = context_->WindowSize(), pixels = context_->DrawableSize();
     float ratio = points.y > 0 ? float(pixels.y) / float(points.y) : 1.f;
     sceneScale_.SetMinScale(0.5f / std::max(ratio, 1.f));
-    renderer().SetSceneScale(sceneScale_.Update(now - lastPresent_));
+    float before = renderer().SceneScale(), scale = sceneScale_.Update(now - lastPresent_);
+    if (scale != before) log::Debug("render: the 3D view at ", scale, " of the drawable");
+    renderer().SetSceneScale(scale);
   }
   lastPresent_ = now;
   Draw(scene);
