@@ -165,7 +165,9 @@
     if (typeof v.mode !== 'number') return key + ' has no mode';
     if ((v.mode & KIND) === DIR) return '';
     if ((v.mode & KIND) !== FILE) return key + ' has mode ' + v.mode.toString(8);
-    if (!(v.contents instanceof Uint8Array)) return key + ' holds no bytes';
+    // An empty file is kept without contents.
+    if (v.contents != null && !ArrayBuffer.isView(v.contents))
+      return key + ' holds no bytes (' + Object.prototype.toString.call(v.contents).slice(8, -1) + ')';
     return '';
   }
   // A saved folder with a damaged record is copied whole to a database of its own (the newest

@@ -221,7 +221,11 @@ try {
         const put = kind === 'bad mode' ? {...(rec || {timestamp: new Date(), contents: new Uint8Array(8)}), mode: 0o20644}
           : kind === 'a string' ? 'level 7, 1234 gems'
           : {...rec, contents: new TextEncoder().encode('this is not a database, not at all: '.repeat(200))};
-        await new Promise((res, rej) => { const p = db.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA').put(put, key); p.onsuccess = res; p.onerror = () => rej(p.error); });
+        const puts = [[key, put]];
+        // Garbage in the store file and its log alike: the log alone would still hold every page.
+        if (kind === 'garbage bytes') puts.push([key + '-wal', {...put, timestamp: new Date()}]);
+        for (const [k, v] of puts)
+          await new Promise((res, rej) => { const p = db.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA').put(v, k); p.onsuccess = res; p.onerror = () => rej(p.error); });
         db.close();
         localStorage.removeItem('glassfall:journal:/data-scripted');
       }, kind);
