@@ -255,11 +255,12 @@ try {
       assert.ok(copies.every((c) => c.keys.includes('/data-scripted/prefs.db')), JSON.stringify(copies));
       const files = await page.evaluate(() => Module.FS.readdir('/data-scripted'));
       assert.ok(files.some((f) => f.startsWith('prefs.db.broken-')), files.join(' '));
-      // A damaged journal is kept aside too; the save IndexedDB holds then plays.
-      await page.evaluate(() => localStorage.setItem('glassfall:journal:/data-scripted', '{"v":1,"prefs":'));
+      // A damaged journal is kept aside too; the save IndexedDB holds then plays. (Damaged from
+      // another page: the game's own page writes its journal when it goes.)
       await openGame(page, address(base, {script: SAVE}), lines);
       await exitCode(page);
       await page.waitForFunction(() => !Module.gfSyncBusy(), WAIT);
+      await page.goto(base + 'sw.js');
       await page.evaluate(() => localStorage.setItem('glassfall:journal:/data-scripted', '{"v":1,"prefs":'));
       await openGame(page, address(base, {script: LOOK}), lines);
       assert.equal(JSON.parse(await readFile(page, '/tmp/p.json')).CurLevel, 7);
