@@ -561,10 +561,12 @@ nlohmann::json Bot::Report() const {
   nlohmann::json wheel = nlohmann::json::array(), upgrades = nlohmann::json::array();
   for (const WheelSpin& w : wheelSpins_) wheel.push_back({{"level", w.level}, {"angle", w.angle}, {"prize", w.prize}});
   for (const UpgradeTaken& u : upgradesTaken_) upgrades.push_back({{"level", u.level}, {"perk", u.perk}});
-  return nlohmann::json{{"attempts", j},
-                        {"wheelSpins", wheel},
-                        {"upgradeOffersTaken", upgrades},
-                        {"rateUsDeclined", rateUsDeclined_}};
+  nlohmann::json r{{"attempts", j},
+                   {"wheelSpins", wheel},
+                   {"upgradeOffersTaken", upgrades},
+                   {"rateUsDeclined", rateUsDeclined_}};
+  if (extendReport) extendReport(r);
+  return r;
 }
 
 void Bot::WriteReport() const {

@@ -328,6 +328,27 @@ TEST_F(CoinPusherTest, AGiftBallOverTheEdgeFliesToTheCameraAndThenShowsItsItem) 
   EXPECT_EQ(Prefs().GetInt("OpenedHits", 0), 5);
 }
 
+// A gift ball wedged where the pile does not carry it (against a side wall, beside the plate)
+// still reaches the edge: the machine nudges a ball that has not come closer for some coins.
+TEST_F(CoinPusherTest, AGiftBallWedgedAtTheWallStillReachesTheEdge) {
+  Prefs().SetInt("Gems", 100000);
+  Cp()->UpdateUI();
+  Cp()->SpawnNewBall();
+  ASSERT_EQ(Cp()->Balls.size(), 1u);
+  Ref<GameObject> ball = Cp()->Balls[0].ball;
+  ball->transform().SetPosition({1.02f, 0.63f, 1.1f});
+  int coins = 0;
+  auto inMachine = [&] { return ball && !ball->GetComponent<Rigidbody>()->isKinematic; };
+  while (inMachine() && coins < 60) {
+    RunUntil(Time::time + 0.3);
+    if (Cp()->Trigger->isFreeForCoin) {
+      Press("InsertCoinBut");
+      ++coins;
+    }
+  }
+  EXPECT_FALSE(inMachine()) << "still in the machine after " << coins << " coins";
+}
+
 // A game closed while a gift ball flies to the camera keeps it where it met the finish: on the
 // next visit it meets the finish again and is revealed, rather than falling from the air.
 TEST_F(CoinPusherTest, AGiftBallInFlightIsSavedAtTheFinishAndRevealedOnTheNextVisit) {
