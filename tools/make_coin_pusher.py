@@ -27,7 +27,7 @@ def box(name, pos, size, color="#8d99ae", **extra):
 # z 1.05..2 where the gift balls are dropped; the posts stir the coins in front of it, and what
 # falls over the front edge drops through the finish volume. The shelf in front of the plate is
 # short so that a gift ball reaches the edge in some tens of coins (docs/coin-pusher.md).
-FRONT = float(__import__("os").environ.get("FRONT", "0"))
+FRONT = -0.12
 SCENE_COINS = 30
 # A coin collides as a thin square box a little inside its disc: box against box is several times
 # cheaper in the physics engine than cylinder against cylinder, and 300 coins fit a frame.
