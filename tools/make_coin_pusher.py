@@ -5,6 +5,7 @@ import json
 import random
 from pathlib import Path
 
+from item_names import CANNONS, HITS, TRAILS
 from ui_nodes import rect, text
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -90,16 +91,19 @@ def scene_coins():
     return coins
 
 def previews():
+    """The reveal's 30 items: the item itself (cannon model, hit effect playing, trail going
+    round) through a window in its tile, with its name, as the shops show them."""
     kids = []
     for i in range(30):
-        if i < 12: label, color = f"CANNON {i}", "#ff9f1c"
-        elif i < 21: label, color = f"HIT EFFECT {i - 12}", "#e63946"
-        else: label, color = f"TRAIL {i - 21}", "#2ec4b6"
+        if i < 12: name, color, face = CANNONS[i], "#ff9f1c", {"Model": f"Prefabs/Cannons/Cannon_{i}", "Size": 68, "Rotation": [18, 150, 0]}
+        elif i < 21: name, color, face = HITS[i - 12], "#e63946", {"Model": f"Prefabs/Effects/RevealHit{i - 12}", "Size": 0, "Replay": 1.4}
+        else: name, color, face = TRAILS[i - 21], "#2ec4b6", {"Model": f"Prefabs/Effects/RevealTrail{i - 21}", "Size": 0}
         kids.append({"name": f"Preview{i}", "active": False,
-                     "components": [rect((220, 220)), {"type": "Image", "color": color, "cornerRadius": 40, "shadow": 8, "raycastTarget": False}],
+                     "components": [rect((220, 220)), {"type": "Image", "color": color, "picture": "window", "raycastTarget": False}],
                      "children": [
-                         {"name": "Icon", "components": [rect((120, 120), (0, -20)), {"type": "Image", "color": "#ffffff", "picture": "star", "raycastTarget": False}]},
-                         {"name": "Label", "components": [rect((210, 40), (0, 70)), text(label, 26, bold=True)]}]})
+                         {"name": "Face", "components": [rect((180, 150), (0, -14)), {"type": "UiModel", "Depth": REVEAL_DEPTH, **face}]},
+                         {"name": "LabelPill", "components": [rect((200, 44), (0, 76)), {"type": "Image", "color": ["#1d3557", 0.75], "cornerRadius": 22, "raycastTarget": False}],
+                          "children": [{"name": "Label", "components": [rect((196, 40)), text(name, 26, bold=True)]}]}]})
     return kids
 
 def round_button(name, pos, size, color, icon, op, arg=None, amin=(0.5, 0.5), label=None, active=True):
@@ -128,7 +132,6 @@ def canvas():
         {"name": "ShakesCounter", "components": [rect((110, 36), (-80, -192), (1, 1)), text("0x", 28, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]},
     ]}
     reveal = [
-        {"name": "BallUiBG", "scale": [0, 0, 1], "components": [rect((120, 120)), {"type": "Image", "color": ["#1d3557", 0.8], "cornerRadius": 60, "raycastTarget": False}]},
         {"name": "RewardsAnimGO", "active": False, "components": [rect((300, 300))], "children": [
             {"name": "NewItem", "components": [rect((400, 60), (0, -170)), text("NEW ITEM!", 48, bold=True, outlineColor=["#1d3557", 0.7], outlineWidth=3)]},
             {"name": "RewardsParent", "components": [rect((220, 220))], "children": previews()}]},
@@ -168,9 +171,17 @@ def machine():
         {"type": "CoinPusherTrigger", "finishTrigger": True, "PlusCoinGO": "Prefabs/CoinPusher/PlusCoin"}]}
     return {"name": "Machine", "children": walls + [plate, posts, slot, finish]}
 
+# The reveal's items stand this far in front of the camera (nearer than the machine), before a
+# dark disc that grows behind them: a disc in the world rather than on the canvas, which is
+# drawn over the world and would hide them.
+REVEAL_DEPTH = 2.4
+BACKDROP = {"name": "BallUiBG", "position": [0, 0, 3.0], "rotation": [90, 0, 0], "scale": [0, 0, 0], "components": [
+    {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.36, 0.02, 0.36], "color": "#1d3557", "gloss": 0.0, "castShadows": False}]}
+
 def scene():
     cam = {"name": "CameraRig", "position": [1.054, 3.95, round(-5.55 + FRONT + 1.6, 3)], "rotation": [32, -9, 0], "children": [
-        {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 52}, {"type": "GradientSky", "colors": ["#3a0ca3", "#7209b7", "#f72585"]}]}]}
+        {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 52}, {"type": "GradientSky", "colors": ["#3a0ca3", "#7209b7", "#f72585"]}],
+         "children": [BACKDROP]}]}
     pusher = {"name": "CoinPusher", "components": [{
         "type": "CoinPusher",
         "Pusher": "@Machine/PusherRoot/Pusher",
@@ -181,7 +192,7 @@ def scene():
         "TotalGems": "@Canvas/TopBar/GemsPanel/TotalGems",
         "InsertCoinBut": "@Canvas/PlayBut/InsertCoinBut", "ActiveBut": "coin", "DisabledBut": "lock",
         "InsertCoinPriceText": "@Canvas/PlayBut/InsertCoinPriceText",
-        "PlayBut": "@Canvas/PlayBut", "GetBut": "@Canvas/GetBut", "BallUiBG": "@Canvas/BallUiBG",
+        "PlayBut": "@Canvas/PlayBut", "GetBut": "@Canvas/GetBut", "BallUiBG": "@CameraRig/Main Camera/BallUiBG",
         "RewardsAnimGO": "@Canvas/RewardsAnimGO", "RewardsParent": "@Canvas/RewardsAnimGO/RewardsParent",
         "Ball": "Prefabs/CoinPusher/GiftBall_Cannon", "HitEffectBall": "Prefabs/CoinPusher/GiftBall_HitEffect",
         "TrailBall": "Prefabs/CoinPusher/GiftBall_Trail",

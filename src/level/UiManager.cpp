@@ -23,6 +23,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/HapticsDevice.h"
 #include "services/Services.h"
+#include "base/BlockSkin.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
 
@@ -33,6 +34,10 @@ void UiManager::Awake() {
   Time::targetFrameRate = 60;
   BoosterHelper::BoostersObject()->Launch();
   CurBlockInd = prefs::Get(keys::CurCube);
+  if (CurBlockInd >= 0 && CurBlockInd < static_cast<int>(BlockMeshes.size()))
+    BlockSkins::Use({BlockMeshes[static_cast<size_t>(CurBlockInd)], BlockMaterials[static_cast<size_t>(CurBlockInd)]});
+  else
+    BlockSkins::UseNone();
   if (Hud) Hud->SetGems(prefs::Get(keys::Gems));
   prefs::Set(keys::BoosterType, std::string("NoAds"));
   auto open = [] {
@@ -464,6 +469,7 @@ void UiManager::Describe() {
       .Field("_forceLevel", &UiManager::_forceLevel)
       .Field("FinishPS", &UiManager::FinishPS)
       .Field("BlockMeshes", &UiManager::BlockMeshes)
+      .Field("BlockMaterials", &UiManager::BlockMaterials)
       .Field("temporaryPerksBadges", &UiManager::temporaryPerksBadges)
       .Field("temporaryPerksSprites", &UiManager::temporaryPerksSprites)
       .Field("CameraAnim", &UiManager::CameraAnim)
