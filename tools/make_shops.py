@@ -200,11 +200,12 @@ def level_block_skins():
     text_ = path.read_text()
     meshes = json.dumps([mesh for _, mesh, _, _, _ in BLOCKS])
     materials = json.dumps([block_material(i) for i in range(len(BLOCKS))])
-    line = re.search(r'^( *)"BlockMeshes": .*\n(?: *"BlockMaterials": .*\n)?', text_, re.M)
+    line = re.search(r'^( *)"BlockMeshes": [^\n]*?(,?)\n(?: *"BlockMaterials": [^\n]*?(,?)\n)?', text_, re.M)
     if not line:
         raise SystemExit("no BlockMeshes in Level.json")
     pad = line.group(1)
-    text_ = text_[:line.start()] + f'{pad}"BlockMeshes": {meshes},\n{pad}"BlockMaterials": {materials},\n' + text_[line.end():]
+    end = line.group(3) if line.group(3) is not None else line.group(2)  # the last field's comma, if any
+    text_ = text_[:line.start()] + f'{pad}"BlockMeshes": {meshes},\n{pad}"BlockMaterials": {materials}{end}\n' + text_[line.end():]
     path.write_text(text_)
 
 

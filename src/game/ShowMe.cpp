@@ -4,12 +4,13 @@
 #include "base/SceneIndex.h"
 #include "game/ShowMePanel.h"
 #include "level/Health.h"
+#include "level/ShowMeOffer.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sdk/MainThread.h"
+#include "platform/core/MainThread.h"
 #include "platform/store/PrefsStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Ui.h"
@@ -91,7 +92,7 @@ bool ShowMe::Begin(Application& app, int layout) {
   prefs::Set(keys::Sounds, sounds);
   prefs::Set(keys::Vibrations, vibrations);
   prefs::Set(keys::_backgroundId, background);
-  UiManager::Demonstration = true;
+  ShowMeOffer::Demonstration = true;
   Time::time = Time::fixedTime = 0;
   Time::deltaTime = 0;
   Time::timeScale = 1;
