@@ -567,11 +567,13 @@ nlohmann::json Bot::Report() const {
   nlohmann::json wheel = nlohmann::json::array(), upgrades = nlohmann::json::array();
   for (const WheelSpin& w : wheelSpins_) wheel.push_back({{"level", w.level}, {"angle", w.angle}, {"prize", w.prize}});
   for (const UpgradeTaken& u : upgradesTaken_) upgrades.push_back({{"level", u.level}, {"perk", u.perk}});
-  return nlohmann::json{{"attempts", j},
-                        {"wheelSpins", wheel},
-                        {"upgradeOffersTaken", upgrades},
-                        {"rateUsDeclined", rateUsDeclined_},
-                        {"gemsLedger", Wallet::MovedJson()}};
+  nlohmann::json r{{"attempts", j},
+                   {"wheelSpins", wheel},
+                   {"upgradeOffersTaken", upgrades},
+                   {"rateUsDeclined", rateUsDeclined_},
+                   {"gemsLedger", Wallet::MovedJson()}};
+  if (extendReport) extendReport(r);
+  return r;
 }
 
 void Bot::WriteReport() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ class Bot : public gf::FrameDriver {
   const std::vector<Attempt>& attempts() const { return attempts_; }
   nlohmann::json Report() const;
   void WriteReport() const;
+  // Adds fields of a driver that plays beside it (the coin pusher's turns) to the report.
+  std::function<void(nlohmann::json&)> extendReport;
   // Ends the run (code 0) once `n` attempts have ended, whatever their results: a level it
   // cannot win is retried rather than ending the run. Every 100th attempt prints the
   // process's resident memory.

@@ -32,7 +32,7 @@ namespace {
 void Usage(std::ostream& out) {
   out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
          "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n"
-         "                 [--autoplay] [--bot-ads] [--levels N] [--attempts N] [--bot-scene pusher --coins N] [--report FILE]\n"
+         "                 [--autoplay] [--bot-ads] [--bot-pusher] [--levels N] [--attempts N] [--bot-scene pusher --coins N] [--report FILE]\n"
          "                 [--record FILE] [--replay FILE]\n"
          "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n"
          "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
@@ -80,6 +80,7 @@ static int Main(int argc, char** argv) {
   int levels = 0;
   int attempts = 0;
   int coins = 0;
+  bool botPusher = false;
   std::string botScene = "level";
   std::string report;
   bool check = false;
@@ -101,6 +102,7 @@ static int Main(int argc, char** argv) {
     else if (a == "--verbose") opts.verbose = true;
     else if (a == "--autoplay") autoplay = true;
     else if (a == "--bot-ads") botAds = true;
+    else if (a == "--bot-pusher") botPusher = true;
     else if (a == "--report") report = value();
     else if (a == "--check-layouts") {
       check = true;
@@ -207,8 +209,10 @@ static int Main(int argc, char** argv) {
     else if (autoplay) {
       auto bot = std::make_unique<Bot>(levels, report, true, botAds);
       bot->StopAfterAttempts(attempts);
-      app->AddDriver(std::move(bot));
+      if (botPusher) app->AddDriver(std::make_unique<PusherVisits>(std::move(bot)));
+      else app->AddDriver(std::move(bot));
     } else if (levels > 0 || attempts > 0 || !report.empty() || botAds) Bad("--levels, --attempts, --report and --bot-ads go with --autoplay");
+    if (botPusher && (!autoplay || botScene == "pusher")) Bad("--bot-pusher goes with --autoplay and the level bot");
     app->LoadFirstScene();
     int code = app->Run();
     if (!opts.record.empty() || !replay.empty()) {

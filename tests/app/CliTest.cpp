@@ -303,6 +303,24 @@ TEST_F(CliTest, ThePusherBotDropsThirtyCoinsAndSeesAGiftBall) {
   EXPECT_EQ(Run({"--autoplay", "--coins", "3"}).code, 2);
 }
 
+// The level bot spending its gems in the coin pusher after each win: items come every few
+// levels (the machine hands out something new about every four or five levels of play).
+TEST_F(CliTest, TheBotsTurnsAtTheCoinPusherWinItemsEveryFewLevels) {
+  std::string report = (dir / "c.json").string();
+  Result r = Run({"--autoplay", "--bot-pusher", "--levels", "20", "--seed", "1", "--report", report});
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto p = Json("c.json")["pusher"];
+  EXPECT_EQ(p["turns"].get<int>(), 20) << p.dump();
+  EXPECT_EQ(p["gemsPaid"].get<int>(), 40 * p["coinsInserted"].get<int>());
+  const auto& items = p["itemsByLevel"];
+  EXPECT_GE(items.size(), 3u) << p.dump();
+  EXPECT_LE(items.size(), 8u) << p.dump();
+  ASSERT_FALSE(items.empty());
+  EXPECT_LE(items[0]["level"].get<int>(), 12) << p.dump();
+  EXPECT_NE(r.output.find("coin pusher gave " + items[0]["item"].get<std::string>()), std::string::npos) << r.output;
+  EXPECT_EQ(Run({"--bot-pusher"}).code, 2) << "goes with --autoplay";
+}
+
 // With --bot-ads the bot watches the ads it is offered to the end and says which (the wheel spun
 // and its prize collected, the upgrade offer taken); without, none. Either way it dismisses the
 // rate-us prompt. A fresh data folder is a new day: the wheel is offered.
