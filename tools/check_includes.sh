@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../src"
 
 engine=(core time routines store input audio sdk scene tween physics ui anim fx render app present)
-game=(base services meta boosters level shooting world shop game)
+game=(base services meta boosters level shooting world shop game tools)
 
 declare -A rank
 for i in "${!engine[@]}"; do rank["platform/${engine[$i]}"]=$i; done

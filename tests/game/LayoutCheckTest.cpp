@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "game/LayoutCheck.h"
+#include "tools/LayoutCheck.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Resources.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "game/Bot.h"
-#include "game/PusherBot.h"
+#include "tools/Bot.h"
+#include "tools/PusherBot.h"
 #include "game/Game.h"
-#include "game/LayoutCheck.h"
+#include "tools/LayoutCheck.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"

@@ -1,4 +1,4 @@
-#include "game/PusherBot.h"
+#include "tools/PusherBot.h"
 
 #include <fstream>
 #include <iostream>

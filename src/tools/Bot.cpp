@@ -1,4 +1,4 @@
-#include "game/Bot.h"
+#include "tools/Bot.h"
 
 #include "boosters/Boosters.h"
 

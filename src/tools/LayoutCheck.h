@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "game/Solution.h"
 #include "platform/app/Application.h"
 
 // The layout checker: every layout stands still on its own, the bot wins it within a few
@@ -17,22 +18,8 @@
 // beside the layout and replays them.
 namespace layoutcheck {
 
-// A press of the pointer, `frame` frames after the level scene was loaded.
-struct Tap {
-  int frame = 0;
-  glm::vec2 pos{0.f};
-};
-
-// A won attempt: replayed in a fresh game with the same seed, the same taps win again.
-struct Solution {
-  int layout = -1;
-  uint64_t seed = 0;
-  std::vector<Tap> taps;
-  nlohmann::json ToJson() const;
-  std::string ToText() const;  // the JSON as stored: one tap a line
-  // Throws std::runtime_error naming `where` and the bad field.
-  static Solution FromJson(const nlohmann::json& j, const std::string& where);
-};
+using Tap = ::SolutionTap;
+using ::Solution;
 
 // What a layout looks like, with starting angles and colours left out: two layouts with the
 // same description are near-copies.
@@ -104,10 +91,8 @@ Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o);
 // Plays the taps in a fresh game; true when the level is won. `why` says what happened instead.
 bool Replay(const Solution& s, const std::vector<std::filesystem::path>& assetDirs, std::string* why = nullptr);
 
-// The stored solution file of a layout: beside the layout file that the game would load, from
-// the asset folders or the built-in assets. LoadSolution throws std::runtime_error for a bad file.
-std::filesystem::path SolutionPath(int layout, const std::vector<std::filesystem::path>& assetDirs);
-std::optional<Solution> LoadSolution(int layout, const std::vector<std::filesystem::path>& assetDirs);
+using ::LoadSolution;
+using ::SolutionPath;
 
 LayoutResult CheckLayout(int layout, const Options& o);
 // Checks every layout, prints a line for each, the curve and a summary to `out`; the exit code
