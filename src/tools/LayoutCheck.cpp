@@ -191,7 +191,10 @@ std::string OutOfReach() {
   if (cannon)
     for (const glm::vec3& s : cannon->shootPositions) lines.push_back(s.x);
   if (lines.empty()) lines.push_back(0.f);
-  const float reach = 0.22f + 0.25f;  // a ball's and a cylinder's radius
+  // A ball's radius (the cannon's own, from its template) and a cylinder's.
+  float ball = 0.2f;
+  if (cannon) ball = Bot::Projectile(cannon->CannonBalls[static_cast<size_t>(std::clamp(cannon->CurCannon, 0, kCannonCount - 1))]).ball;
+  const float reach = ball + 0.25f;
   for (Platform* p : Scene::Current()->FindComponents<Platform>()) {
     auto* shape = p->gameObject()->GetComponent<CylinderCollider>();
     if (!shape) continue;
