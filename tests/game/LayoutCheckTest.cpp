@@ -256,3 +256,75 @@ TEST(SolutionFile, BadFilesAreNamedWithTheField) {
   EXPECT_EQ(s.taps[1].frame, 75);
   EXPECT_EQ(lc::Solution::FromJson(nlohmann::json::parse(s.ToText()), where).taps[1].frame, 75);
 }
+
+// Found unreachable, a layout fails even when the bot happens to win it.
+TEST_F(LayoutCheckTest, APlaceOutOfReachFailsAWonLayout) {
+  Write(0, OnePlatform(Cyl("A", 0, 1.7) + Cyl("B", 0, -1.7), "#3a5ba0", 1.3));
+  std::ostringstream out;
+  EXPECT_EQ(lc::Run(Folder(), out), 1);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("stable  OUT OF REACH (the middle of L/Group0/Platform"), std::string::npos) << text;
+  EXPECT_NE(text.find("won in 1/1"), std::string::npos) << text;
+  EXPECT_NE(text.find("FAILED: 0\n"), std::string::npos) << text;
+}
+
+TEST_F(LayoutCheckTest, CylindersTooCloseCutIntoEachOther) {
+  struct Case {
+    double apart;
+    bool cut;
+  } cases[] = {{0.35, true}, {0.5, false}};
+  for (const Case& c : cases) {
+    Write(0, OnePlatform(Cyl("A", -1.0, 0) + Cyl("B", -1.0 + c.apart, 0)));
+    gf::Resources::ClearCache();
+    lc::Stillness s = lc::CheckStill(0, Folder());
+    if (c.cut) {
+      EXPECT_EQ(s.problem, "L/Group0/Platform/B cuts into L/Group0/Platform/A") << c.apart;
+    } else {
+      EXPECT_TRUE(s.stable) << c.apart << ": " << s.problem;
+    }
+  }
+}
+
+// Workers report what one process reports, line for line, near-copies and failures included.
+TEST_F(LayoutCheckTest, WorkersReportWhatOneProcessReports) {
+  Write(0, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", -1.5, 0)));
+  Write(1, OnePlatform(Cyl("A", 0, 1.5) + Cyl("B", 0, -1.5), "#2f8f83"));
+  Write(2, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", 2.1, 0.5)));
+  Write(3, OnePlatform(Cyl("A", 1.2, 0) + Cyl("B", -1.2, 0.3) + Cyl("C", 0, 1.4)));
+  Write(4, "{broken");
+  lc::Options o = Folder();
+  o.curve = true;
+  o.verbose = true;
+  o.report = (dir / "one.json").string();
+  std::ostringstream one, many;
+  const int codeOne = lc::Run(o, one);
+  o.jobs = 3;
+  o.report = (dir / "many.json").string();
+  EXPECT_EQ(lc::Run(o, many), codeOne);
+  EXPECT_EQ(many.str(), one.str());
+  EXPECT_NE(one.str().find("NEAR-COPY of layout 0"), std::string::npos) << one.str();
+  EXPECT_NE(one.str().find("layout   4  LOAD ERROR"), std::string::npos) << one.str();
+  std::ifstream a(dir / "one.json"), b(dir / "many.json");
+  EXPECT_EQ(nlohmann::json::parse(a), nlohmann::json::parse(b));
+}
+
+// A slot in a wall before the platform lets the first cannon's ball through but not the
+// bigger ball of cannon 4 (its template's radius and its own size perk).
+TEST_F(LayoutCheckTest, ALayoutUnwinnableForOneCannonFails) {
+  const std::string walls = R"(,
+    {"name": "WallL", "tag": "Obstacle", "position": [-1.3, 1.5, 4], "components": [{"type": "BoxCollider", "size": [2, 8, 0.3]}]},
+    {"name": "WallR", "tag": "Obstacle", "position": [1.3, 1.5, 4], "components": [{"type": "BoxCollider", "size": [2, 8, 0.3]}]})";
+  Write(0, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", -1.5, 0), "#3a5ba0", 0, walls));
+  lc::Options o = Folder();
+  o.states = {lc::State{}};
+  std::ostringstream first;
+  EXPECT_EQ(lc::Run(o, first), 0) << first.str();
+  lc::State big;
+  big.cannon = 4;
+  o.states.push_back(big);
+  std::ostringstream both;
+  EXPECT_EQ(lc::Run(o, both), 1) << both.str();
+  EXPECT_NE(both.str().find("layout   0  stable  won in 1/1"), std::string::npos) << both.str();
+  EXPECT_NE(both.str().find("\n    with cannon 4: NOT WON in 1"), std::string::npos) << both.str();
+  EXPECT_NE(both.str().find("FAILED: 0\n"), std::string::npos) << both.str();
+}
