@@ -8,7 +8,9 @@
 #include <set>
 #include <sstream>
 
+#include "tools/Bot.h"
 #include "tools/LayoutCheck.h"
+#include "platform/core/Paths.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Resources.h"
@@ -327,4 +329,30 @@ TEST_F(LayoutCheckTest, ALayoutUnwinnableForOneCannonFails) {
   EXPECT_NE(both.str().find("layout   0  stable  won in 1/1"), std::string::npos) << both.str();
   EXPECT_NE(both.str().find("\n    with cannon 4: NOT WON in 1"), std::string::npos) << both.str();
   EXPECT_NE(both.str().find("FAILED: 0\n"), std::string::npos) << both.str();
+}
+
+// The bot sizes what the cannon fires by its template: the root's solid sphere, scaled, and the
+// magnet's catch volume below it.
+TEST_F(LayoutCheckTest, TheBotSizesProjectilesByTheirTemplates) {
+  fs::create_directories(dir / "Prefabs" / "Projectiles");
+  std::ofstream(dir / "Prefabs" / "Projectiles" / "Ball_T.json") << R"({"name": "T", "scale": [2, 1, 1], "components": [
+      {"type": "SphereCollider", "radius": 0.1}],
+    "children": [{"name": "Field", "scale": [1.5, 1.5, 1.5], "components": [{"type": "SphereCollider", "radius": 1, "isTrigger": true}]}]})";
+  std::ofstream(dir / "Prefabs" / "Projectiles" / "Ball_None.json") << R"({"name": "N", "components": [{"type": "BoxCollider"}]})";
+  gf::Resources::SetSearchPaths({dir, gf::Paths::BuiltInAssets()});
+  struct Case {
+    const char* path;
+    float ball, reach;
+  } cases[] = {{"Prefabs/Projectiles/Ball_T", 0.2f, 3.f},
+               {"Prefabs/Projectiles/Ball_Magnet", 0.22f, 2.6f},
+               {"Prefabs/Projectiles/Ball_Cannon4", 0.26f, 0.f},
+               {"Prefabs/Projectiles/Ball_BallSize", 0.34f, 0.f}};
+  for (const Case& c : cases) {
+    Bot::ProjectileSize s = Bot::Projectile(c.path);
+    EXPECT_FLOAT_EQ(s.ball, c.ball) << c.path;
+    EXPECT_FLOAT_EQ(s.reach, c.reach) << c.path;
+  }
+  EXPECT_THROW(Bot::Projectile("Prefabs/Projectiles/Ball_None"), gf::LoadError);
+  EXPECT_THROW(Bot::Projectile("Prefabs/Projectiles/Ball_Missing"), gf::LoadError);
+  gf::Resources::SetSearchPaths({gf::Paths::BuiltInAssets()});
 }
