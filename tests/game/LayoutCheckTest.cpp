@@ -11,7 +11,10 @@
 #include "tools/Bot.h"
 #include "tools/LayoutCheck.h"
 #include "platform/core/Paths.h"
+#include "boosters/Boosters.h"
+#include "level/Health.h"
 #include "level/UiManager.h"
+#include "shooting/Cannon.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Types.h"
@@ -355,4 +358,33 @@ TEST_F(LayoutCheckTest, TheBotSizesProjectilesByTheirTemplates) {
   EXPECT_THROW(Bot::Projectile("Prefabs/Projectiles/Ball_None"), gf::LoadError);
   EXPECT_THROW(Bot::Projectile("Prefabs/Projectiles/Ball_Missing"), gf::LoadError);
   gf::Resources::SetSearchPaths({gf::Paths::BuiltInAssets()});
+}
+
+// A carried state is what the level starts with: the cannon, the perks, the booster, the lives.
+TEST_F(LayoutCheckTest, ALayoutStartsInTheStateItIsCheckedIn) {
+  lc::State s;
+  s.cannon = 4;
+  s.perks = {2, 5};
+  s.booster = BoosterType::Bomb;
+  s.lives = 2;
+  auto app = lc::StartLayout(0, 1, {}, dir / "data", s);
+  app->RunFrames(2);
+  ASSERT_NE(Cannon::instance.Get(), nullptr);
+  EXPECT_EQ(Cannon::instance->CurCannon, 4);
+  EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::size)), 1.5f);
+  EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed)), 1.5f);
+  EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::gems)), 1.f);
+  ASSERT_NE(Boosters::Instance.Get(), nullptr);
+  EXPECT_TRUE(Boosters::Instance->IsRunning(BoosterType::Bomb));
+  EXPECT_EQ(Health::Value, 2);
+  EXPECT_EQ(s.Name(), "cannon 4, perks size+ballSpeed, booster Bomb, 2 lives");
+  EXPECT_EQ(lc::State::FromJson(s.ToJson(), "here"), s);
+  app.reset();
+  // A fresh state leaves the fresh install as it is.
+  app = lc::StartLayout(0, 1, {}, dir / "data2");
+  app->RunFrames(2);
+  EXPECT_EQ(Cannon::instance->CurCannon, 0);
+  EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::size)), 1.f);
+  EXPECT_FALSE(Boosters::Instance->IsRunning(BoosterType::Bomb));
+  EXPECT_EQ(Health::Value, 1);
 }
