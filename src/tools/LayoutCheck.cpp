@@ -841,6 +841,18 @@ LayoutResult ResultFromJson(const nlohmann::json& j) {
 
 namespace {
 
+// A check that stops on an error fails its layout only, in a worker or not.
+LayoutResult CheckOne(int layout, const Options& o) {
+  try {
+    return CheckLayout(layout, o);
+  } catch (const std::exception& e) {
+    LayoutResult r;
+    r.layout = layout;
+    r.loadError = std::string("the check stopped: ") + e.what();
+    return r;
+  }
+}
+
 void PrintAttempts(const std::vector<Attempt>& attempts, std::ostream& out) {
   for (size_t k = 0; k < attempts.size(); ++k) {
     const Attempt& a = attempts[k];
@@ -883,15 +895,7 @@ struct Worker {
   FILE* cmds = ::fdopen(in, "r");
   int layout = 0;
   while (cmds && std::fscanf(cmds, "%d", &layout) == 1) {
-    std::string line;
-    try {
-      line = ResultToJson(CheckLayout(layout, o)).dump() + "\n";
-    } catch (const std::exception& e) {
-      LayoutResult r;
-      r.layout = layout;
-      r.loadError = std::string("the check stopped: ") + e.what();
-      line = ResultToJson(r).dump() + "\n";
-    }
+    const std::string line = ResultToJson(CheckOne(layout, o)).dump() + "\n";
     for (size_t done = 0; done < line.size();) {
       ssize_t n = ::write(outFd, line.data() + done, line.size() - done);
       if (n < 0 && errno == EINTR) continue;
@@ -1020,7 +1024,7 @@ std::vector<LayoutResult> CheckInWorkers(const std::vector<int>& layouts, const 
 #else
 std::vector<LayoutResult> CheckInWorkers(const std::vector<int>& layouts, const Options& o) {
   std::vector<LayoutResult> out;
-  for (int layout : layouts) out.push_back(CheckLayout(layout, o));
+  for (int layout : layouts) out.push_back(CheckOne(layout, o));
   return out;
 }
 #endif
@@ -1137,7 +1141,7 @@ int Run(const Options& o, std::ostream& out) {
   if (o.jobs > 1 && layouts.size() > 1) {
     for (LayoutResult& r : CheckInWorkers(layouts, o)) emit(std::move(r));
   } else {
-    for (int layout : layouts) emit(CheckLayout(layout, o));
+    for (int layout : layouts) emit(CheckOne(layout, o));
   }
   int stable = 0, won = 0, copies = 0, loadErrors = 0, shots = 0, hits = 0, stale = 0, unreachable = 0;
   int otherStates = 0, otherWon = 0;
