@@ -1,6 +1,11 @@
 // The layout checker, and the built-in layouts it passes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -387,4 +392,35 @@ TEST_F(LayoutCheckTest, ALayoutStartsInTheStateItIsCheckedIn) {
   EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::size)), 1.f);
   EXPECT_FALSE(Boosters::Instance->IsRunning(BoosterType::Bomb));
   EXPECT_EQ(Health::Value, 1);
+}
+
+// A worker killed mid-check fails the layout it had; another worker checks the rest.
+TEST_F(LayoutCheckTest, AWorkerThatDiesFailsOnlyItsLayout) {
+  for (int i = 0; i < 4; ++i) Write(i, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", -1.5, 0), i % 2 ? "#2f8f83" : "#3a5ba0", i * 0.5));
+  lc::Options o = Folder();
+  o.jobs = 2;
+  // The workers are this thread's children: the first one seen is killed.
+  const std::string children = "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(::getpid()) + "/children";
+  std::atomic<bool> stop{false};
+  std::atomic<int> killed{0};
+  std::thread killer([&] {
+    while (!stop && killed == 0) {
+      int pid = 0;
+      if (std::ifstream(children) >> pid && pid > 0 && ::kill(pid, SIGKILL) == 0) killed = pid;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  std::ostringstream out;
+  const int code = lc::Run(o, out);
+  stop = true;
+  killer.join();
+  ASSERT_NE(killed.load(), 0) << "no worker was seen";
+  EXPECT_EQ(code, 1);
+  const std::string text = out.str();
+  size_t lost = 0, won = 0;
+  for (size_t at = 0; (at = text.find("the worker checking it ended (signal 9)", at)) != std::string::npos; ++at) ++lost;
+  for (size_t at = 0; (at = text.find("won in 1/1", at)) != std::string::npos; ++at) ++won;
+  EXPECT_EQ(lost, 1u) << text;
+  EXPECT_EQ(won, 3u) << text;
+  EXPECT_NE(text.find("FAILED: "), std::string::npos) << text;
 }
