@@ -25,6 +25,7 @@
 #include "base/Perks.h"
 #include "base/PrefsKeys.h"
 #include "level/UiManager.h"
+#include "level/UpgradeOffer.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -503,7 +504,7 @@ std::unique_ptr<Application> StartLayout(int layout, uint64_t seed, const std::v
     prefs::Set(keys::CurCannon, state.cannon);
   }
   // Taken from the upgrade offer just before this level.
-  for (int kind : state.perks) UiManager::temporaryPerks.push_back({kind, UiManager::kTempPerkSeconds});
+  for (int kind : state.perks) UpgradeOffer::temporaryPerks.push_back({kind, UpgradeOffer::kTempPerkSeconds});
   app->LoadFirstScene();
   if (state.booster) {
     // Started before the level's first frame, so the lives booster's hearts count from the start.

@@ -15,8 +15,18 @@
 #include "tools/CommandLine.h"
 #include "tools/LayoutCheck.h"
 #include "tools/PusherBot.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace {
+
+// The page shows a run's end and its code (the browser has no exit status).
+void ReportExit([[maybe_unused]] int code) {
+#ifdef __EMSCRIPTEN__
+  EM_ASM({ Module.gfExited && Module.gfExited($0); }, code);
+#endif
+}
 
 int Play(CommandLine& c) {
   gf::AppOptions& opts = c.app;
@@ -62,7 +72,7 @@ int Play(CommandLine& c) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   CommandLine c;
   try {
     c = ParseCommandLine(argc, argv);
@@ -91,4 +101,11 @@ int main(int argc, char** argv) {
     std::cerr << "glassfall: " << e.what() << "\n";
     return 1;
   }
+}
+
+// In the browser Run() never comes back: a return here is a run that ended before its loop.
+int main(int argc, char** argv) {
+  int code = Main(argc, argv);
+  ReportExit(code);
+  return code;
 }
