@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -215,7 +216,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   p.cl.checkOpts.jobs = cores > 0 ? static_cast<int>(cores) : 1;
   std::set<std::string> given;
   for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
+    std::string a = argv[i];
+    std::optional<std::string> attached;  // "-j8", as make takes it
+    if (a.size() > 2 && a.compare(0, 2, "-j") == 0) attached = a.substr(2), a = "-j";
     const Option* opt = Find(a);
     if (!opt) Bad("unknown option " + a);
     // A second one would silently win.
@@ -224,6 +227,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (a == "--check-layouts") {
       // An optional folder of layouts, searched like one given with --assets.
       if (i + 1 < argc && argv[i + 1][0] != '-') p.cl.app.assetDirs.push_back(argv[++i]);
+    } else if (attached) {
+      v = *attached;
     } else if (opt->value) {
       if (i + 1 >= argc) Bad("option " + a + " needs a value");
       v = argv[++i];

@@ -99,6 +99,8 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       // The layout checker's options, and the states it plays in.
       {{"--check-layouts", "-j", "0"}, "", "", 2, {"-j needs a whole number from 1 to 1024, got 0", usage}},
       {{"--check-layouts", "-j", "2", "-j", "3"}, "", "", 2, {"option -j given twice"}},
+      {{"--check-layouts", "-j2", "-j", "3"}, "", "", 2, {"option -j given twice"}},
+      {{"--check-layouts", "-jmany"}, "", "", 2, {"-j needs a whole number from 1 to 1024, got many"}},
       {{"--check-layouts", "--cannon", "17"}, "", "", 2, {"--cannon needs a whole number from 0 to 16, got 17"}},
       {{"--check-layouts", "--perks", "size,speed"}, "", "", 2, {"--perks: 'speed' is not a temporary perk"}},
       {{"--check-layouts", "--perks", "size,size"}, "", "", 2, {"--perks: perk size given twice"}},
