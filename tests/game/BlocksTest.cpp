@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "boosters/Boosters.h"
-#include "game/Bot.h"
+#include "tools/Bot.h"
 #include "game/ShootingFixture.h"
 #include "level/Health.h"
 #include "meta/CoinPusherHost.h"

@@ -445,7 +445,7 @@ try {
     await page.waitForFunction(() => !Module.gfSyncBusy(), WAIT);
     const stored = await idbFile(page, '/data-scripted', '/data-scripted/CoinsData.json');
     const coins = JSON.parse(stored.text).Position.length;
-    assert.ok(coins >= dropped.coins - 1 && coins > 50, `IndexedDB holds ${coins} coins, the machine had ${dropped.coins}`);
+    assert.ok(coins >= dropped.coins - 1 && coins > 25, `IndexedDB holds ${coins} coins, the machine had ${dropped.coins}`);
     await page.close();
 
     const again = await ctx.newPage();

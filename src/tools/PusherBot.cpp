@@ -1,10 +1,10 @@
-#include "game/PusherBot.h"
+#include "tools/PusherBot.h"
 
 #include <fstream>
 #include <iostream>
 
 #include "base/PrefsKeys.h"
-#include "game/Bot.h"
+#include "tools/Bot.h"
 #include "level/UiManager.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
