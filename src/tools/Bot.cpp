@@ -774,6 +774,12 @@ bool Bot::TakeUpgradeOffer(Application& app) {
   return true;
 }
 
+void Bot::OnRunError(Application&, const std::string&) {
+  // The layout is broken: its attempt says so, and the report is written all the same.
+  if (inAttempt_) EndAttempt("broken");
+  WriteReport();
+}
+
 bool Bot::BeforeFrame(Application& app) {
   if (ShowMeOffer::Demonstration) return true;  // the show-me demonstration plays itself
   if (releaseFrames_ > 0) {

@@ -354,6 +354,13 @@ TEST_F(CliTest, HostileFilesBudgetsAndOutputs) {
       {{"@a", "--script", "@s"}, shots, 1, {"Ball_Cannon0.json: node 'Ball': component 'Nope': unknown behaviour"},
        [&] { Write("assets/Prefabs/Projectiles/Ball_Cannon0.json", R"({"name":"Ball","components":[{"type":"Nope"}]})"); },
        once("routine of Cannon failed")},
+      {{"@a", "--autoplay", "--levels", "1", "--report", "@f:r.json"}, "", 1, {"level 1 (layout 0): broken"},
+       [&] { Write("assets/Prefabs/Projectiles/Ball_Cannon0.json", R"({"name":"Ball","components":[{"type":"Nope"}]})"); },
+       [&](const std::string&) -> std::string {
+         std::ifstream f(dir / "r.json");
+         std::string t((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+         return t.find("\"broken\"") != std::string::npos ? "" : "the report does not call the layout broken: " + t;
+       }},
       // Saves that cannot be written: said once, not at every save.
       {{"--script", "@s"}, pusher + "wait-frames 60\n", 0, {"the machine is not saved until it can be written again"},
        [&] { fs::create_directories(data / "CoinsData.json" / "in-the-way"); },

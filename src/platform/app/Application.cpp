@@ -18,6 +18,7 @@
 #include "platform/scene/FrameLoop.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/scene/Types.h"
 #include "platform/store/PrefsStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Ui.h"
@@ -369,7 +370,12 @@ int Application::Run() {
       },
       this, 0, true);
 #endif
-  while (!quit_) Frame();
+  try {
+    while (!quit_) Frame();
+  } catch (const LoadError& e) {
+    for (auto& d : drivers_) d->OnRunError(*this, e.what());
+    throw;
+  }
   LogPacing();
   EndRecording();
   // An output asked for and not written is a failed run, whatever the run itself did.

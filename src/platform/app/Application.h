@@ -74,6 +74,9 @@ class FrameDriver {
   virtual ~FrameDriver() = default;
   // Returns false when it has nothing more to do. May set the pointer through the app.
   virtual bool BeforeFrame(class Application& app) = 0;
+  // The run is ending on an error it cannot go on from (a template broken in play): the bot
+  // reports the layout as broken. The error is thrown on afterwards.
+  virtual void OnRunError(class Application&, const std::string& /*what*/) {}
 };
 
 // The main loop: one frame in the engine's order, headless with a fixed 1/60 s frame or paced.
