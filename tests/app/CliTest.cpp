@@ -495,7 +495,7 @@ TEST_F(CliTest, AScriptedRunWorksEveryControlOfTheLevelFlow) {
                         "wait-frames 3\n"
                         "set-pref RateUsLastShowTime int 9\n"
                         "press InGameRestartButGO\n"
-                        "wait-frames 3\n"
+                        "wait-seconds 1\n"
                         "press RateBut\n"
                         "wait-frames 2\n"
                         "dump-prefs " + (dir / "p.json").string() + "\n");

@@ -97,6 +97,7 @@ struct RestartCase {
   const char* what;
   std::optional<glm::vec2> cause;
   std::vector<glm::vec2> taps;
+  bool showMeNearCaption = false;  // only a place by the caption or the mark is clear of the taps
 };
 
 TEST(FailScreenPlacement, TheRestartAndShowMeControlsFindRoomAwayFromMarkCaptionAndTaps) {
@@ -104,7 +105,8 @@ TEST(FailScreenPlacement, TheRestartAndShowMeControlsFindRoomAwayFromMarkCaption
       {"nothing in the way", std::nullopt, {}},
       {"taps on its usual place", std::nullopt, {{270, 557}, {200, 600}}},
       {"taps below it", std::nullopt, {{270, 420}, {270, 680}}},
-      {"the mark on its usual place", glm::vec2{270, 560}, {{270, 700}}},
+      {"the mark on its usual place", glm::vec2{270, 560}, {{270, 700}}, true},
+      {"taps around the restart control", std::nullopt, {{270, 600}, {270, 780}, {270, 240}}, true},
       {"taps everywhere", glm::vec2{100, 360}, {{270, 250}, {270, 450}, {270, 557}, {270, 690}, {270, 790}}},
   };
   for (const RestartCase& c : cases) {
@@ -118,18 +120,19 @@ TEST(FailScreenPlacement, TheRestartAndShowMeControlsFindRoomAwayFromMarkCaption
     float showMe = FailScreen::ShowMeY(c.cause, captionY, restart, c.taps);
     EXPECT_GE(std::abs(showMe - restart), 100.f) << "clear of the restart control";
     for (float y : {restart, showMe}) {
-      EXPECT_GE(std::abs(y - captionY), 100.f) << "clear of the caption";
       EXPECT_GE(y, 150.f);
       EXPECT_LE(y, 800.f) << "on screen, above the cannon's bottom edge";
       UiRect r{{120, y - 50}, {420, y + 50}};
-      if (c.cause) {
-        EXPECT_FALSE(Grown(r, FailScreen::kMarkRadius).Contains(*c.cause));
+      // The show-me control gives up the caption and the mark before the taps.
+      if (y == restart || !c.showMeNearCaption) {
+        EXPECT_GE(std::abs(y - captionY), 100.f) << "clear of the caption";
+        if (c.cause) {
+          EXPECT_FALSE(Grown(r, FailScreen::kMarkRadius).Contains(*c.cause));
+        }
       }
       if (std::string(c.what) == "taps everywhere") continue;  // some tap is near wherever it goes
-      // With the mark, the caption and the restart control where they are, no place left for
-      // the show-me control is clear of the tap at 700: it takes the one with the most room.
-      if (y == showMe && std::string(c.what) == "the mark on its usual place") continue;
-      for (glm::vec2 t : c.taps) EXPECT_FALSE(Grown(r, 40).Contains(t)) << t.y;
+      float clearance = y == showMe ? FailScreen::kShowMeTapClearance - 1.f : 40.f;
+      for (glm::vec2 t : c.taps) EXPECT_FALSE(Grown(r, clearance).Contains(t)) << t.y;
     }
   }
 }

@@ -98,6 +98,29 @@ TEST_F(FlowPanelsTest, TheRateUsPromptOpensEveryTenthStartUntilRatedAndRatingOpe
   EXPECT_FALSE(Shown("Panel")) << "never again after rating";
 }
 
+// Taps that go on as the prompt opens at a level start, right where its rate control is, never
+// open the store page; a tap after the finger has rested a moment does.
+TEST_F(FlowPanelsTest, TapsContinuingThroughTheRateUsPromptNeverOpenTheStorePage) {
+  auto& opener = dynamic_cast<RecordingUrlOpener&>(Services::Opener());
+  Frames(2);
+  Prefs().SetInt("RateUsLastShowTime", 9);
+  Restart();
+  ASSERT_TRUE(Shown("Panel"));
+  glm::vec2 at = Object("RateBut")->GetComponent<RectTransform>()->ScreenRect().center();
+  auto tap = [&] {
+    app->SetScriptedPointer(true, at);
+    app->Frame();
+    app->SetScriptedPointer(false, at);
+    Frames(17);  // one tap every 0.3 s
+  };
+  for (int i = 0; i < 15; ++i) tap();
+  EXPECT_TRUE(opener.opened.empty());
+  EXPECT_TRUE(Shown("Panel"));
+  RunUntil(Time::time + 0.7);
+  tap();
+  EXPECT_EQ(opener.opened, std::vector<std::string>({"https://example.com/glassfall"}));
+}
+
 TEST_F(FlowPanelsTest, SettingsTogglesFlipAndWriteEachTime) {
   ASSERT_TRUE(Shown("SettingsButGO"));
   Home<Settings>()->SettingsBut();
