@@ -100,12 +100,12 @@ void Boosters::Launch() {
   if (NoAdsMode() && OpenedBonuses() <= 0) return;
   if (!_flyBoosterObject) return;
   _flyBoosterIconRoot = _flyBoosterObject->GetComponent<RectTransform>();
-  log::Info("Coroutine_Logic Start");
+  log::Trace("Coroutine_Logic Start");
   StartRoutine(Coroutine_Logic());
 }
 
 void Boosters::CheckForDisable() {
-  log::Info("BoosterStart");
+  log::Trace("BoosterStart");
   // The overlay's own object stays active so that its routines and a running booster carry on
   // through the shops; only what it draws is hidden, and its clocks wait meanwhile.
   shown_ = SceneManager::ActiveBuildIndex() == kLevelScene;
