@@ -2,6 +2,7 @@
 // debug tools, driven through the level scene.
 #include "base/PrefsKeys.h"
 #include "level/DebugWindow.h"
+#include "shooting/Cannon.h"
 #include "level/RateUsWindow.h"
 #include "platform/audio/Mixer.h"
 #include "platform/scene/Scene.h"
@@ -146,6 +147,26 @@ TEST_F(FlowPanelsTest, SettingsTogglesFlipAndWriteEachTime) {
   Home<Settings>()->SettingsBut();
   EXPECT_FALSE(Shown("SettingsPanel"));
   EXPECT_TRUE(Shown("GemsMultiplierRoot"));
+}
+
+// The debug gesture as a finger makes it: five taps on the level label during play open the
+// window and fire no shot.
+TEST_F(FlowPanelsTest, FiveTapsOnTheLevelLabelOpenTheDebugWindowAndFireNothing) {
+  Frames(2);
+  Press("TapToStart");
+  Frames(30);
+  int shots = 0;
+  Cannon::OnShoot.value().Add(&shots, [&shots] { ++shots; });
+  glm::vec2 at = Object("CurLevelText")->GetComponent<RectTransform>()->ScreenRect().center();
+  for (int i = 0; i < DebugWindow::kSecretTaps; ++i) {
+    app->SetScriptedPointer(true, at);
+    app->Frame();
+    app->SetScriptedPointer(false, at);
+    Frames(12);
+  }
+  Cannon::OnShoot.value().Remove(&shots);
+  EXPECT_TRUE(Object("DebugWindow")->transform().Find("Window")->gameObject()->activeInHierarchy());
+  EXPECT_EQ(shots, 0);
 }
 
 TEST_F(FlowPanelsTest, SetLevelsKeepsGemsAndUnlocksAndClearDataStartsOver) {
