@@ -205,6 +205,8 @@ bool Boosters::WorldToScreen(glm::vec3 world, glm::vec2& screen) const {
 void Boosters::SetFlyPoint() {
   float x = static_cast<float>(Random::Range(0, static_cast<int>(kRefWidth)));
   float y = Random::Range(0.7f * kRefHeight, kRefHeight);
+  float fromTop = (kRefHeight - y) / (0.3f * kRefHeight);
+  y = kRefHeight - (kFlyBandTop + fromTop * (kFlyBandBottom - kFlyBandTop));
   _targetFlyPosition = ScreenToWorld({x, y});
 }
 
