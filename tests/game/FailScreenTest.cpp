@@ -4,6 +4,7 @@
 #include "level/FailScreen.h"
 #include "level/Health.h"
 #include <cmath>
+#include <random>
 
 #include "platform/scene/Visuals.h"
 #include "platform/ui/Ui.h"
@@ -135,4 +136,41 @@ TEST(FailScreenPlacement, TheRestartAndShowMeControlsFindRoomAwayFromMarkCaption
       for (glm::vec2 t : c.taps) EXPECT_FALSE(Grown(r, clearance).Contains(t)) << t.y;
     }
   }
+}
+
+// Taps still coming where the player aimed: wherever some place beside the restart control
+// leaves a fingertip's long reach (80) from every recent tap, the show-me control takes one,
+// whatever the mark and the caption would have preferred.
+TEST(FailScreenPlacement, ShowMeKeepsEightyFromTheLastTapsWheneverAnyPlaceAllowsIt) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> x(60.f, 480.f), y(150.f, 820.f);
+  auto room = [](const std::vector<glm::vec2>& taps, float cy) {
+    UiRect r{{120, cy - 50}, {420, cy + 50}};
+    float least = 1e9f;
+    for (glm::vec2 t : taps) {
+      glm::vec2 d = glm::max(glm::max(r.min - t, t - r.max), glm::vec2(0.f));
+      least = std::min(least, glm::length(d));
+    }
+    return least;
+  };
+  int checked = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<glm::vec2> taps;
+    for (int k = 0, n = 1 + trial % 3; k < n; ++k) taps.push_back({x(rng), y(rng)});
+    std::optional<glm::vec2> cause;
+    if (trial % 2) cause = glm::vec2{x(rng), y(rng)};
+    float captionY = FailScreen::CaptionY(cause);
+    float restart = FailScreen::RestartY(cause, captionY, taps);
+    // Some place (on screen, off the restart control) with room to spare?
+    bool allowed = false;
+    for (float cy = 190.f; cy <= 780.f && !allowed; cy += 1.f)
+      allowed = std::abs(cy - restart) >= 120.f && room(taps, cy) >= 90.f;
+    if (!allowed) continue;
+    ++checked;
+    float showMe = FailScreen::ShowMeY(cause, captionY, restart, taps);
+    SCOPED_TRACE(trial);
+    EXPECT_GE(room(taps, showMe), FailScreen::kShowMeTapClearance);
+    EXPECT_GE(std::abs(showMe - restart), 100.f);
+  }
+  EXPECT_GT(checked, 100);
 }
