@@ -4,7 +4,7 @@
 #include <set>
 
 #include "base/SceneIndex.h"
-#include "game/Bot.h"
+#include "tools/Bot.h"
 #include "level/Health.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/fx/TrailRenderer.h"
