@@ -79,9 +79,13 @@ float FailScreen::ShowMeY(std::optional<glm::vec2> cause, float captionY, float 
   // and the caption; among those, one clear of them too comes first.
   const float gap = 2 * kRestartHalf.y + 16.f;
   std::vector<float> places;
-  for (float off = gap; off <= 620.f; off += 10.f)
+  for (float off = gap; off <= 620.f; off += 5.f)
     for (float y : {restartY + off, restartY - off})
       if (y >= 180.f && y <= 790.f) places.push_back(y);
+  // The ends of the range too: with the caption, the mark and the taps all about, the room
+  // left may be just there.
+  for (float y : {180.f, 790.f})
+    if (std::abs(y - restartY) >= gap) places.push_back(y);
   auto room = [&](float y) {
     float r = 1e9f;
     for (glm::vec2 t : taps) r = std::min(r, DistanceToRestart(t, y));
@@ -92,7 +96,14 @@ float FailScreen::ShowMeY(std::optional<glm::vec2> cause, float captionY, float 
     if (room(y) >= kShowMeTapClearance) clearOfTaps.push_back(y);
   if (!clearOfTaps.empty()) {
     float y = ClearestY(clearOfTaps, -1.f, cause, captionY, {});
-    return y >= 0.f ? y : clearOfTaps.front();
+    if (y >= 0.f) return y;
+    // None clears the mark and the caption as well: the one that comes least into them.
+    auto intrusion = [&](float at) {
+      float into = std::max(0.f, kCaptionHalfHeight + kRestartHalf.y + 20.f - std::abs(at - captionY));
+      if (cause) into += std::max(0.f, FailScreen::kMarkRadius + 10.f - DistanceToRestart(*cause, at));
+      return into;
+    };
+    return *std::min_element(clearOfTaps.begin(), clearOfTaps.end(), [&](float a, float b) { return intrusion(a) < intrusion(b); });
   }
   return ClearestY(places, restartY + gap <= 790.f ? restartY + gap : restartY - gap, cause, captionY, taps);
 }

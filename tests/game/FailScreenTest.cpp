@@ -174,3 +174,17 @@ TEST(FailScreenPlacement, ShowMeKeepsEightyFromTheLastTapsWheneverAnyPlaceAllows
   }
   EXPECT_GT(checked, 100);
 }
+
+// The mark just above the caption, the finger still tapping below it: no place clears all three,
+// and the show-me control gives up the least of mark and caption: it goes over the mark's top
+// edge, not over the caption.
+TEST(FailScreenPlacement, ShowMeComesLeastIntoTheMarkAndCaptionWhenItCannotClearBoth) {
+  const glm::vec2 mark{278, 305};
+  const std::vector<glm::vec2> taps{{270, 600}};
+  float captionY = FailScreen::CaptionY(mark);
+  float restart = FailScreen::RestartY(mark, captionY, taps);
+  float showMe = FailScreen::ShowMeY(mark, captionY, restart, taps);
+  EXPECT_GE(std::abs(showMe - captionY), 100.f) << "the caption stays readable";
+  EXPECT_GE(600.f - (showMe + 50.f), FailScreen::kShowMeTapClearance);
+  EXPECT_LT(showMe, mark.y) << "above the mark, its edge at most";
+}
