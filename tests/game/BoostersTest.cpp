@@ -130,6 +130,12 @@ TEST_F(BoostersTest, ATapOnTheFlyingIconStartsItsBoosterWhichCountsShotsAndRunsI
   EXPECT_EQ(shots, 0) << "a tap on the icon does not fire";
   EXPECT_FALSE(b->offerShown());
   EXPECT_TRUE(Shown("BoosterTimer"));
+  // The counter keeps off the wheel's entry and its badges at the right of the play screen.
+  auto overlap = [](UiRect a, UiRect b) { return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y; };
+  UiRect counter = Object("BoosterTimer")->GetComponent<RectTransform>()->ScreenRect();
+  for (const char* other : {"ShowSpinWheelButGO", "DailyPerksParent", "CurLevelText", "SettingsButGO"}) {
+    EXPECT_FALSE(overlap(counter, Object(other)->GetComponent<RectTransform>()->ScreenRect())) << other;
+  }
   EXPECT_EQ(Boosters::AmmoCount, 20);
   Steps(2);
   EXPECT_EQ(TextOf("BoosterTimerLabel"), "20") << "free mode shows the shots left";
