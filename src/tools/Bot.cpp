@@ -27,6 +27,7 @@
 #include "level/UpgradeOffer.h"
 #include "services/AdManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/physics/Components.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
@@ -623,14 +624,14 @@ nlohmann::json Bot::Report() const {
   return r;
 }
 
-void Bot::WriteReport() const {
-  if (report_.empty()) return;
-  std::ofstream f(report_);
-  if (!f) {
-    log::Error("bot: cannot write report ", report_);
-    return;
+bool Bot::WriteReport() const {
+  if (report_.empty()) return true;
+  std::string why;
+  if (!gf::WriteTextFile(report_, Report().dump(2) + "\n", why)) {
+    log::Error("bot: --report: ", why);
+    return false;
   }
-  f << Report().dump(2) << '\n';
+  return true;
 }
 
 static glm::vec2 CentreOf(GameObject* g) {
@@ -782,6 +783,12 @@ bool Bot::TakeUpgradeOffer(Application& app) {
   return true;
 }
 
+void Bot::OnRunError(Application&, const std::string&) {
+  // The layout is broken: its attempt says so, and the report is written all the same.
+  if (inAttempt_) EndAttempt("broken");
+  WriteReport();
+}
+
 bool Bot::BeforeFrame(Application& app) {
   if (ShowMeOffer::Demonstration) return true;  // the show-me demonstration plays itself
   if (releaseFrames_ > 0) {
@@ -793,15 +800,14 @@ bool Bot::BeforeFrame(Application& app) {
     wheelAsked_ = false;
     if (inAttempt_) EndAttempt("unfinished");
     if ((levels_ > 0 && won_ >= levels_) || (attemptLimit_ > 0 && ended_ >= attemptLimit_)) {
-      WriteReport();
-      app.Quit(0);
+      app.Quit(WriteReport() ? 0 : 1);
       return false;
     }
     if (failStreak_ >= kMaxAttemptsPerLevel && attemptLimit_ == 0) {
       const Attempt& a = attempts_.back();
       std::cout << "level " << a.level << " (layout " << a.layout << "): not won in " << failStreak_
                 << " attempts; stopping" << std::endl;
-      WriteReport();
+      WriteReport();  // said if it fails; the run fails anyway
       app.Quit(1);
       return false;
     }
