@@ -367,7 +367,7 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   return Predict(sight, spawn, hitTime, doubt);
 }
 
-Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt) {
+Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt, float delay) {
   Scene* scene = Scene::Current();
   const Sight& seen = sight.Of(*scene);
   for (Ball* b : seen.balls)
@@ -392,7 +392,7 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
   const float ballRadius = projectile.ball * size;
   const float kMagnetReach = projectile.reach;  // the magnet's catch volume
   const float kBigBallDelay = 0.15f;  // the big ball's Object_Size delay
-  const float latency = 0.035f;  // the ball starts moving a frame and a step after the tap
+  const float latency = 0.035f + delay;  // the ball starts moving a frame and a step after the tap
   struct ObstacleShape {
     Collider* collider;
     Shape shape;
@@ -856,12 +856,20 @@ bool Bot::BeforeFrame(Application& app) {
   const bool bigBall = bs && bs->IsRunning(BoosterType::BallSize);
   const bool blockedHolds = !(bigBall && Time::time - idleSince_ > 8.0);
   bool hit = false, blocked = false;
-  for (const glm::vec3& s : cannon->shootPositions) {
-    Shot shot = Predict(*sight_, s, nullptr, careful_ ? 0.06f : 0.f);
-    hit = hit || shot == Shot::Hit;
-    blocked = blocked || shot == Shot::Blocked;
-    if (blocked && blockedHolds) return true;  // the other barrels cannot change that
-  }
+  // A cannon that fires balls in a row sends each 0.05 s after the one before (a machine gun
+  // fires one): the last of them meets a turning guard the first one cleared.
+  const bool gun = bs && bs->IsRunning(BoosterType::MachineGun);
+  const int volley = gun ? 1 : std::max(cannon->ballsInARow, 1);
+  // A two-barrelled cannon fires from one barrel a tap, turn about.
+  std::vector<glm::vec3> from = cannon->shootPositions;
+  if (TwoBarrelsCannon* two = cannon->twoBarrels()) from = {two->NextShootPosition()};
+  for (const glm::vec3& s : from)
+    for (int i = 0; i < volley; ++i) {
+      Shot shot = Predict(*sight_, s, nullptr, careful_ ? 0.06f : 0.f, 0.05f * static_cast<float>(i));
+      hit = hit || shot == Shot::Hit;
+      blocked = blocked || shot == Shot::Blocked;
+      if (blocked && blockedHolds) return true;  // the other balls cannot change that
+    }
   // Nothing lines up for a while: a free shot now and then still moves things along.
   if (!hit && Time::time - idleSince_ < 6.0) return true;
   glm::vec2 fire(kRefWidth / 2, kRefHeight * 0.62f);
