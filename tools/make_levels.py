@@ -525,7 +525,7 @@ INTRO = {
     "double": 50, "fast": 65, "triple": 110,
     # Combinations, each first alone in a layout of its own (COMBO_INTROS), then mixed in.
     "blockobst": 30, "moverstack": 35, "gatecubes": 45, "between": 55,
-    "tnt": 17, "gate": 19, "shard": 22, "spring": 24, "cubes": 27,
+    "tnt": 17, "gate": 19, "shard": 22, "spring": 23, "cubes": 27,
 }
 BLOCK_KINDS = ["gate", "tnt", "cubes", "shard", "spring"]  # nearest the platforms first: a spray spreads fast
 
@@ -582,16 +582,18 @@ def combo_intro(i):
     return L
 
 
-# A boss every 25 levels from level 50 (all five blocks are in by then): bigger, three
-# platforms, a block of each kind, an obstacle in front and one between the platforms.
-BOSSES = [i for i in range(49, LEVELS - 1, 25)]
+# A boss every 25 levels: bigger, three platforms, a block of each kind brought in so far (the
+# first, at level 25, before the cube grid, has four), an obstacle in front and one between
+# the platforms.
+BOSSES = [i for i in range(24, LEVELS - 1, 25)]
 
 
 def boss(i, seen):
-    k = BOSSES.index(i)
+    k = (i - 49) // 25  # the first boss is -1: the smallest
+    kinds = [b for b in BLOCK_KINDS if b in available(i) or INTRO[b] == i]
     for attempt in range(400):
         rng = random.Random(77 * i + attempt)
-        L = Layout(i, f"Boss {k + 1}: three platforms, a block of each kind, guards in front and between.")
+        L = Layout(i, f"Boss {BOSSES.index(i) + 1}: three platforms, a block of each kind, guards in front and between.")
         r = [rng.uniform(1.45, 1.6) for _ in range(3)]
         xs = [rng.choice([0, -0.3, 0.3]) for _ in range(3)]
         z0 = 4.9 + r[0] + rng.uniform(0, 0.2)
@@ -608,13 +610,12 @@ def boss(i, seen):
             else:
                 p.ring(min(ring_capacity(d, 0.45), 5 + k // 2), d, rng.uniform(0, 360),
                        levels=levels if n == 0 else 1, towers_every=2)
-        kinds = list(BLOCK_KINDS)
         front = place_blocks(L, kinds, rng)
         o = obstacle_between(rng, L, 0)
         if not o:
             continue
         L.obstacle(o)
-        kind = ["spinner", "bar", "cross"][k % 3]
+        kind = ["spinner", "bar", "cross"][k % 3] if k >= 0 else "spinner"
         arm = rng.uniform(0.8, 0.9)
         o = Obst(kind, 0, x=rng.choice([-1, 1]) * arm * 0.8, arm=arm, arms=2 if kind == "cross" else 1,
                  speed=rng.choice([-1, 1]) * rng.uniform(66, 76), start=rng.choice([0, 45, 90]))
@@ -734,7 +735,7 @@ BLOCK_INTROS = {
     17: ("tnt", "A TNT block in the line of fire: one shot blasts the glass near it.", 7, 1.9),
     19: ("gate", "A multiplier gate: a ball through it sprays four more across the platform.", 7, 2.0),
     22: ("shard", "A shard block bursts into sixteen pieces when a ball flies through it.", 6, 1.8),
-    24: ("spring", "A mover springs open when a ball strikes it, and closes again.", 6, 1.8),
+    23: ("spring", "A mover springs open when a ball strikes it, and closes again.", 6, 1.8),
     27: ("cubes", "A grid of loose cubes on a floor; the ball ploughs through them.", 7, 1.9),
 }
 
