@@ -79,6 +79,10 @@ void Ball::OnCollisionEnter(const Collision& c) {
   // step must not set it off twice.
   if (!other || gone_) return;
   if (other->CompareTag(tags::Obstacle)) {
+    // A big ball swells to five times its size, wider than any gap a guard leaves, and its
+    // booster runs on into the next levels: it smashes through guards rather than costing a
+    // life on each of its shots.
+    if (MyType == Boosters::BoosterType::BallSize) return;
     if (Move && LevelFlow::ObstacleHitsCount()) {
       LevelFlow::NoteObstacleHit(other, c.contacts.empty() ? transform().position() : c.contacts[0].point);
       HitObstacle();
