@@ -510,7 +510,7 @@ class Layout:
 def target(i):
     """The effort the bot should need on layout i: a rise over the 295 in steps of three blocks
     of ten levels (a step, a harder step, a breather), with a gentle climb inside each block."""
-    base = 9.0 + 28.0 * (i / (LEVELS - 1)) ** 1.15
+    base = 9.0 + 30.0 * (i / (LEVELS - 1)) ** 1.1
     block = i // 10
     step = 1.22 if block == (LEVELS - 1) // 10 else [1.0, 1.18, 0.8][block % 3]  # the last block builds to the finale
     climb = 0.9 + 0.2 * (i % 10) / 9
@@ -768,23 +768,24 @@ def finale(i):
 
 
 def cost(L):
-    """The effort the bot is expected to need, by parts (fitted to the checker's figures: one
-    shot often knocks a row of cylinders off, so numbers count for little; a platform behind
-    another lines up more cylinders for one shot; a hub, a bar and above all a cross make it
-    wait, and a cross costs it an attempt now and then)."""
-    e = 9.0
+    """The effort the bot is expected to need, by parts (a least-squares fit to the checker's
+    figures over the generated layouts: one shot often knocks a row of cylinders off, so each
+    cylinder adds about a quarter of a shot, a stacked one almost nothing; a platform behind
+    another lines up more cylinders for one shot; a hub makes it wait, and above all a cross,
+    which costs it an attempt now and then)."""
+    e = 10.5
     for k, p in enumerate(L.plats):
         ground = [c for c in p.cyls if c[2] == 0]
-        e += SPREAD_COST[p.spread] * len(ground) + 0.65 * (len(p.cyls) - len(ground))
-        e -= 4.5 * (k > 0)
+        e += SPREAD_COST[p.spread] * len(ground) + 0.1 * (len(p.cyls) - len(ground))
+        e -= 2.25 * (k > 0)
         if p.hub:
-            e += 1.7
-    weights = {"spinner": 0.8, "cross": 6.0, "bar": 3.6, "mover": 0.5, "sweeper": 0.0}
+            e += 2.0
+    weights = {"spinner": 0.5, "cross": 9.0, "bar": 1.0, "mover": 1.2, "sweeper": 1.1}
     for k, o in enumerate(L.obsts):
         e += weights[o.kind]
     # A blast or a spray knocks glass the ball alone would not; cubes and shards get in the way
     # of nothing, but their pieces knock a little.
-    blocks = {"tnt": -1.5, "gate": -1.0, "shard": -0.3, "spring": 0.0, "cubes": -0.3}
+    blocks = {"tnt": -1.7, "gate": -0.9, "shard": -0.6, "spring": -0.1, "cubes": -1.6}
     for b in L.blocks:
         e += blocks[b.kind]
     return e
@@ -793,7 +794,7 @@ def cost(L):
 # How far apart the cylinders of a ring stand (half the distance of centres) and what each
 # then costs the bot: close ones fall in rows.
 SPREAD = {"tight": 0.33, "even": 0.45, "sparse": 0.62}
-SPREAD_COST = {"tight": 0.2, "even": 0.26, "sparse": 0.3}
+SPREAD_COST = {"tight": 0.27, "even": 0.25, "sparse": 0.3}
 
 
 def make_platforms(rng, avail, n, gap=0.0):
@@ -892,7 +893,15 @@ def make_obstacles(rng, L, avail, count, front):
             arm = rng.uniform(0.9, 1.05)
             o = Obst(kind, 0, x=rng.choice([-1, 1]) * arm * 0.8, arm=arm,
                      speed=rng.choice([-1, 1]) * rng.uniform(68, 78), arms=2, start=rng.choice([0, 45]))
-        elif kind in ("spinner", "bar"):
+        elif kind == "bar":
+            # Its collider never switches off: the gap is while it lies along the line of fire,
+            # so its hub stands clear of the widest ball (a big cannon's with the size perk, or
+            # a side barrel's) while the tip still crosses the line.
+            arm = rng.uniform(1.05, 1.3)
+            o = Obst(kind, 0, x=rng.choice([-1, 1]) * max(arm * 0.8, 0.95), arm=arm,
+                     speed=rng.choice([-1, 1]) * min(100.0, rng.uniform(65, 85) * quick),
+                     arms=1, start=rng.choice([0, 45, 90, 135]))
+        elif kind == "spinner":
             arm = rng.uniform(0.95, 1.25)
             o = Obst(kind, 0, x=rng.choice([-1, 1]) * arm * 0.8, arm=arm,
                      speed=rng.choice([-1, 1]) * min(100.0, rng.uniform(65, 85) * quick),
@@ -982,9 +991,14 @@ def candidate(i, rng, goal):
     rest = goal - cost(L)
     # Movers and stacked glass come together first in a layout of their own.
     flat = "moverstack" not in avail and any(o.kind == "mover" for o in L.obsts)
+    # Late glass stands on the ground more often: a stack falls to one shot.
+    flat = flat or (i > 120 and rng.random() < 0.25 + 0.5 * (i - 120) / (LEVELS - 120))
+    # However much the guards cost, the glass grows with the campaign: each cylinder standing
+    # apart takes a shot of its own now and then, where waiting only takes time.
+    least = 6 + 34 * (i / (LEVELS - 1)) ** 1.2
     for k, p in enumerate(plats):
-        want = int(round(max(3, rest / n_plat / SPREAD_COST[spread])))
-        fill(rng, p, avail, min(want, 16 + 8 * i // LEVELS), "watch" in avail and rng.random() < 0.5, spread,
+        want = int(round(max(3, rest / n_plat / SPREAD_COST[spread], least / n_plat)))
+        fill(rng, p, avail, min(want, 16 + 16 * i // LEVELS), "watch" in avail and rng.random() < 0.5, spread,
              flat=flat)
     L.note = f"Generated for an effort of about {goal:.0f}."
     return L
@@ -993,7 +1007,7 @@ def candidate(i, rng, goal):
 # Layouts whose first draw the checker measured far from their aim (a lost attempt or a long
 # wait costs more than the model knows): drawn again from the seeds of another round, so that
 # the curve keeps its steps and the finale stays the hardest.
-REDRAWN = {116: 1, 218: 1, 286: 2}
+REDRAWN = {116: 1, 125: 1, 158: 1, 218: 1, 260: 1, 286: 2}
 
 
 def generated(i, seen):
