@@ -111,6 +111,7 @@ void UiManager::StoreWin(int n) {
   else if (n == 15 || n == 25 || n == 35 || n == 45) prefs::Set(keys::OpenedBonuses, (n - 5) / 10 + 1);
   prefs::Add(keys::CurLevel, 1);
   winStored_ = true;
+  gf::PrefsStore::Instance().WriteSoon();  // the win is progress: on disk now, not in the next batch
 }
 
 Routine UiManager::WinSequence() {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -557,4 +558,78 @@ TEST_F(CliTest, AScriptedRunWorksEveryControlOfTheLevelFlow) {
   for (auto& [k, v] : p.items())
     if (k.rfind("LevelsType_", 0) == 0) levelsType = v.get<int>();
   EXPECT_EQ(levelsType, 1);
+}
+
+// A kill at any moment of a win, from its very frame on, finds the win whole in the store: the
+// next level and its reward together, or neither; and once the win screen counts its reward up
+// (a second and more after the win), always both. Six games at once, each killed at its own
+// moment after its win (seen as the success vibration's first pulse).
+TEST_F(CliTest, AKillAtAnyMomentOfAWinKeepsTheWinWhole) {
+  fs::create_directories(dir / "assets" / "Levels");
+  Write("assets/Levels/Level_4.json", R"({"name": "Level_4", "children": []})");
+  std::string s = Write("win.txt", "set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 30\n");
+  const int afterMs[] = {0, 30, 150, 600, 1200, 2000};
+  using Clock = std::chrono::steady_clock;
+  struct Run1 {
+    pid_t pid;
+    int out;
+    std::string buf;
+    std::optional<Clock::time_point> killAt;
+    bool done = false;
+  };
+  std::vector<Run1> runs;
+  for (size_t k = 0; k < std::size(afterMs); ++k) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    std::string data = (dir / ("data" + std::to_string(k))).string(), assets = (dir / "assets").string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], 2);
+      ::close(out[0]);
+      ::execl(GF_GLASSFALL_BIN, GF_GLASSFALL_BIN, "--headless", "--realtime", "--verbose", "--assets", assets.c_str(),
+              "--data-dir", data.c_str(), "--script", s.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    runs.push_back({pid, out[0], "", std::nullopt});
+  }
+  const auto giveUp = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < giveUp && std::any_of(runs.begin(), runs.end(), [](const Run1& r) { return !r.done; })) {
+    for (size_t k = 0; k < runs.size(); ++k) {
+      Run1& r = runs[k];
+      if (r.done) continue;
+      if (r.killAt && Clock::now() >= *r.killAt) {
+        ::kill(r.pid, SIGKILL);
+        ::waitpid(r.pid, nullptr, 0);
+        ::close(r.out);
+        r.done = true;
+        continue;
+      }
+      pollfd p{r.out, POLLIN, 0};
+      if (::poll(&p, 1, 1) <= 0) continue;
+      char c[512];
+      ssize_t n = ::read(r.out, c, sizeof c);
+      if (n <= 0) continue;
+      r.buf.append(c, static_cast<size_t>(n));
+      if (!r.killAt && r.buf.find("haptic:") != std::string::npos)
+        r.killAt = Clock::now() + std::chrono::milliseconds(afterMs[k]);
+    }
+  }
+  gf::log::SetQuiet(true);
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (!runs[k].done) {
+      ::kill(runs[k].pid, SIGKILL);
+      ::waitpid(runs[k].pid, nullptr, 0);
+      ADD_FAILURE() << "run " << k << " never won:\n" << runs[k].buf;
+      continue;
+    }
+    gf::PrefsStore::Open(dir / ("data" + std::to_string(k)) / "prefs.db");
+    int level = gf::PrefsStore::Instance().GetInt("CurLevel", 1), gems = gf::PrefsStore::Instance().GetInt("Gems", 0);
+    gf::PrefsStore::Close();
+    EXPECT_TRUE((level == 5 && gems == 0) || (level == 6 && gems == 300))
+        << "killed " << afterMs[k] << " ms after the win: level " << level << ", gems " << gems;
+    if (afterMs[k] >= 600) {
+      EXPECT_EQ(level, 6) << "killed " << afterMs[k] << " ms after the win";
+    }
+  }
 }
