@@ -79,8 +79,9 @@ void Application::SetScriptedPointer(bool pressed, glm::vec2 pos) {
   scriptedPos_ = pos;
 }
 
-Scene& Application::BeginSideScene() {
+Scene& Application::BeginSideScene(Context* context) {
   EndSideScene();
+  sideContext_ = context;
   side_ = std::make_unique<Scene>();
   sideLoop_ = std::make_unique<FrameLoop>(*side_);
   Scene::SetCurrent(side_.get());
@@ -89,9 +90,14 @@ Scene& Application::BeginSideScene() {
 
 void Application::EndSideScene() {
   if (!side_) return;
-  Scene::SetCurrent(side_.get());
-  sideLoop_.reset();
-  side_.reset();
+  {
+    std::optional<Context::Scope> in;
+    if (sideContext_) in.emplace(*sideContext_);
+    Scene::SetCurrent(side_.get());
+    sideLoop_.reset();
+    side_.reset();
+  }
+  sideContext_ = nullptr;
   Scene::SetCurrent(scene_.get());
 }
 
@@ -109,6 +115,8 @@ void Application::Frame() {
   if (quit_) return;
   Scene& played = scene();
   FrameLoop& loop = side_ ? *sideLoop_ : loop_;
+  std::optional<Context::Scope> in;  // the rest of the frame is the side run's
+  if (side_ && sideContext_) in.emplace(*sideContext_);
   Scene::SetCurrent(&played);
 
   // 1. Input.

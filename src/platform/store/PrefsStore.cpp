@@ -14,7 +14,9 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "platform/core/Context.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 
@@ -30,8 +32,19 @@ constexpr auto kMinSpacing = std::chrono::milliseconds(200);
 constexpr int kBusyTimeoutMs = 2000;
 std::chrono::milliseconds g_exitRetry{2000};
 
-PrefsStore* g_store = nullptr;
-PrefsStore* g_aside = nullptr;  // the player's store while an in-memory one stands in front
+// The store of a context, closed with it.
+struct StoreHandle {
+  PrefsStore* store = nullptr;
+  PrefsStore* aside = nullptr;  // the player's store while an in-memory one stands in front
+  StoreHandle() = default;
+  StoreHandle(const StoreHandle&) = delete;
+  StoreHandle& operator=(const StoreHandle&) = delete;
+  ~StoreHandle() {
+    delete std::exchange(store, nullptr);
+    delete std::exchange(aside, nullptr);
+  }
+};
+StoreHandle& Handle() { return Context::Of<StoreHandle>(); }
 bool g_atExitRegistered = false;
 bool g_warnedImplicit = false;
 
@@ -241,56 +254,56 @@ bool PrefsStore::Open(const fs::path& path, Writer writer) {
     }
     store->values_.clear();
     store->path_.clear();
-    g_store = store.release();
+    Handle().store = store.release();
     return false;
   }
   store->StartWriter(writer);
-  g_store = store.release();
+  Handle().store = store.release();
   return true;
 }
 
 void PrefsStore::OpenInMemory() {
   Close();
-  g_store = new PrefsStore();
+  Handle().store = new PrefsStore();
 }
 
 PrefsStore& PrefsStore::Instance() {
-  if (!g_store) {
+  if (!Handle().store) {
     if (!g_warnedImplicit) {
       log::Warn("prefs store used before it was opened; keeping preferences in memory only");
       g_warnedImplicit = true;
     }
     OpenInMemory();
   }
-  return *g_store;
+  return *Handle().store;
 }
 
-bool PrefsStore::IsOpen() { return g_store != nullptr; }
+bool PrefsStore::IsOpen() { return Handle().store != nullptr; }
 
 void PrefsStore::SetExitRetry(std::chrono::milliseconds retry) { g_exitRetry = retry; }
 
 void PrefsStore::Close() {
-  if (g_aside) RestoreAside();
-  PrefsStore* s = g_store;
-  g_store = nullptr;
+  if (Handle().aside) RestoreAside();
+  PrefsStore* s = Handle().store;
+  Handle().store = nullptr;
   delete s;
 }
 
 void PrefsStore::SetAside() {
-  if (g_aside) return;
+  if (Handle().aside) return;
   Instance().Flush();
-  g_aside = g_store;
-  g_store = new PrefsStore();
+  Handle().aside = Handle().store;
+  Handle().store = new PrefsStore();
 }
 
 void PrefsStore::RestoreAside() {
-  if (!g_aside) return;
-  delete g_store;
-  g_store = g_aside;
-  g_aside = nullptr;
+  if (!Handle().aside) return;
+  delete Handle().store;
+  Handle().store = Handle().aside;
+  Handle().aside = nullptr;
 }
 
-bool PrefsStore::HasAside() { return g_aside != nullptr; }
+bool PrefsStore::HasAside() { return Handle().aside != nullptr; }
 
 PrefsStore::~PrefsStore() {
   if (db_) {

@@ -112,19 +112,23 @@ void Button::Click() {
 // --- pointer and raycasts ---
 
 void Pointer::BeginFrame(bool pressed, glm::vec2 pos) {
-  down_ = pressed && !held_;
-  up_ = !pressed && held_;
-  held_ = pressed;
-  pos_ = pos;
+  State& s = S();
+  s.down = pressed && !s.held;
+  s.up = !pressed && s.held;
+  s.held = pressed;
+  s.pos = pos;
 }
 
 void Pointer::Reset() {
-  down_ = held_ = up_ = overUi_ = false;
-  pos_ = glm::vec2(0.f);
+  S() = {};
 }
 
 namespace {
-Ref<Button> g_pressed;
+// The button the pointer went down on, in the current context.
+struct PressedButton {
+  Ref<Button> button;
+};
+Ref<Button>& Pressed() { return Context::Of<PressedButton>().button; }
 
 void Walk(GameObject* g, std::vector<Graphic*>& out) {
   if (!g->activeSelf()) return;
@@ -169,12 +173,12 @@ static Button* ButtonAt(Graphic* g) {
 void UiInput::Process(Scene& scene) {
   bool needCast = Pointer::Down() || Pointer::Up() || Pointer::Held();
   Graphic* hit = needCast ? Raycast(scene, Pointer::Position()) : nullptr;
-  Pointer::overUi_ = hit != nullptr;
-  if (Pointer::Down()) g_pressed = ButtonAt(hit);
+  Pointer::S().overUi = hit != nullptr;
+  if (Pointer::Down()) Pressed() = ButtonAt(hit);
   if (Pointer::Up()) {
     Button* b = ButtonAt(hit);
-    Button* pressed = g_pressed.Get();
-    g_pressed.Reset();
+    Button* pressed = Pressed().Get();
+    Pressed().Reset();
     if (b && b == pressed && b->IsInteractable()) b->Click();
   }
 }
@@ -185,7 +189,7 @@ Button* UiInput::FindButton(Scene& scene, const std::string& objectName) {
   return nullptr;
 }
 
-void UiInput::Reset() { g_pressed.Reset(); }
+void UiInput::Reset() { Pressed().Reset(); }
 
 RectTransform* AddRect(GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size, glm::vec2 pivot) {
   auto* rt = go->AddComponent<RectTransform>();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Context.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Types.h"
 
@@ -139,11 +140,11 @@ class Button : public Behaviour {
 // (from the window, the automation script or the bot) before anything else runs.
 class Pointer {
  public:
-  static bool Down() { return down_; }   // went down this frame
-  static bool Held() { return held_; }   // is down now (including the frame it went down)
-  static bool Up() { return up_; }       // went up this frame
-  static glm::vec2 Position() { return pos_; }
-  static bool OverUi() { return overUi_; }  // a raycast target of the UI is under it
+  static bool Down() { return S().down; }   // went down this frame
+  static bool Held() { return S().held; }   // is down now (including the frame it went down)
+  static bool Up() { return S().up; }       // went up this frame
+  static glm::vec2 Position() { return S().pos; }
+  static bool OverUi() { return S().overUi; }  // a raycast target of the UI is under it
 
   // Feeding, once per frame.
   static void BeginFrame(bool pressed, glm::vec2 pos);
@@ -151,8 +152,12 @@ class Pointer {
 
  private:
   friend class UiInput;
-  static inline bool down_ = false, held_ = false, up_ = false, overUi_ = false;
-  static inline glm::vec2 pos_{0.f};
+  // The current context's.
+  struct State {
+    bool down = false, held = false, up = false, overUi = false;
+    glm::vec2 pos{0.f};
+  };
+  static State& S() { return Context::Of<State>(); }
 };
 
 // Raycasts and button clicks of the UI.
