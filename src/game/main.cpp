@@ -15,6 +15,7 @@
 #include "game/Game.h"
 #include "game/LayoutCheck.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/core/Context.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/SettingsFile.h"
@@ -64,6 +65,9 @@ std::vector<int> ParseList(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The run's state lives in this context until main returns.
+  gf::Context game;
+  gf::Context::Scope inGame(game);
   gf::AppOptions opts;
   bool autoplay = false, botAds = false;
   int levels = 0;

@@ -46,8 +46,8 @@ class UiManager : public gf::Behaviour {
   // This attempt is the show-me demonstration: it pays nothing and opens no win screen.
   static inline RunState<bool> Demonstration{false};
   // Wired by the game: whether a layout has a demonstration, and starting one.
-  static inline std::function<bool(int layout)> HasDemonstration;   // not run state: wiring, set once at start-up
-  static inline std::function<void(int layout)> StartDemonstration;  // not run state: wiring, set once at start-up
+  static inline RunState<std::function<bool(int layout)>> HasDemonstration;
+  static inline RunState<std::function<void(int layout)>> StartDemonstration;
   static void CountFailedAttempt();
   // Failed attempts on the stored level, in a row.
   static int FailedAttemptsHere();
