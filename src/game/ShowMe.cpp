@@ -30,7 +30,6 @@ ShowMe::~ShowMe() {
     app->pointerFilter = nullptr;
     app->EndSideScene();
   }
-  context_.reset();
 }
 
 bool ShowMe::Available(int layout) const {
@@ -72,10 +71,10 @@ bool ShowMe::Begin(Application& app, int layout) {
   playerLevel_ = prefs::Get(keys::CurLevel);
 
   // The fresh game the solution was recorded in, in a context of its own.
-  Context& player = Context::Current();
+  player_ = &Context::Current();
   context_ = std::make_unique<Context>();
-  context_->Share<RealClock>(player);
-  context_->Share<Mixer>(player);
+  context_->Share<RealClock>(*player_);
+  context_->Share<Mixer>(*player_);
   Context::Scope in(*context_);
   PrefsStore::OpenInMemory();
   Services::Mute(true);
@@ -114,9 +113,10 @@ bool ShowMe::Begin(Application& app, int layout) {
 
 void ShowMe::End(Application& app, const std::string& outcome) {
   app.pointerFilter = nullptr;
-  // The demonstration's objects go in its own context, then the context itself.
+  // The demonstration's objects go in its own context; the rest is the player's again.
   app.EndSideScene();
-  context_.reset();
+  ended_ = std::move(context_);
+  Context::Scope in(*player_);
   Pointer::Reset();
   UiInput::Reset();
   active_ = false;
@@ -128,6 +128,7 @@ void ShowMe::End(Application& app, const std::string& outcome) {
 }
 
 bool ShowMe::BeforeFrame(Application& app) {
+  if (!app.InSideScene()) ended_.reset();
   if (!active_) {
     if (requested_ < 0) return true;
     const int layout = requested_;

@@ -66,6 +66,8 @@ class ShowMe : public gf::FrameDriver {
   std::string outcome_;
   long count_ = 0;
 
-  // The demonstration's run.
-  std::unique_ptr<gf::Context> context_;
+  // The demonstration's run, and the player's it is part of. One that has ended goes at the
+  // next frame: it may still be current while the frame that ended it is driven.
+  std::unique_ptr<gf::Context> context_, ended_;
+  gf::Context* player_ = nullptr;
 };

@@ -108,8 +108,11 @@ void Application::Quit(int code) {
 void Application::Frame() {
   Scene::SetCurrent(&scene());
   // Drivers (script, bot) act first: they may set the pointer, quit or start a side scene.
+  // Each sees the run being played: the side scene's context while one has one.
   for (auto& d : drivers_) {
     if (quit_) return;
+    std::optional<Context::Scope> in;
+    if (side_ && sideContext_) in.emplace(*sideContext_);
     d->BeforeFrame(*this);
   }
   if (quit_) return;
