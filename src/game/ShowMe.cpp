@@ -72,7 +72,7 @@ bool ShowMe::Begin(Application& app, int layout) {
 
   // The fresh game the solution was recorded in, in a context of its own.
   player_ = &Context::Current();
-  context_ = std::make_unique<Context>();
+  context_ = std::make_unique<Context>(*player_);  // a side run of the player's
   context_->Share<RealClock>(*player_);
   context_->Share<Mixer>(*player_);
   Context::Scope in(*context_);

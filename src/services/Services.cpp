@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/core/Context.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -18,10 +19,8 @@
 using namespace gf;
 
 namespace {
-ServiceSettings& Current() {
-  static ServiceSettings s;  // not run state: the start-up settings, set again by every MakeGame
-  return s;
-}
+// The start-up settings of the run, set by every MakeGame; a side run reads its run's.
+ServiceSettings& Current() { return gf::Context::Setup<ServiceSettings>(); }
 
 // Refuses every address, for runs that must never start a browser.
 class NoUrlOpener : public UrlOpener {

@@ -2,11 +2,14 @@
 // rule can be tested in a bare context without the game, and two runs in one process (the
 // player's and "show me", or two on threads) never see each other's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "game/Game.h"
 #include "level/Health.h"
 #include "level/LevelFlow.h"
 #include "level/UiManager.h"
@@ -199,4 +202,48 @@ TEST(ContextTest, ContextsOnTwoThreadsAtOnceEachEndWhereARunAloneEnds) {
   t2.join();
   EXPECT_EQ(got1, alone1);
   EXPECT_EQ(got2, alone2);
+}
+
+// Two whole games with level scenes, physics and scripted taps, headless on two threads at once:
+// each plays exactly as it plays alone.
+TEST(ContextTest, TwoGamesPlayTheirLevelScenesOnTwoThreadsAtOnce) {
+  log::SetQuiet(true);
+  auto play = [](int level, const std::string& tag) {
+    Context c;
+    Context::Scope in(c);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("gf-context-" + std::to_string(::getpid()) + "-" + tag);
+    std::filesystem::remove_all(dir);
+    AppOptions o;
+    o.headless = true;
+    o.dataDir = dir;
+    o.assetDirs = {std::filesystem::path(GF_TEST_ASSETS)};
+    o.seed = 1;
+    o.settings.push_back({"url_opener", "record", "the test"});
+    nlohmann::json out;
+    {
+      auto app = MakeGame(o);
+      app->Init();
+      PrefsStore::Instance().SetInt("CurLevel", level);
+      app->LoadFirstScene();
+      for (int f = 0; f < 900; ++f) {
+        app->SetScriptedPointer(f % 45 == 30, {270, 600});
+        app->Frame();
+      }
+      out = app->DumpState();
+      out["store"] = PrefsStore::Instance().Dump();
+    }
+    std::filesystem::remove_all(dir);
+    return out;
+  };
+  const nlohmann::json alone3 = play(3, "a"), alone8 = play(8, "b");
+  ASSERT_NE(alone3["layoutIndex"], alone8["layoutIndex"]);
+  ASSERT_EQ(alone3["gameCondition"], "Finished") << "the taps clear both layouts: real play";
+  ASSERT_EQ(alone8["gameCondition"], "Finished");
+  nlohmann::json got3, got8;
+  std::thread t3([&] { got3 = play(3, "c"); }), t8([&] { got8 = play(8, "d"); });
+  t3.join();
+  t8.join();
+  EXPECT_EQ(got3, alone3) << got3.dump() << "\n" << alone3.dump();
+  EXPECT_EQ(got8, alone8) << got8.dump() << "\n" << alone8.dump();
 }

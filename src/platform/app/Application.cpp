@@ -24,7 +24,11 @@
 
 namespace gf {
 namespace {
-Application* g_app = nullptr;
+// The run's application.
+struct App {
+  Application* app = nullptr;
+};
+Application*& TheApp() { return Context::Setup<App>().app; }
 double WallSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -33,11 +37,11 @@ double WallSeconds() {
 const double g_startedAt = WallSeconds();
 }  // namespace
 
-Application* Application::Instance() { return g_app; }
+Application* Application::Instance() { return TheApp(); }
 
 Application::Application(AppOptions opts)
     : opts_(std::move(opts)), scene_(std::make_unique<Scene>()), loop_(*scene_) {
-  g_app = this;
+  TheApp() = this;
   Scene::SetCurrent(scene_.get());
 }
 
@@ -47,7 +51,7 @@ Application::~Application() {
   EndSideScene();
   scene_.reset();
   PrefsStore::Close();
-  if (g_app == this) g_app = nullptr;
+  if (TheApp() == this) TheApp() = nullptr;
 }
 
 void Application::Init() {

@@ -47,6 +47,8 @@ Context::Scope::~Scope() {
 
 Context::Context() = default;
 
+Context::Context(Context& run) : run_(&run) {}
+
 Context::~Context() {
   // Whatever the state runs as it goes (destroy callbacks of a scene, a store writing what is
   // pending) reads this context's state, not the caller's.
@@ -94,6 +96,10 @@ const Context::SlotKind& Context::Kind(size_t id) {
 void* Context::Make(size_t id) {
   if (id >= slots_.size()) slots_.resize(id + 1);
   const SlotKind& kind = Kind(id);
+  if (kind.setup && run_) {
+    slots_[id] = Held{run_->Slot(id), false};
+    return slots_[id].value;
+  }
   void* value = kind.make(kind.arg);
   if (slots_[id].value) {
     // Making it made it already (a value whose start reads itself): keep the first.

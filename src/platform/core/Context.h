@@ -36,9 +36,14 @@ class Context {
     void (*destroy)(const void* arg, void* value) = nullptr;
     const void* arg = nullptr;  // passed to make (a run-state value's declaration)
     std::string where;          // for messages; empty for the engine's own state
+    bool setup = false;         // a side run reads its run's (Setup<S>)
   };
 
   Context();
+  // A side run of `run` (the show-me demonstration): a context of its own that reads the
+  // engine's setup of `run` (registered types, scenes and templates, asset and data folders,
+  // collision layers, the application); `run` must outlive it.
+  explicit Context(Context& run);
   ~Context();  // destroys its state with itself current, so destroy callbacks see their own
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
@@ -75,6 +80,13 @@ class Context {
   static S& Of() {
     return Current().Get<S>();
   }
+  // The engine's setup of type S: one per run, read by the run's side runs too.
+  template <class S>
+  static S& Setup() {
+    static const size_t id = Register(SlotKind{[](const void*) -> void* { return new S(); },
+                                               [](const void*, void* p) { delete static_cast<S*>(p); }, nullptr, {}, true});
+    return *static_cast<S*>(Current().Slot(id));
+  }
   // This context reads `from`'s S instead of its own (a side run that shares the real clock
   // or the loudspeaker with the run it is part of); `from` must outlive it.
   template <class S>
@@ -90,6 +102,7 @@ class Context {
   void* Make(size_t id);
   void Borrow(size_t id, void* value);
 
+  Context* run_ = nullptr;  // the run of a side run
   std::vector<Held> slots_;
   std::vector<size_t> order_;  // owned slots in the order they were made, destroyed in reverse
 };

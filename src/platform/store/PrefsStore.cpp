@@ -45,8 +45,9 @@ struct StoreHandle {
   }
 };
 StoreHandle& Handle() { return Context::Of<StoreHandle>(); }
-bool g_atExitRegistered = false;
-bool g_warnedImplicit = false;
+// The process's, whichever context opens a store first (games may start on several threads).
+std::atomic<bool> g_atExitRegistered{false};
+std::atomic<bool> g_warnedImplicit{false};
 
 const char* TypeName(const PrefsStore::Value& v) {
   switch (v.index()) {
@@ -201,10 +202,7 @@ bool PrefsStore::Open(const fs::path& path, Writer writer) {
   Close();
   // Constructs the log's state before the exit hook is registered, so it outlives the hook.
   log::Debug("opening prefs store ", path.string());
-  if (!g_atExitRegistered) {
-    std::atexit([] { PrefsStore::Close(); });
-    g_atExitRegistered = true;
-  }
+  if (!g_atExitRegistered.exchange(true)) std::atexit([] { PrefsStore::Close(); });
   auto store = std::unique_ptr<PrefsStore>(new PrefsStore());
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
@@ -269,10 +267,8 @@ void PrefsStore::OpenInMemory() {
 
 PrefsStore& PrefsStore::Instance() {
   if (!Handle().store) {
-    if (!g_warnedImplicit) {
+    if (!g_warnedImplicit.exchange(true))
       log::Warn("prefs store used before it was opened; keeping preferences in memory only");
-      g_warnedImplicit = true;
-    }
     OpenInMemory();
   }
   return *Handle().store;
