@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -65,9 +66,10 @@ std::vector<int> ParseList(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The run's state lives in this context until main returns.
-  gf::Context game;
-  gf::Context::Scope inGame(game);
+  // The run's state lives in this context until main returns; on the heap, since in the
+  // browser main never returns and its stack is reused by the frames.
+  auto game = std::make_unique<gf::Context>();
+  gf::Context::Scope inGame(*game);
   gf::AppOptions opts;
   bool autoplay = false, botAds = false;
   int levels = 0;

@@ -164,7 +164,7 @@ std::string NewStoreId() {
 // when it cannot be read. Works on copies, so neither file is touched.
 std::string StoreIdOf(const fs::path& db, const fs::path* wal) {
   std::error_code ec;
-  static int serial = 0;
+  static std::atomic<int> serial{0};  // stores may open on several threads
   fs::path dir = fs::temp_directory_path(ec) / ("gf-walcheck-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
   fs::remove_all(dir, ec);
   fs::create_directories(dir, ec);
