@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Refuses mutable static state in the game folders that is not declared through RunState<T>
 (src/base/RunState.h): such a value would live in the process instead of the game context
-(src/platform/core/Context.h), so it would be shared by every context (the player's run and
+(src/platform/context/Context.h), so it would be shared by every context (the player's run and
 "show me", two runs on threads), survive ResetRunState() and leak from one test into the next.
 
 Checked: static data members, namespace-scope variables (named or anonymous namespaces, inline

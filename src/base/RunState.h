@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "platform/core/SourceLocation.h"
 #include <string>
 #include <type_traits>
@@ -12,7 +12,7 @@
 
 // State of the game that lives for the whole run ("a static of the rules") is declared through
 // RunState<T>: the declaration names the value and its start value, and each game context
-// (platform/core/Context.h) holds a value of its own, made from the start value the first time
+// (platform/context/Context.h) holds a value of its own, made from the start value the first time
 // that context reads it. ResetRunState() puts every value of the current context back. A plain
 // mutable static in a game folder is refused by tools/check_run_state.py, so none can escape a
 // context or a reset.

@@ -15,10 +15,13 @@
 
 #include "base/PrefsKeys.h"
 #include "base/Tags.h"
+#include "base/Wallet.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "level/ReviveWindow.h"
 #include "level/SpinWheel.h"
+#include "level/ShowMeOffer.h"
 #include "level/UiManager.h"
+#include "level/UpgradeOffer.h"
 #include "services/AdManager.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Components.h"
@@ -335,7 +338,8 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
   BoosterType running = BoosterType::Normal;
   if (Boosters* b = Boosters::Instance.Get())
     if (Boosters::BoosterPreset* p = b->CurrentBooster(); p && p->Active) running = p->Type;
-  const float size = Cannon::PerkBonus(Perk::size);
+  // The cannon's perk and a temporary one from the upgrade offer both swell the ball.
+  const float size = Cannon::PerkBonus(Perk::size) * UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::size));
   float ballRadius = 0.22f * size;
   if (running == BoosterType::Bomb) ballRadius = 0.24f * size;
   if (running == BoosterType::BallSize) ballRadius = 0.34f * size;
@@ -411,6 +415,13 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
     return false;
   };
   std::vector<const BlockShape*> passed;  // blocks the ball already went through
+  // The ball flies on through the glass it pushes, so an obstacle further on (between two
+  // platforms) still costs a life: once it is a hit only obstacles are looked for.
+  bool hit = false;
+  auto hitAt = [&](float when) {
+    if (!hit && hitTime) *hitTime = when;
+    hit = true;
+  };
   const float step = 0.01f;
   for (float t = 0; t < 1.6f; t += step) {
     float travelled = speed * t;
@@ -426,28 +437,26 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
     glm::vec3 p(spawn.x, BallFlight::CurveHeight(LearnedCurve(), travelled) + BallFlight::Base(spawn.y), z);
     Predictor pred(t + latency, layout, cache);
     for (const BlockShape& bl : blocks) {
+      if (hit) break;
       if (std::find(passed.begin(), passed.end(), &bl) != passed.end()) continue;
       if (DistanceTo(bl.shape, bl.collider->transform().localToWorld(), p) >= radius) continue;
       passed.push_back(&bl);
       if (bl.tnt) {
         // The blast throws what stands well inside its radius.
-        if (targetNear(bl.collider->transform().position(), bl.tnt->explionRadius * 0.7f, t + latency, pred)) {
-          if (hitTime) *hitTime = t;
-          return Shot::Hit;
-        }
+        if (targetNear(bl.collider->transform().position(), bl.tnt->explionRadius * 0.7f, t + latency, pred)) hitAt(t);
         continue;
       }
       // The gate's spray: four balls along the spawn points' forward directions.
       for (const Ref<GameObject>& sp : bl.gate->SpawnPoints) {
-        if (!sp) continue;
+        if (!sp || hit) continue;
         glm::vec3 from = sp->transform().position(), dir = sp->transform().forward();
         for (float s = 0.02f; s < static_cast<float>(Multiply::kLife); s += 0.04f) {
           glm::vec3 q = from + dir * (Multiply::kSpeed * s);
           if (q.z > 20.f || q.y < -1.f) break;
           Predictor later(t + latency + s, layout, blockCache);
           if (targetNear(q, 0.18f, t + latency + s, later)) {
-            if (hitTime) *hitTime = t + s;
-            return Shot::Hit;
+            hitAt(t + s);
+            break;
           }
         }
       }
@@ -467,12 +476,9 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
     }
     // A magnet catches what comes within its reach and drags it along.
     const float reach = running == BoosterType::Magnet ? kMagnetReach * 0.8f : radius - 0.05f;
-    if (targetNear(p, reach, t + latency, pred)) {
-      if (hitTime) *hitTime = t;
-      return Shot::Hit;
-    }
+    if (!hit && targetNear(p, reach, t + latency, pred)) hitAt(t);
   }
-  return Shot::Miss;
+  return hit ? Shot::Hit : Shot::Miss;
 }
 
 // The process's resident set in MB, or -1 where the system does not say.
@@ -564,7 +570,8 @@ nlohmann::json Bot::Report() const {
   return nlohmann::json{{"attempts", j},
                         {"wheelSpins", wheel},
                         {"upgradeOffersTaken", upgrades},
-                        {"rateUsDeclined", rateUsDeclined_}};
+                        {"rateUsDeclined", rateUsDeclined_},
+                        {"gemsLedger", Wallet::MovedJson()}};
 }
 
 void Bot::WriteReport() const {
@@ -702,7 +709,8 @@ bool Bot::HandleWheel(Application& app) {
 }
 
 bool Bot::TakeUpgradeOffer(Application& app) {
-  UiManager* ui = UiManager::instance.Get();
+  UiManager* controller = UiManager::instance.Get();
+  UpgradeOffer* ui = controller ? controller->gameObject()->GetComponent<UpgradeOffer>() : nullptr;
   if (!watchAds_ || !ui || !ui->CannonUpgRoot || !ui->CannonUpgRoot->gameObject()->activeInHierarchy()) return false;
   if (UiManager::gameCondition != GameCondition::Started || ui->UpgPerkInd < 0 || ui->UpgPerkInd > 5) return false;
   const std::string name = "CannonUpgBut" + std::to_string(ui->UpgPerkInd);
@@ -717,7 +725,7 @@ bool Bot::TakeUpgradeOffer(Application& app) {
 }
 
 bool Bot::BeforeFrame(Application& app) {
-  if (UiManager::Demonstration) return true;  // the show-me demonstration plays itself
+  if (ShowMeOffer::Demonstration) return true;  // the show-me demonstration plays itself
   if (releaseFrames_ > 0) {
     if (--releaseFrames_ == 0) app.SetScriptedPointer(false, Pointer::Position());
     return true;

@@ -4,7 +4,7 @@
 #include "base/Tags.h"
 #include "boosters/Boosters.h"
 #include "level/Health.h"
-#include "level/UiManager.h"
+#include "level/UpgradeOffer.h"
 #include "boosters/BoostersTypes.h"
 #include "services/Services.h"
 #include "game/Scenes.h"
@@ -29,7 +29,7 @@ namespace {
 void WireBoosters() {
   static std::once_flag wired;  // not run state: the wiring is the process's
   std::call_once(wired, [] {
-    Boosters::TempPerkBonus = [](Perk p) { return UiManager::GetCurTempPerkBonus(static_cast<int>(p)); };
+    Boosters::TempPerkBonus = [](Perk p) { return UpgradeOffer::GetCurTempPerkBonus(static_cast<int>(p)); };
     Boosters::GrantLives = [] {
       if (Health* h = Health::Instance.Get()) h->ActiveteBooster(false);
       else Health::Value = 3;

@@ -8,7 +8,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "game/LayoutCheck.h"
 #include "platform/app/Application.h"
 

@@ -16,7 +16,7 @@
 #include "game/Game.h"
 #include "game/LayoutCheck.h"
 #include "platform/audio/AudioDevice.h"
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/SettingsFile.h"
@@ -25,6 +25,9 @@
 #endif
 #include "platform/scene/StateHash.h"
 #include "platform/scene/Types.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace {
 
@@ -37,9 +40,17 @@ void Usage(std::ostream& out) {
          "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
 }
 
+// The page shows a run's end and its code (the browser has no exit status).
+void ReportExit([[maybe_unused]] int code) {
+#ifdef __EMSCRIPTEN__
+  EM_ASM({ Module.gfExited && Module.gfExited($0); }, code);
+#endif
+}
+
 [[noreturn]] void Bad(const std::string& msg) {
   std::cerr << "glassfall: " << msg << "\n";
   Usage(std::cerr);
+  ReportExit(2);
   std::exit(2);
 }
 
@@ -65,11 +76,7 @@ std::vector<int> ParseList(const std::string& s) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The run's state lives in this context until main returns; on the heap, since in the
-  // browser main never returns and its stack is reused by the frames.
-  auto game = std::make_unique<gf::Context>();
-  gf::Context::Scope inGame(*game);
+static int Main(int argc, char** argv) {
   gf::AppOptions opts;
   bool autoplay = false, botAds = false;
   int levels = 0;
@@ -226,4 +233,15 @@ int main(int argc, char** argv) {
     std::cerr << "glassfall: " << e.what() << "\n";
     return 1;
   }
+}
+
+// In the browser Run() never comes back: a return here is a run that ended before its loop.
+int main(int argc, char** argv) {
+  // The run's state lives in this context until main returns; on the heap, since in the
+  // browser main never returns and its stack is reused by the frames.
+  auto game = std::make_unique<gf::Context>();
+  gf::Context::Scope inGame(*game);
+  int code = Main(argc, argv);
+  ReportExit(code);
+  return code;
 }

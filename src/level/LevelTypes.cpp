@@ -2,6 +2,12 @@
 
 #include "level/DebugWindow.h"
 #include "level/FailScreen.h"
+#include "level/GemsMultiplierTimer.h"
+#include "level/LevelRewards.h"
+#include "level/RemoteConfig.h"
+#include "level/Settings.h"
+#include "level/ShowMeOffer.h"
+#include "level/UpgradeOffer.h"
 #include "level/GemsMultiplier.h"
 #include "level/Health.h"
 #include "level/PlayHud.h"
@@ -13,6 +19,12 @@
 
 void RegisterLevelTypes() {
   UiManager::Describe();
+  LevelRewards::Describe();
+  GemsMultiplierTimer::Describe();
+  RemoteConfig::Describe();
+  UpgradeOffer::Describe();
+  Settings::Describe();
+  ShowMeOffer::Describe();
   PlayHud::Describe();
   WinScreen::Describe();
   FailScreen::Describe();

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -10,8 +10,8 @@
 #include "platform/sdk/LocalAnalytics.h"
 #include "platform/sdk/LocalAppEvents.h"
 #include "platform/sdk/LocalHaptics.h"
-#include "platform/sdk/MainThread.h"
-#include "platform/ui/LocalAdPanel.h"
+#include "platform/core/MainThread.h"
+#include "platform/sdk/LocalAdPanel.h"
 #include "services/AdManager.h"
 #include "services/Haptics.h"
 #include "services/SoundsManager.h"

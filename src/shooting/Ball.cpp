@@ -5,6 +5,7 @@
 #include "base/PrefsKeys.h"
 #include "level/LevelFlow.h"
 #include "level/UiManager.h"
+#include "level/UpgradeOffer.h"
 #include "base/Tags.h"
 #include "platform/anim/AnimJson.h"
 #include "platform/anim/AnimatorComponent.h"
@@ -69,7 +70,7 @@ void Ball::FixedUpdate() {
 }
 
 float BallFlight::Speed() {
-  return 25.f * Cannon::PerkBonus(Perk::ballSpeed) * UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed));
+  return 25.f * Cannon::PerkBonus(Perk::ballSpeed) * UpgradeOffer::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed));
 }
 
 void Ball::OnCollisionEnter(const Collision& c) {

@@ -13,7 +13,8 @@
 #include "level/Health.h"
 #include "level/LevelFlow.h"
 #include "level/UiManager.h"
-#include "platform/core/Context.h"
+#include "level/UpgradeOffer.h"
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/scene/Scene.h"
@@ -188,11 +189,11 @@ TEST(ContextTest, ContextsOnTwoThreadsAtOnceEachEndWhereARunAloneEnds) {
       Time::deltaTime = Random::Range(0.f, 0.05f);
       Time::time += Time::deltaTime;
       if (Random::Value() < 0.3f) Health::Value += 1;
-      UiManager::temporaryPerks.push_back({Random::Range(0, 6), float(Time::time)});
-      PrefsStore::Instance().SetInt("Gems", Health::Value * 7 + int(UiManager::temporaryPerks.size()));
+      UpgradeOffer::temporaryPerks.push_back({Random::Range(0, 6), float(Time::time)});
+      PrefsStore::Instance().SetInt("Gems", Health::Value * 7 + int(UpgradeOffer::temporaryPerks.size()));
     }
     return std::vector<double>{Time::time, double(Health::Value), double(PrefsStore::Instance().GetInt("Gems", 0)),
-                               double(UiManager::temporaryPerks.size()), double(Random::Value())};
+                               double(UpgradeOffer::temporaryPerks.size()), double(Random::Value())};
   };
   const auto alone1 = run(1), alone2 = run(2);
   ASSERT_NE(alone1, alone2);

@@ -10,7 +10,7 @@
 #include "game/Game.h"
 #include "level/UiManager.h"
 #include "services/Services.h"
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/sdk/LocalHaptics.h"
 #include "platform/store/PrefsStore.h"
@@ -54,6 +54,13 @@ class GameFixture : public ::testing::Test {
     while (gf::Time::time + 1e-9 < t && !app->quitRequested()) app->Frame();
   }
   UiManager* Ui() { return UiManager::instance.Get(); }
+  // A rule's home in the level scene (beside the controller, or a panel's behaviour).
+  template <class T>
+  T* Home() {
+    if (UiManager* ui = Ui())
+      if (T* t = ui->gameObject()->GetComponent<T>()) return t;
+    return app->scene().template FindComponent<T>(true);
+  }
   gf::GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
   bool Shown(const std::string& name) {
     gf::GameObject* g = Obj(name);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 
 namespace gf {

@@ -1,6 +1,6 @@
 #include "platform/core/Random.h"
 
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 
 namespace gf {
 namespace {

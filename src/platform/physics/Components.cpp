@@ -1,4 +1,4 @@
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "platform/physics/Components.h"
 
 #include <algorithm>

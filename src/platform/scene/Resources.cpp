@@ -1,4 +1,4 @@
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "platform/scene/Resources.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "platform/scene/SceneManager.h"
 
 #include <map>

@@ -16,7 +16,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <type_traits>
 
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 
 namespace gf {
 

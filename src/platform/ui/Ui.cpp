@@ -111,14 +111,6 @@ void Button::Click() {
 
 // --- pointer and raycasts ---
 
-void Pointer::BeginFrame(bool pressed, glm::vec2 pos) {
-  State& s = S();
-  s.down = pressed && !s.held;
-  s.up = !pressed && s.held;
-  s.held = pressed;
-  s.pos = pos;
-}
-
 void Pointer::Reset() {
   S() = {};
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
+#include "platform/input/Input.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Types.h"
 
@@ -140,24 +141,27 @@ class Button : public Behaviour {
 // (from the window, the automation script or the bot) before anything else runs.
 class Pointer {
  public:
-  static bool Down() { return S().down; }   // went down this frame
-  static bool Held() { return S().held; }   // is down now (including the frame it went down)
-  static bool Up() { return S().up; }       // went up this frame
-  static glm::vec2 Position() { return S().pos; }
+  static bool Down() { return S().state.down; }  // went down this frame
+  static bool Held() { return S().state.held; }  // is down now (including the frame it went down)
+  static bool Up() { return S().state.up; }      // went up this frame
+  static glm::vec2 Position() { return S().state.position; }
   static bool OverUi() { return S().overUi; }  // a raycast target of the UI is under it
+  static const input::PointerState& State() { return S().state; }
 
-  // Feeding, once per frame.
-  static void BeginFrame(bool pressed, glm::vec2 pos);
+  // Feeding, once per frame: the frame's pointer as input made it, or the button's level,
+  // stepped from the last frame's state by input::PointerState::Advance.
+  static void BeginFrame(const input::PointerState& state) { S().state = state; }
+  static void BeginFrame(bool pressed, glm::vec2 pos) { S().state = input::PointerState::Advance(S().state, pressed, pos); }
   static void Reset();
 
  private:
   friend class UiInput;
   // The current context's.
-  struct State {
-    bool down = false, held = false, up = false, overUi = false;
-    glm::vec2 pos{0.f};
+  struct Values {
+    input::PointerState state;
+    bool overUi = false;
   };
-  static State& S() { return Context::Of<State>(); }
+  static Values& S() { return Context::Of<Values>(); }
 };
 
 // Raycasts and button clicks of the UI.

@@ -1,9 +1,9 @@
-#include "platform/sdk/MainThread.h"
+#include "platform/core/MainThread.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/core/Context.h"
+#include "platform/context/Context.h"
 #include "platform/time/Time.h"
 
 namespace gf {
