@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 
 #include "editor/ShareCode.h"
 #include "level/UiManager.h"
@@ -87,6 +88,15 @@ std::vector<Level> List() {
     }
   }
   return out;
+}
+
+void Play(const gf::Json& layout, const std::string& source) {
+  sharecode::CheckPieces(layout, source);
+  auto shared = std::make_shared<const gf::Json>(layout);
+  gf::Resources::RegisterBuilder("Levels/Player", [shared, source](gf::Scene&, gf::GameObject* parent) {
+    return gf::Resources::InstantiateJson(*shared, source, parent);
+  });
+  UiManager::PlayerLayout = std::string("Levels/Player");
 }
 
 void Export(const gf::Json& layout, const fs::path& assets, int n) {

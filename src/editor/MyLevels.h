@@ -28,6 +28,9 @@ std::vector<Level> List();
 gf::Json Load(const std::string& name);
 // Writes the layout as `<assets>/Levels/Level_<n>.json` for an `--assets` folder (n 0-294).
 void Export(const gf::Json& layout, const std::filesystem::path& assets, int n);
+// Makes the level scene play this layout (as "Levels/Player", named `source` in load errors)
+// instead of the stored level's, from its next load on.
+void Play(const gf::Json& layout, const std::string& source);
 // Reads one level file: within the loader's limits, with only the pieces a level may hold.
 gf::Json ReadLevelFile(const std::filesystem::path& file);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Perks.h"
+#include "editor/ShareCode.h"
 #include "platform/core/NumberText.h"
 
 namespace {
@@ -92,6 +93,14 @@ const std::vector<Option>& Table() {
       {"--verbose", nullptr, kPlay, [](Parse& p, const std::string&) { p.cl.app.verbose = true; }},
       {"--screenshot", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.screenshot = v; }},
       {"--record", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.record = v; }},
+      {"--level", "CODE", kPlay,
+       [](Parse& p, const std::string& v) {
+         try {
+           p.cl.level = sharecode::Decode(v);
+         } catch (const std::exception& e) {
+           Bad(std::string("--level: ") + e.what());
+         }
+       }},
       {"--replay", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.replay = v; }},
       {"--settings", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.settingsFile = v; }},
       {"--set", "KEY=VALUE", kPlay,
@@ -208,6 +217,7 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
   if (any({"--only", "--save-solutions"})) Bad("--only and --save-solutions go with --check-layouts");
   if (any({"-j", "--cannon", "--perks", "--booster", "--lives", "--state", "--sample-states", "--fresh-only"}))
     Bad("-j, --cannon, --perks, --booster, --lives, --state, --sample-states and --fresh-only go with --check-layouts");
+  if (c.level && !c.replay.empty()) Bad("--level plays a level of its own: not with --replay");
   if (!c.replay.empty() && (c.autoplay || !c.app.script.empty() || c.app.seed || !c.app.record.empty()))
     Bad("--replay plays a recording alone: not with --autoplay, --script, --seed or --record");
   if ((c.botScene == "pusher") != (c.coins > 0)) Bad("--bot-scene pusher and --coins N go together");

@@ -1,9 +1,11 @@
 #pragma once
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "platform/app/Application.h"
+#include "platform/scene/Types.h"
 #include "tools/LayoutCheck.h"
 
 // What `glassfall` was asked to do, read from its command line through one table of options.
@@ -16,6 +18,8 @@ struct CommandLine {
   std::string botScene = "level";
   std::string report;
   std::string replay;
+  // --level CODE: the layout of a share code, decoded (and refused) while the options are read.
+  std::optional<gf::Json> level;
   // The layout checker.
   bool check = false;
   layoutcheck::Options checkOpts;

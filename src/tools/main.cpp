@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "editor/MyLevels.h"
 #include "game/Game.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/context/Context.h"
@@ -39,6 +40,7 @@ int Play(CommandLine& c) {
   }
   auto app = MakeGame(opts);
   app->Init();
+  if (c.level) mylevels::Play(*c.level, "level code");
   std::unique_ptr<gf::AudioDevice> audio;
 #ifdef GF_HAVE_PRESENT
   try {
