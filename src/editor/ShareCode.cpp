@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "editor/CodeDictionary.h"
 #include "platform/scene/Resources.h"
 
 namespace sharecode {
@@ -63,13 +64,22 @@ std::string FromBase64Url(std::string_view text) {
   return out;
 }
 
+const Bytef* Dictionary() { return reinterpret_cast<const Bytef*>(kDictionary); }
+constexpr uInt kDictionaryBytes = sizeof kDictionary - 1;
+
 std::string Deflate(const std::string& text) {
-  uLongf size = compressBound(static_cast<uLong>(text.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
-                static_cast<uLong>(text.size()), 9) != Z_OK)
-    Refuse("could not be packed");
-  out.resize(size);
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) Refuse("could not be packed");
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = deflateSetDictionary(&z, Dictionary(), kDictionaryBytes);
+  if (rc == Z_OK) rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) Refuse("could not be packed");
   return out;
 }
 
@@ -88,6 +98,7 @@ std::string Inflate(const std::string& packed) {
     z.next_out = reinterpret_cast<Bytef*>(chunk.data());
     z.avail_out = static_cast<uInt>(chunk.size());
     rc = inflate(&z, Z_NO_FLUSH);
+    if (rc == Z_NEED_DICT) rc = inflateSetDictionary(&z, Dictionary(), kDictionaryBytes);
     size_t got = chunk.size() - z.avail_out;
     if (out.size() + got > limit) {
       inflateEnd(&z);

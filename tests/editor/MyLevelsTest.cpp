@@ -57,7 +57,9 @@ TEST_F(MyLevelsTest, SavedLevelsListAndLoadAsTheyWere) {
 
 TEST_F(MyLevelsTest, RefusedSavesKeepWhatWasStored) {
   mylevels::Save("Mine", BuiltIn(3));
-  for (const char* bad : {"", "../x", "a/b", "dot.json", " lead", std::string(65, 'a').c_str()})
+  const std::string tooLong(65, 'a');
+  for (const std::string& bad : {std::string(), std::string("../x"), std::string("a/b"), std::string("dot.json"),
+                                 std::string(" lead"), tooLong})
     EXPECT_THROW(mylevels::Save(bad, BuiltIn(3)), gf::LoadError) << bad;
   gf::Json scene = gf::Json::parse(R"({"children": [{"template": "Scenes/Level"}]})");
   EXPECT_THROW(mylevels::Save("Mine", scene), gf::LoadError);

@@ -61,7 +61,7 @@ TEST(ShareCode, BuiltInLayoutsRoundTripByteForByteAndStayShort) {
     EXPECT_EQ(back, layout);
     EXPECT_EQ(sharecode::Encode(back), code);
     if (n == 3) {
-      EXPECT_LT(code.size(), 1000u) << code;
+      EXPECT_LT(code.size(), 500u) << code;
     }
   }
   // Spaces and a line end a paste brings along do not matter.
@@ -116,4 +116,14 @@ TEST(ShareCode, HostileCodesAreRefusedSayingWhy) {
 TEST(ShareCode, EncodeRefusesWhatDecodeWould) {
   gf::Json bad = gf::Json::parse(R"({"children": [{"template": "UI/WinScreen"}]})");
   EXPECT_THROW(sharecode::Encode(bad), gf::LoadError);
+}
+
+TEST(ShareCode, ACodeMadeEarlierStillOpens) {
+  // Made by another packer from the format's description: a change to the prefix's packing
+  // (its dictionary above all) would strand every code passed on before it.
+  const std::string code = "GF1.ePnHi4LhQyuXcedf0CiIjgnhrIsoSHyUagGrrh49";
+  gf::Json layout = gf::Json::parse(
+      R"({"name": "L", "children": [{"name": "Tnt0", "position": [0, 0.9, 4], "template": "Prefabs/Blocks/Tnt"}]})");
+  EXPECT_EQ(sharecode::Decode(code), layout);
+  EXPECT_EQ(sharecode::Encode(layout), code);
 }
