@@ -99,6 +99,35 @@ void Play(const gf::Json& layout, const std::string& source) {
   UiManager::PlayerLayout = std::string("Levels/Player");
 }
 
+namespace {
+std::vector<fs::path> LevelFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".json" && ValidName(e.path().stem().string())) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+}  // namespace
+
+bool IsPlayerFolder(const fs::path& dir) {
+  std::error_code ec;
+  return !fs::exists(dir / "Levels", ec) && !LevelFiles(dir).empty();
+}
+
+std::vector<std::string> StageFolder(const fs::path& dir, const fs::path& staged) {
+  std::vector<fs::path> files = LevelFiles(dir);
+  if (files.size() > static_cast<size_t>(UiManager::LEVELS_COUNT))
+    throw LoadError(dir.string() + ": " + std::to_string(files.size()) + " levels, more than the " +
+                    std::to_string(UiManager::LEVELS_COUNT) + " one check takes");
+  std::vector<std::string> names;
+  for (const fs::path& f : files) {
+    Export(ReadLevelFile(f), staged, static_cast<int>(names.size()));
+    names.push_back(f.stem().string());
+  }
+  return names;
+}
+
 void Export(const gf::Json& layout, const fs::path& assets, int n) {
   if (n < 0 || n >= UiManager::LEVELS_COUNT)
     throw LoadError("export: layout number " + std::to_string(n) + " is not from 0 to " +

@@ -31,6 +31,14 @@ void Export(const gf::Json& layout, const std::filesystem::path& assets, int n);
 // Makes the level scene play this layout (as "Levels/Player", named `source` in load errors)
 // instead of the stored level's, from its next load on.
 void Play(const gf::Json& layout, const std::string& source);
+// A folder of player levels (`<name>.json` and no `Levels/` inside, as `MyLevels/` is): true
+// when the checker should read it through StageFolder.
+bool IsPlayerFolder(const std::filesystem::path& dir);
+// Copies the folder's levels, each read as outside input, in name order to
+// `<staged>/Levels/Level_<i>.json`, so the layout checker reads them as an assets folder.
+// Returns the names in layout order; throws gf::LoadError naming the first file that does not
+// read as a level, or a folder of more levels than a check takes.
+std::vector<std::string> StageFolder(const std::filesystem::path& dir, const std::filesystem::path& staged);
 // Reads one level file: within the loader's limits, with only the pieces a level may hold.
 gf::Json ReadLevelFile(const std::filesystem::path& file);
 

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -23,6 +26,7 @@
 #endif
 
 namespace {
+namespace fs = std::filesystem;
 
 // The page shows a run's end and its code (the browser has no exit status).
 void ReportExit([[maybe_unused]] int code) {
@@ -75,6 +79,28 @@ int Play(CommandLine& c) {
   return code;
 }
 
+// The checker reads an assets folder; a folder of player levels is staged as one first.
+int CheckLayouts(layoutcheck::Options o) {
+  if (o.assetDirs.empty() || !mylevels::IsPlayerFolder(o.assetDirs.front())) return layoutcheck::Run(o, std::cout);
+  const fs::path dir = o.assetDirs.front();
+  if (o.saveSolutions) throw gf::AppExit(2, "--save-solutions writes beside an assets folder's Levels, not into " + dir.string());
+  fs::path staged = fs::temp_directory_path() / ("glassfall-check-" + std::to_string(::getpid()));
+  fs::remove_all(staged);
+  struct Cleanup {
+    fs::path p;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(p, ec);
+    }
+  } cleanup{staged};
+  std::vector<std::string> names = mylevels::StageFolder(dir, staged);
+  std::cout << "player levels in " << dir.string() << ":";
+  for (size_t i = 0; i < names.size(); ++i) std::cout << (i ? "," : "") << " layout " << i << " " << names[i];
+  std::cout << "\n";
+  o.assetDirs.front() = staged;
+  return layoutcheck::Run(o, std::cout);
+}
+
 }  // namespace
 
 static int Main(int argc, char** argv) {
@@ -93,7 +119,7 @@ static int Main(int argc, char** argv) {
   try {
     if (c.check) {
       gf::log::SetQuiet(true);
-      return layoutcheck::Run(c.checkOpts, std::cout);
+      return CheckLayouts(c.checkOpts);
     }
     return Play(c);
   } catch (const gf::SettingsError& e) {
