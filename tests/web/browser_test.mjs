@@ -332,8 +332,8 @@ try {
         [{autoplay: 'yes'}, /\?autoplay needs 0 or 1/, 2],
         ['#assets=%%%', /#assets is not deflated base64url/, 2],
       ];
-      // Each run a context of its own: pages of one context share the save, and a page whose
-      // run has just ended may still hold it while the next one opens ("open elsewhere").
+      // One page after another: pages of one context share the save, and a page whose run has
+      // just ended may still hold it while the next one opens ("open elsewhere").
       const run = async (list) => {
         const own = await browser.createBrowserContext();
         const page = await own.newPage();
@@ -347,7 +347,7 @@ try {
         }
         await own.close();
       };
-      await Promise.all([run(cases.slice(0, 3)), run(cases.slice(3, 6)), run(cases.slice(6))]);
+      await run(cases);
       // ?autoplay=0 is the player's own game, without the bot.
       const ctx = await browser.createBrowserContext();
       const page = await ctx.newPage();
