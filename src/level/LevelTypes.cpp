@@ -4,6 +4,10 @@
 #include "level/FailScreen.h"
 #include "level/GemsMultiplier.h"
 #include "level/Health.h"
+#include "level/HitFeedback.h"
+#include "level/LevelProgress.h"
+#include "level/MotionToggle.h"
+#include "level/Tutorial.h"
 #include "level/PlayHud.h"
 #include "level/RateUsWindow.h"
 #include "level/ReviveWindow.h"
@@ -22,6 +26,10 @@ void RegisterLevelTypes() {
   SpinWheel::Describe();
   RateUsWindow::Describe();
   DebugWindow::Describe();
+  HitFeedback::Describe();
+  LevelProgress::Describe();
+  Tutorial::Describe();
+  MotionToggle::Describe();
   ForTest::Describe();
   LoadingGameObject::Describe();
 }

@@ -1,5 +1,7 @@
 #include "level/SpinWheel.h"
 
+#include "services/SoundsManager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -86,7 +88,11 @@ int SpinWheel::Today() {
 }
 
 void SpinWheel::SetAngle(float degrees) {
+  float was = angle_;
   angle_ = NormalizeAngle(degrees);
+  // A tick each time a wedge's edge passes the pointer.
+  if (SectorIndex(was, kSectorDivisor) != SectorIndex(angle_, kSectorDivisor))
+    if (SoundsManager* s = SoundsManager::instance.Get()) s->TickSound();
   ApplyDiskRotation();
 }
 

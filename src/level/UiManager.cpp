@@ -6,6 +6,7 @@
 
 #include "boosters/Boosters.h"
 #include "level/DebugWindow.h"
+#include "level/HitFeedback.h"
 #include "level/RemoteConfig.h"
 #include "level/SpinWheel.h"
 #include "level/RateUsWindow.h"
@@ -113,8 +114,11 @@ std::pair<float, float> UiManager::BoosterProgress(int n) {
 
 void UiManager::PlayFinishEffect() {
   if (!FinishPS) return;
+  // The confetti always took one seed of the effects stream, and what follows depends on it.
+  Random::EffectsEngine()();
+  if (HitFeedback::MotionReduced()) return;
   FinishPS->SetActive(true);
-  if (auto* ps = FinishPS->GetComponent<ParticleSystem>()) ps->Play();
+  HitFeedback::PlayApart(FinishPS->GetComponent<ParticleSystem>());
 }
 
 Routine UiManager::WinSequence() {
@@ -158,6 +162,7 @@ Routine UiManager::WinSequence() {
     co_return;
   }
 
+  win->SetPraise(ChoosePraise(HitFeedback::report));
   co_await tween::Ended(win->Praise());
 
   // Booster progress.
