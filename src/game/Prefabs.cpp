@@ -47,7 +47,7 @@ GameObject* BuildConfetti(Scene& scene, GameObject* parent) {
   ParticleSystem* ps = fx::AddConfetti(root);
   ps->bursts.clear();
   for (int side : {-1, 1}) {
-    GameObject* go = scene.CreateObject(side < 0 ? "Left" : "Right", root);
+    GameObject* go = scene.CreateObject(side < 0 ? "ConfettiLeft" : "ConfettiRight", root);
     go->transform().SetLocalPosition({1.25f * static_cast<float>(side), 0.f, 0.f});
     ParticleSystem* cannon = fx::AddConfetti(go);
     cannon->bursts = {{0.f, 70}, {0.12f, 35}};

@@ -109,8 +109,8 @@ void HitFeedback::ShowCombo(glm::vec3 point, int count) {
         glm::vec2 at{v->x * kRefWidth, (1.f - v->y) * kRefHeight};
         rt->anchoredPosition = glm::clamp(at, glm::vec2(110.f, 200.f), glm::vec2(kRefWidth - 110.f, kRefHeight - 200.f));
       }
-  tween::ScaleFrom(go, glm::vec3(0.5f), glm::vec3(1.f + 0.04f * std::min(count, 10)), 0.22f).SetEase(Ease::OutBack);
   comboShownFor_ = 0;
+  comboSize_ = 1.f + 0.04f * static_cast<float>(std::min(count, 10));
 }
 
 glm::vec3 HitFeedback::Kick() const {
@@ -136,6 +136,11 @@ void HitFeedback::LateUpdate() {
   std::erase_if(flashes_, [this](const Flash& f) { return !f.renderer || f.age >= FlashSeconds; });
   if (comboShownFor_ >= 0) {
     comboShownFor_ += dt;
+    // Pops in with an overshoot (by hand: the level's own tweens stay the level's).
+    if (ComboText) {
+      float u = std::min(1.f, comboShownFor_ / 0.22f);
+      ComboText->transform().SetLocalScale(glm::vec3(comboSize_ * (0.5f + 0.5f * gf::Evaluate(Ease::OutBack, u))));
+    }
     if (comboShownFor_ > kComboSeconds) {
       comboShownFor_ = -1;
       if (ComboText) ComboText->gameObject()->SetActive(false);

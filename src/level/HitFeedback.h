@@ -69,4 +69,5 @@ class HitFeedback : public gf::Behaviour {
   float kick_ = 0, kickAge_ = 0;
   std::vector<Flash> flashes_;
   float comboShownFor_ = -1;
+  float comboSize_ = 1.f;
 };

@@ -4,7 +4,6 @@
 
 #include "level/UiManager.h"
 #include "platform/time/Time.h"
-#include "platform/tween/Tween.h"
 
 using namespace gf;
 
@@ -14,10 +13,14 @@ void LevelProgress::Update() {
   total_ = std::max(total_, now);
   if (total_ > 0 && now < left_) {
     ++pulses_;
-    if (Bar) {
-      Bar->transform().SetLocalScale(glm::vec3(1.f));
-      tween::ScaleFrom(Bar->gameObject(), glm::vec3(1.12f, 1.6f, 1.f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutQuad);
-    }
+    pulseAge_ = 0;
+  }
+  // A swell that settles back; by hand, not a tween, so it is no part of what the level runs.
+  if (pulseAge_ >= 0) {
+    pulseAge_ += Time::unscaledDeltaTime;
+    float k = std::max(0.f, 1.f - pulseAge_ / kPulseSeconds);
+    if (Bar) Bar->transform().SetLocalScale({1.f + 0.12f * k * k, 1.f + 0.6f * k * k, 1.f});
+    if (k <= 0) pulseAge_ = -1;
   }
   left_ = now;
   // Unscaled, so the last step still fills at full pace on the half-speed win screen.

@@ -19,5 +19,7 @@ class LevelProgress : public gf::Behaviour {
  private:
   int total_ = 0, left_ = 0;
   float shown_ = 0;
+  static constexpr float kPulseSeconds = 0.25f;
+  float pulseAge_ = -1;
   int pulses_ = 0;
 };
