@@ -14,6 +14,8 @@
 #include "game/PusherBot.h"
 #include "game/Game.h"
 #include "game/LayoutCheck.h"
+#include "platform/audio/AudioCapture.h"
+#include "services/SoundsManager.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
@@ -30,7 +32,7 @@ void Usage(std::ostream& out) {
   out << "usage: glassfall [--headless] [--realtime] [--data-dir DIR] [--assets DIR] [--script FILE]\n"
          "                 [--seconds S] [--seed N] [--log FILE] [--verbose] [--screenshot FILE]\n"
          "                 [--autoplay] [--bot-ads] [--levels N] [--attempts N] [--bot-scene pusher --coins N] [--report FILE]\n"
-         "                 [--record FILE] [--replay FILE]\n"
+         "                 [--record FILE] [--replay FILE] [--capture-audio FILE.wav]\n"
          "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n"
          "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
 }
@@ -61,6 +63,19 @@ std::vector<int> ParseList(const std::string& s) {
   return out;
 }
 
+// Plays the mixer without a device, a frame of sound for each frame of the game.
+class CaptureDriver : public gf::FrameDriver {
+ public:
+  explicit CaptureDriver(gf::AudioCapture& c) : capture_(c) {}
+  bool BeforeFrame(gf::Application&) override {
+    capture_.Advance(gf::Application::kFixedFrame);
+    return true;
+  }
+
+ private:
+  gf::AudioCapture& capture_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +86,7 @@ int main(int argc, char** argv) {
   int coins = 0;
   std::string botScene = "level";
   std::string report;
+  std::string captureAudio;
   bool check = false;
   layoutcheck::Options checkOpts;
   std::string replay;
@@ -91,6 +107,7 @@ int main(int argc, char** argv) {
     else if (a == "--autoplay") autoplay = true;
     else if (a == "--bot-ads") botAds = true;
     else if (a == "--report") report = value();
+    else if (a == "--capture-audio") captureAudio = value();
     else if (a == "--check-layouts") {
       check = true;
       // An optional folder of layouts, searched like one given with --assets.
@@ -184,7 +201,14 @@ int main(int argc, char** argv) {
       gf::log::Error("no renderer: ", e.what());
     }
 #endif
-    if (app->presenter() && app->presenter()->HasWindow()) {
+    std::unique_ptr<gf::AudioCapture> capture;
+    if (!captureAudio.empty()) {
+      if (!opts.headless) Bad("--capture-audio records a headless run");
+      // Rendered in step with the game's fixed frames: the track is what a player would hear.
+      capture = std::make_unique<gf::AudioCapture>();
+      SoundsManager::WaitForMusic = true;
+      app->AddDriver(std::make_unique<CaptureDriver>(*capture));
+    } else if (app->presenter() && app->presenter()->HasWindow()) {
       audio = std::make_unique<gf::AudioDevice>();
       audio->Open();
     }
@@ -206,6 +230,14 @@ int main(int argc, char** argv) {
       std::cout << "state hash " << hash << " after " << app->inputFrames() << " frames\n";
     }
     if (audio) audio->Close();
+    if (capture) {
+      capture->Save(captureAudio);
+      std::cout << "sound capture " << captureAudio << ": " << gf::Mixer::Main().Starts().size() << " voices, peak "
+                << capture->Peak() << "\n";
+      if (std::getenv("GF_CAPTURE_LIST"))
+        for (const auto& v : gf::Mixer::Main().Starts())
+          std::cout << "  " << v.frame / 44100.0 << " s  " << v.clip << "  vol " << v.volume << " pitch " << v.pitch << "\n";
+    }
     return code;
   } catch (const gf::SettingsError& e) {
     std::cerr << "glassfall: " << e.what() << "\n";

@@ -116,7 +116,7 @@ void HitFeedback::ShowCombo(glm::vec3 point, int count) {
 glm::vec3 HitFeedback::Kick() const {
   if (kick_ <= 0) return glm::vec3(0.f);
   float a = kick_ * std::exp(-kickAge_ / KickSeconds);
-  return a < 1e-4f ? glm::vec3(0.f) : kKickDirection * a;
+  return a < 1e-3f ? glm::vec3(0.f) : kKickDirection * a;  // settled below a millimetre
 }
 
 void HitFeedback::LateUpdate() {

@@ -77,6 +77,11 @@ void SoundsManager::Awake() {
   if (!WallHit) WallHit = std::make_unique<AudioSource>("WallHit");
   if (!Cannon) Cannon = std::make_unique<AudioSource>("Cannon");
   if (!Explosion) Explosion = std::make_unique<AudioSource>("Explosion");
+  // Headroom: a busy moment (shots, clinks, a shatter and the music) stays clear of the limiter.
+  Cannon->SetVolume(0.6f);
+  WallHit->SetVolume(0.7f);
+  Explosion->SetVolume(0.8f);
+  Win->SetVolume(0.8f);
   Button::onAnyClick = [] {
     if (SoundsManager* s = instance.Get()) s->ClickSound();
   };
@@ -104,7 +109,7 @@ void SoundsManager::WinSound() {
 }
 void SoundsManager::WallHitSound() {
   Restart(WallHit, &synth::SoundBank::wallHit);
-  Effect(Bank().clank, 0.8f, 0.95f + 0.1f * std::uniform_real_distribution<float>(0, 1)(variation_), 3);
+  Effect(Bank().clank, 0.6f, 0.95f + 0.1f * std::uniform_real_distribution<float>(0, 1)(variation_), 3);
 }
 void SoundsManager::CannonSound() { Restart(Cannon, &synth::SoundBank::cannonShot); }
 void SoundsManager::ExplosionSound() { Restart(Explosion, &synth::SoundBank::explosion); }
@@ -119,17 +124,18 @@ float SoundsManager::ComboPitch(int combo) {
 void SoundsManager::GlassHitSound(float strength, int combo) {
   const synth::SoundBank& bank = Bank();
   std::uniform_int_distribution<size_t> which(0, bank.glass.size() - 1);
-  std::uniform_real_distribution<float> detune(-0.04f, 0.04f);
+  // Less than half a semitone either way, so each step of a combo is still heard going up.
+  std::uniform_real_distribution<float> detune(-0.02f, 0.02f);
   const ClipPtr& clip = bank.glass[which(variation_)];
   float pitch = ComboPitch(combo) * (1.f + detune(variation_));
   // Harder hits ring louder and a touch lower.
   float s = std::clamp(strength, 0.f, 2.f);
-  Effect(clip, 0.45f + 0.3f * s, pitch * (1.05f - 0.05f * s), 4);
+  Effect(clip, 0.3f + 0.25f * s, pitch * (1.05f - 0.05f * s), 4);
 }
 
 void SoundsManager::ShatterSound() {
   std::uniform_real_distribution<float> p(0.92f, 1.06f);
-  Effect(Bank().shatter, 0.9f, p(variation_), 3);
+  Effect(Bank().shatter, 0.6f, p(variation_), 3);
 }
 void SoundsManager::GateSound() { Effect(Bank().gate, 0.7f, 1.f, 2); }
 void SoundsManager::ShardSound() { Effect(Bank().shard, 0.85f, 1.f, 2); }
@@ -165,7 +171,7 @@ void SoundsManager::PlayMusic(int theme) {
 void SoundsManager::StartMusicIfReady() {
   if (musicWanted_ < 0 || musicWanted_ == musicTheme_) return;
   auto loop = MusicFor(musicWanted_);
-  if (loop.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  if (!WaitForMusic && loop.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
   if (musicVoice_) Mixer::Main().Release(musicVoice_);
   PlayOptions o;
   o.bus = Bus::Music;

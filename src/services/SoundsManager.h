@@ -13,6 +13,9 @@
 class SoundsManager : public gf::Behaviour {
  public:
   static inline RunState<gf::Ref<SoundsManager>> instance;
+  // A recorded run waits for each music loop to be made, so that its track is the same on
+  // every run; play starts the music when it is ready and never waits.
+  static inline bool WaitForMusic = false;  // not run state: how the process was started
   std::unique_ptr<gf::AudioSource> Win, WallHit, Cannon, Explosion;
 
   void Awake() override;
