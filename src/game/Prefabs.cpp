@@ -54,9 +54,12 @@ GameObject* BuildConfetti(Scene& scene, GameObject* parent) {
     cannon->maxParticles = 120;
     cannon->radius = 0.15f;
     cannon->angle = 22.f;
-    cannon->startSpeed = FloatRange(3.f, 6.f);
-    // Tilted 50 degrees up from level and turned towards the middle of the screen.
-    cannon->shapeRotation = {-50.f, -90.f * static_cast<float>(side), 0.f};
+    cannon->startSpeed = FloatRange(3.5f, 7.f);
+    cannon->gravity = {0.f, -7.f, 0.f};
+    cannon->angle = 28.f;
+    // Tilted 30 degrees up from level and turned towards the middle of the screen: an arc
+    // across the view that falls through it.
+    cannon->shapeRotation = {-30.f, -90.f * static_cast<float>(side), 0.f};
   }
   return root;
 }

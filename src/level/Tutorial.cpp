@@ -5,6 +5,7 @@
 
 #include "base/PrefsKeys.h"
 #include "level/HitFeedback.h"
+#include "level/UiManager.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Types.h"
@@ -76,7 +77,11 @@ void Tutorial::Update() {
   age_ += Time::deltaTime;
   const int shots = HitFeedback::report.shots;
   if (handUp_) {
-    if (shots > 0) {
+    if (UiManager::gameCondition != GameCondition::Started) {
+      // The level ended without a shot (nothing to knock off): the lesson waits for the next.
+      handUp_ = false;
+      Hand->gameObject()->SetActive(false);
+    } else if (shots > 0) {
       handUp_ = false;
       Hand->gameObject()->SetActive(false);
       prefs::Set(keys::TutorialTapShown, 1);
