@@ -234,8 +234,7 @@ int main(int argc, char** argv) {
       capture->Save(captureAudio);
       std::cout << "sound capture " << captureAudio << ": " << gf::Mixer::Main().Starts().size() << " voices, peak "
                 << capture->Peak() << "\n";
-      if (std::getenv("GF_CAPTURE_LIST"))
-        for (const auto& v : gf::Mixer::Main().Starts())
+      for (const auto& v : gf::Mixer::Main().Starts())
           std::cout << "  " << v.frame / 44100.0 << " s  " << v.clip << "  vol " << v.volume << " pitch " << v.pitch << "\n";
     }
     return code;
