@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Refuses an include that points up: each folder may include only itself and the folders listed
 # before it. The engine layer never includes the game. Exit 1 names every offending line.
+#   bash tools/check_includes.sh [SOURCE_ROOT]   (default: the repository's src/)
+# The order below is also the one tools/check_links.py holds the CMake link lines to.
 set -euo pipefail
-cd "$(dirname "$0")/../src"
+cd "${1:-$(dirname "$0")/../src}"
 
-engine=(core time routines store input audio sdk scene tween physics ui anim fx render app present)
+engine=(time core routines store input audio scene tween physics ui sdk anim fx render app present)
 game=(base services meta boosters level shooting world shop game)
 
 declare -A rank

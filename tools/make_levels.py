@@ -439,8 +439,26 @@ class Layout:
         for o in self.obsts:
             if o.in_step():
                 raise ValueError(f"{where}: a {o.kind} keeps in step with the platforms (period {o.period():.2f} s)")
+        for o in self.obsts:
+            k = getattr(o, "between", None)
+            if k is None:
+                continue
+            # Between two platforms: in the gap along the line of fire and clear of both rims
+            # wherever it reaches sideways.
+            a, b = self.plats[k], self.plats[k + 1]
+            lo, hi = o.band()
+            if lo < a.z + a.r + 0.25 or hi > b.z - b.r - 0.25:
+                raise ValueError(f"{where}: a {o.kind} between platforms {k} and {k + 1} leaves the gap")
+            reach = o.span + 0.5 if o.kind == "sweeper" else o.rx + 0.45
+            for q in self.plats:
+                for z in (lo, hi):
+                    for n in range(21):
+                        x = o.x - reach + 2 * reach * n / 20
+                        if math.hypot(x - q.x, z - q.z) < q.r + 0.25:
+                            raise ValueError(f"{where}: a {o.kind} between platforms cuts into a platform")
         front = min(p.front() for p in self.plats)
-        bands = sorted([o.band() + ("an obstacle",) for o in self.obsts] + [b.band() + ("a block",) for b in self.blocks])
+        bands = sorted([o.band() + ("an obstacle",) for o in self.obsts if getattr(o, "between", None) is None]
+                       + [b.band() + ("a block",) for b in self.blocks])
         for k, (a, b, what) in enumerate(bands):
             if a < FRONT_LIMIT or b > front - 0.3:
                 raise ValueError(f"{where}: {what} reaches out of its zone ({a:.2f}..{b:.2f}, platforms from {front:.2f})")
@@ -475,7 +493,7 @@ class Layout:
                 items.append(f"M x{num(min(xs), 0.5)}..{num(max(xs), 0.5)} z{num(min(zs), 0.5)}..{num(max(zs), 0.5)} "
                              f"e{num(0.75, 0.5)} v{num(o.speed, 0.0025)}")
             else:
-                items.append(f"O z{num(o.z, 0.5)} e{num(1.2, 0.5)} posX {num(o.x - o.span, 0.5)}..{num(o.x + o.span, 0.5)}"
+                items.append(f"O z{num(o.z, 0.5)} e{num(1.2, 0.5)} posX {num(round(o.x - o.span, 3), 0.5)}..{num(round(o.x + o.span, 3), 0.5)}"
                              f"/{num(o.period_s, 0.5)}")
         for b in self.blocks:
             if b.kind == "cubes":
@@ -492,7 +510,7 @@ class Layout:
 def target(i):
     """The effort the bot should need on layout i: a rise over the 295 in steps of three blocks
     of ten levels (a step, a harder step, a breather), with a gentle climb inside each block."""
-    base = 9.0 + 13.0 * (i / (LEVELS - 1)) ** 1.1
+    base = 9.0 + 28.0 * (i / (LEVELS - 1)) ** 1.15
     block = i // 10
     step = 1.22 if block == (LEVELS - 1) // 10 else [1.0, 1.18, 0.8][block % 3]  # the last block builds to the finale
     climb = 0.9 + 0.2 * (i % 10) / 9
@@ -505,6 +523,8 @@ INTRO = {
     "ring": 0, "watch": 3, "spinner": 4, "stack": 6, "two": 7, "mover": 8, "sweeper": 11,
     "posts": 12, "side": 13, "bar": 14, "three": 20, "rings2": 26, "cross": 32, "tower": 40,
     "double": 50, "fast": 65, "triple": 110,
+    # Combinations, each first alone in a layout of its own (COMBO_INTROS), then mixed in.
+    "blockobst": 30, "moverstack": 35, "gatecubes": 45, "between": 55,
     "tnt": 17, "gate": 19, "shard": 22, "spring": 24, "cubes": 27,
 }
 BLOCK_KINDS = ["gate", "tnt", "cubes", "shard", "spring"]  # nearest the platforms first: a spray spreads fast
@@ -514,7 +534,10 @@ def place_blocks(L, kinds, rng=None):
     """Puts the blocks on the line of fire in front of the first platform, nearest it first, each
     in its own band of depth; returns the depth in front of which the obstacles may go."""
     front = min(p.front() for p in L.plats) - 0.35
-    for kind in sorted(kinds, key=BLOCK_KINDS.index):
+    order = BLOCK_KINDS
+    if "gate" in kinds and "cubes" in kinds and len(kinds) == 2:
+        order = ["cubes", "gate"]  # the cube grid behind the gate: the spray ploughs through it
+    for kind in sorted(kinds, key=order.index):
         if kind == "cubes" and rng:
             b = Block(kind, 0, nx=rng.choice([2, 3, 3, 4]), ny=rng.choice([2, 2, 3]), nz=rng.choice([1, 2]))
         else:
@@ -524,6 +547,111 @@ def place_blocks(L, kinds, rng=None):
         front = b.band()[0] - 0.35
         L.block(b)
     return front
+
+
+# The layouts that bring in a combination: the two parts together, on simple ground.
+COMBO_INTROS = {
+    30: "A TNT block behind a spinner: time the gap, and the blast does the rest.",
+    35: "A block on a loop in front of stacked glass.",
+    45: "A cube grid behind a gate: the spray ploughs the cubes into the glass.",
+    55: "Two platforms with a wall sliding to and fro between them.",
+}
+
+
+def combo_intro(i):
+    L = Layout(i, COMBO_INTROS[i])
+    c = PLATFORM[i % len(PLATFORM)]
+    if i == 30:
+        L.add(Plat(0, 8.6, 2.6, c)).ring(7, 1.9, 10)
+        front = place_blocks(L, ["tnt"])
+        L.obstacle(Obst("spinner", front - 1.4, x=-0.9, arm=1.1, speed=76, arms=1, start=45))
+    elif i == 35:
+        L.add(Plat(0, 8.6, 2.6, c)).ring(5, 1.8, 20, levels=2)
+        L.obstacle(Obst("mover", 3.4, x=0, rx=2.1, rz=0.6, speed=0.018))
+    elif i == 45:
+        L.add(Plat(0, 8.8, 2.6, c)).ring(8, 1.9, 0)
+        place_blocks(L, ["gate", "cubes"])
+    elif i == 55:
+        a = L.add(Plat(0, 5.6, 1.9, c))
+        a.ring(5, 1.3, 0)
+        b = L.add(Plat(0.3, 12.4, 2.1, PLATFORM[(i + 1) % len(PLATFORM)]))
+        b.ring(6, 1.5, 30)
+        o = Obst("sweeper", 9.0, x=0, span=1.5, period_s=5.2)
+        o.between = 0
+        L.obstacle(o)
+    return L
+
+
+# A boss every 25 levels from level 50 (all five blocks are in by then): bigger, three
+# platforms, a block of each kind, an obstacle in front and one between the platforms.
+BOSSES = [i for i in range(49, LEVELS - 1, 25)]
+
+
+def boss(i, seen):
+    k = BOSSES.index(i)
+    for attempt in range(400):
+        rng = random.Random(77 * i + attempt)
+        L = Layout(i, f"Boss {k + 1}: three platforms, a block of each kind, guards in front and between.")
+        r = [rng.uniform(1.45, 1.6) for _ in range(3)]
+        xs = [rng.choice([0, -0.3, 0.3]) for _ in range(3)]
+        z0 = 4.9 + r[0] + rng.uniform(0, 0.2)
+        z1 = z0 + r[0] + r[1] + PLATFORM_GAP + 0.8 + rng.uniform(0, 0.2)
+        z2 = z1 + r[1] + r[2] + PLATFORM_GAP + rng.uniform(0.05, 0.3)
+        for n, (x, z) in enumerate(zip(xs, (z0, z1, z2))):
+            p = L.add(Plat(x, z, r[n], PLATFORM[(i + n) % len(PLATFORM)]))
+            p.spread = "sparse" if n else "even"
+            d = rng.uniform(p.outer() - 0.3, p.outer())
+            levels = 2 + (k >= 4 and n == 0)
+            if n == 1:
+                p.ring(min(ring_capacity(d, 0.45), 6 + k // 3), d, rng.uniform(0, 360), levels=levels,
+                       towers_every=2, watching_every=3)
+            else:
+                p.ring(min(ring_capacity(d, 0.45), 5 + k // 2), d, rng.uniform(0, 360),
+                       levels=levels if n == 0 else 1, towers_every=2)
+        kinds = list(BLOCK_KINDS)
+        front = place_blocks(L, kinds, rng)
+        o = obstacle_between(rng, L, 0)
+        if not o:
+            continue
+        L.obstacle(o)
+        kind = ["spinner", "bar", "cross"][k % 3]
+        arm = rng.uniform(0.8, 0.9)
+        o = Obst(kind, 0, x=rng.choice([-1, 1]) * arm * 0.8, arm=arm, arms=2 if kind == "cross" else 1,
+                 speed=rng.choice([-1, 1]) * rng.uniform(66, 76), start=rng.choice([0, 45, 90]))
+        o.z = front - arm - 0.15 - rng.uniform(0, 0.2)
+        if o.band()[0] < FRONT_LIMIT:
+            # No room for a turning guard in front of five blocks: a sliding wall.
+            span = rng.uniform(1.3, 1.8)
+            o = Obst("sweeper", front - 0.35, x=rng.choice([0, -0.3, 0.3]), span=span,
+                     period_s=span * rng.uniform(3.2, 3.8))
+        if o.in_step():
+            continue
+        L.obstacle(o)
+        try:
+            L.check()
+        except ValueError:
+            continue
+        if L.signature() in seen:
+            continue
+        return L
+    raise SystemExit(f"layout {i}: no boss keeps the rules")
+
+
+def open_layouts():
+    """The layouts from 30 on that are left without an obstacle: two in ten at most, in any
+    span of ten, counting the designed ones."""
+    fixed_open = {45}
+    chosen = set()
+    for i in range(30, LEVELS - 1):
+        if i in COMBO_INTROS or i in BOSSES or i % 10 not in (2, 7):
+            continue
+        if all(sum(1 for j in range(s, s + 10) if j in chosen or j in fixed_open or j == i) <= 2
+               for s in range(max(30, i - 9), i + 1)):
+            chosen.add(i)
+    return chosen
+
+
+OPEN = open_layouts()
 
 
 def available(i):
@@ -667,7 +795,7 @@ SPREAD = {"tight": 0.33, "even": 0.45, "sparse": 0.62}
 SPREAD_COST = {"tight": 0.2, "even": 0.26, "sparse": 0.3}
 
 
-def make_platforms(rng, avail, n):
+def make_platforms(rng, avail, n, gap=0.0):
     """n platforms front to back, kept apart and each across the line of fire."""
     plats = []
     if n == 1:
@@ -686,13 +814,13 @@ def make_platforms(rng, avail, n):
         else:
             q = plats[-1]
             dx = x - q.x
-            need = q.r + r + PLATFORM_GAP + rng.uniform(0.05, 0.5)
+            need = q.r + r + PLATFORM_GAP + rng.uniform(0.05, 0.5) + (gap if k == 1 else 0.0)
             z = q.z + math.sqrt(max(0.0, need * need - dx * dx))
         plats.append(Plat(x, z, r, None))
     return plats
 
 
-def fill(rng, p, avail, want, watching, spread):
+def fill(rng, p, avail, want, watching, spread, flat=False):
     """Puts about `want` cylinders on the platform, in one of a few arrangements."""
     p.spread = spread
     half = SPREAD[spread]
@@ -704,9 +832,9 @@ def fill(rng, p, avail, want, watching, spread):
     if lo > hi:
         lo = hi
     shapes = ["ring"]
-    if "stack" in avail:
+    if "stack" in avail and not flat:
         shapes += ["stack", "alt"]
-    if "tower" in avail:
+    if "tower" in avail and not flat:
         shapes += ["tower"]
     if "rings2" in avail and hi - max(p.inner(), 0.6) > 0.7:
         shapes += ["rings2"]
@@ -729,7 +857,7 @@ def fill(rng, p, avail, want, watching, spread):
         p.ring(max(3, min(cap, want)), d, start, watching_every=we)
     elif shape == "centre":
         p.ring(max(3, min(cap, want - 1)), d, start, watching_every=we)
-        p.centre(levels=2 if "stack" in avail and rng.random() < 0.5 else 1)
+        p.centre(levels=2 if "stack" in avail and not flat and rng.random() < 0.5 else 1)
     elif shape == "stack":
         p.ring(max(2, min(cap, (want + 1) // 2)), d, start, levels=2, watching_every=we)
     elif shape == "alt":
@@ -784,20 +912,44 @@ def make_obstacles(rng, L, avail, count, front):
         L.obstacle(o)
 
 
+def obstacle_between(rng, L, k):
+    """A moving obstacle in the gap between platforms k and k + 1: a wall sliding to and fro,
+    or a block on a loop where the gap is deep enough. None when it does not fit."""
+    a, b = L.plats[k], L.plats[k + 1]
+    lo, hi = a.z + a.r + 0.3, b.z - b.r - 0.3
+    if hi - lo >= 1.6 and rng.random() < 0.5:
+        rz = min(0.6, (hi - lo - 0.6) / 2)
+        o = Obst("mover", (lo + hi) / 2, x=rng.choice([0, -0.3, 0.3]), rx=rng.uniform(1.6, 2.1), rz=rz,
+                 speed=rng.uniform(0.016, 0.02))
+    else:
+        span = rng.uniform(1.3, 1.8)
+        o = Obst("sweeper", (lo + hi) / 2, x=rng.choice([0, -0.3, 0.3]), span=span,
+                 period_s=span * rng.uniform(3.2, 3.8))
+    o.between = k
+    if o.in_step():
+        return None
+    return o
+
+
 def candidate(i, rng, goal):
     avail = available(i)
     L = Layout(i, "")
     n_plat = 1
     if "two" in avail and goal > 11 and rng.random() < 0.45:
         n_plat = 2
-    if "three" in avail and goal > 16 and rng.random() < 0.4:
+    if "three" in avail and goal > 16 and rng.random() < 0.4 + 0.3 * i / LEVELS:
         n_plat = 3
     posts = "posts" in avail and n_plat == 1 and rng.random() < 0.12
     max_obst = 1 + ("double" in avail) + ("triple" in avail)
     n_obst = rng.choice(range(0, max_obst + 1)) if i >= 16 else 0
     if i < 24 and n_obst == 0:
         n_obst = rng.choice([0, 1])
-    plats = make_platforms(rng, avail, n_plat)
+    if i >= 30:
+        # From here on nearly every layout is guarded; only the few chosen ones are open.
+        n_obst = 0 if i in OPEN else max(1, n_obst)
+        posts = posts and i in OPEN
+    between = "between" in avail and n_plat >= 2 and n_obst and rng.random() < 0.4
+    plats = make_platforms(rng, avail, n_plat, gap=1.0 if between else 0.0)
     if posts:
         plats = [Plat(0, rng.uniform(2.1, 2.4), rng.uniform(2.5, 2.7), None)]
         plats[0].posts = [rng.choice([0, 45, 90]), rng.choice([180, 225, 270])]
@@ -809,17 +961,30 @@ def candidate(i, rng, goal):
     kinds = [k for k in BLOCK_KINDS if k in avail]
     front = min(p.front() for p in L.plats) - 0.35
     if kinds and not posts and rng.random() < 0.5:
-        n = 2 if len(kinds) >= 3 and i >= 45 and rng.random() < 0.35 else 1
+        n = 2 if len(kinds) >= 3 and "gatecubes" in avail and rng.random() < 0.35 else 1
         front = place_blocks(L, rng.sample(kinds, n), rng)
+        if "blockobst" not in avail:
+            n_obst = 0  # blocks and obstacles come together first in a layout of their own
     # What is left of the goal after the obstacles goes to glass.
     if n_obst and not posts:
+        if between:
+            o = obstacle_between(rng, L, 0)
+            if o:
+                L.obstacle(o)
+                n_obst -= 1
         make_obstacles(rng, L, avail, n_obst, front)
-    spreads = ["tight", "even"] + (["sparse"] if i >= 30 else [])
+    if i >= 30 and i not in OPEN and not L.obsts:
+        raise ValueError(f"layout {i}: no obstacle found a place")
+    # Later glass stands further apart, so that it takes a shot a cylinder more often.
+    spreads = ["tight", "even"] + (["sparse"] * (1 + 3 * i // LEVELS) if i >= 30 else [])
     spread = rng.choice(spreads)
     rest = goal - cost(L)
+    # Movers and stacked glass come together first in a layout of their own.
+    flat = "moverstack" not in avail and any(o.kind == "mover" for o in L.obsts)
     for k, p in enumerate(plats):
         want = int(round(max(3, rest / n_plat / SPREAD_COST[spread])))
-        fill(rng, p, avail, min(want, 16), "watch" in avail and rng.random() < 0.5, spread)
+        fill(rng, p, avail, min(want, 16 + 8 * i // LEVELS), "watch" in avail and rng.random() < 0.5, spread,
+             flat=flat)
     L.note = f"Generated for an effort of about {goal:.0f}."
     return L
 
@@ -827,7 +992,7 @@ def candidate(i, rng, goal):
 # Layouts whose first draw the checker measured far from their aim (a lost attempt or a long
 # wait costs more than the model knows): drawn again from the seeds of another round, so that
 # the curve keeps its steps and the finale stays the hardest.
-REDRAWN = {187: 1, 192: 1, 214: 1, 215: 1, 226: 1, 228: 1, 242: 1, 248: 1, 252: 1, 254: 1, 257: 2, 258: 3, 269: 1, 270: 1, 274: 1, 277: 1, 278: 1, 287: 2, 289: 2}
+REDRAWN = {116: 1, 218: 1, 286: 2}
 
 
 def generated(i, seen):
@@ -860,6 +1025,10 @@ def build_all():
             L = designed(i)
         elif i in BLOCK_INTROS:
             L = block_intro(i)
+        elif i in COMBO_INTROS:
+            L = combo_intro(i)
+        elif i in BOSSES:
+            L = boss(i, seen)
         elif i == LEVELS - 1:
             L = finale(i)
         else:

@@ -335,7 +335,8 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
   BoosterType running = BoosterType::Normal;
   if (Boosters* b = Boosters::Instance.Get())
     if (Boosters::BoosterPreset* p = b->CurrentBooster(); p && p->Active) running = p->Type;
-  const float size = Cannon::PerkBonus(Perk::size);
+  // The cannon's perk and a temporary one from the upgrade offer both swell the ball.
+  const float size = Cannon::PerkBonus(Perk::size) * UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::size));
   float ballRadius = 0.22f * size;
   if (running == BoosterType::Bomb) ballRadius = 0.24f * size;
   if (running == BoosterType::BallSize) ballRadius = 0.34f * size;
@@ -411,6 +412,13 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
     return false;
   };
   std::vector<const BlockShape*> passed;  // blocks the ball already went through
+  // The ball flies on through the glass it pushes, so an obstacle further on (between two
+  // platforms) still costs a life: once it is a hit only obstacles are looked for.
+  bool hit = false;
+  auto hitAt = [&](float when) {
+    if (!hit && hitTime) *hitTime = when;
+    hit = true;
+  };
   const float step = 0.01f;
   for (float t = 0; t < 1.6f; t += step) {
     float travelled = speed * t;
@@ -426,28 +434,26 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
     glm::vec3 p(spawn.x, BallFlight::CurveHeight(LearnedCurve(), travelled) + BallFlight::Base(spawn.y), z);
     Predictor pred(t + latency, layout, cache);
     for (const BlockShape& bl : blocks) {
+      if (hit) break;
       if (std::find(passed.begin(), passed.end(), &bl) != passed.end()) continue;
       if (DistanceTo(bl.shape, bl.collider->transform().localToWorld(), p) >= radius) continue;
       passed.push_back(&bl);
       if (bl.tnt) {
         // The blast throws what stands well inside its radius.
-        if (targetNear(bl.collider->transform().position(), bl.tnt->explionRadius * 0.7f, t + latency, pred)) {
-          if (hitTime) *hitTime = t;
-          return Shot::Hit;
-        }
+        if (targetNear(bl.collider->transform().position(), bl.tnt->explionRadius * 0.7f, t + latency, pred)) hitAt(t);
         continue;
       }
       // The gate's spray: four balls along the spawn points' forward directions.
       for (const Ref<GameObject>& sp : bl.gate->SpawnPoints) {
-        if (!sp) continue;
+        if (!sp || hit) continue;
         glm::vec3 from = sp->transform().position(), dir = sp->transform().forward();
         for (float s = 0.02f; s < static_cast<float>(Multiply::kLife); s += 0.04f) {
           glm::vec3 q = from + dir * (Multiply::kSpeed * s);
           if (q.z > 20.f || q.y < -1.f) break;
           Predictor later(t + latency + s, layout, blockCache);
           if (targetNear(q, 0.18f, t + latency + s, later)) {
-            if (hitTime) *hitTime = t + s;
-            return Shot::Hit;
+            hitAt(t + s);
+            break;
           }
         }
       }
@@ -467,12 +473,9 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
     }
     // A magnet catches what comes within its reach and drags it along.
     const float reach = running == BoosterType::Magnet ? kMagnetReach * 0.8f : radius - 0.05f;
-    if (targetNear(p, reach, t + latency, pred)) {
-      if (hitTime) *hitTime = t;
-      return Shot::Hit;
-    }
+    if (!hit && targetNear(p, reach, t + latency, pred)) hitAt(t);
   }
-  return Shot::Miss;
+  return hit ? Shot::Hit : Shot::Miss;
 }
 
 // The process's resident set in MB, or -1 where the system does not say.

@@ -703,21 +703,27 @@ nlohmann::json ToJson(const LayoutResult& r) {
 }
 
 void PrintCurve(const std::vector<LayoutResult>& results, std::ostream& out) {
-  // Blocks of ten layouts: the mean effort as a bar.
-  std::map<int, std::pair<double, int>> blocks;
+  // Blocks of ten layouts: the mean shots and the mean effort, the effort as a bar.
+  struct Block {
+    double effort = 0, shots = 0;
+    int n = 0;
+  };
+  std::map<int, Block> blocks;
   double top = 1;
   for (auto& r : results) {
-    auto& b = blocks[r.layout / 10];
-    b.first += r.Difficulty();
-    b.second += 1;
+    Block& b = blocks[r.layout / 10];
+    b.effort += r.Difficulty();
+    b.shots += r.shots();
+    b.n += 1;
   }
-  for (auto& [k, b] : blocks) top = std::max(top, b.first / b.second);
+  for (auto& [k, b] : blocks) top = std::max(top, b.effort / b.n);
   out << "difficulty (the bot's effort: shots + 0.4 per second + 10 per lost attempt), mean of ten layouts:\n";
   for (auto& [k, b] : blocks) {
-    double mean = b.first / b.second;
+    double mean = b.effort / b.n;
     int bar = static_cast<int>(std::lround(50 * mean / top));
-    out << "  levels " << std::setw(3) << k * 10 + 1 << "-" << std::setw(3) << k * 10 + 10 << "  " << std::setw(6)
-        << std::fixed << std::setprecision(1) << mean << "  " << std::string(static_cast<size_t>(bar), '#') << "\n";
+    out << "  levels " << std::setw(3) << k * 10 + 1 << "-" << std::setw(3) << k * 10 + 10 << "  shots " << std::setw(5)
+        << std::fixed << std::setprecision(1) << b.shots / b.n << "  effort " << std::setw(6) << mean << "  "
+        << std::string(static_cast<size_t>(bar), '#') << "\n";
   }
 }
 

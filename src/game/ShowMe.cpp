@@ -9,7 +9,7 @@
 #include "platform/core/Random.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sdk/MainThread.h"
+#include "platform/core/MainThread.h"
 #include "platform/store/PrefsStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Ui.h"

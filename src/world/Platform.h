@@ -6,7 +6,7 @@
 
 #include "base/Layers.h"
 #include "platform/scene/Behaviour.h"
-#include "platform/sdk/LoopingPath.h"
+#include "platform/anim/LoopingPath.h"
 
 // A rotating platform: turns its node about the world vertical at 56 degrees per second of game
 // time until the level fails.

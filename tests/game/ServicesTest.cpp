@@ -3,7 +3,7 @@
 
 #include "level/RemoteConfig.h"
 #include "platform/audio/Mixer.h"
-#include "platform/ui/LocalAdPanel.h"
+#include "platform/sdk/LocalAdPanel.h"
 #include "platform/ui/Ui.h"
 #include "platform/sdk/HapticsDevice.h"
 #include "services/Services.h"

@@ -112,10 +112,12 @@ void Application::Frame() {
   Scene::SetCurrent(&played);
 
   // 1. Input.
-  bool pressed = false;
-  glm::vec2 pos{0.f};
+  input::PointerState window;
   Presenter::Events ev;
-  if (presenter_) presenter_->Poll(pressed, pos, ev);
+  if (presenter_) presenter_->Poll(window, ev);
+  // A press that strays into a bar is let go.
+  bool pressed = window.held && window.inside;
+  glm::vec2 pos = window.position;
   if (ev.quit) {
     Quit(0);
     return;
@@ -151,7 +153,7 @@ void Application::Frame() {
   loop.Step(
       unscaled,
       [&] {
-        Pointer::BeginFrame(pressed, pos);
+        Pointer::BeginFrame(input::PointerState::Advance(Pointer::State(), pressed, pos));
         UiInput::Process(played);
       },
       [&] {

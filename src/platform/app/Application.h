@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/input/Input.h"
 #include "platform/scene/FrameLoop.h"
 #include "platform/scene/Scene.h"
 
@@ -49,7 +50,7 @@ class Presenter {
     bool escape = false;
   };
   // Fills the pointer (UI units) and window events; returns false when it has no pointer.
-  virtual bool Poll(bool& pressed, glm::vec2& pos, Events& ev) = 0;
+  virtual bool Poll(input::PointerState& pointer, Events& ev) = 0;
   virtual void Render(Scene& scene) = 0;
   virtual bool Screenshot(Scene& scene, const std::string& path) = 0;
   virtual bool HasWindow() const = 0;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/physics/Bodies.h"
+#include "platform/physics/ContactPairs.h"
 #include "platform/physics/Shapes.h"
 
 namespace gf::physics {
@@ -49,75 +51,7 @@ struct LayerFilter : btOverlapFilterCallback {
   }
 };
 
-// A pair of shapes, packed so that ordering compares two integers: slot A (the lower) and slot
-// B, then shape A and shape B.
-struct PairKey {
-  uint64_t slots = 0, shapes = 0;
-  static PairKey Of(uint32_t slotA, uint32_t slotB, ShapeId shapeA, ShapeId shapeB) {
-    return {(uint64_t(slotA) << 32) | slotB, (uint64_t(shapeA) << 32) | shapeB};
-  }
-  uint32_t slotA() const { return uint32_t(slots >> 32); }
-  uint32_t slotB() const { return uint32_t(slots); }
-  ShapeId shapeA() const { return ShapeId(shapes >> 32); }
-  ShapeId shapeB() const { return ShapeId(shapes); }
-  bool operator==(const PairKey& o) const { return slots == o.slots && shapes == o.shapes; }
-  // Branch-free: the binary search over the pairs runs for every touching pair every step.
-  bool operator<(const PairKey& o) const { return (slots < o.slots) | ((slots == o.slots) & (shapes < o.shapes)); }
-};
-
-// The first pair not below `key` in the sorted range, without branches in the loop.
-const PairKey* LowerBound(const PairKey* first, size_t n, const PairKey& key) {
-  if (n == 0) return first;
-  while (n > 1) {
-    const size_t half = n / 2;
-    first = first[half - 1] < key ? first + half : first;
-    n -= half;
-  }
-  return first + (*first < key);
-}
-
 }  // namespace
-
-struct ShapeRec {
-  ShapeId id = 0;
-  uint64_t userId = 0;
-  detail::BuiltShape built;
-};
-
-struct BodyRec {
-  uint32_t generation = 0;
-  bool alive = false;
-  std::unique_ptr<btRigidBody> rb;
-  std::unique_ptr<btCompoundShape> compound;  // only with two or more shapes
-  std::vector<ShapeRec> shapes;               // in the compound's child order
-  ShapeId nextShape = 0;
-  detail::MassFrame frame;
-  BodyKind kind = BodyKind::Dynamic;
-  int layer = 0;
-  bool gravity = true;
-  bool trigger = false;
-  bool ccd = false;
-  float mass = 1.f;
-  uint64_t userId = 0;
-
-  // The last rotation made into a basis, and that basis: a body that only moves (a flying
-  // ball) skips the conversion. Compared bit for bit, so the basis is the one Bullet would get.
-  glm::quat basisOf{0.f, 0.f, 0.f, 0.f};
-  btMatrix3x3 basis;
-  // Bullet's world transform holds `basis`, set by the last SetKinematicTarget: nothing else
-  // has written it since (every other writer clears this), and Bullet moves no kinematic body.
-  bool basisSent = false;
-
-  // Bullet's transform of the centre of mass for a pose of the body's node.
-  btTransform ToCom(const Pose& pose) {
-    if (std::memcmp(&pose.rotation, &basisOf, sizeof basisOf) != 0) {
-      basis.setRotation(detail::ToBt(pose.rotation));
-      basisOf = pose.rotation;
-    }
-    const btTransform t(basis, detail::ToBt(pose.position));
-    return frame.centred ? t : t * frame.principal;
-  }
-};
 
 struct World::Impl {
   btDefaultCollisionConfiguration config;
@@ -134,16 +68,7 @@ struct World::Impl {
   std::vector<BodyRec> bodies;
   std::vector<uint32_t> freeSlots;
   size_t live = 0;
-
-  // The pairs touching after the last step, sorted, and whether each is a trigger pair: all a
-  // step needs. The Contact records are made from them (and the manifolds' points) only when
-  // asked for, or before a change that drops manifolds.
-  std::vector<PairKey> keys;
-  std::vector<char> trig;  // parallel to keys
-  std::vector<Contact> contacts;
-  bool contactsMade = true;  // `contacts` stands for `keys` and the manifolds as they are
-  std::vector<ContactEvent> events;
-  std::vector<ContactEvent> pending;
+  ContactPairs pairs{dispatcher, bodies};
 
   Impl() { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter); }
   ~Impl() {
@@ -163,15 +88,10 @@ struct World::Impl {
       if (b.shapes[i].id == s) return i;
     Fail(where, "body has no shape " + std::to_string(s));
   }
-  ShapeId ShapeOfChild(const BodyRec& b, int child) const {
-    if (b.shapes.empty()) return 0;
-    if (!b.compound || child < 0 || size_t(child) >= b.shapes.size()) return b.shapes[0].id;
-    return b.shapes[size_t(child)].id;
-  }
 
   // Bullet drops the body's manifolds with it: the points of the other pairs are read first.
   void RemoveFromWorld(btRigidBody* rb) {
-    MakeContacts();
+    pairs.MakeContacts();
     world.removeRigidBody(rb);
   }
 
@@ -261,7 +181,7 @@ struct World::Impl {
       root = b.compound.get();
     }
     b.rb->setCollisionShape(root);
-    ++shapesEpoch;
+    ++pairs.shapesEpoch;
   }
 
   // After the shape list changed: same body pose, new centre of mass.
@@ -286,321 +206,6 @@ struct World::Impl {
     keepCompound.reset();
   }
 
-  ContactEvent MakeEvent(ContactEventType type, const PairKey& k) const {
-    ContactEvent e;
-    e.type = type;
-    e.bodyA = IdOf(k.slotA());
-    e.bodyB = IdOf(k.slotB());
-    e.shapeA = k.shapeA();
-    e.shapeB = k.shapeB();
-    const BodyRec& a = bodies[k.slotA()];
-    const BodyRec& b = bodies[k.slotB()];
-    e.bodyUserA = a.userId;
-    e.bodyUserB = b.userId;
-    for (const ShapeRec& s : a.shapes)
-      if (s.id == k.shapeA()) e.shapeUserA = s.userId;
-    for (const ShapeRec& s : b.shapes)
-      if (s.id == k.shapeB()) e.shapeUserB = s.userId;
-    return e;
-  }
-
-  // Ends the current pairs that `match` picks; their End/Exit events wait for the next Step.
-  template <class Pred>
-  void EndPairs(Pred match) {
-    size_t w = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-      if (match(keys[i])) {
-        pending.push_back(MakeEvent(trig[i] ? ContactEventType::TriggerExit : ContactEventType::End, keys[i]));
-        continue;
-      }
-      if (w != i) {
-        keys[w] = keys[i];
-        trig[w] = trig[i];
-        if (contactsMade) contacts[w] = std::move(contacts[i]);
-      }
-      ++w;
-    }
-    keys.resize(w);
-    trig.resize(w);
-    if (contactsMade) contacts.resize(w);
-  }
-
-  // Scratch of CollectContacts, kept between steps so a step allocates nothing once warm.
-  // A run is a manifold's points of one shape pair that is new in this step, its key packed
-  // for cheap comparison; `manifold` is the manifold's place, `lead` whether it is the
-  // manifold's first run.
-  struct Run {
-    PairKey key;
-    uint32_t first, count, manifold;
-    bool lead;
-    uint32_t at = 0;  // its entry after the merge
-    // By pair, then in manifold order, as a stable sort would leave them.
-    bool operator<(const Run& o) const { return key < o.key || (key == o.key && first < o.first); }
-  };
-  static constexpr uint32_t kNoPair = UINT32_MAX;
-  std::vector<ContactPoint> pointScratch;  // points of the new pairs
-  std::vector<Run> freshScratch;
-  // Per manifold, by its place in the dispatcher: the entry of `keys` of its first run, or
-  // kNoPair. Bullet keeps its manifolds in place from step to step (a released one's place
-  // takes the last), so last step's entry is nearly always right and the binary search is the
-  // exception. A manifold's later runs (compounds) guess the entry after the one before.
-  std::vector<uint32_t> hints, hintsScratch;
-  std::vector<uint32_t> remap;  // per entry of `keys`: where it went when the ended pairs left
-  std::vector<uint32_t> movedScratch;
-  // A pair that ended in this step, or (at: its entry) one whose trigger flag changed.
-  struct Gone {
-    PairKey key;
-    bool trigger;
-    uint32_t at;
-  };
-  std::vector<Gone> goneScratch;
-  std::vector<char> seen;  // per entry of `keys`: found again in this step
-  bool triggersChanged = false;  // some body's trigger flag changed since the last step
-
-  uint32_t FindPair(const PairKey& key, uint32_t guess) const {
-    if (guess < keys.size() && keys[guess] == key) return guess;
-    const PairKey* at = LowerBound(keys.data(), keys.size(), key);
-    return at != keys.data() + keys.size() && *at == key ? uint32_t(at - keys.data()) : kNoPair;
-  }
-  // The guess for a run: the manifold's hint for its first run, the entry after the last
-  // run's for the others.
-  uint32_t Guess(uint32_t manifold, bool lead, uint32_t last) const {
-    if (!lead) return last + 1;
-    return manifold < hints.size() ? hints[manifold] : kNoPair;
-  }
-
-  // The one walk of the step's touching points, in manifold order: onRun(manifold, lead, key)
-  // at each run of one pair of shapes (lead: the manifold's first), which returns whether it
-  // wants the run's points, then onPoint(point) for each of them.
-  // Per manifold place: the bodies of its pair and its key when it has no compound, as of the
-  // last walk. Good while no body or shape was made or removed since (`shapesEpoch`): then the
-  // same two bodies make the same key, and the usual manifold is walked without reading them.
-  struct Memo {
-    const btCollisionObject* o0 = nullptr;
-    const btCollisionObject* o1 = nullptr;
-    PairKey key;
-    bool swap = false;
-  };
-  std::vector<Memo> memo;
-  uint64_t shapesEpoch = 0, memoEpoch = UINT64_MAX;
-
-  template <class OnRun, class OnPoint>
-  void ForEachRun(OnRun&& onRun, OnPoint&& onPoint) {
-    const int n = dispatcher.getNumManifolds();
-    if (memoEpoch != shapesEpoch) {
-      memo.assign(size_t(n), Memo{});
-      memoEpoch = shapesEpoch;
-    } else if (memo.size() < size_t(n)) {
-      memo.resize(size_t(n));
-    }
-    auto point = [&](const btManifoldPoint& p, bool swap) {
-      onPoint(swap ? ContactPoint{ToGlm(p.m_positionWorldOnA), -ToGlm(p.m_normalWorldOnB), p.getDistance()}
-                   : ContactPoint{ToGlm(p.m_positionWorldOnB), ToGlm(p.m_normalWorldOnB), p.getDistance()});
-    };
-    // The manifold's touching points as one run of `key`.
-    auto oneRun = [&](const btPersistentManifold* m, int np, uint32_t i, const PairKey& key, bool swap) {
-      int j = 0;
-      while (j < np && m->getContactPoint(j).getDistance() > 0) ++j;
-      if (j == np || !onRun(i, true, key)) return;
-      for (; j < np; ++j)
-        if (const btManifoldPoint& p = m->getContactPoint(j); p.getDistance() <= 0) point(p, swap);
-    };
-    for (int i = 0; i < n; ++i) {
-      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-      const int np = m->getNumContacts();
-      if (np == 0) continue;
-      const btCollisionObject* o0 = m->getBody0();
-      const btCollisionObject* o1 = m->getBody1();
-      Memo& mm = memo[size_t(i)];
-      if (mm.o0 == o0 && mm.o1 == o1) {
-        oneRun(m, np, uint32_t(i), mm.key, mm.swap);
-        continue;
-      }
-      mm = Memo{};
-      const int s0 = o0->getUserIndex();
-      const int s1 = o1->getUserIndex();
-      if (s0 < 0 || s1 < 0) continue;
-      const BodyRec& b0 = bodies[size_t(s0)];
-      const BodyRec& b1 = bodies[size_t(s1)];
-      const bool swap = s1 < s0;
-      const uint32_t lo = uint32_t(swap ? s1 : s0), hi = uint32_t(swap ? s0 : s1);
-      auto keyOf = [&](int child0, int child1) {
-        const ShapeId sh0 = ShapeOfChild(b0, child0);
-        const ShapeId sh1 = ShapeOfChild(b1, child1);
-        return swap ? PairKey::Of(lo, hi, sh1, sh0) : PairKey::Of(lo, hi, sh0, sh1);
-      };
-      // Without a compound every point of the manifold is of the same pair of shapes: one key.
-      if (!b0.compound && !b1.compound) {
-        mm = {o0, o1, keyOf(-1, -1), swap};
-        oneRun(m, np, uint32_t(i), mm.key, swap);
-        continue;
-      }
-      bool inRun = false, want = false;
-      PairKey runKey;
-      for (int j = 0; j < np; ++j) {
-        const btManifoldPoint& p = m->getContactPoint(j);
-        if (p.getDistance() > 0) continue;
-        const PairKey key = keyOf(p.m_index0, p.m_index1);
-        if (!inRun || !(key == runKey)) {
-          want = onRun(uint32_t(i), !inRun, key);
-          inRun = true;
-          runKey = key;
-        }
-        if (want) point(p, swap);
-      }
-    }
-  }
-
-  void MakeContacts() {
-    if (contactsMade) return;
-    contactsMade = true;
-    contacts.resize(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-      Contact& c = contacts[i];
-      c.bodyA = IdOf(keys[i].slotA());
-      c.bodyB = IdOf(keys[i].slotB());
-      c.shapeA = keys[i].shapeA();
-      c.shapeB = keys[i].shapeB();
-      c.trigger = trig[i] != 0;
-      c.points.clear();
-    }
-    std::vector<ContactPoint>* into = nullptr;
-    uint32_t last = kNoPair;
-    ForEachRun(
-        [&](uint32_t manifold, bool lead, const PairKey& key) {
-          last = FindPair(key, Guess(manifold, lead, last));
-          into = last != kNoPair ? &contacts[last].points : nullptr;
-          return into != nullptr;
-        },
-        [&](const ContactPoint& cp) { into->push_back(cp); });
-  }
-
-  void CollectContacts() {
-    contactsMade = false;  // the step moved the points
-    std::vector<ContactPoint>& pts = pointScratch;
-    std::vector<Run>& fresh = freshScratch;
-    std::vector<uint32_t>& nowHints = hintsScratch;
-    pts.clear();
-    fresh.clear();
-    nowHints.assign(size_t(dispatcher.getNumManifolds()), kNoPair);
-    seen.assign(keys.size(), 0);
-    size_t seenCount = 0;
-    // Most pairs touched in the last step too: they are found by last step's place or a binary
-    // search, and only the new pairs are gathered and sorted, so that the pairs stay in key
-    // order without sorting them all every step. The points of a pair that goes on are not
-    // read.
-    uint32_t last = kNoPair;
-    ForEachRun(
-        [&](uint32_t manifold, bool lead, const PairKey& key) {
-          last = FindPair(key, Guess(manifold, lead, last));
-          if (lead) nowHints[manifold] = last;
-          if (last == kNoPair) {
-            fresh.push_back({key, uint32_t(pts.size()), 0, manifold, lead});
-            return true;
-          }
-          if (!seen[last]) {
-            seen[last] = 1;
-            ++seenCount;
-          }
-          return false;
-        },
-        [&](const ContactPoint& cp) {
-          pts.push_back(cp);
-          ++fresh.back().count;
-        });
-    hints.swap(nowHints);
-    // The usual step: the same pairs as before.
-    if (fresh.empty() && seenCount == keys.size() && !triggersChanged) return;
-    const bool recheckTriggers = triggersChanged;
-    if (recheckTriggers) MakeContacts();  // a pair that stops being a trigger begins with its points
-    triggersChanged = false;
-    std::sort(fresh.begin(), fresh.end());
-    auto isTrigger = [&](const PairKey& k) { return bodies[k.slotA()].trigger || bodies[k.slotB()].trigger; };
-
-    // In place, so that the pairs before the first change are not touched. First the pairs
-    // that ended leave and the rest close up; what ended waits in `gone` for its event.
-    std::vector<Gone>& gone = goneScratch;
-    gone.clear();
-    remap.resize(keys.size());
-    // The entries below the first that ended stay where they are (remap: themselves).
-    const size_t kept = recheckTriggers ? 0 : size_t(std::find(seen.begin(), seen.end(), char(0)) - seen.begin());
-    size_t w = kept;
-    for (size_t i = kept; i < keys.size(); ++i) {
-      if (!seen[i]) {
-        gone.push_back({keys[i], trig[i] != 0, kNoPair});
-        remap[i] = kNoPair;
-        continue;
-      }
-      keys[w] = keys[i];
-      trig[w] = trig[i];
-      // Only SetTrigger changes whether a pair that goes on is a trigger pair: it ends and
-      // begins again, with its points (`contacts` was made above, in the old order).
-      if (recheckTriggers) {
-        const bool trigger = isTrigger(keys[w]);
-        if ((trig[w] != 0) != trigger) {
-          gone.push_back({keys[w], trig[w] != 0, uint32_t(i)});
-          trig[w] = trigger;
-        }
-      }
-      remap[i] = uint32_t(w++);
-    }
-    // Then the new pairs go in from the back, moving only the pairs above them.
-    size_t groups = 0;
-    for (size_t f = 0; f < fresh.size(); ++f) groups += f == 0 || !(fresh[f].key == fresh[f - 1].key);
-    std::vector<uint32_t>& moved = movedScratch;  // per closed-up entry above `a`: its final place
-    moved.resize(w);
-    keys.resize(w + groups);
-    trig.resize(w + groups);
-    size_t out = w + groups, a = w, f = fresh.size();
-    while (f > 0) {
-      size_t g = f - 1;
-      while (g > 0 && fresh[g - 1].key == fresh[f - 1].key) --g;
-      const PairKey key = fresh[g].key;
-      while (a > 0 && key < keys[a - 1]) {
-        --out;
-        --a;
-        keys[out] = keys[a];
-        trig[out] = trig[a];
-        moved[a] = uint32_t(out);
-      }
-      --out;
-      keys[out] = key;
-      trig[out] = isTrigger(key);
-      for (size_t r = g; r < f; ++r) fresh[r].at = uint32_t(out);
-      f = g;
-    }
-
-    // The events in key order: pairs that ended, pairs that began (a trigger change: both).
-    size_t e = 0;
-    f = 0;
-    while (e < gone.size() || f < fresh.size()) {
-      if (f == fresh.size() || (e < gone.size() && gone[e].key < fresh[f].key)) {
-        const Gone& x = gone[e++];
-        events.push_back(MakeEvent(x.trigger ? ContactEventType::TriggerExit : ContactEventType::End, x.key));
-        if (x.at == kNoPair) continue;
-        const bool trigger = !x.trigger;
-        ContactEvent b = MakeEvent(trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, x.key);
-        if (!trigger) b.points = contacts[x.at].points;
-        events.push_back(std::move(b));
-        continue;
-      }
-      const uint32_t at = fresh[f].at;
-      const bool trigger = trig[at] != 0;
-      ContactEvent b = MakeEvent(trigger ? ContactEventType::TriggerEnter : ContactEventType::Begin, keys[at]);
-      for (; f < fresh.size() && fresh[f].at == at; ++f)
-        if (!trigger) b.points.insert(b.points.end(), pts.begin() + fresh[f].first, pts.begin() + fresh[f].first + fresh[f].count);
-      events.push_back(std::move(b));
-    }
-    contactsMade = false;  // made above for the old pairs
-    // The hints follow their pairs to their new places.
-    for (uint32_t& h : hints) {
-      if (h == kNoPair) continue;
-      const uint32_t c = h < kept ? h : remap[h];
-      h = c == kNoPair || c < a ? c : moved[c];
-    }
-    for (const Run& r : fresh)
-      if (r.lead) hints[r.manifold] = r.at;
-  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -616,16 +221,16 @@ World::~World() = default;
 const std::vector<ContactEvent>& World::Step(float dt) {
   if (!(std::isfinite(dt) && dt > 0.f)) Fail("Step", "dt must be positive and finite, got " + std::to_string(dt));
   Impl& m = *impl_;
-  m.events.clear();
-  m.events.swap(m.pending);
+  m.pairs.events.clear();
+  m.pairs.events.swap(m.pairs.pending);
   m.world.stepSimulation(dt, 0);
-  m.CollectContacts();
-  return m.events;
+  m.pairs.CollectContacts();
+  return m.pairs.events;
 }
 
 const std::vector<Contact>& World::Contacts() const {
-  impl_->MakeContacts();
-  return impl_->contacts;
+  impl_->pairs.MakeContacts();
+  return impl_->pairs.contacts;
 }
 
 void World::SetGravity(const glm::vec3& g) {
@@ -729,14 +334,14 @@ void World::DestroyBody(BodyId id) {
   Impl& m = *impl_;
   BodyRec& b = m.Get(id, "DestroyBody");
   const uint32_t slot = id.index;
-  m.EndPairs([slot](const PairKey& k) { return k.slotA() == slot || k.slotB() == slot; });
+  m.pairs.EndPairs([slot](const PairKey& k) { return k.slotA() == slot || k.slotB() == slot; });
   m.RemoveFromWorld(b.rb.get());
   b.rb.reset();
   b.compound.reset();
   b.shapes.clear();
   b.alive = false;
   ++b.generation;
-  ++m.shapesEpoch;
+  ++m.pairs.shapesEpoch;
   m.freeSlots.push_back(slot);
   --m.live;
 }
@@ -766,7 +371,7 @@ void World::RemoveShape(BodyId id, ShapeId shape) {
   BodyRec& b = m.Get(id, "RemoveShape");
   const size_t i = m.ShapeIndex(b, shape, "RemoveShape");
   const uint32_t slot = id.index;
-  m.EndPairs([slot, shape](const PairKey& k) {
+  m.pairs.EndPairs([slot, shape](const PairKey& k) {
     return (k.slotA() == slot && k.shapeA() == shape) || (k.slotB() == slot && k.shapeB() == shape);
   });
   b.shapes.erase(b.shapes.begin() + std::ptrdiff_t(i));
@@ -838,7 +443,7 @@ bool World::IsTrigger(BodyId id) const { return impl_->Get(id, "IsTrigger").trig
 void World::SetTrigger(BodyId id, bool trigger) {
   BodyRec& b = impl_->Get(id, "SetTrigger");
   b.trigger = trigger;
-  impl_->triggersChanged = true;
+  impl_->pairs.triggersChanged = true;
   int flags = b.rb->getCollisionFlags();
   b.rb->setCollisionFlags(trigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
                                   : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -1093,7 +698,7 @@ std::vector<OverlapHit> World::OverlapSphere(const glm::vec3& centre, float radi
       const btCollisionObject* hit = queryFirst ? w1->getCollisionObject() : w0->getCollisionObject();
       const int slot = hit->getUserIndex();
       if (slot < 0) return 0;
-      const ShapeId shape = impl->ShapeOfChild(impl->bodies[size_t(slot)], queryFirst ? i1 : i0);
+      const ShapeId shape = impl->bodies[size_t(slot)].ShapeOfChild(queryFirst ? i1 : i0);
       const btScalar surface = cp.getDistance() + radius;
       const btVector3 point = queryFirst ? cp.m_positionWorldOnB : cp.m_positionWorldOnA;
       for (Found& f : found)
@@ -1172,7 +777,7 @@ std::optional<RayHit> World::Raycast(const glm::vec3& origin, const glm::vec3& d
   const BodyRec& b = m.bodies[size_t(slot)];
   RayHit h;
   h.body = m.IdOf(uint32_t(slot));
-  h.shape = m.ShapeOfChild(b, cb.child);
+  h.shape = b.ShapeOfChild(cb.child);
   h.bodyUserId = b.userId;
   for (const ShapeRec& s : b.shapes)
     if (s.id == h.shape) h.shapeUserId = s.userId;

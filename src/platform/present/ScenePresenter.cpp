@@ -199,7 +199,7 @@ const render::FrameStats& ScenePresenter::Stats() { return renderer().Stats(); }
 
 bool ScenePresenter::HasWindow() const { return context_ && context_->HasWindow(); }
 
-bool ScenePresenter::Poll(bool& pressed, glm::vec2& pos, Events& ev) {
+bool ScenePresenter::Poll(input::PointerState& pointer, Events& ev) {
   if (!HasWindow()) return false;
   glm::ivec2 size = context_->DrawableSize();
   input_.SetLetterbox(input::Letterbox::Fit(size.x, size.y));
@@ -210,8 +210,7 @@ bool ScenePresenter::Poll(bool& pressed, glm::vec2& pos, Events& ev) {
   ev.paused = input_.Paused();
   ev.escape = w.escape;
   ev.screenshotKey = w.screenshot;
-  pressed = input_.Pointer().held && input_.Pointer().inside;
-  pos = input_.Pointer().position;
+  pointer = input_.Pointer();
   return true;
 }
 

@@ -33,7 +33,7 @@ class ScenePresenter : public Presenter {
   explicit ScenePresenter(bool window, bool smoothOffscreen = true);
   ~ScenePresenter() override;
 
-  bool Poll(bool& pressed, glm::vec2& pos, Events& ev) override;
+  bool Poll(input::PointerState& pointer, Events& ev) override;
   void Render(Scene& scene) override;
   bool Screenshot(Scene& scene, const std::string& path) override;
   bool HasWindow() const override;

@@ -2,7 +2,7 @@
 
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/sdk/MainThread.h"
+#include "platform/core/MainThread.h"
 #include "platform/time/Time.h"
 
 namespace gf {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
-#include "platform/sdk/MainThread.h"
+#include "platform/core/MainThread.h"
 #include "platform/time/Time.h"
 
 namespace gf {

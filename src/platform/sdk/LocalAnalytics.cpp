@@ -4,7 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
-#include "platform/sdk/MainThread.h"
+#include "platform/core/MainThread.h"
 
 namespace gf {
 

@@ -1,7 +1,7 @@
 #include "platform/sdk/LocalAppEvents.h"
 
 #include "platform/core/Log.h"
-#include "platform/sdk/MainThread.h"
+#include "platform/core/MainThread.h"
 
 namespace gf {
 

@@ -112,16 +112,9 @@ void Button::Click() {
 
 // --- pointer and raycasts ---
 
-void Pointer::BeginFrame(bool pressed, glm::vec2 pos) {
-  down_ = pressed && !held_;
-  up_ = !pressed && held_;
-  held_ = pressed;
-  pos_ = pos;
-}
-
 void Pointer::Reset() {
-  down_ = held_ = up_ = overUi_ = false;
-  pos_ = glm::vec2(0.f);
+  state_ = input::PointerState{};
+  overUi_ = false;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/Input.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Types.h"
 
@@ -141,20 +142,23 @@ class Button : public Behaviour {
 // (from the window, the automation script or the bot) before anything else runs.
 class Pointer {
  public:
-  static bool Down() { return down_; }   // went down this frame
-  static bool Held() { return held_; }   // is down now (including the frame it went down)
-  static bool Up() { return up_; }       // went up this frame
-  static glm::vec2 Position() { return pos_; }
+  static bool Down() { return state_.down; }  // went down this frame
+  static bool Held() { return state_.held; }  // is down now (including the frame it went down)
+  static bool Up() { return state_.up; }      // went up this frame
+  static glm::vec2 Position() { return state_.position; }
   static bool OverUi() { return overUi_; }  // a raycast target of the UI is under it
+  static const input::PointerState& State() { return state_; }
 
-  // Feeding, once per frame.
-  static void BeginFrame(bool pressed, glm::vec2 pos);
+  // Feeding, once per frame: the frame's pointer as input made it, or the button's level,
+  // stepped from the last frame's state by input::PointerState::Advance.
+  static void BeginFrame(const input::PointerState& state) { state_ = state; }
+  static void BeginFrame(bool pressed, glm::vec2 pos) { state_ = input::PointerState::Advance(state_, pressed, pos); }
   static void Reset();
 
  private:
   friend class UiInput;
-  static inline bool down_ = false, held_ = false, up_ = false, overUi_ = false;
-  static inline glm::vec2 pos_{0.f};
+  static inline input::PointerState state_;
+  static inline bool overUi_ = false;
 };
 
 // Raycasts and button clicks of the UI.

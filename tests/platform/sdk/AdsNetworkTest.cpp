@@ -6,7 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/sdk/LocalAdsNetwork.h"
-#include "platform/sdk/MainThread.h"
+#include "platform/core/MainThread.h"
 #include "platform/time/Time.h"
 
 namespace gf {

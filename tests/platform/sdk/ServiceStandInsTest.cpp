@@ -12,7 +12,7 @@
 #include "platform/core/Paths.h"
 #include "platform/sdk/LocalAnalytics.h"
 #include "platform/sdk/LocalAppEvents.h"
-#include "platform/sdk/MainThread.h"
+#include "platform/core/MainThread.h"
 #include "platform/sdk/ServiceSettings.h"
 #include "platform/sdk/UrlOpener.h"
 #include "platform/time/Time.h"

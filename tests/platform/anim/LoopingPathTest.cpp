@@ -4,7 +4,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
-#include "platform/sdk/LoopingPath.h"
+#include "platform/anim/LoopingPath.h"
 
 namespace gf {
 namespace {

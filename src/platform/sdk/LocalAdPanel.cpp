@@ -1,4 +1,4 @@
-#include "platform/ui/LocalAdPanel.h"
+#include "platform/sdk/LocalAdPanel.h"
 
 #include <cmath>
 

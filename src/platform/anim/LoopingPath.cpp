@@ -1,4 +1,4 @@
-#include "platform/sdk/LoopingPath.h"
+#include "platform/anim/LoopingPath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/sdk/MainThread.h"
+#include "platform/core/MainThread.h"
 
 #include <algorithm>
 #include <vector>
