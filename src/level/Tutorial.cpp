@@ -32,9 +32,11 @@ bool Has(GameObject* root, const std::string& what) {
     GameObject* g = stack.back();
     stack.pop_back();
     if (g->CompareTag(what)) return true;
-    for (const auto& b : g->components())
-      if (b)
-        if (const TypeInfo* t = Types::Find(std::type_index(typeid(*b))); t && t->name == what) return true;
+    for (const auto& b : g->components()) {
+      if (!b) continue;
+      const Behaviour& behaviour = *b;
+      if (const TypeInfo* t = Types::Find(std::type_index(typeid(behaviour))); t && t->name == what) return true;
+    }
     for (Transform* c : g->transform().children()) stack.push_back(c->gameObject());
   }
   return false;

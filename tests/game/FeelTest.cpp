@@ -194,6 +194,21 @@ TEST_F(FeelTest, AHitKicksTheViewAndReduceMotionLeavesTheCameraStillThroughALeve
   EXPECT_FALSE(Obj("FinishPS")->GetComponent<ParticleSystem>()->isPlaying()) << "no confetti";
 }
 
+TEST_F(FeelTest, TheSettingsReduceMotionControlFlipsItsStoreKey) {
+  Frames(2);
+  Press("SettingsButGO");
+  Frames(1);
+  Image* check = Obj("ReduceMotionCheck")->GetComponent<Image>();
+  float off = check->color.a;
+  Press("ReduceMotionBut");
+  EXPECT_EQ(prefs::Get(keys::ReduceMotion), 1);
+  EXPECT_TRUE(HitFeedback::MotionReduced());
+  EXPECT_GT(check->color.a, off) << "the tick shows it on";
+  Press("ReduceMotionBut");
+  EXPECT_EQ(prefs::Get(keys::ReduceMotion), 0);
+  EXPECT_FLOAT_EQ(check->color.a, off);
+}
+
 class ReduceMotionObstacleTest : public FeelTest {
  protected:
   void Configure(AppOptions&) override {}  // the test layouts: 120 puts an obstacle in the line of fire

@@ -96,8 +96,11 @@ uint32_t Mixer::Play(ClipPtr clip, const PlayOptions& options) {
     }
   }
   if (voices_.size() >= kMaxVoices) {
-    // The oldest effect goes first: a looping track is never the one cut for a clink.
+    // A voice fading out goes first, then the oldest effect: a looping track is never the
+    // one cut for a clink.
     auto older = [](const Voice& a, const Voice& b) {
+      bool ar = a.releaseLeft > 0, br = b.releaseLeft > 0;
+      if (ar != br) return ar;
       bool am = a.bus == Bus::Music, bm = b.bus == Bus::Music;
       return am != bm ? bm : a.id < b.id;
     };
