@@ -7,8 +7,8 @@ target_link_options(glassfall PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
   -sMINIFY_HTML=0  # Debian's emcc calls htmlmin wrongly
-  -sEXPORTED_FUNCTIONS=[_main,_gf_web_flush]
-  -sEXPORTED_RUNTIME_METHODS=[FS]
+  -sEXPORTED_FUNCTIONS=[_main,_gf_web_flush,_gf_web_prefs]
+  -sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString]
   # SDL 2.26 expects these of a newer Emscripten's library.
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${GF_WEB}/library-funcs.json
   -lidbfs.js

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/ (index.html, wasm, packed assets).
+# Builds the browser version into build-web/ (index.html, wasm, packed assets) and the page
+# as served into build-web/site/ (web/package.mjs).
 #   bash tools/web.sh              build
 #   bash tools/web.sh serve [PORT] build, then serve it on http://127.0.0.1:PORT/ (default 8080)
 # SDL2, Bullet and SQLite come from Debian's source packages, built with Emscripten once and
@@ -106,6 +107,8 @@ done
 emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGF_WERROR=OFF -DGF_TESTS=OFF -DGF_BENCH=OFF \
   -DGF_WEB_DEPS="$deps/prefix" >/dev/null
 cmake --build "$out" -j "$jobs" --target glassfall
+# The served page: hashed names, brotli and gzip beside them, the manifest and the service worker.
+node web/package.mjs "$out"
 
 # The browser test's driver (installed while the rest builds).
 if [ -n "$npm_pid" ] && ! wait "$npm_pid"; then

@@ -2,6 +2,7 @@
 // for the browser test, the browser screenshots and the frame measurements.
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
 import {serve} from './serve.mjs';
@@ -59,4 +60,10 @@ export async function readFile(page, file, encoding = 'utf8') {
 export async function exitCode(page) {
   await page.waitForFunction(() => Module.gfExitCode !== undefined, WAIT);
   return page.evaluate(() => Module.gfExitCode);
+}
+
+// The address fragment that gives the page extra layouts too big for its query:
+// base + '#' + assetsFragment({'Levels/Level_0.json': '...'}).
+export function assetsFragment(files) {
+  return 'assets=' + zlib.deflateRawSync(Buffer.from(JSON.stringify(files)), {level: 9}).toString('base64url');
 }

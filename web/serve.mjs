@@ -1,7 +1,9 @@
 // Serves the browser build on 127.0.0.1 only: the right types (the wasm must be
-// application/wasm to compile while it downloads), gzip for clients that take it, no caching
-// (a rebuilt page is always the page served) and cross-origin isolation headers.
-//   node web/serve.mjs DIR [PORT]      (PORT 0 picks a free one; the address is printed)
+// application/wasm to compile while it downloads), the brotli or gzip file beside each one
+// for clients that take it (gzip made here when there is none), names with a hash of their
+// bytes as immutable and everything else revalidated (ETag), and cross-origin isolation headers.
+//   node web/serve.mjs DIR [PORT]      (PORT 0 picks a free one; the address is printed;
+//                                       DIR/site, made by web/package.mjs, when there is one)
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,12 +13,14 @@ import {fileURLToPath} from 'node:url';
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.json': 'application/json',
-  '.png': 'image/png', '.txt': 'text/plain; charset=utf-8',
+  '.png': 'image/png', '.txt': 'text/plain; charset=utf-8', '.webmanifest': 'application/manifest+json',
 };
-const COMPRESS = new Set(['.html', '.js', '.wasm', '.data', '.json', '.txt']);
+const HASHED = /\.[0-9a-f]{10}\.[a-z]+$/;
+const COMPRESS = new Set(['.html', '.js', '.wasm', '.data', '.json', '.txt', '.webmanifest']);
 
 export function serve(root, port = 8080) {
   root = path.resolve(root);
+  if (fs.existsSync(path.join(root, 'site', 'index.html'))) root = path.join(root, 'site');
   const gzipped = new Map();  // path -> {mtimeMs, body}
   const server = http.createServer((req, res) => {
     const headers = {
@@ -51,7 +55,29 @@ export function serve(root, port = 8080) {
       }
       const ext = path.extname(file);
       headers['Content-Type'] = TYPES[ext] || 'application/octet-stream';
-      const wantsGzip = COMPRESS.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '');
+      const etag = `"${st.size.toString(36)}-${Math.round(st.mtimeMs).toString(36)}"`;
+      headers['ETag'] = etag;
+      if (HASHED.test(file)) headers['Cache-Control'] = 'public, max-age=31536000, immutable';
+      if (COMPRESS.has(ext)) headers['Vary'] = 'Accept-Encoding';
+      if (req.headers['if-none-match'] === etag) {
+        res.writeHead(304, headers).end();
+        return;
+      }
+      const accepts = req.headers['accept-encoding'] || '';
+      // A precompressed file beside it, brotli first.
+      for (const [enc, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+        if (!COMPRESS.has(ext) || !new RegExp('\\b' + enc + '\\b').test(accepts)) continue;
+        let zst;
+        try { zst = fs.statSync(file + suffix); } catch { continue; }
+        if (zst.mtimeMs < st.mtimeMs) continue;
+        headers['Content-Encoding'] = enc;
+        headers['Content-Length'] = zst.size;
+        res.writeHead(200, headers);
+        if (req.method === 'HEAD') res.end();
+        else fs.createReadStream(file + suffix).pipe(res);
+        return;
+      }
+      const wantsGzip = COMPRESS.has(ext) && /\bgzip\b/.test(accepts);
       if (!wantsGzip) {
         headers['Content-Length'] = st.size;
         res.writeHead(200, headers);
@@ -62,7 +88,6 @@ export function serve(root, port = 8080) {
       const send = (body) => {
         headers['Content-Encoding'] = 'gzip';
         headers['Content-Length'] = body.length;
-        headers['Vary'] = 'Accept-Encoding';
         res.writeHead(200, headers);
         res.end(req.method === 'HEAD' ? undefined : body);
       };
@@ -96,7 +121,7 @@ export function serve(root, port = 8080) {
 if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {
   const dir = process.argv[2];
   const port = Number(process.argv[3] ?? 8080);
-  if (!dir || !fs.existsSync(path.join(dir, 'index.html'))) {
+  if (!dir || !(fs.existsSync(path.join(dir, 'index.html')) || fs.existsSync(path.join(dir, 'site', 'index.html')))) {
     console.error(`serve: ${dir || '(no folder)'} holds no index.html; build it with: bash tools/web.sh`);
     process.exit(2);
   }

@@ -109,8 +109,23 @@ void Boosters::CheckForDisable() {
   // The overlay's own object stays active so that its routines and a running booster carry on
   // through the shops; only what it draws is hidden, and its clocks wait meanwhile.
   shown_ = SceneManager::ActiveBuildIndex() == kLevelScene;
+  ApplyShown();
+}
+
+void Boosters::ApplyShown() {
   if (_content) _content->SetActive(shown_);
   else if (MyCanvas) MyCanvas->SetEnabled(shown_);
+}
+
+bool Boosters::SyncShown() {
+  // Every scene but the level hides the overlay and stops its clocks, whether or not it says
+  // so at its start (the hit, trail and block shops do not).
+  bool level = SceneManager::ActiveBuildIndex() == kLevelScene;
+  if (level != shown_) {
+    shown_ = level;
+    ApplyShown();
+  }
+  return shown_;
 }
 
 bool Boosters::offerShown() const { return _flyBoosterObject && _flyBoosterObject->activeSelf(); }
@@ -125,7 +140,7 @@ Routine Boosters::Coroutine_Logic() {
     float t = 0;
     while (t < delay) {
       co_await NextFrame{};
-      if (shown_) t += Time::deltaTime;
+      if (SyncShown()) t += Time::deltaTime;
     }
     const bool noAds = NoAdsMode();
     if (noAds && OpenedBonuses() <= 0) {
@@ -215,7 +230,7 @@ void Boosters::PlaceIcon() {
 }
 
 void Boosters::FixedUpdate() {
-  if (!shown_) return;
+  if (!SyncShown()) return;
   const float dt = Time::fixedDeltaTime;
   if (offerShown()) {
     if (_needHide && glm::distance(iconWorld_, _targetFlyPosition) < 0.01f) SetFlyPoint();

@@ -126,6 +126,9 @@ class Boosters : public gf::Behaviour {
   float _flyTimer = 0;
   bool _needHide = false;  // while the offer wanders: on reaching a target it picks the next in the band
   bool shown_ = true;
+  void ApplyShown();
+  // Shown exactly in the level scene: follows the active scene; true in the level scene.
+  bool SyncShown();
 };
 
 class BoosterHelper {

@@ -15,10 +15,13 @@
 
 #include "base/PrefsKeys.h"
 #include "base/Tags.h"
+#include "base/Wallet.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "level/ReviveWindow.h"
 #include "level/SpinWheel.h"
+#include "level/ShowMeOffer.h"
 #include "level/UiManager.h"
+#include "level/UpgradeOffer.h"
 #include "services/AdManager.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Components.h"
@@ -567,7 +570,8 @@ nlohmann::json Bot::Report() const {
   return nlohmann::json{{"attempts", j},
                         {"wheelSpins", wheel},
                         {"upgradeOffersTaken", upgrades},
-                        {"rateUsDeclined", rateUsDeclined_}};
+                        {"rateUsDeclined", rateUsDeclined_},
+                        {"gemsLedger", Wallet::MovedJson()}};
 }
 
 void Bot::WriteReport() const {
@@ -705,7 +709,8 @@ bool Bot::HandleWheel(Application& app) {
 }
 
 bool Bot::TakeUpgradeOffer(Application& app) {
-  UiManager* ui = UiManager::instance.Get();
+  UiManager* controller = UiManager::instance.Get();
+  UpgradeOffer* ui = controller ? controller->gameObject()->GetComponent<UpgradeOffer>() : nullptr;
   if (!watchAds_ || !ui || !ui->CannonUpgRoot || !ui->CannonUpgRoot->gameObject()->activeInHierarchy()) return false;
   if (UiManager::gameCondition != GameCondition::Started || ui->UpgPerkInd < 0 || ui->UpgPerkInd > 5) return false;
   const std::string name = "CannonUpgBut" + std::to_string(ui->UpgPerkInd);
@@ -720,7 +725,7 @@ bool Bot::TakeUpgradeOffer(Application& app) {
 }
 
 bool Bot::BeforeFrame(Application& app) {
-  if (UiManager::Demonstration) return true;  // the show-me demonstration plays itself
+  if (ShowMeOffer::Demonstration) return true;  // the show-me demonstration plays itself
   if (releaseFrames_ > 0) {
     if (--releaseFrames_ == 0) app.SetScriptedPointer(false, Pointer::Position());
     return true;

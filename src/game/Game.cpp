@@ -3,6 +3,9 @@
 #include "game/Scenes.h"
 #include "game/ShowMe.h"
 #include "level/Health.h"
+#include "base/Wallet.h"
+#include "level/FailedAttempts.h"
+#include "level/ShowMeOffer.h"
 #include "level/UiManager.h"
 #include "shooting/Ball.h"
 #include "shooting/Cannon.h"
@@ -41,8 +44,8 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
   auto showMe = std::make_unique<ShowMe>(std::move(assetDirs));
   ShowMe* demo = showMe.get();
   app->AddDriver(std::move(showMe));
-  UiManager::HasDemonstration = [demo](int layout) { return demo->Available(layout); };
-  UiManager::StartDemonstration = [demo](int layout) { demo->Request(layout); };
+  ShowMeOffer::HasDemonstration = [demo](int layout) { return demo->Available(layout); };
+  ShowMeOffer::StartDemonstration = [demo](int layout) { demo->Request(layout); };
   app->stateProvider = [demo](nlohmann::json& j) {
     j["gameCondition"] = ToString(UiManager::gameCondition);
     j["cylindersCount"] = UiManager::CylindersCount();
@@ -60,7 +63,9 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
     CoinPusher* pusher = CoinPusher::Get();
     j["coins"] = pusher ? pusher->CoinCount() : -1;
     j["giftBalls"] = pusher ? static_cast<int>(pusher->Balls.size()) : -1;
-    j["failedAttempts"] = UiManager::FailedAttemptsHere();
+    j["failedAttempts"] = FailedAttempts::Here();
+    j["gems"] = Wallet::Balance();
+    j["gemsLedger"] = Wallet::MovedJson();
     j["showMe"] = demo->running();
     j["showMeOutcome"] = demo->lastOutcome();
   };

@@ -2,7 +2,7 @@
 #include "base/Tags.h"
 #include "boosters/Boosters.h"
 #include "level/Health.h"
-#include "level/UiManager.h"
+#include "level/UpgradeOffer.h"
 #include "boosters/BoostersTypes.h"
 #include "services/Services.h"
 #include "game/Scenes.h"
@@ -24,7 +24,7 @@
 namespace {
 // The booster overlay sits below the level flow; the game hands it what it needs from there.
 void WireBoosters() {
-  Boosters::TempPerkBonus = [](Perk p) { return UiManager::GetCurTempPerkBonus(static_cast<int>(p)); };
+  Boosters::TempPerkBonus = [](Perk p) { return UpgradeOffer::GetCurTempPerkBonus(static_cast<int>(p)); };
   Boosters::GrantLives = [] {
     if (Health* h = Health::Instance.Get()) h->ActiveteBooster(false);
     else Health::Value = 3;

@@ -4,6 +4,7 @@
 #include "base/SceneIndex.h"
 #include "game/ShowMePanel.h"
 #include "level/Health.h"
+#include "level/ShowMeOffer.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -91,7 +92,7 @@ bool ShowMe::Begin(Application& app, int layout) {
   prefs::Set(keys::Sounds, sounds);
   prefs::Set(keys::Vibrations, vibrations);
   prefs::Set(keys::_backgroundId, background);
-  UiManager::Demonstration = true;
+  ShowMeOffer::Demonstration = true;
   Time::time = Time::fixedTime = 0;
   Time::deltaTime = 0;
   Time::timeScale = 1;

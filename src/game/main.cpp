@@ -25,6 +25,9 @@
 #endif
 #include "platform/scene/StateHash.h"
 #include "platform/scene/Types.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace {
 
@@ -37,9 +40,17 @@ void Usage(std::ostream& out) {
          "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
 }
 
+// The page shows a run's end and its code (the browser has no exit status).
+void ReportExit([[maybe_unused]] int code) {
+#ifdef __EMSCRIPTEN__
+  EM_ASM({ Module.gfExited && Module.gfExited($0); }, code);
+#endif
+}
+
 [[noreturn]] void Bad(const std::string& msg) {
   std::cerr << "glassfall: " << msg << "\n";
   Usage(std::cerr);
+  ReportExit(2);
   std::exit(2);
 }
 
@@ -78,7 +89,7 @@ class CaptureDriver : public gf::FrameDriver {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   gf::AppOptions opts;
   bool autoplay = false, botAds = false;
   int levels = 0;
@@ -251,4 +262,11 @@ int main(int argc, char** argv) {
     std::cerr << "glassfall: " << e.what() << "\n";
     return 1;
   }
+}
+
+// In the browser Run() never comes back: a return here is a run that ended before its loop.
+int main(int argc, char** argv) {
+  int code = Main(argc, argv);
+  ReportExit(code);
+  return code;
 }

@@ -2,6 +2,8 @@
 
 #include "base/PrefsKeys.h"
 #include "base/SceneIndex.h"
+#include "base/Wallet.h"
+#include "level/UiManager.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
@@ -35,9 +37,23 @@ void DebugWindow::SetLevels(int value) {
   SceneManager::LoadScene(kLevelScene);
 }
 
+void DebugWindow::ClearGems() {
+  Wallet::Set(0, Wallet::Source::Debug);
+  if (UiManager* ui = UiManager::instance.Get())
+    if (ui->Hud) ui->Hud->SetGems(0);
+}
+
+void DebugWindow::OpenAllInShop() {
+  prefs::Set(keys::OpenedCannons, 12);
+  prefs::Set(keys::OpenedHits, 9);
+  prefs::Set(keys::OpenedTrails, 9);
+}
+
 void DebugWindow::Describe() {
   RegisterType<DebugWindow>("DebugWindow")
       .Field("Window", &DebugWindow::Window)
+      .Op("ClearGems", &DebugWindow::ClearGems)
+      .Op("OpenAllInShop", &DebugWindow::OpenAllInShop)
       .Op("SecretTap", &DebugWindow::SecretTap)
       .Op("Active", &DebugWindow::Active)
       .Op("SetLevels", &DebugWindow::SetLevels);

@@ -4,7 +4,8 @@
 #include "base/RunState.h"
 #include "platform/scene/Behaviour.h"
 
-// The hidden debug window: choose a level set and start over from level 1.
+// The hidden debug window: choose a level set and start over from level 1, clear the gems,
+// open every shop item.
 class DebugWindow : public gf::Behaviour {
  public:
   // The level set chosen here, kept under "LevelsType_" + the application identifier.
@@ -18,6 +19,8 @@ class DebugWindow : public gf::Behaviour {
   void SecretTap();
   void Active();
   void SetLevels(int value);
+  void ClearGems();
+  void OpenAllInShop();
   static void Describe();
 
  private:

@@ -1,7 +1,7 @@
 #include "level/LevelFlow.h"
 
+#include "level/FailedAttempts.h"
 #include "level/HitFeedback.h"
-
 #include "level/Health.h"
 #include "level/ReviveWindow.h"
 #include "level/UiManager.h"
@@ -30,7 +30,7 @@ void LevelFlow::LifeLost() {
   if (rw && !rw->Showed && ad && ad->RewardedVideoLoaded()) {
     rw->Show(&LevelFlow::Callback_CheckRevive);
   } else if (UiManager* ui = UiManager::instance.Get()) {
-    UiManager::CountFailedAttempt();
+    FailedAttempts::Count();
     ui->StartRoutine("GameFailed");
   }
 }
@@ -41,7 +41,7 @@ void LevelFlow::Callback_CheckRevive(bool revive) {
     return;
   }
   gf::log::Info("OnLevelFailed");
-  UiManager::CountFailedAttempt();
+  FailedAttempts::Count();
   UiManager* ui = UiManager::instance.Get();
   if (!ui) return;
   // From the third failure on, the fail screen comes up with its "show me" rather than the

@@ -2,11 +2,16 @@
 
 #include "level/DebugWindow.h"
 #include "level/FailScreen.h"
+#include "level/GemsMultiplierTimer.h"
+#include "level/LevelRewards.h"
+#include "level/RemoteConfig.h"
+#include "level/Settings.h"
+#include "level/ShowMeOffer.h"
+#include "level/UpgradeOffer.h"
 #include "level/GemsMultiplier.h"
 #include "level/Health.h"
 #include "level/HitFeedback.h"
 #include "level/LevelProgress.h"
-#include "level/MotionToggle.h"
 #include "level/Tutorial.h"
 #include "level/PlayHud.h"
 #include "level/RateUsWindow.h"
@@ -17,6 +22,12 @@
 
 void RegisterLevelTypes() {
   UiManager::Describe();
+  LevelRewards::Describe();
+  GemsMultiplierTimer::Describe();
+  RemoteConfig::Describe();
+  UpgradeOffer::Describe();
+  Settings::Describe();
+  ShowMeOffer::Describe();
   PlayHud::Describe();
   WinScreen::Describe();
   FailScreen::Describe();
@@ -29,7 +40,6 @@ void RegisterLevelTypes() {
   HitFeedback::Describe();
   LevelProgress::Describe();
   Tutorial::Describe();
-  MotionToggle::Describe();
   ForTest::Describe();
   LoadingGameObject::Describe();
 }

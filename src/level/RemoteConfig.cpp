@@ -10,6 +10,8 @@
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 #include "platform/sdk/AnalyticsClient.h"
+#include "platform/scene/Types.h"
+#include "services/Services.h"
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -84,3 +86,11 @@ void RemoteConfig::CopyIntoStore(const gf::AnalyticsClient& analytics) {
   whole({"CannonUpgDla", "80", keys::CannonUpgDla, 1, 3600});
   whole({"CoinPusherPr", "40", keys::CoinPusherPrice, 1, 1000000});
 }
+
+void RemoteConfig::FetchGaData() {
+  if (GaDataFtched || !Services::Analytics().IsRemoteConfigsReady()) return;
+  CopyIntoStore(Services::Analytics());
+  GaDataFtched = true;
+}
+
+void RemoteConfig::Describe() { gf::RegisterType<RemoteConfig>("RemoteConfig"); }

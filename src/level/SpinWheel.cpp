@@ -1,5 +1,6 @@
 #include "level/SpinWheel.h"
 
+#include "base/Wallet.h"
 #include "services/SoundsManager.h"
 
 #include <algorithm>
@@ -223,8 +224,7 @@ Routine SpinWheel::SpinCoroutine(int finalAngle) {
 void SpinWheel::GetBonus() {
   SetActive(GetBut, false);
   auto addGems = [](int n) {
-    int gems = prefs::Get(keys::Gems) + n;
-    prefs::Set(keys::Gems, gems);
+    int gems = Wallet::Earn(n, Wallet::Source::Wheel).after;
     if (UiManager* ui = UiManager::instance.Get())
       if (ui->Hud) ui->Hud->SetGems(gems);
   };

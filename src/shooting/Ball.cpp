@@ -6,6 +6,7 @@
 #include "level/HitFeedback.h"
 #include "level/LevelFlow.h"
 #include "level/UiManager.h"
+#include "level/UpgradeOffer.h"
 #include "base/Tags.h"
 #include "platform/anim/AnimJson.h"
 #include "platform/anim/AnimatorComponent.h"
@@ -70,7 +71,7 @@ void Ball::FixedUpdate() {
 }
 
 float BallFlight::Speed() {
-  return 25.f * Cannon::PerkBonus(Perk::ballSpeed) * UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed));
+  return 25.f * Cannon::PerkBonus(Perk::ballSpeed) * UpgradeOffer::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed));
 }
 
 void Ball::OnCollisionEnter(const Collision& c) {

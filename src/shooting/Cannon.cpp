@@ -5,6 +5,7 @@
 #include "boosters/Boosters.h"
 #include "base/PrefsKeys.h"
 #include "level/UiManager.h"
+#include "level/UpgradeOffer.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -100,7 +101,7 @@ bool Cannon::IsPointerOverUIObject() { return Pointer::OverUi(); }
 
 float Cannon::FireRateFactor() const {
   float p = GetCurPerkBonus(Perk::fireRate);
-  float t = UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::fireRate));
+  float t = UpgradeOffer::GetCurTempPerkBonus(static_cast<int>(Perk::fireRate));
   return (1.f - (p - 1.f)) * (1.f - (t - 1.f));
 }
 
@@ -150,7 +151,7 @@ GameObject* Cannon::SpawnProjectile(const std::string& path, glm::vec3 pos) {
   ball->transform().SetPosition(pos);
   ball->transform().SetRotation(glm::quat(1, 0, 0, 0));
   curBall_ = ball;
-  float k = PerkBonus(Perk::size) * UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::size));
+  float k = PerkBonus(Perk::size) * UpgradeOffer::GetCurTempPerkBonus(static_cast<int>(Perk::size));
   ball->transform().SetLocalScale(ball->transform().localScale() * k);
   return ball;
 }

@@ -1,5 +1,7 @@
 #include "shop/CoinPusher.h"
 
+#include "base/Wallet.h"
+
 #include <cmath>
 
 #include "base/PrefsKeys.h"
@@ -72,7 +74,7 @@ int CoinPusher::CoinCount() const {
 }
 
 void CoinPusher::UpdateUI() {
-  int gems = prefs::Get(keys::Gems);
+  int gems = Wallet::Balance();
   if (TotalGems) TotalGems->text = std::to_string(gems);
   if (InsertCoinBut) InsertCoinBut->picture = gems < prefs::Get(keys::CoinPusherPrice) ? DisabledBut : ActiveBut;
 }
@@ -98,22 +100,21 @@ void CoinPusher::Update() {
 
 void CoinPusher::InsertCoin() {
   int price = prefs::Get(keys::CoinPusherPrice);
-  if (prefs::Get(keys::Gems) < price || (Trigger && !Trigger->isFreeForCoin)) return;
+  if (Wallet::Balance() < price || (Trigger && !Trigger->isFreeForCoin)) return;
   if (!CoinsParent && CoinsParent2) CoinsParent = CoinsParent2;
   GameObject* coin = Resources::Instantiate(Coin, CoinsParent.Get());
   // The template's own pose is the slot's.
   coin->transform().SetPositionAndRotation(coin->transform().localPosition(), coin->transform().localRotation());
   if (auto* rb = coin->GetComponent<Rigidbody>()) rb->AddForce(kCoinImpulse, ForceMode::Impulse);
-  prefs::Set(keys::Gems, prefs::Get(keys::Gems) - price);
-  int dropped = prefs::Get(keys::CoinsDropped) + 1;
-  prefs::Set(keys::CoinsDropped, dropped);
+  Wallet::Spend(price, Wallet::Source::PusherCoin);
+  int dropped = prefs::Add(keys::CoinsDropped, 1);
   if (dropped % 30 == 0) SpawnNewBall();
   if (Services::Exists()) Services::HapticsPackage().Impact(ImpactStrength::Light);
   UpdateUI();
 }
 
 void CoinPusher::AddGems(int count) {
-  prefs::Set(keys::Gems, prefs::Get(keys::Gems) + count);
+  Wallet::Earn(count, Wallet::Source::Pusher);
   UpdateUI();
 }
 
@@ -238,7 +239,7 @@ void CoinPusher::GetReward() {
   }
   if (BallUiBG) BallUiBG->transform().SetLocalScale(glm::vec3(0.f));
   const Kind& k = KindOf(rewardType);
-  int n = std::min(prefs::Get(k.opened) + 1, k.count);
+  int n = std::min(prefs::Get(k.opened), k.count - 1) + 1;  // a hand-edited count must not wrap
   prefs::Set(k.opened, n);
   prefs::Set(k.current, ItemAt(rewardType, n - 1));
   if (AllWon()) SetActive(PlayBut, false);

@@ -1,5 +1,7 @@
 #include "shop/CubesShop.h"
 
+#include "base/Wallet.h"
+
 #include <algorithm>
 
 #include "base/PrefsKeys.h"
@@ -39,10 +41,10 @@ void CubesShop::Start() {
 
 void CubesShop::RefreshBuy() {
   if (UnlockPrice) UnlockPrice->text = std::to_string(NextPrice());
-  if (GemsCount) GemsCount->text = std::to_string(prefs::Get(keys::Gems));
+  if (GemsCount) GemsCount->text = std::to_string(Wallet::Balance());
   if (!UnlockButtonGO) return;
   if (prefs::Get(keys::OpenedCubes) < kBlocks) {
-    UnlockButtonGO->picture = prefs::Get(keys::Gems) < NextPrice() ? UnlockButtonGOInactive : UnlockButtonGOActive;
+    UnlockButtonGO->picture = Wallet::Balance() < NextPrice() ? UnlockButtonGOInactive : UnlockButtonGOActive;
   } else {
     UnlockButtonGO->gameObject()->SetActive(false);
   }
@@ -79,10 +81,9 @@ void CubesShop::UnlockButton() {
   // Nine bought: nothing left to buy, whatever the price table says.
   if (prefs::Get(keys::OpenedCubes) >= kBlocks) return;
   int price = NextPrice();
-  if (prefs::Get(keys::Gems) < price) return;
+  if (!Wallet::Spend(price, Wallet::Source::BlockShop)) return;
   StartRoutine(RandomUnlockAnim());
-  prefs::Set(keys::Gems, prefs::Get(keys::Gems) - price);
-  prefs::Set(keys::OpenedCubes, prefs::Get(keys::OpenedCubes) + 1);
+  prefs::Add(keys::OpenedCubes, 1);
   RefreshBuy();
 }
 

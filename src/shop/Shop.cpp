@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/PrefsKeys.h"
+#include "base/Wallet.h"
 #include "boosters/Boosters.h"
 #include "platform/audio/Mixer.h"
 #include "platform/core/Log.h"
@@ -25,7 +26,7 @@ RectTransform* Rect(GameObject* g) { return g ? g->GetComponent<RectTransform>()
 void Shop::Start() {
   instance = this;
   perks::SetDefaultPerks();  // a shop opened before any level still shows the perks
-  if (GemsCount) GemsCount->text = std::to_string(prefs::Get(keys::Gems));
+  if (GemsCount) GemsCount->text = std::to_string(Wallet::Balance());
   UpdateButtons();
   UpdateCannnonsPerks();
   for (size_t i = 0; i < Pages.size(); ++i)

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/TargetList.h"
 #include "level/HitFeedback.h"
-#include "level/UiManager.h"
 #include "base/Tags.h"
 #include "platform/core/Log.h"
 #include "platform/fx/ParticleSystem.h"
@@ -121,10 +121,10 @@ Routine CylinderBase::Coroutine_ForceAddedStatus() {
   ForceAdded = false;
 }
 
-void Cylinder::Register() { UiManager::AllCylinders.Add(this); }
-void Cylinder::Unregister() { UiManager::AllCylinders.Remove(this); }
-void CylinderWatching::Register() { UiManager::AllCylindersWatching.Add(this); }
-void CylinderWatching::Unregister() { UiManager::AllCylindersWatching.Remove(this); }
+void Cylinder::Register() { TargetList::Add(TargetList::Kind::Plain, this); }
+void Cylinder::Unregister() { TargetList::Remove(TargetList::Kind::Plain, this); }
+void CylinderWatching::Register() { TargetList::Add(TargetList::Kind::Watching, this); }
+void CylinderWatching::Unregister() { TargetList::Remove(TargetList::Kind::Watching, this); }
 
 void CylinderWatching::BeforeAttach() {
   if (transform().childCount() > 0) modelTr_ = transform().GetChild(0)->gameObject();

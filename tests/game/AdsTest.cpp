@@ -11,6 +11,7 @@
 #include "platform/ui/Ui.h"
 #include "services/AdManager.h"
 #include "support/GameFixture.h"
+#include "level/LevelRewards.h"
 
 using namespace gf;
 using Json = nlohmann::json;
@@ -236,7 +237,7 @@ TEST_F(AdsTest, ARestartUnderAnAdKeepsTimeStoppedUntilItEndsAndPaysNoDestroyedSc
   Ui()->RestartButFunc();
   Frames(2);
   WaitForAd();
-  Ui()->Getx3Reward();
+  Home<LevelRewards>()->Getx3Reward();
   Frames(5);
   long loads = SceneManager::LoadCount();
   Ui()->RestartButFunc();

@@ -6,6 +6,7 @@
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/physics/Components.h"
 #include "world/Cylinder.h"
+#include "level/UpgradeOffer.h"
 
 using namespace gf;
 
@@ -123,7 +124,7 @@ class BallSpeedTest : public BallTest, public ::testing::WithParamInterface<Spee
 
 TEST_P(BallSpeedTest, TheForwardSpeedFollowsTheBallSpeedPerks) {
   StartPlay();
-  if (GetParam().temporaryBallSpeed) UiManager::temporaryPerks.push_back({5, 100.f});
+  if (GetParam().temporaryBallSpeed) UpgradeOffer::temporaryPerks.push_back({5, 100.f});
   StepUntil(0.5);
   Ref<GameObject> ball = Fire();
   ASSERT_TRUE(ball);

@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/SceneManager.h"
 #include "services/AdManager.h"
+#include "level/UpgradeOffer.h"
 
 using namespace gf;
 using BoosterType = Boosters::BoosterType;
@@ -57,7 +58,7 @@ TEST_F(BoostersTest, TheDelayComesFromTheStoreAndBothPerkFactors) {
   Prefs().SetFloat("Cannon0Perk4", 0.2f);
   TheCannon()->UpdateCannonPerks(-1);
   EXPECT_NEAR(Boosters::OfferDelay(), 21.6f, 1e-4f);
-  UiManager::temporaryPerks.push_back({4, 60.f});  // a running temporary perk: factor 1.5
+  UpgradeOffer::temporaryPerks.push_back({4, 60.f});  // a running temporary perk: factor 1.5
   EXPECT_NEAR(Boosters::OfferDelay(), 0.9f * 30.f * 0.8f * 0.5f, 1e-4f);
 }
 
@@ -395,3 +396,34 @@ TEST_F(BoostersTest, TheBotTakesAnOfferedBoosterByTappingItsIcon) {
   EXPECT_EQ(player->attempts().back().boosters, std::vector<std::string>{B()->CurrentBooster()->Title});
   EXPECT_EQ(player->Report()["attempts"][0]["boosters"][0], B()->CurrentBooster()->Title);
 }
+
+// The offer's delay counts level-scene time only: a player who spends 40 s in any other scene
+// finds the rest of the delay still to run when they come back.
+class BoostersAwayTest : public BoostersTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void Prepare() override {
+    BoostersTest::Prepare();
+    Prefs().SetFloat("BoosterDelay", 30.f);
+  }
+};
+
+TEST_P(BoostersAwayTest, ThePendingOfferWaitsWhileThePlayerIsAway) {
+  StartPlay();
+  double start = Time::unscaledTime;
+  while (Time::unscaledTime < start + 10) Step();
+  ASSERT_FALSE(B()->offerShown());
+  SceneManager::LoadScene(GetParam());
+  start = Time::unscaledTime;
+  while (Time::unscaledTime < start + 40) Step();
+  EXPECT_FALSE(B()->offerShown()) << "scene " << GetParam();
+  SceneManager::LoadScene(kLevelScene);
+  Step();
+  start = Time::time;
+  while (!B()->offerShown() && Time::time < start + 30) Step();
+  // About 20 s of the delay were left (the level scene's own first second counts too).
+  EXPECT_GT(Time::time - start, 17.0) << "scene " << GetParam();
+  EXPECT_LT(Time::time - start, 21.0) << "scene " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BoostersAwayTest,
+                         ::testing::Values(kCannonShop, kHitShop, kTrailShop, kBlockShop, kCoinPusher));

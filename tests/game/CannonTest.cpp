@@ -3,6 +3,7 @@
 #include "game/ShootingFixture.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/fx/ParticleSystem.h"
+#include "level/UpgradeOffer.h"
 
 using namespace gf;
 using BoosterType = Boosters::BoosterType;
@@ -88,7 +89,7 @@ class CannonPressTimingTest : public CannonTest, public ::testing::WithParamInte
 TEST_P(CannonPressTimingTest, AnEarlyPressIsDroppedNotQueued) {
   const PressCase& c = GetParam();
   StartPlay();
-  if (c.temporaryFireRate) UiManager::temporaryPerks.push_back({1, 100.f});
+  if (c.temporaryFireRate) UpgradeOffer::temporaryPerks.push_back({1, 100.f});
   StepUntil(0.5);
   TapEvery(c.spacingFrames, 6);
   EXPECT_EQ(shots, c.expectedShots);
@@ -204,7 +205,7 @@ class CannonBallSizeTest : public CannonTest, public ::testing::WithParamInterfa
 
 TEST_P(CannonBallSizeTest, BallsAreScaledByTheSizePerkAndTheTemporaryPerk) {
   StartPlay();
-  if (GetParam().temporarySize) UiManager::temporaryPerks.push_back({2, 100.f});
+  if (GetParam().temporarySize) UpgradeOffer::temporaryPerks.push_back({2, 100.f});
   StepUntil(0.5);
   Tap();
   ASSERT_FALSE(spawns.empty());

@@ -145,11 +145,14 @@ TEST_F(ContentTest, TheBotWinsTheDesignedLayouts) {
   Bot* b = bot.get();
   app->AddDriver(std::move(bot));
   // Up to ten minutes of game time for twelve layouts; a failed attempt is retried.
-  while (Prefs().GetInt("CurLevel", 1) <= 12 && Time::time < 600) app->Frame();
+  auto wins = [b] {
+    int won = 0;
+    for (const auto& a : b->attempts()) won += a.result == "won";
+    return won;
+  };
+  while (wins() < 12 && Time::time < 600) app->Frame();
   EXPECT_EQ(Prefs().GetInt("CurLevel", 1), 13) << "t=" << Time::time << " cond=" << ToString(UiManager::gameCondition) << " ts=" << Time::timeScale;
-  int won = 0;
-  for (const auto& a : b->attempts()) won += a.result == "won";
-  EXPECT_EQ(won, 12) << b->Report().dump(1);
+  EXPECT_EQ(wins(), 12) << b->Report().dump(1);
   EXPECT_LE(b->attempts().size(), 36u) << "the bot should rarely lose a designed layout";
 }
 

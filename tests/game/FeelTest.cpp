@@ -358,8 +358,8 @@ TEST_F(FeelTest, EachSkyHasItsMusicUnderItsOwnVolumeDuckedByTheWin) {
   EXPECT_TRUE(Mixer::Main().Ducking()) << "the jingle is heard over the music";
   // The next level has the next sky, and its own loop.
   int theme = s->MusicTheme();
-  ASSERT_TRUE(PlayUntil([&] { return prefs::Get(keys::CurLevel) == 2; }));
-  Frames(3);
+  ASSERT_TRUE(PlayUntil([&] { return s->MusicTheme() != theme; })) << "the bot goes on to the next level";
   EXPECT_EQ(s->MusicTheme(), (theme + 1) % 10);
+  EXPECT_EQ(s->MusicTheme(), prefs::Get(keys::_backgroundId));
   EXPECT_TRUE(s->MusicPlaying());
 }

@@ -7,6 +7,8 @@
 #include "platform/scene/Scene.h"
 #include "platform/sdk/UrlOpener.h"
 #include "support/GameFixture.h"
+#include "level/UpgradeOffer.h"
+#include "level/Settings.h"
 
 using namespace gf;
 
@@ -22,44 +24,44 @@ class FlowPanelsTest : public GameFixture {
 
 TEST_F(FlowPanelsTest, TheFirstOfferComesAfterItsDelayAcrossLevelLoadsAndNeverOffersARunningKind) {
   Prefs().SetInt("CannonUpgDla", 3);
-  UiManager::CannonUpgDla = -100.f;
-  UiManager::temporaryPerks.value() = std::vector<TemporaryPerk>{{1, 300}, {2, 300}, {3, 300}, {4, 300}, {5, 300}};
+  UpgradeOffer::CannonUpgDla = -100.f;
+  UpgradeOffer::temporaryPerks.value() = std::vector<TemporaryPerk>{{1, 300}, {2, 300}, {3, 300}, {4, 300}, {5, 300}};
   Restart();
   RunUntil(Time::time + 1.5);
   EXPECT_FALSE(Shown("CannonUpgRoot"));
   Restart();  // the delay runs on across a level load
   RunUntil(Time::time + 2.0);
   ASSERT_TRUE(Shown("CannonUpgRoot"));
-  EXPECT_EQ(Ui()->UpgPerkInd, 0) << "the only kind not running";
+  EXPECT_EQ(Home<UpgradeOffer>()->UpgPerkInd, 0) << "the only kind not running";
   EXPECT_TRUE(Shown("CannonUpgBut0"));
   EXPECT_FALSE(Shown("CannonUpgBut1"));
 }
 
 TEST_F(FlowPanelsTest, AGrantRunsFiveMinutesAtOnePointFiveShowsItsBadgeAndOffersAnotherKindAtOnce) {
-  UiManager::CannonUpgDla = 0.f;
+  UpgradeOffer::CannonUpgDla = 0.f;
   Restart();
   Frames(2);
-  int first = Ui()->UpgPerkInd;
-  Ui()->CannonUpgrade();  // what the offer's ad pays
-  ASSERT_EQ(UiManager::temporaryPerks.size(), 1u);
+  int first = Home<UpgradeOffer>()->UpgPerkInd;
+  Home<UpgradeOffer>()->CannonUpgrade();  // what the offer's ad pays
+  ASSERT_EQ(UpgradeOffer::temporaryPerks.size(), 1u);
   EXPECT_EQ(UiManager::GetCurTempPerkBonus(first), 1.5f);
   EXPECT_EQ(UiManager::GetCurTempPerkBonus((first + 1) % 6), 1.f);
-  EXPECT_NE(Ui()->UpgPerkInd, first) << "the next offer comes at once for another kind";
-  EXPECT_TRUE(Shown("CannonUpgBut" + std::to_string(Ui()->UpgPerkInd)));
+  EXPECT_NE(Home<UpgradeOffer>()->UpgPerkInd, first) << "the next offer comes at once for another kind";
+  EXPECT_TRUE(Shown("CannonUpgBut" + std::to_string(Home<UpgradeOffer>()->UpgPerkInd)));
   EXPECT_TRUE(Shown("TempPerks0"));
   EXPECT_EQ(Object("TempPerks0")->transform().GetChild(1)->gameObject()->GetComponent<Image>()->picture,
             "perk_" + std::to_string(first));
   Restart();
-  EXPECT_NEAR(UiManager::temporaryPerks[0].time, 300.f, 0.2f) << "kept across a restart";
-  UiManager::temporaryPerks[0].time = 0.01f;
+  EXPECT_NEAR(UpgradeOffer::temporaryPerks[0].time, 300.f, 0.2f) << "kept across a restart";
+  UpgradeOffer::temporaryPerks[0].time = 0.01f;
   Frames(2);
-  EXPECT_TRUE(UiManager::temporaryPerks.empty());
+  EXPECT_TRUE(UpgradeOffer::temporaryPerks.empty());
   EXPECT_FALSE(Shown("TempPerks0"));
 }
 
 TEST_F(FlowPanelsTest, TwoPerksShowGroupOneInListOrderAndTheSurvivorMovesUp) {
-  UiManager::temporaryPerks.value() = std::vector<TemporaryPerk>{{1, 1.f}, {5, 300.f}};
-  Ui()->UpdatePerksBadges();
+  UpgradeOffer::temporaryPerks.value() = std::vector<TemporaryPerk>{{1, 1.f}, {5, 300.f}};
+  Home<UpgradeOffer>()->UpdatePerksBadges();
   auto icon = [&](int group, int child) {
     return Object("TempPerks" + std::to_string(group))->transform().GetChild(child)->gameObject()->GetComponent<Image>()->picture;
   };
@@ -98,27 +100,27 @@ TEST_F(FlowPanelsTest, TheRateUsPromptOpensEveryTenthStartUntilRatedAndRatingOpe
 
 TEST_F(FlowPanelsTest, SettingsTogglesFlipAndWriteEachTime) {
   ASSERT_TRUE(Shown("SettingsButGO"));
-  Ui()->SettingsBut();
+  Home<Settings>()->SettingsBut();
   EXPECT_TRUE(Shown("SettingsPanel"));
   EXPECT_FALSE(Shown("GemsMultiplierRoot"));
   EXPECT_FALSE(Shown("SpinWheelGO"));
-  Ui()->SoundsBut();
+  Home<Settings>()->SoundsBut();
   EXPECT_EQ(Prefs().GetInt("Sounds", 1), 0);
   EXPECT_EQ(Mixer::Main().MasterVolume(), 0.f);
   EXPECT_EQ(Object("SoundsButImg")->GetComponent<Image>()->picture, "sound_off");
-  Ui()->SoundsBut();
+  Home<Settings>()->SoundsBut();
   EXPECT_EQ(Prefs().GetInt("Sounds", 0), 1);
   EXPECT_EQ(Mixer::Main().MasterVolume(), 1.f);
   EXPECT_EQ(Object("SoundsButImg")->GetComponent<Image>()->picture, "sound_on");
-  Ui()->VibrationsBut();
+  Home<Settings>()->VibrationsBut();
   EXPECT_EQ(Prefs().GetInt("Vibrations", 1), 0);
   EXPECT_FALSE(Services::HapticsPackage().HapticsActive());
   EXPECT_EQ(Object("VibrationsButImg")->GetComponent<Image>()->picture, "vibration_off");
   Restart();
   EXPECT_FALSE(Services::HapticsPackage().HapticsActive()) << "applied again at the level start";
   EXPECT_EQ(Object("VibrationsButImg")->GetComponent<Image>()->picture, "vibration_off");
-  Ui()->SettingsBut();
-  Ui()->SettingsBut();
+  Home<Settings>()->SettingsBut();
+  Home<Settings>()->SettingsBut();
   EXPECT_FALSE(Shown("SettingsPanel"));
   EXPECT_TRUE(Shown("GemsMultiplierRoot"));
 }
@@ -127,7 +129,7 @@ TEST_F(FlowPanelsTest, SetLevelsKeepsGemsAndUnlocksAndClearDataStartsOver) {
   Prefs().SetInt("CurLevel", 120);
   Prefs().SetInt("Gems", 777);
   Prefs().SetInt("OpenedBonuses", 5);
-  Ui()->OpenAllInShop();
+  Home<DebugWindow>()->OpenAllInShop();
   auto* debug = app->scene().FindComponent<DebugWindow>(true);
   ASSERT_NE(debug, nullptr);
   for (int i = 0; i < DebugWindow::kSecretTaps; ++i) debug->SecretTap();
@@ -156,7 +158,7 @@ TEST_F(FlowPanelsTest, SetLevelsKeepsGemsAndUnlocksAndClearDataStartsOver) {
   EXPECT_NE(Object("Level_0"), nullptr) << "set 0 is the built-in one";
   EXPECT_EQ(Object("Level_0_set1"), nullptr);
 
-  Ui()->SoundsBut();
+  Home<Settings>()->SoundsBut();
   app->scene().FindComponent<ForTest>(true)->ClearData();
   Restart();
   EXPECT_EQ(Object("CurLevelText")->GetComponent<Text>()->text, "Level 1");
@@ -168,7 +170,7 @@ TEST_F(FlowPanelsTest, SetLevelsKeepsGemsAndUnlocksAndClearDataStartsOver) {
 
 TEST_F(FlowPanelsTest, AnOfferDriftsSixteenSecondsLeavesInFiveAndTheNextWaitsForTheStoredDelay) {
   Prefs().SetInt("CannonUpgDla", 10);
-  UiManager::CannonUpgDla = 0.f;
+  UpgradeOffer::CannonUpgDla = 0.f;
   Restart();
   Time::timeScale = 1.f;  // the test layout is won after a second: keep full speed
   ASSERT_TRUE(Shown("CannonUpgRoot"));
@@ -184,7 +186,7 @@ TEST_F(FlowPanelsTest, AnOfferDriftsSixteenSecondsLeavesInFiveAndTheNextWaitsFor
   }
   EXPECT_LE(maxStep, 1.5f + 1e-4f) << "at most 1.5 UI units a frame";
   EXPECT_GT(root->anchoredPosition.x, 100.f) << "leaving to the right";
-  EXPECT_NEAR(UiManager::CannonUpgDla, 9.8f, 0.2f) << "the stored delay is reloaded after the leave";
+  EXPECT_NEAR(UpgradeOffer::CannonUpgDla, 9.8f, 0.2f) << "the stored delay is reloaded after the leave";
   Object("CannonUpgRoot")->SetActive(false);  // to see the next one come
   auto runFor = [&](double s) {
     for (double end = Time::time + s; Time::time < end;) {
@@ -199,8 +201,8 @@ TEST_F(FlowPanelsTest, AnOfferDriftsSixteenSecondsLeavesInFiveAndTheNextWaitsFor
 }
 
 TEST_F(FlowPanelsTest, WithSixPerksRunningTheOfferShowsNoButton) {
-  UiManager::temporaryPerks.value() = std::vector<TemporaryPerk>{{0, 300}, {1, 300}, {2, 300}, {3, 300}, {4, 300}, {5, 300}};
-  UiManager::CannonUpgDla = 0.f;
+  UpgradeOffer::temporaryPerks.value() = std::vector<TemporaryPerk>{{0, 300}, {1, 300}, {2, 300}, {3, 300}, {4, 300}, {5, 300}};
+  UpgradeOffer::CannonUpgDla = 0.f;
   Restart();
   EXPECT_TRUE(Shown("CannonUpgRoot"));
   for (int k = 0; k < 6; ++k) EXPECT_FALSE(Shown("CannonUpgBut" + std::to_string(k))) << k;

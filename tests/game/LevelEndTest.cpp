@@ -14,6 +14,10 @@
 #include "platform/ui/Ui.h"
 #include "support/GameFixture.h"
 #include "world/Cylinder.h"
+#include "level/UpgradeOffer.h"
+#include "level/LevelRewards.h"
+#include "level/GemsMultiplierTimer.h"
+#include "level/DebugWindow.h"
 
 using namespace gf;
 
@@ -100,11 +104,14 @@ TEST_F(LevelEndTest, TheWinSequenceRunsItsStepsInOrder) {
   EXPECT_EQ(Pulses().Count(ImpactStrength::Light), 1);
   EXPECT_EQ(Pulses().TotalCount(), 4);
 
-  // Praise, then the progress bar, then the reward: nothing is paid before the bar has filled.
+  // Praise, then the progress bar, then the reward. The win is stored when it is decided (the
+  // reward and the next level number); the screen shows the reward only after the bar.
   ASSERT_TRUE(RunUntilTrue([&] { return Shown("BonusGO"); }));
   EXPECT_NEAR(ScaleX("PerfectText"), 1.f, 1e-4f);
   EXPECT_NEAR(Comp<Image>("BG")->color.a, 0.282353f, 1e-4f);
-  EXPECT_EQ(Prefs().GetInt("Gems", 0), 0);
+  EXPECT_EQ(Prefs().GetInt("Gems", 0), 300);
+  EXPECT_EQ(Prefs().GetInt("CurLevel", 0), 2);
+  EXPECT_EQ(TextOf("GemsTotal"), "0");
   ASSERT_TRUE(RunUntilTrue([&] { return Shown("GemsForTheLevel"); }));
   EXPECT_NEAR(Comp<Image>("Slider")->fillAmount, 0.2f, 1e-5f);
   EXPECT_EQ(Prefs().GetInt("Gems", 0), 300);
@@ -201,7 +208,7 @@ TEST_F(LevelEndTest, TheTripleRewardPaysTwiceMoreAndCountsTheLabelUpToThreeTimes
   StartEmptied();
   ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
   ASSERT_EQ(Prefs().GetInt("Gems", 0), 300);
-  Ui()->x3Reward();
+  Home<LevelRewards>()->x3Reward();
   EXPECT_TRUE(Shown("NextBut"));
   EXPECT_FLOAT_EQ(ScaleX("x3RewardButRT"), 0.f);
   EXPECT_FLOAT_EQ(ScaleX("NoThanks"), 0.f);
@@ -219,7 +226,7 @@ TEST_F(LevelEndTest, TheTripleRewardPaysTwiceMoreAndCountsTheLabelUpToThreeTimes
 TEST_F(LevelEndTest, ATripleRewardPaidWhileItsControlGrowsIsNotOfferedAgain) {
   StartEmptied();
   ASSERT_TRUE(RunUntilTrue([&] { return ScaleX("x3RewardButRT") > 0.f; }));
-  Ui()->x3Reward();  // the ad paid out as the control came up
+  Home<LevelRewards>()->x3Reward();  // the ad paid out as the control came up
   for (int i = 0; i < 90; ++i) {
     Frames(1);
     ASSERT_FLOAT_EQ(ScaleX("x3RewardButRT"), 0.f) << "frame " << i;
@@ -233,7 +240,7 @@ TEST_F(LevelEndTest, ATinyTripleRewardStillEndsItsCount) {
   StartEmptied();
   ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
   ASSERT_EQ(Prefs().GetInt("Gems", 0), 3);
-  Ui()->x3Reward();
+  Home<LevelRewards>()->x3Reward();
   ASSERT_TRUE(RunUntilTrue([&] { return TextOf("GemsForTheLevel") == "+9"; }, 1.0));
   EXPECT_EQ(Prefs().GetInt("Gems", 0), 9);
 }
@@ -249,7 +256,7 @@ TEST_F(LevelEndTest, TheMultiplierDoublesTheWinAndATripleRewardAfterItRanOutIsPa
   Frames(60);
   EXPECT_NEAR(left - Prefs().GetFloat("MultiplierTime", 0), 0.5f, 5e-3f);  // float steps near 1000
   Prefs().SetFloat("MultiplierTime", 0.f);  // ran out on the win screen
-  Ui()->x3Reward();
+  Home<LevelRewards>()->x3Reward();
   Frames(12);
   EXPECT_EQ(Prefs().GetInt("Gems", 0), 1200);
   EXPECT_EQ(TextOf("GemsForTheLevel"), "+900");
@@ -281,9 +288,9 @@ TEST_P(LevelRewardTest, TheRewardMultipliesItsFactors) {
   Prefs().SetInt("LvlIncome", c.income);
   Prefs().SetFloat("MultiplierTime", c.multiplier);
   Prefs().SetFloat("DailyExtraGems", c.dailyExtra);
-  if (c.tempGems) UiManager::temporaryPerks.push_back({0, 100.f});
-  UiManager::temporaryPerks.push_back({1, 100.f});  // a perk of another kind counts for nothing
-  EXPECT_EQ(UiManager::LevelReward(), c.reward);
+  if (c.tempGems) UpgradeOffer::temporaryPerks.push_back({0, 100.f});
+  UpgradeOffer::temporaryPerks.push_back({1, 100.f});  // a perk of another kind counts for nothing
+  EXPECT_EQ(LevelRewards::LevelReward(), c.reward);
 }
 INSTANTIATE_TEST_SUITE_P(Factors, LevelRewardTest,
                          ::testing::Values(RewardCase{100, 0, 1, false, 300}, RewardCase{100, 0.01f, 1, false, 600},
@@ -419,7 +426,7 @@ TEST_F(LevelEndTest, WhenTheMultiplierRunsOutTheFiveMinuteControlReturnsAndTheFi
   EXPECT_FALSE(Shown("multiplierTimerGO"));
   EXPECT_FALSE(Shown("multiplier15minBut"));
 
-  Ui()->GemsMult5MinsReward();
+  GemsMultiplierTimer::GemsMult5MinsReward();
   EXPECT_FLOAT_EQ(Prefs().GetFloat("MultiplierTime", 0), 300.f);
   Frames(1);
   EXPECT_FALSE(Shown("multiplier5minBut"));
@@ -434,16 +441,16 @@ TEST_F(LevelEndTest, WhenTheMultiplierRunsOutTheFiveMinuteControlReturnsAndTheFi
   EXPECT_TRUE(Shown("multiplier15minBut")) << "once shown it stays";
   EXPECT_LE(Prefs().GetFloat("MultiplierTime", 1), 0.f);
 
-  Ui()->GemsMult15MinsReward();
+  GemsMultiplierTimer::GemsMult15MinsReward();
   EXPECT_NEAR(Prefs().GetFloat("MultiplierTime", 0), 900.f - 1.f / 60 + 0.01f, 1e-3f);
-  Ui()->GemsMult15MinsReward();
+  GemsMultiplierTimer::GemsMult15MinsReward();
   EXPECT_NEAR(Prefs().GetFloat("MultiplierTime", 0), 1800.f - 1.f / 60 + 0.01f, 1e-3f);
 }
 
 TEST_F(LevelEndTest, ClearGemsEmptiesTheBalance) {
   Frames(1);
   Prefs().SetInt("Gems", 1234);
-  Ui()->ClearGems();
+  Home<DebugWindow>()->ClearGems();
   EXPECT_EQ(Prefs().GetInt("Gems", -1), 0);
   EXPECT_EQ(TextOf("GemsTotal"), "0");
 }

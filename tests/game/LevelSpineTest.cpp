@@ -6,6 +6,7 @@
 #include "platform/ui/Ui.h"
 #include "support/GameFixture.h"
 #include "world/Cylinder.h"
+#include "level/UpgradeOffer.h"
 
 using namespace gf;
 
@@ -127,22 +128,22 @@ TEST_F(LevelSpineTest, RestartAfterAFailureStartsInStarted) {
 
 TEST_F(LevelSpineTest, TemporaryPerksRunOnAcrossLevelsButOnlyInTheLevelScene) {
   Frames(1);
-  UiManager::temporaryPerks.push_back({1, 2.0f});
+  UpgradeOffer::temporaryPerks.push_back({1, 2.0f});
   EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(1), 1.5f);
   EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(0), 1.f);
   Frames(30);
   Ui()->RestartButFunc();
   Frames(1);
-  ASSERT_EQ(UiManager::temporaryPerks.size(), 1u);
-  EXPECT_NEAR(UiManager::temporaryPerks[0].time, 2.0f - 31 / 60.f, 1e-3);
+  ASSERT_EQ(UpgradeOffer::temporaryPerks.size(), 1u);
+  EXPECT_NEAR(UpgradeOffer::temporaryPerks[0].time, 2.0f - 31 / 60.f, 1e-3);
   // A scene without the controller: the perk waits.
   SceneManager::Register(7, "Empty", [](Scene&) {});
   SceneManager::LoadScene(7);
   Frames(120);
-  ASSERT_EQ(UiManager::temporaryPerks.size(), 1u);
+  ASSERT_EQ(UpgradeOffer::temporaryPerks.size(), 1u);
   SceneManager::LoadScene(0);
   Frames(200);  // the empty layout is won at 1 s, and the win screen runs at half speed
-  EXPECT_TRUE(UiManager::temporaryPerks.empty());
+  EXPECT_TRUE(UpgradeOffer::temporaryPerks.empty());
   EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(1), 1.f);
 }
 

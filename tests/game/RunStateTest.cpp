@@ -3,6 +3,7 @@
 #include "game/ShootingFixture.h"
 #include "level/Health.h"
 #include "world/Cylinder.h"
+#include "level/UpgradeOffer.h"
 
 using namespace gf;
 
@@ -39,10 +40,10 @@ TEST_F(RunStateTest, TearingDownTheAppLeavesNoCylinderListedAndNoShotCallbackBou
 
 TEST_F(RunStateTest, NoStaticOfTheGameSurvivesAReset) {
   PlayABit();
-  UiManager::temporaryPerks.push_back({1, 30.f});
+  UpgradeOffer::temporaryPerks.push_back({1, 30.f});
   Health::Value = 3;
   Boosters::AmmoCount = 7;
-  UiManager::CannonUpgDla = 12.f;
+  UpgradeOffer::CannonUpgDla = 12.f;
   std::vector<std::string> changed = runstate::NotAtStart();
   EXPECT_GE(changed.size(), 8u) << "the play must have changed the run state, or the reset shows nothing";
   app.reset();

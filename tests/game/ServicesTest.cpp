@@ -10,6 +10,7 @@
 #include "services/Haptics.h"
 #include "services/SoundsManager.h"
 #include "support/GameFixture.h"
+#include "level/LevelRewards.h"
 
 using namespace gf;
 
@@ -128,7 +129,7 @@ class RemoteConfigCopyTest : public GameFixture {
 TEST_F(RemoteConfigCopyTest, WithoutARemoteConfigurationTheStoreKeepsItsValues) {
   Frames(3);
   EXPECT_EQ(Prefs().GetInt("LvlIncome", 100), 123);
-  EXPECT_FALSE(UiManager::GaDataFtched);
+  EXPECT_FALSE(RemoteConfig::GaDataFtched);
 }
 
 class RemoteConfigFileTest : public RemoteConfigCopyTest {
@@ -143,14 +144,14 @@ TEST_F(RemoteConfigFileTest, EachKeyIsReadAsItsNumberAndABadOneStoresItsDefault)
   // Until it arrives the game reads what the store holds, and asks again every frame.
   while (Time::unscaledTime < 1.9) Frames(1);
   EXPECT_FALSE(Services::Analytics().IsRemoteConfigsReady()) << "it takes its delay to arrive";
-  EXPECT_FALSE(UiManager::GaDataFtched);
-  EXPECT_EQ(UiManager::LevelReward(), 369);
+  EXPECT_FALSE(RemoteConfig::GaDataFtched);
+  EXPECT_EQ(LevelRewards::LevelReward(), 369);
   UntilRemoteArrives();
   ASSERT_TRUE(Services::Analytics().IsRemoteConfigsReady());
   EXPECT_LT(Time::unscaledTime, 2.1);
-  ASSERT_TRUE(UiManager::GaDataFtched) << "copied in the frame it arrives";
+  ASSERT_TRUE(RemoteConfig::GaDataFtched) << "copied in the frame it arrives";
   EXPECT_EQ(Prefs().GetInt("LvlIncome", 0), 250);
-  EXPECT_EQ(UiManager::LevelReward(), 750);
+  EXPECT_EQ(LevelRewards::LevelReward(), 750);
   EXPECT_EQ(Prefs().GetInt("CoinPusherPrice", 0), 55);
   EXPECT_FALSE(Prefs().HasKey("CoinPusherPr"));
   EXPECT_FLOAT_EQ(Prefs().GetFloat("ShootDelay", 0), 0.25f) << "a malformed value stores the default, never 0";
@@ -178,7 +179,7 @@ class RemoteConfigBreakingValues : public RemoteConfigCopyTest {
 
 TEST_F(RemoteConfigBreakingValues, AreClampedToASoundRangeOrReplacedByTheDefaultWithOneLogLineEach) {
   UntilRemoteArrives();
-  ASSERT_TRUE(UiManager::GaDataFtched);
+  ASSERT_TRUE(RemoteConfig::GaDataFtched);
   EXPECT_FLOAT_EQ(Prefs().GetFloat("BoosterDelay", 0), 1.f);
   EXPECT_FLOAT_EQ(Prefs().GetFloat("ShootDelay", 0), 0.02f);
   EXPECT_EQ(Prefs().GetInt("LvlIncome", 0), 100) << "not a whole number of 32 bits: the default";
@@ -194,7 +195,7 @@ TEST_F(RemoteConfigBreakingValues, AreClampedToASoundRangeOrReplacedByTheDefault
       if (l.find(std::string("remote config: ") + key + " ") != std::string::npos) ++lines;
     EXPECT_EQ(lines, 1) << key;
   }
-  EXPECT_EQ(UiManager::LevelReward(), 300);
+  EXPECT_EQ(LevelRewards::LevelReward(), 300);
 }
 
 TEST(RemoteConfigNumbers, WholeAndDecimalTextsAreReadStrictly) {

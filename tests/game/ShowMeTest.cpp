@@ -16,6 +16,9 @@
 #include "shooting/Cannon.h"
 #include "world/Cylinder.h"
 #include "support/GameFixture.h"
+#include "level/UpgradeOffer.h"
+#include "level/ShowMeOffer.h"
+#include "level/FailedAttempts.h"
 
 using namespace gf;
 
@@ -97,10 +100,10 @@ class ShowMeTest : public GameFixture {
   Carried Now() {
     Carried c;
     c.store = Prefs().Dump();
-    c.perks = UiManager::temporaryPerks;
+    c.perks = UpgradeOffer::temporaryPerks;
     c.lives = Health::Value;
     c.ammo = Boosters::AmmoCount;
-    c.failed = UiManager::FailedAttemptsHere();
+    c.failed = FailedAttempts::Here();
     c.ui = UiManager::instance.Get();
     c.overlay = Boosters::Instance.Get();
     if (c.overlay && c.overlay->CurrentBooster()) c.boosterActive = c.overlay->CurrentBooster()->Active;
@@ -158,7 +161,7 @@ TEST_F(ShowMeTest, OfferedFromTheThirdFailedAttemptOnALevelOnly) {
     app->Frame();
   }
   ASSERT_EQ(UiManager::gameCondition, GameCondition::Finished);
-  EXPECT_EQ(UiManager::FailedAttemptsHere(), 0);
+  EXPECT_EQ(FailedAttempts::Here(), 0);
   Ui()->RestartButFunc();
   Frames(2);
   Fail();
@@ -182,7 +185,7 @@ TEST_F(ShowMeReviveTest, ADeclinedReviveCountsAndTheThirdBringsTheFailScreenWith
     for (int i = 0; i < 240 && !Takes("NoThanksBut"); ++i) app->Frame();
     Press("NoThanksBut");
     Frames(2);
-    EXPECT_EQ(UiManager::FailedAttemptsHere(), k);
+    EXPECT_EQ(FailedAttempts::Here(), k);
     if (k < 3) {
       EXPECT_EQ(UiManager::gameCondition, GameCondition::Started) << "restarted at once";
       continue;
@@ -222,7 +225,7 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   FailThrice();
   ASSERT_TRUE(Offered());
   // Carried into the show-me press.
-  UiManager::temporaryPerks = {{1, 200.f}, {4, 90.f}};
+  UpgradeOffer::temporaryPerks = {{1, 200.f}, {4, 90.f}};
   Boosters* overlay = Boosters::Instance.Get();
   ASSERT_NE(overlay, nullptr);
   overlay->SetCurrentBooster(1);
@@ -253,7 +256,7 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   EXPECT_EQ(Ui()->layoutIndex(), GetParam());
   EXPECT_EQ(Cannon::instance->CurCannon, 0);
   EXPECT_FALSE(Prefs().HasKey("Gems"));
-  EXPECT_TRUE(UiManager::temporaryPerks.empty());
+  EXPECT_TRUE(UpgradeOffer::temporaryPerks.empty());
   Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
   ASSERT_TRUE(RunDemo());
   EXPECT_EQ(Outcome(), "won");
@@ -270,12 +273,12 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   EXPECT_EQ(Ui()->layoutIndex(), GetParam());
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
   EXPECT_EQ(Cannon::instance->CurCannon, 16);
-  EXPECT_EQ(UiManager::temporaryPerks.size(), 2u);
+  EXPECT_EQ(UpgradeOffer::temporaryPerks.size(), 2u);
   EXPECT_EQ(Boosters::Instance.Get(), overlay);
   EXPECT_TRUE(overlay->CurrentBooster()->Active);
   EXPECT_EQ(Prefs().GetInt("Gems", -1), 4321);
   EXPECT_EQ(Prefs().GetInt("CurLevel", -1), level);
-  EXPECT_FALSE(UiManager::Demonstration);
+  EXPECT_FALSE(ShowMeOffer::Demonstration);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, ShowMeLayoutTest, ::testing::Values(3, 42, 97, 145, 188, 231, 259, 293));

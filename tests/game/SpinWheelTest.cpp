@@ -7,6 +7,7 @@
 #include "level/SpinWheel.h"
 #include "platform/core/DeviceClock.h"
 #include "platform/scene/Scene.h"
+#include "level/LevelRewards.h"
 
 using namespace gf;
 
@@ -139,7 +140,7 @@ TEST_F(SpinWheelSameDay, SameDayKeepsTheBonusesAndANewDayEndsThem) {
   EXPECT_FALSE(Shown("ShowSpinWheelButGO"));
   EXPECT_TRUE(Shown("DailyPerk0"));
   EXPECT_EQ(BadgeText(0), "+7%");
-  EXPECT_EQ(UiManager::LevelReward(), 321) << "3 x 100 x 1.07";
+  EXPECT_EQ(LevelRewards::LevelReward(), 321) << "3 x 100 x 1.07";
 
   SetDay(100, 2027);  // a year later on the same day of the year: the same day
   Ui()->RestartButFunc();

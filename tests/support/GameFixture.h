@@ -50,6 +50,13 @@ class GameFixture : public ::testing::Test {
     while (gf::Time::time + 1e-9 < t && !app->quitRequested()) app->Frame();
   }
   UiManager* Ui() { return UiManager::instance.Get(); }
+  // A rule's home in the level scene (beside the controller, or a panel's behaviour).
+  template <class T>
+  T* Home() {
+    if (UiManager* ui = Ui())
+      if (T* t = ui->gameObject()->GetComponent<T>()) return t;
+    return app->scene().template FindComponent<T>(true);
+  }
   gf::GameObject* Obj(const std::string& name) { return app->scene().FindIncludingInactive(name); }
   bool Shown(const std::string& name) {
     gf::GameObject* g = Obj(name);

@@ -1,6 +1,8 @@
-// The browser build in headless Chromium (SwiftShader's WebGL2), driven through puppeteer-core:
-// the first screen, touch to start and fire, sound after the first tap, a win that survives a
-// reload, the store flushed when the page is hidden, the coin pusher's save, and the bot.
+// The browser build in headless Chromium (SwiftShader's WebGL2), driven through puppeteer-core
+// with a phone's policies (sound only after a tap the browser counts as the user's, touch, a
+// pixel ratio of 3): the first screen, touch to start and fire, sound after the first tap, a
+// win that survives a reload, closes and reloads at random moments, damaged saves kept aside,
+// no IndexedDB, two tabs, refused options, an offline start, the coin pusher's save, the bot.
 //   node tests/web/browser_test.mjs [BUILD_DIR]      (default build-web; exit 0 when all pass)
 // GF_WEB_SHOTS=DIR also keeps the screenshots there.
 import assert from 'node:assert/strict';
@@ -9,7 +11,8 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const {WAIT, address, exitCode, openGame, readFile, start} = await import(path.join(here, '../../web/driver.mjs'));
+const {WAIT, address, exitCode, openGame, readFile, start, assetsFragment} = await import(path.join(here, '../../web/driver.mjs'));
+const {serve} = await import(path.join(here, '../../web/serve.mjs'));
 const build = path.resolve(process.argv[2] || path.join(here, '../../build-web'));
 const shots = process.env.GF_WEB_SHOTS;
 
@@ -83,46 +86,289 @@ async function check(name, body) {
   }
 }
 
-const session = await start(build);
+const session = await start(build, ['--autoplay-policy=document-user-activation-required']);
 const {base, browser} = session;
 const phone = {width: 540, height: 960, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+const phone3 = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Resolves when the page logs a line matching RE (the page is never evaluated meanwhile).
+function logged(page, re, ms = 90000) {
+  return new Promise((resolve, reject) => {
+    const t = setTimeout(() => reject(new Error('no console line ' + re)), ms);
+    page.on('console', (m) => { if (re.test(m.text())) { clearTimeout(t); resolve(m.text()); } });
+  });
+}
+const onScreen = (page) => page.evaluate(() => document.body.innerText);
+// The store's values as the running game holds them.
+const prefsOf = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._gf_web_prefs())));
 
 try {
-  await check('first screen: sky, platform and label, sharp at the device pixel ratio; a tap starts, the next fires, sound starts', async () => {
+  await check('phone at ratio 3: first screen sharp, one tap starts the game and the sound, the next fires', async () => {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();
-    await page.setViewport(phone);
+    await page.setViewport(phone3);
     const lines = [];
-    await openGame(page, address(base, {verbose: '1'}), lines);
-    assert.ok(lines.some((l) => l.includes('(drawable 1080x1920)')), 'the canvas is not drawn at twice its size:\n' + lines.join('\n'));
-    await new Promise((r) => setTimeout(r, 500));
-    const rects = {top: [20, 110, 520, 170], label: [170, 50, 370, 100], platform: [150, 280, 390, 380], tapText: [80, 625, 460, 680]};
-    const before = await classify(page, await screenshot(page, 'web-start.png'), rects);
+    page.on('console', (m) => lines.push(m.text()));
+    // Nothing is evaluated until the sound runs: an evaluation counts as the user's gesture.
+    const first = logged(page, /^glassfall: first frame/);
+    await page.goto(address(base, {verbose: '1'}));
+    await first;
+    assert.ok(lines.some((l) => l.includes('(drawable 1170x2532)')), 'the canvas is not drawn at the device ratio:\n' + lines.join('\n'));
+    assert.ok(!lines.some((l) => l.includes('sound is running')), 'sound ran before any tap: the phone policy is not in force');
+    await sleep(500);
+    const beforePng = await screenshot(page, 'web-start.png');
+    const sound = logged(page, /^glassfall: sound is running/, 20000);
+    await page.touchscreen.tap(195, 75 + 650 * 0.7222);
+    await sound;
+    await sleep(400);
+    // The game is 9:16 inside 390x844: 0.7222 of the 540x960 reference, 75 down.
+    const at = ([x0, y0, x1, y1]) => [x0 * 0.7222, 75 + y0 * 0.7222, x1 * 0.7222, 75 + y1 * 0.7222];
+    const rects = {top: at([20, 110, 520, 170]), label: at([170, 50, 370, 100]), platform: at([150, 280, 390, 380]), tapText: at([80, 625, 460, 680])};
+    const before = await classify(page, beforePng, rects);
     assert.ok(before.top.sky > 0.9, 'no sky at the top: ' + JSON.stringify(before.top));
     assert.ok(before.platform.deep > 0.2, 'no platform: ' + JSON.stringify(before.platform));
     assert.ok(before.label.white > 0.04 && before.label.sky > 0.3, 'no level label: ' + JSON.stringify(before.label));
     assert.ok(before.tapText.white > 0.04, 'no "tap to start": ' + JSON.stringify(before.tapText));
-    // Headless Chromium lets a page play sound at once; a phone holds it until the first touch,
-    // as this suspended context stands for.
-    await page.evaluate(() => Module.SDL2.audioContext.suspend());
-
-    await page.touchscreen.tap(270, 650);
-    await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', WAIT);
-    await new Promise((r) => setTimeout(r, 400));
     const shotsBefore = lines.filter((l) => l.includes('haptic: light')).length;
-    await page.touchscreen.tap(270, 500);
+    await page.touchscreen.tap(195, 75 + 500 * 0.7222);
     // A shot gives a light pulse; the debug log shows it.
     const deadline = Date.now() + 20000;
     while (lines.filter((l) => l.includes('haptic: light')).length === shotsBefore) {
       assert.ok(Date.now() < deadline, 'the second tap fired nothing:\n' + lines.join('\n'));
-      await new Promise((r) => setTimeout(r, 100));
+      await sleep(100);
     }
     const after = await classify(page, await screenshot(page, 'web-play.png'), rects);
-    assert.ok(after.tapText.white < 0.01, '"tap to start" still shows: ' + JSON.stringify(after.tapText));
+    assert.ok(after.tapText.white < 0.02, '"tap to start" still shows: ' + JSON.stringify(after.tapText));
     assert.ok(after.label.white > 0.04, 'the label went away: ' + JSON.stringify(after.label));
+    // The software rasterizer cannot hold 60 at 1170x2532: the 3D view comes down.
+    assert.ok(lines.some((l) => /render: the 3D view at 0\.\d+ of the drawable/.test(l)), 'the 3D view never scaled down');
     assert.ok(!lines.some((l) => /OpenGL error|error:/.test(l)), 'errors in the log:\n' + lines.join('\n'));
     await ctx.close();
   });
+
+  // Pages of their own contexts, side by side: each case waits on its page far more than it works.
+  await Promise.all([
+    check('20 closes and 20 reloads at random moments around wins and "No, thanks" each lose at most half a second', async () => {
+      // Every level an empty layout (won a second after it starts), given in the fragment.
+      const layouts = {};
+      for (let i = 0; i < 50; i++) layouts[`Levels/Level_${i}.json`] = EMPTY_LAYOUT.replace('Level_0', `Level_${i}`);
+      const script = ['wait-seconds 2.5', 'press NoThanks', 'wait-seconds 3600'].join('\n');
+      const url = address(base, {script}) + '#' + assetsFragment(layouts);
+      const worker = async (w, kinds) => {
+        const ctx = await browser.createBrowserContext();
+        const open = async () => {
+          const page = await ctx.newPage();
+          await page.setViewport({...phone, deviceScaleFactor: 1});
+          // The game's own values every 40 ms: what a close at any moment should keep.
+          await page.evaluateOnNewDocument(() => {
+            window.gfSeen = [];
+            setInterval(() => {
+              if (!window.Module || !Module.calledRun || !Module._gf_web_prefs) return;
+              const p = JSON.parse(Module.UTF8ToString(Module._gf_web_prefs()));
+              gfSeen.push([performance.now(), p.CurLevel ?? 1, p.Gems ?? 0]);
+              if (gfSeen.length > 200) gfSeen.shift();
+            }, 40);
+          });
+          return page;
+        };
+        let page = await open();
+        await page.goto(url);
+        let truth = null, i = 0;
+        for (const kind of kinds) {
+          await page.waitForFunction(() => window.Module && Module.gfFirstFrame !== undefined, WAIT);
+          const stored = await prefsOf(page);
+          if (truth) {
+            const state = [stored.CurLevel ?? 1, stored.Gems ?? 0];
+            // Any state the game held in the last half second (and the one it held at its start).
+            const since = truth.now - 540;
+            const ok = truth.seen.filter(([t], k) => t >= since || truth.seen[k + 1]?.[0] >= since || k === truth.seen.length - 1)
+              .some(([, l, g]) => l === state[0] && g === state[1]);
+            assert.ok(ok, `worker ${w}, ${kind} ${i} at ${truth.at} ms: stored ${JSON.stringify(state)}, the game held ` +
+              JSON.stringify(truth.seen.filter(([t]) => t >= since - 600).map(([t, l, g]) => [Math.round(truth.now - t), l, g])));
+          }
+          if (kind === 'end') break;
+          // Around the win (about a second in) or around "No, thanks" (2.5 s in).
+          const at = Math.random() < 0.5 ? 600 + Math.random() * 1400 : 2300 + Math.random() * 900;
+          await sleep(at);
+          truth = {...await page.evaluate(() => ({now: performance.now(), seen: gfSeen.slice()})), at: Math.round(at)};
+          if (kind === 'close') {
+            await page.close();
+            page = await open();
+            await page.goto(url);
+          } else {
+            await page.reload();
+          }
+          i++;
+        }
+        await ctx.close();
+      };
+      const kinds = Array.from({length: 10}, (_, k) => (k % 2 ? 'reload' : 'close'));
+      await Promise.all([0, 1, 2, 3].map((w) => worker(w, [...kinds, 'end'])));
+    }),
+
+    check('a damaged save is kept aside (the newest three), the notice shows and play starts afresh', async () => {
+      const ctx = await browser.createBrowserContext();
+      const page = await ctx.newPage();
+      await page.setViewport({...phone, deviceScaleFactor: 1});
+      const lines = [];
+      const SAVE = ['set-pref CurLevel int 7', 'set-pref Gems int 1234', 'wait-frames 2', 'quit'].join('\n');
+      const LOOK = ['wait-frames 5', 'dump-prefs /tmp/p.json', 'wait-seconds 3600'].join('\n');
+      const damage = async (kind) => page.evaluate(async (kind) => {
+        const db = await new Promise((res, rej) => { const r = indexedDB.open('/data-scripted'); r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
+        const store = db.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
+        const key = kind === 'bad mode' ? '/data-scripted/prefs.db-wal' : '/data-scripted/prefs.db';
+        const rec = await new Promise((res) => { const g = store.get(key); g.onsuccess = () => res(g.result); });
+        const put = kind === 'bad mode' ? {...(rec || {timestamp: new Date(), contents: new Uint8Array(8)}), mode: 0o20644}
+          : kind === 'a string' ? 'level 7, 1234 gems'
+          : {...rec, contents: new TextEncoder().encode('this is not a database, not at all: '.repeat(200))};
+        const puts = [[key, put]];
+        // Garbage in the store file and its log alike: the log alone would still hold every page.
+        if (kind === 'garbage bytes') puts.push([key + '-wal', {...put, timestamp: new Date()}]);
+        for (const [k, v] of puts)
+          await new Promise((res, rej) => { const p = db.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA').put(v, k); p.onsuccess = res; p.onerror = () => rej(p.error); });
+        db.close();
+        localStorage.removeItem('glassfall:journal:/data-scripted');
+      }, kind);
+      const asideCopies = () => page.evaluate(() => new Promise((res) => {
+        const r = indexedDB.open('/data-scripted (kept aside)');
+        r.onsuccess = () => {
+          const db = r.result;
+          if (!db.objectStoreNames.contains('copies')) { db.close(); res([]); return; }
+          const g = db.transaction(['copies']).objectStore('copies').getAll();
+          g.onsuccess = () => { db.close(); res(g.result.map((c) => ({why: c.why, keys: c.records.map(([k]) => k)}))); };
+        };
+      }));
+      for (const kind of ['bad mode', 'a string', 'bad mode', 'a string', 'garbage bytes']) {
+        await openGame(page, address(base, {script: SAVE}), lines);
+        assert.equal(await exitCode(page), 0, lines.join('\n'));
+        await page.waitForFunction(() => !Module.gfSyncBusy(), WAIT);
+        await page.goto(base + 'sw.js');  // the same origin, without the game
+        await damage(kind);
+        await openGame(page, address(base, {script: LOOK}), lines);
+        const prefs = JSON.parse(await readFile(page, '/tmp/p.json'));
+        assert.equal(prefs.CurLevel, undefined, kind + ': the damaged save was played: ' + JSON.stringify(prefs));
+        const text = await onScreen(page);
+        assert.match(text, kind === 'garbage bytes' ? /could not be read\. A copy is kept aside \(prefs\.db\.broken-/ : /Your saved game was damaged .* A copy is kept aside/, kind + ': ' + text + '\n' + lines.slice(-30).join('\n'));
+      }
+      const copies = await asideCopies();
+      assert.equal(copies.length, 3, 'not the newest three copies: ' + JSON.stringify(copies));
+      assert.ok(copies.every((c) => c.keys.includes('/data-scripted/prefs.db')), JSON.stringify(copies));
+      const files = await page.evaluate(() => Module.FS.readdir('/data-scripted'));
+      assert.ok(files.some((f) => f.startsWith('prefs.db.broken-')), files.join(' '));
+      // A damaged journal is kept aside too; the save IndexedDB holds then plays. (Damaged from
+      // another page: the game's own page writes its journal when it goes.)
+      await openGame(page, address(base, {script: SAVE}), lines);
+      await exitCode(page);
+      await page.waitForFunction(() => !Module.gfSyncBusy(), WAIT);
+      await page.goto(base + 'sw.js');
+      await page.evaluate(() => localStorage.setItem('glassfall:journal:/data-scripted', '{"v":1,"prefs":'));
+      await openGame(page, address(base, {script: LOOK}), lines);
+      assert.equal(JSON.parse(await readFile(page, '/tmp/p.json')).CurLevel, 7);
+      assert.match(await onScreen(page), /could not be read\. A copy is kept aside\./);
+      assert.equal(await page.evaluate(() => localStorage.getItem('glassfall:journal:/data-scripted (kept aside 0)')), '{"v":1,"prefs":');
+      await ctx.close();
+    }),
+
+    check('without IndexedDB (none, a getter that throws, open failing) a notice says progress is not kept and the game plays', async () => {
+      const ways = {
+        none: () => Object.defineProperty(window, 'indexedDB', {value: undefined}),
+        throws: () => Object.defineProperty(window, 'indexedDB', {get() { throw new DOMException('denied', 'SecurityError'); }}),
+        'open fails': () => {
+          IDBFactory.prototype.open = function () {
+            const r = {};
+            setTimeout(() => { r.error = new DOMException('refused', 'UnknownError'); r.onerror && r.onerror(); });
+            return r;
+          };
+        },
+      };
+      await Promise.all(Object.entries(ways).map(async ([name, way]) => {
+        const ctx = await browser.createBrowserContext();
+        const page = await ctx.newPage();
+        await page.setViewport({...phone, deviceScaleFactor: 1});
+        await page.evaluateOnNewDocument(way);
+        const lines = [];
+        await openGame(page, address(base, {script: 'set-pref Probe int 3\nwait-seconds 1'}), lines);
+        assert.equal(await exitCode(page), 0, name + ':\n' + lines.join('\n'));
+        assert.match(await onScreen(page), /progress will not be kept/i, name);
+        await ctx.close();
+      }));
+    }),
+
+    check('two tabs: the second says the game is open elsewhere, takes over on a tap and finds what the first had', async () => {
+      const ctx = await browser.createBrowserContext();
+      // A page in the background draws no frames: the second opens once the first plays.
+      const a = await ctx.newPage();
+      const lines = [];
+      await openGame(a, address(base, {script: 'set-pref Sound int 0\nwait-seconds 3600'}), lines);
+      const b = await ctx.newPage();
+      await b.goto(address(base, {script: 'dump-prefs /tmp/p.json\nwait-seconds 3600'}));
+      await b.waitForFunction(() => document.body.innerText.includes('Glassfall is open in another tab.'), WAIT);
+      await sleep(300);
+      assert.equal(await b.evaluate(() => Module.calledRun), undefined, 'the second tab started the game');
+      await b.click('.notice button');
+      await b.waitForFunction(() => Module.gfFirstFrame !== undefined, WAIT);
+      assert.equal(JSON.parse(await readFile(b, '/tmp/p.json')).Sound, 0);
+      await a.waitForFunction(() => document.body.innerText.includes('Glassfall is open in another tab.'), WAIT);
+      const saves = await a.evaluate(() => Module.gfSyncRequests);
+      await sleep(600);
+      assert.equal(await a.evaluate(() => Module.gfSyncRequests), saves, 'the first tab still saves');
+      await ctx.close();
+    }),
+
+    check('bad page options and assets: the message on screen and the command line\'s exit code', async () => {
+      const broken = JSON.stringify({'Levels/Level_0.json': '{"name": "Level_0", "children": [{"name": 3'});
+      const cases = [
+        [{seed: 'abc'}, /--seed needs a whole number/, 2],
+        [{seconds: '-5'}, /--seconds needs a finite number/, 2],
+        [{levels: 'abc'}, /--levels/, 2],
+        [{script: 'fly-to-moon 3'}, /fly-to-moon/, 2],
+        [{assets: broken}, /Level_0/, 1],
+        [{colour: 'red'}, /unknown option \?colour/, 2],
+        ['?seed=1&seed=2', /option \?seed is given twice/, 2],
+        [{autoplay: 'yes'}, /\?autoplay needs 0 or 1/, 2],
+        ['#assets=%%%', /#assets is not deflated base64url/, 2],
+      ];
+      const ctx = await browser.createBrowserContext();
+      const run = async (list) => {
+        const page = await ctx.newPage();
+        for (const [query, message, code] of list) {
+          const url = typeof query === 'string' ? base + query : address(base, query);
+          await page.goto(url);
+          await page.waitForFunction(() => window.Module && Module.gfExitCode !== undefined, WAIT);
+          const text = await onScreen(page);
+          assert.match(text, message, url);
+          assert.equal(await page.evaluate(() => Module.gfExitCode), code, url + ': ' + text);
+        }
+        await page.close();
+      };
+      await Promise.all([run(cases.slice(0, 3)), run(cases.slice(3, 6)), run(cases.slice(6))]);
+      // ?autoplay=0 is the player's own game, without the bot.
+      const page = await ctx.newPage();
+      const lines = [];
+      await openGame(page, address(base, {autoplay: '0', verbose: '1'}), lines);
+      assert.ok(lines.some((l) => l.includes('opening prefs store /data/prefs.db')), lines.join('\n'));
+      await ctx.close();
+    }),
+
+    check('after one visit the game starts offline, from the service worker\'s copy', async () => {
+      const own = await serve(build, 0);
+      const url = `http://127.0.0.1:${own.address().port}/`;
+      const ctx = await browser.createBrowserContext();
+      const page = await ctx.newPage();
+      const lines = [];
+      await openGame(page, url, lines);
+      await page.waitForFunction(async () => {
+        const reg = await navigator.serviceWorker.ready;
+        return reg.active && (await caches.keys()).some((k) => k.startsWith('glassfall-'));
+      }, WAIT);
+      await page.close();
+      own.closeAllConnections();
+      await new Promise((r) => own.close(r));
+      const again = await ctx.newPage();
+      await openGame(again, url + '?verbose=1', lines);
+      await ctx.close();
+    }),
+  ]);
 
   await check('a won level and its gems are still there after a reload', async () => {
     const ctx = await browser.createBrowserContext();

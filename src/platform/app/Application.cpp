@@ -33,6 +33,10 @@ double WallSeconds() {
 const double g_startedAt = WallSeconds();
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+void ReplayWebJournal();
+#endif
+
 Application* Application::Instance() { return g_app; }
 
 Application::Application(AppOptions opts)
@@ -67,6 +71,9 @@ void Application::Init() {
   dirs.push_back(Paths::BuiltInAssets());
   Resources::SetSearchPaths(dirs);
   PrefsStore::Open(Paths::DataDir() / "prefs.db");
+#ifdef __EMSCRIPTEN__
+  ReplayWebJournal();
+#endif
   SceneManager::AddBeforeLoad([] { PrefsStore::Instance().Flush(); });
   lastWall_ = WallSeconds();
 }
@@ -228,6 +235,13 @@ double g_lastFileSync = 0;
 // Copies the data folder to IndexedDB when the store has written since the last copy, or when
 // a file of the folder was replaced (the coin pusher's save, every 10th frame: such copies are
 // at most two a second).
+// The page keeps a copy of the store in localStorage, written at once (IndexedDB is written
+// asynchronously and a closing page does not wait for it): the store's values as JSON.
+void WriteWebJournal() {
+  std::string prefs = PrefsStore::Instance().Dump().dump();
+  EM_ASM({ Module.gfJournal && Module.gfJournal(UTF8ToString($0)); }, prefs.c_str());
+}
+
 void SyncDataFolder() {
   uint64_t c = PrefsStore::Instance().Commits();
   uint64_t files = FilesReplaced();
@@ -237,15 +251,57 @@ void SyncDataFolder() {
   g_syncedCommits = c;
   g_syncedFiles = files;
   g_lastFileSync = now;
+  WriteWebJournal();
   EM_ASM(Module.gfSync && Module.gfSync(););
 }
 }  // namespace
+
+// The page's journal (written by WriteWebJournal) is never older than the store IndexedDB gave
+// back: the page leaves it at kJournalFile when there is one, and its values win.
+void ReplayWebJournal() {
+  static const char* kJournalFile = "/tmp/gf-journal-prefs.json";
+  std::ifstream in(kJournalFile);
+  if (!in) return;
+  nlohmann::json journal = nlohmann::json::parse(in, nullptr, false);
+  in.close();
+  std::remove(kJournalFile);
+  if (!journal.is_object()) {
+    log::Error("store: the page's journal is not a JSON object; the store is used as IndexedDB kept it");
+    return;
+  }
+  PrefsStore& store = PrefsStore::Instance();
+  nlohmann::json now = store.Dump();
+  int changed = 0;
+  for (const auto& [key, v] : journal.items()) {
+    auto have = now.find(key);
+    if (have != now.end() && *have == v && have->is_number_float() == v.is_number_float()) continue;
+    if (v.is_number_integer()) store.SetInt(key, v.get<std::int32_t>());
+    else if (v.is_number_float()) store.SetFloat(key, v.get<float>());
+    else if (v.is_string()) store.SetString(key, v.get<std::string>());
+    else continue;
+    ++changed;
+  }
+  for (const auto& [key, v] : now.items())
+    if (!journal.contains(key)) store.DeleteKey(key), ++changed;
+  if (changed) {
+    log::Info("store: ", changed, " values restored from the page's journal");
+    store.Flush();
+  }
+}
+
+// The store's values as JSON, for the browser test (valid until the next call).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* gf_web_prefs() {
+  static std::string text;
+  text = PrefsStore::Instance().Dump().dump();
+  return text.c_str();
+}
 
 // The page calls this when it is hidden or closed: what is pending goes to IndexedDB now.
 extern "C" EMSCRIPTEN_KEEPALIVE void gf_web_flush() {
   PrefsStore::Instance().Flush();
   g_syncedCommits = PrefsStore::Instance().Commits();
   g_syncedFiles = FilesReplaced();
+  WriteWebJournal();
   EM_ASM(Module.gfSync && Module.gfSync(););
 }
 #endif
@@ -259,7 +315,16 @@ int Application::Run() {
         auto& app = *static_cast<Application*>(self);
         static double last = emscripten_get_now();
         double start = emscripten_get_now();
-        app.Frame();
+        try {
+          app.Frame();
+        } catch (const std::exception& e) {
+          // Nothing above the loop catches here: end the run as the desktop's main() would.
+          log::Error(e.what());
+          emscripten_cancel_main_loop();
+          gf_web_flush();
+          EM_ASM({ Module.gfExited && Module.gfExited(1); });
+          return;
+        }
         EM_ASM({ Module.gfFrame($0, $1); }, emscripten_get_now() - start, start - last);
         last = start;
         PrefsStore::Instance().WriteIfDue();

@@ -1,5 +1,8 @@
 #include "platform/present/ScenePresenter.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Log.h"
@@ -224,6 +227,17 @@ void ScenePresenter::Draw(Scene& scene) {
 void ScenePresenter::Render(Scene& scene) {
   // Offscreen runs draw only for screenshots, so headless play stays fast.
   if (!HasWindow()) return;
+  double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (lastPresent_ > 0) {
+    // The lowest share is about half a window point a pixel, whatever the device's ratio.
+    glm::ivec2 points = context_->WindowSize(), pixels = context_->DrawableSize();
+    float ratio = points.y > 0 ? float(pixels.y) / float(points.y) : 1.f;
+    sceneScale_.SetMinScale(0.5f / std::max(ratio, 1.f));
+    float before = renderer().SceneScale(), scale = sceneScale_.Update(now - lastPresent_);
+    if (scale != before) log::Debug("render: the 3D view at ", scale, " of the drawable");
+    renderer().SetSceneScale(scale);
+  }
+  lastPresent_ = now;
   Draw(scene);
   context_->Present();
 }

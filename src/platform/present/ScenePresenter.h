@@ -8,6 +8,7 @@
 #include "platform/input/SdlInput.h"
 #include "platform/render/Context.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/SceneScale.h"
 
 namespace gf {
 
@@ -54,6 +55,9 @@ class ScenePresenter : public Presenter {
   input::InputState input_;
   input::SdlInput sdl_;
   render::Frame frame_;
+  // A window's 3D view follows the frame rate (SceneScale); offscreen pictures are always full.
+  render::SceneScale sceneScale_;
+  double lastPresent_ = 0;
 };
 
 }  // namespace gf

@@ -28,11 +28,35 @@ struct Renderer::Impl {
   UiPass ui{stats, options.fontRegular, options.fontBold};
   bool drawn = false;
   int glErrorsReported = 0;
+  // The 3D view at a share of the drawable (sceneScale < 1), stretched into the frame before
+  // the UI, which is always drawn at the frame's own resolution.
+  float sceneScale = 1.f;
+  GLuint lowFbo = 0, lowColor = 0, lowDepth = 0;
+  glm::ivec2 lowSize{0};
 
   Impl(Context& c, RendererOptions o) : context(c), options(std::move(o)) {}
   void Init();
   void Destroy();
+  void EnsureLowTarget(glm::ivec2 size);
 };
+
+void Renderer::Impl::EnsureLowTarget(glm::ivec2 size) {
+  if (size == lowSize && lowFbo) return;
+  if (!lowFbo) {
+    glGenFramebuffers(1, &lowFbo);
+    glGenRenderbuffers(1, &lowColor);
+    glGenRenderbuffers(1, &lowDepth);
+  }
+  lowSize = size;
+  glBindRenderbuffer(GL_RENDERBUFFER, lowColor);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, lowDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, lowFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, lowColor);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, lowDepth);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
 void Renderer::Impl::Init() {
   ui.Init();
@@ -57,6 +81,10 @@ void Renderer::Impl::Init() {
 }
 
 void Renderer::Impl::Destroy() {
+  glDeleteFramebuffers(1, &lowFbo);
+  GLuint rbs[] = {lowColor, lowDepth};
+  glDeleteRenderbuffers(2, rbs);
+  lowFbo = lowColor = lowDepth = 0;
   targets.Destroy();
   sky.Destroy();
   ui.Destroy();
@@ -111,23 +139,46 @@ void Renderer::Render(const Frame& f) {
     im.shadow.Draw(lightVP, im.scene);
   }
 
-  glBindFramebuffer(GL_FRAMEBUFFER, im.targets.DrawFbo());
-  glViewport(0, 0, size.x, size.y);
-  glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   const glm::vec4& bar = im.options.barColor;
   glClearColor(bar.r, bar.g, bar.b, 1.f);
   glClearDepth(1.0);
-  bool skyCopied = im.sky.Copy(f, im.targets, lb, bar);
-  glClear(skyCopied ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glViewport(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
-
-  im.scene.Draw(f, viewProj, lightVP, texelWorld, shadows, im.shadow, im.sky, skyCopied, bar);
-  im.scene.DrawParticles(f, viewProj);
-  im.scene.DrawTrails(f, viewProj);
+  glDisable(GL_SCISSOR_TEST);
+  // A scaled 3D view is drawn into a smaller target of its own, as if that were the whole view,
+  // and stretched into the frame; the UI then goes on top at the frame's resolution.
+  glm::ivec2 low = glm::max(glm::ivec2(glm::round(glm::vec2(lb.viewSize) * im.sceneScale)), glm::ivec2(1));
+  if (im.sceneScale < 1.f && !im.targets.samples && low != lb.viewSize) {
+    im.EnsureLowTarget(low);
+    glBindFramebuffer(GL_FRAMEBUFFER, im.lowFbo);
+    glViewport(0, 0, low.x, low.y);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    im.scene.Draw(f, viewProj, lightVP, texelWorld, shadows, im.shadow, im.sky, false, bar);
+    im.scene.DrawParticles(f, viewProj);
+    im.scene.DrawTrails(f, viewProj);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, im.targets.fbo);
+    glViewport(0, 0, size.x, size.y);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, im.lowFbo);
+    glBlitFramebuffer(0, 0, low.x, low.y, vo.x, vo.y, vo.x + lb.viewSize.x, vo.y + lb.viewSize.y, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, im.targets.fbo);
+    glViewport(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, im.targets.DrawFbo());
+    glViewport(0, 0, size.x, size.y);
+    bool skyCopied = im.sky.Copy(f, im.targets, lb, bar);
+    glClear(skyCopied ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
+    im.scene.Draw(f, viewProj, lightVP, texelWorld, shadows, im.shadow, im.sky, skyCopied, bar);
+    im.scene.DrawParticles(f, viewProj);
+    im.scene.DrawTrails(f, viewProj);
+  }
   im.ui.Draw(f, lb, im.targets);
 
   glDisable(GL_SCISSOR_TEST);
@@ -184,5 +235,9 @@ int Renderer::MsaaSamples() const { return impl_->targets.samples; }
 int Renderer::ShadowMapSize() const { return impl_->shadow.size; }
 const input::Letterbox& Renderer::Letterbox() const { return impl_->letterbox; }
 FontAtlas& Renderer::Fonts() { return impl_->ui.fonts; }
+
+void Renderer::SetSceneScale(float scale) { impl_->sceneScale = std::clamp(scale, 0.1f, 1.f); }
+
+float Renderer::SceneScale() const { return impl_->sceneScale; }
 
 }  // namespace gf::render

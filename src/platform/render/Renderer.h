@@ -56,6 +56,10 @@ class Renderer {
   int MsaaSamples() const;     // as chosen (0: off)
   int ShadowMapSize() const;
   const input::Letterbox& Letterbox() const;  // of the last frame
+  // The 3D view's share of the drawable's resolution (0.1-1, scaled up into the frame); the UI
+  // and text are always drawn at the full resolution. Single-sampled targets only.
+  void SetSceneScale(float scale);
+  float SceneScale() const;
   FontAtlas& Fonts();
 
  private:

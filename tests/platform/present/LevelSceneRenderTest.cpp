@@ -96,7 +96,9 @@ TEST_F(LevelSceneRenderTest, EveryPictureTheLevelSceneNamesExists) {
   ASSERT_TRUE(ui->Win && ui->Hud);
   used.insert(used.end(), ui->Win->BonuseSprites.begin(), ui->Win->BonuseSprites.end());
   used.insert(used.end(), ui->Win->hidenBoostes.begin(), ui->Win->hidenBoostes.end());
-  used.insert(used.end(), ui->temporaryPerksSprites.begin(), ui->temporaryPerksSprites.end());
+  const UpgradeOffer* offer = ui->gameObject()->GetComponent<UpgradeOffer>();
+  ASSERT_NE(offer, nullptr);
+  used.insert(used.end(), offer->temporaryPerksSprites.begin(), offer->temporaryPerksSprites.end());
   const PlayHud& hud = *ui->Hud;
   for (const std::string* s : {&hud.VibrationsOn, &hud.VibrationsOff, &hud.SoundsOn, &hud.SoundsOff}) used.push_back(*s);
   ASSERT_GT(used.size(), 30u);

@@ -234,3 +234,32 @@ TEST_F(RenderTest, MeshesAreFoundByNameAndBadOnesRefused) {
 
 }  // namespace
 }  // namespace gf::render::testing
+
+namespace gf::render::testing {
+namespace {
+
+TEST_F(RenderTest, AScaledSceneIsStretchedIntoTheFrameAndTheUiStaysSharp) {
+  const glm::vec4 red(0.9f, 0.1f, 0.1f, 1.f), white(1.f);
+  frame_.items = {{renderer_->Mesh("box"), At({0.f, 0.f, 0.f}, glm::vec3(2.f)), {red, 0.f}}};
+  frame_.ui.Panel({{40, 40}, {41, 900}}, {white});  // one pixel wide: any scaling would smear it
+  PixelImage full = Draw();
+  renderer_->SetSceneScale(0.25f);
+  PixelImage low = Draw();
+  renderer_->SetSceneScale(1.f);
+  ASSERT_EQ(low.width, full.width);
+  ASSERT_EQ(low.height, full.height);
+  // The 3D view fills the same place (centre and corners), drawn from a quarter of the pixels.
+  EXPECT_TRUE(ColorNear(low.ColorAt(270, 480), red));
+  EXPECT_TRUE(ColorNear(low.ColorAt(500, 100), full.ColorAt(500, 100)));
+  int softer = 0;
+  glm::ivec2 edge = PixelOf({1.f, 0.f, -1.f});
+  for (int x = edge.x - 6; x <= edge.x + 6; ++x) softer += low.At(x, 480) != full.At(x, 480);
+  EXPECT_GT(softer, 0) << "the box's edge is as sharp as in full: the scale did nothing";
+  for (int y = 40; y < 900; y += 7) {
+    ASSERT_EQ(low.At(40, y), full.At(40, y)) << "the UI was scaled, row " << y;
+    ASSERT_EQ(low.At(41, y), full.At(41, y)) << "the UI was scaled, row " << y;
+  }
+}
+
+}  // namespace
+}  // namespace gf::render::testing

@@ -1,0 +1,23 @@
+#pragma once
+#include <functional>
+
+#include "base/RunState.h"
+#include "platform/scene/Behaviour.h"
+
+// The fail screen's "SHOW ME": offered from the third failure in a row on a level that has a
+// demonstration, and the demonstration started from it.
+class ShowMeOffer : public gf::Behaviour {
+ public:
+  static constexpr int SHOW_ME_AFTER = 3;
+  // This attempt is the show-me demonstration: it pays nothing and opens no win screen.
+  static inline RunState<bool> Demonstration{false};
+  // Wired by the game: whether a layout has a demonstration, and starting one.
+  static inline std::function<bool(int layout)> HasDemonstration;   // not run state: wiring, set once at start-up
+  static inline std::function<void(int layout)> StartDemonstration;  // not run state: wiring, set once at start-up
+
+  // The fail screen of `layout` offers "show me" now.
+  static bool Due(int layout);
+  // The control: the demonstration of the level in play.
+  void ShowMe();
+  static void Describe();
+};

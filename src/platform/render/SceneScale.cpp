@@ -1,0 +1,54 @@
+#include "platform/render/SceneScale.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gf::render {
+
+SceneScale::SceneScale(float minScale) : min_(std::clamp(minScale, 0.1f, 1.f)) {}
+
+void SceneScale::SetMinScale(float minScale) {
+  min_ = std::clamp(minScale, 0.1f, 1.f);
+  scale_ = std::max(scale_, min_);
+}
+
+float SceneScale::Update(double frameSeconds) {
+  // A stall far beyond a frame (a tab switch, a load) says nothing of the drawing.
+  if (!(frameSeconds > 0) || frameSeconds > 0.25) return scale_;
+  sum_ += frameSeconds;
+  // A window is kWindow frames, or half a second when frames are that slow.
+  if (++frames_ < kWindow && sum_ < 0.5) return scale_;
+  double mean = sum_ / frames_;
+  sum_ = 0;
+  frames_ = 0;
+  if (holdWindows_ > 0 && --holdWindows_ == 0) failedAt_ = 2.f;
+  if (mean > kSlow) {
+    if (justRose_) {
+      // The last step up cost the frame rate: stay below it for longer each time.
+      failedAt_ = scale_;
+      holdWindows_ = nextHold_;
+      nextHold_ = std::min(nextHold_ * 2, 512);
+    }
+    // The pixels drawn go with the share squared: far too slow steps down as far as needed.
+    scale_ = std::max(min_, scale_ * std::min(kDown, float(std::sqrt(kTarget / mean) * 0.95)));
+    good_ = 0;
+    justRose_ = false;
+    return scale_;
+  }
+  justRose_ = false;
+  if (mean < kGood && scale_ < 1.f) {
+    if (++good_ >= kGoodWindows) {
+      float up = std::min(1.f, scale_ * kUp);
+      if (up < failedAt_ * 0.999f) {
+        scale_ = up;
+        justRose_ = true;
+      }
+      good_ = 0;
+    }
+  } else {
+    good_ = 0;
+  }
+  return scale_;
+}
+
+}  // namespace gf::render

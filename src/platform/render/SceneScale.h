@@ -1,0 +1,35 @@
+#pragma once
+
+namespace gf::render {
+
+// Picks the share of the drawable's resolution the 3D view renders at from the measured time
+// between frames, so a slow device holds 60 frames a second (the UI is always drawn in full).
+// It steps down as soon as frames run long and steps up only after a good spell; a step up
+// that made frames slow again is not retried for twice as long as the last time.
+class SceneScale {
+ public:
+  // minScale: the lowest share (about half a CSS pixel of the device's ratio).
+  explicit SceneScale(float minScale = 0.5f);
+  // One frame's wall time in seconds; returns the share to draw the next frame at.
+  float Update(double frameSeconds);
+  float Scale() const { return scale_; }
+  void SetMinScale(float minScale);
+
+  static constexpr double kTarget = 1.0 / 60.0;
+  static constexpr double kSlow = kTarget * 1.2;    // a window's mean above this steps down
+  static constexpr double kGood = kTarget * 1.08;   // below this counts towards a step up
+  static constexpr int kWindow = 30;                // frames a mean is taken over
+  static constexpr int kGoodWindows = 4;            // good windows in a row before a step up
+  static constexpr float kDown = 0.8f, kUp = 1.12f;
+
+ private:
+  float scale_ = 1.f, min_;
+  double sum_ = 0;
+  int frames_ = 0, good_ = 0;
+  float failedAt_ = 2.f;     // the share a step up last failed at
+  int holdWindows_ = 0;      // windows left before failedAt_ may be tried again
+  int nextHold_ = 8;
+  bool justRose_ = false;
+};
+
+}  // namespace gf::render

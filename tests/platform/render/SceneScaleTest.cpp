@@ -1,0 +1,81 @@
+#include "platform/render/SceneScale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace gf::render {
+namespace {
+
+// Plays `seconds` of frames whose time depends on the share drawn; returns the share at the end
+// and counts the steps up.
+struct Played {
+  float scale;
+  int ups;
+  float lowest;
+};
+Played Play(SceneScale& s, double seconds, const std::function<double(float)>& frameTime) {
+  Played r{s.Scale(), 0, s.Scale()};
+  for (double t = 0; t < seconds;) {
+    double dt = frameTime(s.Scale());
+    t += dt;
+    float before = s.Scale();
+    s.Update(dt);
+    if (s.Scale() > before) ++r.ups;
+    r.lowest = std::min(r.lowest, s.Scale());
+  }
+  r.scale = s.Scale();
+  return r;
+}
+
+TEST(SceneScaleTest, FollowsTheDeviceBetweenItsBounds) {
+  struct Case {
+    const char* name;
+    std::function<double(float)> frame;
+    float minScale, lo, hi;
+  };
+  // Cost grows with the pixels, the share squared: the software rasterizer at a ratio of 3
+  // takes 70 ms a frame in full.
+  const Case cases[] = {
+      {"fast device stays full", [](float) { return 1.0 / 60; }, 0.17f, 1.f, 1.f},
+      {"phone at ratio 3 drops to what holds 60", [](float s) { return 0.004 + 0.066 * s * s; }, 0.17f, 0.3f, 0.5f},
+      {"hopeless device stops at the floor", [](float) { return 0.1; }, 0.5f, 0.5f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneScale s(c.minScale);
+    Played r = Play(s, 60, c.frame);
+    EXPECT_GE(r.scale, c.lo);
+    EXPECT_LE(r.scale, c.hi);
+    EXPECT_GE(r.lowest, c.minScale);
+    // Where it settles the frames hold 60 (within the margin for a step up).
+    if (c.lo < 1.f && c.lo > c.minScale) {
+      EXPECT_LE(c.frame(r.scale), SceneScale::kSlow);
+    }
+  }
+}
+
+TEST(SceneScaleTest, ComesBackUpWhenTheLoadGoesAndDoesNotSeesaw) {
+  SceneScale s(0.17f);
+  bool busy = true;
+  // Comfortable up to 0.6 of full, slow from 0.75: each retry that fails waits twice as long.
+  auto frame = [&](float sc) { return busy ? 0.05 : 0.008 + 0.008 * sc * sc / 0.36; };
+  Play(s, 5, frame);
+  EXPECT_LT(s.Scale(), 0.4f);
+  busy = false;
+  Played r = Play(s, 120, frame);
+  EXPECT_GT(r.scale, 0.55f);
+  EXPECT_LE(frame(r.scale), SceneScale::kSlow * 1.05);
+  EXPECT_LT(r.ups, 25) << "it keeps trying the share that failed";
+}
+
+TEST(SceneScaleTest, StallsAndNonsenseTimesAreNotFrames) {
+  SceneScale s(0.3f);
+  for (double dt : {0.0, -1.0, double(NAN), 0.5, 3.0})
+    for (int i = 0; i < 100; ++i) s.Update(dt);
+  EXPECT_EQ(s.Scale(), 1.f);
+}
+
+}  // namespace
+}  // namespace gf::render
