@@ -16,6 +16,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Resources.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/scene/Types.h"
 #include "services/SoundsManager.h"
 #include "support/GameFixture.h"
@@ -362,4 +363,22 @@ TEST_F(FeelTest, EachSkyHasItsMusicUnderItsOwnVolumeDuckedByTheWin) {
   EXPECT_EQ(s->MusicTheme(), (theme + 1) % 10);
   EXPECT_EQ(s->MusicTheme(), prefs::Get(keys::_backgroundId));
   EXPECT_TRUE(s->MusicPlaying());
+}
+
+TEST_F(FeelTest, CoinsClinkInThePusherAtMostOnceAFrame) {
+  Prefs().SetInt("Gems", 1000);
+  SceneManager::LoadScene("CoinPusher");
+  Frames(3);
+  Record();
+  const long first = Time::frameCount;
+  for (int i = 0; i < 5; ++i) {
+    Press("InsertCoinBut");
+    for (int f = 0; f < 40; ++f) Frame();
+  }
+  for (int f = 0; f < 120; ++f) Frame();
+  auto starts = Mixer::Main().Starts();
+  int clinks = Started(starts, "coin clink");
+  EXPECT_GT(clinks, 0) << "dropped coins land on the heap";
+  EXPECT_LE(clinks, static_cast<int>(Time::frameCount - first));
+  EXPECT_EQ(Started(starts, "click"), 5) << "each press of the control";
 }
