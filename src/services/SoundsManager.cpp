@@ -171,7 +171,8 @@ void SoundsManager::PlayMusic(int theme) {
 void SoundsManager::StartMusicIfReady() {
   if (musicWanted_ < 0 || musicWanted_ == musicTheme_) return;
   auto loop = MusicFor(musicWanted_);
-  if (!WaitForMusic && loop.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  // In the one-threaded browser build the loop is made here, when first wanted (deferred).
+  if (!WaitForMusic && loop.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) return;
   if (musicVoice_) Mixer::Main().Release(musicVoice_);
   PlayOptions o;
   o.bus = Bus::Music;
