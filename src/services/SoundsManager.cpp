@@ -53,7 +53,9 @@ std::shared_future<ClipPtr> MusicFor(int theme) {
   if (it != loops.end()) return it->second;
   auto f = std::async(synth::kLaunch, [theme] {
              Background();
-             return synth::MusicLoop(theme);
+             // At half rate: the loops have nothing above 8 kHz, and are made in half the time
+             // (the browser makes them on its one thread, between two frames).
+             return synth::MusicLoop(theme, 22050);
            }).share();
   loops.emplace(theme, f);
   return f;

@@ -54,7 +54,7 @@ struct Loop {
 void Tone(Loop& l, double start, double freq, double gain, double decay, std::initializer_list<Partial> partials,
           double attack = 0.004) {
   size_t first = static_cast<size_t>(start * l.rate);
-  size_t len = static_cast<size_t>(std::min(6.0 * decay, 4.0) * l.rate);
+  size_t len = static_cast<size_t>(std::min(4.0 * decay, 3.0) * l.rate);  // to 2 % of its level
   std::vector<StruckSine> tones;
   for (const Partial& p : partials) tones.emplace_back(freq * p.ratio, p.amp, attack, decay * p.decayScale, 0.0, l.rate);
   for (size_t i = 0; i < len; ++i) {
