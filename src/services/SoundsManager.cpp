@@ -44,6 +44,15 @@ std::shared_future<synth::SoundBank>& Synthesis() {
 }
 const synth::SoundBank& Bank() { return Synthesis().get(); }
 
+// At half rate: the loops have nothing above 8 kHz, and are made in half the time.
+constexpr int kMusicRate = 22050;
+// Where there is one thread (the browser), a loop is made a few notes a frame instead.
+constexpr size_t kMusicNotesPerFrame = 6;
+std::map<int, ClipPtr>& MadeLoops() {
+  static std::map<int, ClipPtr> made;  // not run state: the same clips every run
+  return made;
+}
+
 // Each theme's loop is made the first time it is asked for, off the main thread.
 std::shared_future<ClipPtr> MusicFor(int theme) {
   static std::mutex lock;                                     // not run state: guards the cache below
@@ -53,9 +62,7 @@ std::shared_future<ClipPtr> MusicFor(int theme) {
   if (it != loops.end()) return it->second;
   auto f = std::async(synth::kLaunch, [theme] {
              Background();
-             // At half rate: the loops have nothing above 8 kHz, and are made in half the time
-             // (the browser makes them on its one thread, between two frames).
-             return synth::MusicLoop(theme, 22050);
+             return synth::MusicLoop(theme, kMusicRate);
            }).share();
   loops.emplace(theme, f);
   return f;
@@ -172,15 +179,34 @@ void SoundsManager::PlayMusic(int theme) {
 
 void SoundsManager::StartMusicIfReady() {
   if (musicWanted_ < 0 || musicWanted_ == musicTheme_) return;
-  auto loop = MusicFor(musicWanted_);
-  // In the one-threaded browser build the loop is made here, when first wanted (deferred).
-  if (!WaitForMusic && loop.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) return;
+  ClipPtr loop = MusicReady(musicWanted_);
+  if (!loop) return;
   if (musicVoice_) Mixer::Main().Release(musicVoice_);
   PlayOptions o;
   o.bus = Bus::Music;
   o.loop = true;
-  musicVoice_ = Mixer::Main().Play(loop.get(), o);
+  musicVoice_ = Mixer::Main().Play(loop, o);
   musicTheme_ = musicWanted_;
+}
+
+ClipPtr SoundsManager::MusicReady(int theme) {
+  if constexpr (synth::kLaunch == std::launch::deferred) {
+    auto& made = MadeLoops();
+    if (auto it = made.find(theme); it != made.end()) return it->second;
+    if (!making_ || makingTheme_ != theme) {
+      making_ = std::make_unique<synth::MusicMaker>(theme, kMusicRate);
+      makingTheme_ = theme;
+    }
+    if (!WaitForMusic && !making_->Step(kMusicNotesPerFrame)) return nullptr;
+    ClipPtr clip = making_->Finish();
+    made[theme] = clip;
+    making_.reset();
+    return clip;
+  } else {
+    auto loop = MusicFor(theme);
+    if (!WaitForMusic && loop.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+    return loop.get();
+  }
 }
 
 void SoundsManager::StopMusic() {

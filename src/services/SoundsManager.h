@@ -4,6 +4,7 @@
 #include <random>
 
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/Music.h"
 #include "platform/scene/Behaviour.h"
 #include "base/RunState.h"
 
@@ -55,11 +56,14 @@ class SoundsManager : public gf::Behaviour {
  private:
   void Effect(const gf::ClipPtr& clip, float volume, float pitch, int maxSame);
   void StartMusicIfReady();
+  gf::ClipPtr MusicReady(int theme);  // the loop, or nothing while it is still being made
   // Variation of pitch and timbre comes from a stream of its own: what is heard must never
   // move the game's random draws.
   std::minstd_rand variation_{0x5eedu};
   int musicTheme_ = -1;
   int musicWanted_ = -1;
   uint32_t musicVoice_ = 0;
+  std::unique_ptr<gf::synth::MusicMaker> making_;  // the one-threaded build's loop in the making
+  int makingTheme_ = -1;
   long lastClinkFrame_ = -1;
 };

@@ -1,6 +1,8 @@
 #include "platform/audio/Music.h"
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/audio/SynthParts.h"
@@ -51,7 +53,7 @@ struct Loop {
   void Add(size_t i, double v) { s[i % s.size()] += v; }
 };
 
-void Tone(Loop& l, double start, double freq, double gain, double decay, std::initializer_list<Partial> partials,
+void Tone(Loop& l, double start, double freq, double gain, double decay, const std::vector<Partial>& partials,
           double attack = 0.004) {
   size_t first = static_cast<size_t>(start * l.rate);
   size_t len = static_cast<size_t>(std::min(4.0 * decay, 3.0) * l.rate);  // to 2 % of its level
@@ -90,13 +92,26 @@ void Hat(Loop& l, double start, double gain, Noise& noise) {
 
 }  // namespace
 
-ClipPtr MusicLoop(int theme, int rate) {
+struct MusicMaker::State {
+  int index;
+  Loop loop;
+  Noise hats;
+  std::vector<std::function<void(Loop&, Noise&)>> notes;
+  size_t next = 0;
+  State(int i, int rate, double seconds, uint32_t hatSeed) : index(i), loop(rate, seconds), hats(hatSeed) {}
+};
+
+MusicMaker::MusicMaker(int theme, int rate) {
   const int index = ((theme % kMusicThemes) + kMusicThemes) % kMusicThemes;
   const Theme& t = kThemes[static_cast<size_t>(index)];
   const double beat = 60.0 / t.bpm;
-  Loop loop(rate, 16 * beat);
+  s_ = std::make_unique<State>(index, rate, 16 * beat, 0x4a7u + static_cast<uint32_t>(index));
+  auto& notes = s_->notes;
+  auto tone = [&notes](double start, double freq, double gain, double decay, std::vector<Partial> partials,
+                       double attack = 0.004) {
+    notes.push_back([=](Loop& l, Noise&) { Tone(l, start, freq, gain, decay, partials, attack); });
+  };
   Noise pick(0x3u + static_cast<uint32_t>(index) * 7919u);
-  Noise hatNoise(0x4a7u + static_cast<uint32_t>(index));
   int lastStep = 4;  // the melody's previous scale step, for smooth lines
   for (int bar = 0; bar < 4; ++bar) {
     const double at = bar * 4 * beat;
@@ -106,12 +121,12 @@ ClipPtr MusicLoop(int theme, int rate) {
     for (auto [b, off] : {std::pair{0.0, 0}, std::pair{1.5, 0}, std::pair{2.0, 4}, std::pair{3.0, 0}, std::pair{3.5, 7}}) {
       double midi = off == 0 ? bassRoot : t.root + Degree(t, chord + off);
       if (midi > bassRoot + 12) midi -= 12;
-      Tone(loop, at + b * beat, Hz(midi), 0.55, 0.22, {{1, 1.0, 1.0}, {2, 0.45, 0.6}, {3, 0.15, 0.4}});
+      tone(at + b * beat, Hz(midi), 0.55, 0.22, {{1, 1.0, 1.0}, {2, 0.45, 0.6}, {3, 0.15, 0.4}});
     }
     // Keys: the chord, held soft, twice a bar.
     for (double b : {0.0, 2.0})
       for (int k = 0; k < 3; ++k)
-        Tone(loop, at + b * beat + 0.008 * k, Hz(t.root + 12 + Degree(t, chord + 2 * k)), 0.16, 0.7,
+        tone(at + b * beat + 0.008 * k, Hz(t.root + 12 + Degree(t, chord + 2 * k)), 0.16, 0.7,
              {{1, 1.0, 1.0}, {2, 0.25, 0.6}, {3, 0.08, 0.4}}, 0.03);
     // Lead: eighth notes on chord and scale tones, stepping mostly, with rests.
     for (int e = 0; e < 8; ++e) {
@@ -127,13 +142,32 @@ ClipPtr MusicLoop(int theme, int rate) {
       while (step < lastStep - 4) step += 7;
       step = std::clamp(step, 0, 11);
       lastStep = step;
-      Tone(loop, at + e * 0.5 * beat, Hz(t.root + 24 + Degree(t, step)), e % 2 ? 0.22 : 0.3, 0.3,
+      tone(at + e * 0.5 * beat, Hz(t.root + 24 + Degree(t, step)), e % 2 ? 0.22 : 0.3, 0.3,
            {{1, 1.0, 1.0}, {2.0, 0.3, 0.5}, {3.0, 0.12, 0.3}, {4.2, 0.06, 0.2}});
     }
     // Drums: kick on one and three, hats on the off-beats.
-    for (double b : {0.0, 2.0}) Kick(loop, at + b * beat, 0.8);
-    for (int h = 0; h < 8; ++h) Hat(loop, at + (h * 0.5 + 0.25) * beat, h % 2 ? 0.12 : 0.07, hatNoise);
+    for (double b : {0.0, 2.0}) notes.push_back([=](Loop& l, Noise&) { Kick(l, at + b * beat, 0.8); });
+    for (int h = 0; h < 8; ++h) {
+      double when = at + (h * 0.5 + 0.25) * beat, gain = h % 2 ? 0.12 : 0.07;
+      notes.push_back([=](Loop& l, Noise& n) { Hat(l, when, gain, n); });
+    }
   }
+}
+
+MusicMaker::~MusicMaker() = default;
+MusicMaker::MusicMaker(MusicMaker&&) noexcept = default;
+MusicMaker& MusicMaker::operator=(MusicMaker&&) noexcept = default;
+
+bool MusicMaker::Step(size_t notes) {
+  State& s = *s_;
+  for (size_t k = 0; k < notes && s.next < s.notes.size(); ++k) s.notes[s.next++](s.loop, s.hats);
+  return s.next >= s.notes.size();
+}
+
+ClipPtr MusicMaker::Finish() {
+  while (!Step(64)) {
+  }
+  Loop& loop = s_->loop;
   // Normalised like every clip, but with no fades at the ends: the loop is seamless.
   double mean = 0, peak = 0;
   for (double x : loop.s) mean += x;
@@ -144,7 +178,9 @@ ClipPtr MusicLoop(int theme, int rate) {
   }
   std::vector<float> out(loop.s.size());
   for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(peak > 0 ? loop.s[i] * kPeak / peak : 0.0);
-  return MakeClip("music " + std::to_string(index), rate, 1, std::move(out));
+  return MakeClip("music " + std::to_string(s_->index), loop.rate, 1, std::move(out));
 }
+
+ClipPtr MusicLoop(int theme, int rate) { return MusicMaker(theme, rate).Finish(); }
 
 }  // namespace gf::synth

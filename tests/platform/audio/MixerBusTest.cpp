@@ -167,6 +167,12 @@ TEST(Music, EachThemeLoopsSeamlesslyInItsOwnTempo) {
   }
   EXPECT_NE(loops[0]->Frames(), loops[2]->Frames()) << "another tempo";
   EXPECT_EQ(synth::MusicLoop(3)->Samples(), loops[3]->Samples());
+  // Made a few notes at a time, it is the same loop.
+  synth::MusicMaker maker(3);
+  int steps = 1;
+  while (!maker.Step(5)) ++steps;
+  EXPECT_GT(steps, 10);
+  EXPECT_EQ(maker.Finish()->Samples(), loops[3]->Samples());
   EXPECT_EQ(synth::MusicLoop(13)->Name(), loops[3]->Name());
   EXPECT_EQ(synth::MusicLoop(-1)->Name(), loops[9]->Name());
 }
