@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/PrefsKeys.h"
-#include "game/Bot.h"
+#include "tools/Bot.h"
 #include "level/HitFeedback.h"
 #include "level/LevelProgress.h"
 #include "level/Praise.h"

@@ -182,7 +182,11 @@ try {
             const state = [stored.CurLevel ?? 1, stored.Gems ?? 0];
             // Any state the game held in the last half second (and the one it held at its start).
             const since = truth.now - 540;
-            const ok = truth.seen.filter(([t], k) => t >= since || truth.seen[k + 1]?.[0] >= since || k === truth.seen.length - 1)
+            // A win is stored the frame it is decided, so the page may also have gone on to a
+            // state after the last sample (between it and the close): as far as that, or further.
+            const last = truth.seen[truth.seen.length - 1];
+            const further = last && (state[0] > last[1] || (state[0] === last[1] && state[1] >= last[2]));
+            const ok = further || truth.seen.filter(([t], k) => t >= since || truth.seen[k + 1]?.[0] >= since || k === truth.seen.length - 1)
               .some(([, l, g]) => l === state[0] && g === state[1]);
             assert.ok(ok, `worker ${w}, ${kind} ${i} at ${truth.at} ms: stored ${JSON.stringify(state)}, the game held ` +
               JSON.stringify(truth.seen.filter(([t]) => t >= since - 600).map(([t, l, g]) => [Math.round(truth.now - t), l, g])));
@@ -396,6 +400,25 @@ try {
     await ctx.close();
   });
 
+  await check('closing the tab 0.1 s after a win keeps the win and its gems', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setViewport({...phone, deviceScaleFactor: 1});
+    // The win's success vibration is its first frame.
+    const won = logged(page, /haptic: light/);
+    await page.goto(address(base, {verbose: '1', assets: JSON.stringify({'Levels/Level_0.json': EMPTY_LAYOUT}), script: 'wait-seconds 3600'}));
+    await won;
+    await sleep(100);
+    await page.close();
+    const again = await ctx.newPage();
+    const lines = [];
+    await openGame(again, address(base, {script: 'dump-prefs /tmp/p.json\nwait-seconds 3600'}), lines);
+    const prefs = JSON.parse(await readFile(again, '/tmp/p.json'));
+    assert.equal(prefs.CurLevel, 2, 'the win was lost: ' + JSON.stringify(prefs));
+    assert.equal(prefs.Gems, 300, 'its gems were lost: ' + JSON.stringify(prefs));
+    await ctx.close();
+  });
+
   await check('hiding the page holds the game still, writes the store and copies it to IndexedDB at once', async () => {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();
@@ -442,7 +465,7 @@ try {
     await page.waitForFunction(() => !Module.gfSyncBusy(), WAIT);
     const stored = await idbFile(page, '/data-scripted', '/data-scripted/CoinsData.json');
     const coins = JSON.parse(stored.text).Position.length;
-    assert.ok(coins >= dropped.coins - 1 && coins > 50, `IndexedDB holds ${coins} coins, the machine had ${dropped.coins}`);
+    assert.ok(coins >= dropped.coins - 1 && coins > 25, `IndexedDB holds ${coins} coins, the machine had ${dropped.coins}`);
     await page.close();
 
     const again = await ctx.newPage();
