@@ -764,7 +764,16 @@ bool Bot::TakeUpgradeOffer(Application& app) {
   if (UiManager::gameCondition != GameCondition::Started || ui->UpgPerkInd < 0 || ui->UpgPerkInd > 5) return false;
   const std::string name = "CannonUpgBut" + std::to_string(ui->UpgPerkInd);
   GameObject* b = ActiveButton(app, name.c_str());
-  if (!b) return false;
+  if (!b) {
+    // Its tap guard wakes it only once the finger rests: hold fire for that moment, when an ad
+    // is there to take.
+    AdManager* ad = AdManager::instance.Get();
+    if (!ad || !ad->RewardedVideoLoaded()) return false;
+    for (Button* w : sight_->Of(app.scene()).buttons)
+      if (w->Alive() && w->name() == name && w->isActiveAndEnabled())
+        if (auto* guard = w->gameObject()->GetComponent<TapGuard>(); guard && !guard->Ready()) return true;
+    return false;
+  }
   glm::vec2 at = CentreOf(b);
   if (at.x < 60 || at.x > kRefWidth - 60) return false;  // drifting in from the edge
   const int perk = ui->UpgPerkInd;

@@ -530,7 +530,7 @@ TEST_F(CliTest, AScriptedRunWorksEveryControlOfTheLevelFlow) {
                         "wait-frames 3\n"
                         "set-pref RateUsLastShowTime int 9\n"
                         "press InGameRestartButGO\n"
-                        "wait-frames 3\n"
+                        "wait-seconds 1\n"
                         "press RateBut\n"
                         "wait-frames 2\n"
                         "dump-prefs " + (dir / "p.json").string() + "\n");
@@ -550,6 +550,33 @@ TEST_F(CliTest, AScriptedRunWorksEveryControlOfTheLevelFlow) {
   for (auto& [k, v] : p.items())
     if (k.rfind("LevelsType_", 0) == 0) levelsType = v.get<int>();
   EXPECT_EQ(levelsType, 1);
+}
+
+// The game's own diagnostic lines go to the log file; the terminal keeps the documented lines,
+// warnings and errors, unless asked for more.
+TEST_F(CliTest, DiagnosticLinesGoToTheLogNotTheTerminal) {
+  std::string s = Write("d.txt",
+                        "set-pref Gems int 400\n"
+                        "load-scene CoinPusher\n"
+                        "wait-frames 3\n"
+                        "press InsertCoinBut\n"
+                        "wait-seconds 2\n"
+                        "load-scene CannonShop\n"
+                        "wait-frames 3\n"
+                        "press RightBut\n"
+                        "wait-seconds 1\n");
+  std::string logFile = (dir / "run.log").string();
+  Result r = Run({"--script", s, "--log", logFile});
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::ifstream f(logFile);
+  std::string logged((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  for (const char* line : {"Coroutine_Logic Start", "BoosterStart", "0 -540"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(r.output.find(line), std::string::npos) << r.output;
+    EXPECT_NE(logged.find(line), std::string::npos) << logged;
+  }
+  Result v = Run({"--script", s, "--verbose"});
+  EXPECT_NE(v.output.find("0 -540"), std::string::npos) << "shown when asked for";
 }
 
 // A kill at any moment of a win, from its very frame on, finds the win whole in the store: the

@@ -32,7 +32,7 @@ const char* Prefix(Level l) {
 
 void Write(Level level, std::string_view message) {
   State& s = S();
-  if (!s.quiet && (level != Level::Debug || s.verbose)) {
+  if (!s.quiet && (level > Level::Trace || s.verbose)) {
     std::cerr << Prefix(level) << message << '\n';
   }
   if (s.file && (level != Level::Debug || s.verbose)) {
