@@ -110,7 +110,7 @@ void HitFeedback::ShowCombo(glm::vec3 point, int count) {
         rt->anchoredPosition = glm::clamp(at, glm::vec2(110.f, 200.f), glm::vec2(kRefWidth - 110.f, kRefHeight - 200.f));
       }
   comboShownFor_ = 0;
-  comboSize_ = 1.f + 0.04f * static_cast<float>(std::min(count, 10));
+  comboSize_ = 1.f + 0.02f * static_cast<float>(std::min(count, 10));  // a little bigger each hit, to a fifth more
 }
 
 glm::vec3 HitFeedback::Kick() const {

@@ -16,11 +16,11 @@ using namespace gf;
 const std::vector<Tutorial::Lesson>& Tutorial::Lessons() {
   static const std::vector<Lesson> lessons = {  // not run state: constant
       {&keys::HintObstacleShown, "Obstacle", "hit the glass, not the stripes"},
-      {&keys::HintTntShown, "TntBlock", "TNT blasts away everything near it"},
-      {&keys::HintGateShown, "Multiply", "a ball through a gate comes out as four"},
-      {&keys::HintShardShown, "Shard", "crystal shatters when a ball goes through"},
+      {&keys::HintTntShown, "TntBlock", "TNT blasts away all around it"},
+      {&keys::HintGateShown, "Multiply", "a gate turns one ball into four"},
+      {&keys::HintShardShown, "Shard", "a ball breaks through crystal"},
       {&keys::HintMoverShown, "Mover", "hit a mover and it springs open"},
-      {&keys::HintCubesShown, "CreativeGenerator", "knock the cubes aside to reach the glass"},
+      {&keys::HintCubesShown, "CreativeGenerator", "knock the cubes aside"},
   };
   return lessons;
 }

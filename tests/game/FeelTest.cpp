@@ -325,7 +325,7 @@ TEST_F(FeelTest, TheFirstLevelsTeachOnceEach) {
     int level;
     const char* hint;  // nullptr: none
   };
-  const Case cases[] = {{5, "hit the glass, not the stripes"}, {5, nullptr}, {9, nullptr}, {18, "TNT blasts away everything near it"}};
+  const Case cases[] = {{5, "hit the glass, not the stripes"}, {5, nullptr}, {9, nullptr}, {18, "TNT blasts away all around it"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     Prefs().SetInt("CurLevel", c.level);
