@@ -347,8 +347,10 @@ void ReadPresets(Boosters& b, const Json& j, LoadContext& c) {
     }
     b._boosters.push_back(p);
   }
-  if (b._boosters.size() > 4 && b._boosters[4].Type != BoosterType::Lives)
-    c.Fail("the fifth preset must be the lives booster (type 5)");
+  // Five places, the fifth the lives booster: the daily bonus starts the fifth by its place.
+  if (b._boosters.size() != 5)
+    c.Fail("expected 5 presets (four boosters, then the lives booster), got " + std::to_string(b._boosters.size()));
+  if (b._boosters[4].Type != BoosterType::Lives) c.Fail("the fifth preset must be the lives booster (type 5)");
 }
 }  // namespace
 

@@ -14,7 +14,11 @@ enum class Level { Debug, Trace, Info, Warning, Error };
 // Lines go to stderr (Info and above unless verbose), to a file when one is set (Trace and
 // above unless verbose), and to every sink; sinks see every level so tests can read them all.
 void Write(Level level, std::string_view message);
-void SetFile(const std::string& path);  // empty closes it
+// Empty closes it. False (with an error line) when it cannot be opened.
+bool SetFile(const std::string& path);
+// True once a line could not be written to the file (said once on stderr, not again): the run
+// that asked for the log then ends with a failure.
+bool FileFailed();
 void SetVerbose(bool on);
 void SetQuiet(bool on);                  // no stderr output (tests)
 using Sink = std::function<void(Level, std::string_view)>;
