@@ -115,12 +115,15 @@ void Button::Click() {
 // --- pointer and raycasts ---
 
 void Pointer::Reset() {
-  state_ = input::PointerState{};
-  overUi_ = false;
+  S() = {};
 }
 
 namespace {
-Ref<Button> g_pressed;
+// The button the pointer went down on, in the current context.
+struct PressedButton {
+  Ref<Button> button;
+};
+Ref<Button>& Pressed() { return Context::Of<PressedButton>().button; }
 
 void Walk(GameObject* g, std::vector<Graphic*>& out) {
   if (!g->activeSelf()) return;
@@ -165,12 +168,12 @@ static Button* ButtonAt(Graphic* g) {
 void UiInput::Process(Scene& scene) {
   bool needCast = Pointer::Down() || Pointer::Up() || Pointer::Held();
   Graphic* hit = needCast ? Raycast(scene, Pointer::Position()) : nullptr;
-  Pointer::overUi_ = hit != nullptr;
-  if (Pointer::Down()) g_pressed = ButtonAt(hit);
+  Pointer::S().overUi = hit != nullptr;
+  if (Pointer::Down()) Pressed() = ButtonAt(hit);
   if (Pointer::Up()) {
     Button* b = ButtonAt(hit);
-    Button* pressed = g_pressed.Get();
-    g_pressed.Reset();
+    Button* pressed = Pressed().Get();
+    Pressed().Reset();
     if (b && b == pressed && b->IsInteractable()) b->Click();
   }
 }
@@ -181,7 +184,7 @@ Button* UiInput::FindButton(Scene& scene, const std::string& objectName) {
   return nullptr;
 }
 
-void UiInput::Reset() { g_pressed.Reset(); }
+void UiInput::Reset() { Pressed().Reset(); }
 
 void TapGuard::OnEnable() {
   quiet_ = 0.f;
