@@ -37,7 +37,7 @@ void HitFeedback::CylinderHit(GameObject* cylinder, glm::vec3 point, glm::vec3 b
   const double now = Time::time;
   combo = now - lastHitTime <= kComboWindow ? combo + 1 : 1;
   lastHitTime = now;
-  report.bestCombo = std::max(report.bestCombo, static_cast<int>(combo));
+  report.value().bestCombo = std::max(report.value().bestCombo, static_cast<int>(combo));
   if (SoundsManager* s = SoundsManager::instance.Get()) s->GlassHitSound(strength, combo);
   if (HitFeedback* f = instance.Get()) f->Feel(cylinder, point, ballVelocity, strength, combo);
 }
@@ -46,8 +46,8 @@ void HitFeedback::CylinderGone(GameObject*) {
   if (SoundsManager* s = SoundsManager::instance.Get()) s->ShatterSound();
 }
 
-void HitFeedback::ObstacleHit() { ++report.obstacleHits; }
-void HitFeedback::Shot() { ++report.shots; }
+void HitFeedback::ObstacleHit() { ++report.value().obstacleHits; }
+void HitFeedback::Shot() { ++report.value().shots; }
 
 void HitFeedback::Awake() {
   instance = this;
@@ -65,7 +65,7 @@ void HitFeedback::OnDestroy() {
 
 void HitFeedback::Update() {
   // Every cylinder registers in its first frame, before any can leave.
-  report.cylinders = std::max(report.cylinders, UiManager::CylindersCount());
+  report.value().cylinders = std::max(report.value().cylinders, UiManager::CylindersCount());
 }
 
 void HitFeedback::Feel(GameObject* cylinder, glm::vec3 point, glm::vec3 velocity, float strength, int count) {

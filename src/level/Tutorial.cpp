@@ -69,7 +69,7 @@ void Tutorial::Begin() {
     Hint->text = l->hint;
     Hint->gameObject()->SetActive(true);
     hintLeft_ = HintSeconds;
-    shotsAtHint_ = HitFeedback::report.shots;
+    shotsAtHint_ = HitFeedback::report.value().shots;
     prefs::Set(*l->key, 1);
   }
 }
@@ -77,7 +77,7 @@ void Tutorial::Begin() {
 void Tutorial::Update() {
   if (!begun_) Begin();
   age_ += Time::deltaTime;
-  const int shots = HitFeedback::report.shots;
+  const int shots = HitFeedback::report.value().shots;
   if (handUp_) {
     if (UiManager::gameCondition != GameCondition::Started) {
       // The level ended without a shot (nothing to knock off): the lesson waits for the next.

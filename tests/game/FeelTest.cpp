@@ -112,9 +112,9 @@ TEST_F(FeelTest, EveryCylinderHitStartsAGlassVoiceOnLevelOneAndOnATntLevel) {
     auto starts = Mixer::Main().Starts();
     EXPECT_GT(BallContactCounter::hits, 0);
     EXPECT_EQ(Started(starts, "glass clink"), BallContactCounter::hits) << "one clink per ball on glass";
-    EXPECT_EQ(Started(starts, "shatter"), HitFeedback::report.cylinders) << "every cylinder leaves with a crash";
+    EXPECT_EQ(Started(starts, "shatter"), HitFeedback::report.value().cylinders) << "every cylinder leaves with a crash";
     EXPECT_EQ(Started(starts, "win jingle"), 1);
-    EXPECT_EQ(Started(starts, "cannon shot"), HitFeedback::report.shots);
+    EXPECT_EQ(Started(starts, "cannon shot"), HitFeedback::report.value().shots);
     if (c.blast) {
       EXPECT_GE(Started(starts, c.blast), 1);
     }
@@ -149,7 +149,7 @@ TEST_F(FeelTest, ACombosPitchRisesAndItsCounterShowsFromTheThirdHit) {
   Frames(61);  // more than a second: the run is over
   hit();
   EXPECT_EQ(HitFeedback::combo, 1);
-  EXPECT_EQ(HitFeedback::report.bestCombo, 4);
+  EXPECT_EQ(HitFeedback::report.value().bestCombo, 4);
   Frames(90);
   EXPECT_FALSE(Shown("ComboText")) << "the counter goes a while after the last hit of a run";
 
@@ -191,7 +191,7 @@ TEST_F(FeelTest, AHitKicksTheViewAndReduceMotionLeavesTheCameraStillThroughALeve
   Autoplay();
   EXPECT_TRUE(StillThrough([&] { return Won(); }));
   EXPECT_TRUE(Won());
-  EXPECT_GT(HitFeedback::report.shots, 0);
+  EXPECT_GT(HitFeedback::report.value().shots, 0);
   EXPECT_FALSE(Obj("FinishPS")->GetComponent<ParticleSystem>()->isPlaying()) << "no confetti";
 }
 
@@ -228,7 +228,7 @@ TEST_F(ReduceMotionObstacleTest, AShotIntoAnObstacleDoesNotShakeTheCamera) {
   app->Frame();
   app->SetScriptedPointer(false, {270, 600});
   EXPECT_TRUE(StillThrough([&] { return UiManager::gameCondition == GameCondition::Failed; }));
-  EXPECT_EQ(HitFeedback::report.obstacleHits, 1);
+  EXPECT_EQ(HitFeedback::report.value().obstacleHits, 1);
 }
 
 TEST(Praise, FollowsTheTableOfHowTheLevelWent) {
@@ -256,8 +256,8 @@ TEST_F(FeelTest, TheWinScreenPraisesHowTheLevelWentAndItsConfettiFallsInView) {
   ASSERT_TRUE(PlayUntil([&] { return Won(); }));
   Text* praise = Obj("PerfectText")->GetComponent<Text>();
   EXPECT_EQ(praise->text, ChoosePraise(HitFeedback::report));
-  EXPECT_EQ(HitFeedback::report.cylinders, 4);
-  EXPECT_EQ(HitFeedback::report.obstacleHits, 0);
+  EXPECT_EQ(HitFeedback::report.value().cylinders, 4);
+  EXPECT_EQ(HitFeedback::report.value().obstacleHits, 0);
 
   // The first second of the win screen: the confetti is on screen, coming from both sides.
   Camera* cam = Obj("Main Camera")->GetComponent<Camera>();
