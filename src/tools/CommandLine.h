@@ -16,6 +16,7 @@ struct CommandLine {
   std::string botScene = "level";
   std::string report;
   std::string replay;
+  std::string captureAudio;  // the sound of a headless run, mixed in step with its frames
   // The layout checker.
   bool check = false;
   layoutcheck::Options checkOpts;
