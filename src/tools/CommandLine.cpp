@@ -102,6 +102,7 @@ const std::vector<Option>& Table() {
          }
        }},
       {"--replay", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.replay = v; }},
+      {"--capture-audio", "FILE.wav", kPlay, [](Parse& p, const std::string& v) { p.cl.captureAudio = v; }},
       {"--settings", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.settingsFile = v; }},
       {"--set", "KEY=VALUE", kPlay,
        [](Parse& p, const std::string& v) {
@@ -220,6 +221,7 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
   if (c.level && !c.replay.empty()) Bad("--level plays a level of its own: not with --replay");
   if (!c.replay.empty() && (c.autoplay || !c.app.script.empty() || c.app.seed || !c.app.record.empty()))
     Bad("--replay plays a recording alone: not with --autoplay, --script, --seed or --record");
+  if (!c.captureAudio.empty() && !c.app.headless) Bad("--capture-audio records a headless run: add --headless");
   if ((c.botScene == "pusher") != (c.coins > 0)) Bad("--bot-scene pusher and --coins N go together");
   if (!c.autoplay && c.coins > 0) Bad("--bot-scene and --coins go with --autoplay");
   if (!c.autoplay && (c.levels > 0 || c.attempts > 0 || !c.report.empty() || c.botAds))
