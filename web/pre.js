@@ -60,7 +60,8 @@
   // ?script=TEXT runs an automation script (one command a line), ?autoplay=1 the bot;
   // ?levels=N, ?seed=N, ?seconds=S and ?verbose=1 as on the command line; ?assets=JSON adds
   // templates ({"Levels/Level_0.json": "..."}) looked up before the built-in ones, and so does
-  // #assets=DATA, the same JSON deflated and in base64url, for layouts too big for an address.
+  // #assets=DATA, the same JSON deflated and in base64url, for layouts too big for an address;
+  // #level=CODE plays a level's share code (the game decodes it and refuses a bad one).
   var KNOWN = ['script', 'autoplay', 'levels', 'seed', 'seconds', 'verbose', 'assets'];
   var q = new URLSearchParams(location.search);
   var seen = {};
@@ -69,13 +70,14 @@
     if (seen[k]) refuse('option ?' + k + ' is given twice');
     seen[k] = true;
   });
-  var packedAssets = null;
+  var packedAssets = null, levelCode = null;
   if (location.hash.length > 1) {
     var h = new URLSearchParams(location.hash.substring(1));
     h.forEach(function (v, k) {
-      if (k !== 'assets') refuse('unknown option #' + k + ' (the address fragment takes #assets only)');
-      if (packedAssets !== null) refuse('option #assets is given twice');
-      packedAssets = v;
+      if (k !== 'assets' && k !== 'level') refuse('unknown option #' + k + ' (the address fragment takes #assets and #level)');
+      if ((k === 'assets' ? packedAssets : levelCode) !== null) refuse('option #' + k + ' is given twice');
+      if (k === 'assets') packedAssets = v;
+      else levelCode = v;
     });
     if (packedAssets !== null && q.has('assets')) refuse('layouts are given both as ?assets and #assets');
   }
@@ -92,6 +94,7 @@
   if (q.get('autoplay') === '1') args.push('--autoplay');
   ['levels', 'seed', 'seconds'].forEach(function (k) { if (q.has(k)) args.push('--' + k, q.get(k)); });
   if (q.get('verbose') === '1') args.push('--verbose');
+  if (levelCode !== null) args.push('--level', levelCode);
 
   function addAssets(text, from) {
     var extra;
