@@ -332,7 +332,8 @@ try {
         ['?seed=1&seed=2', /option \?seed is given twice/, 2],
         [{autoplay: 'yes'}, /\?autoplay needs 0 or 1/, 2],
         ['#assets=%%%', /#assets is not deflated base64url/, 2],
-        ['#level=GF1.ePnHi4LhQyuX', /--level: level code: truncated/, 2],
+        // After a fragment alone, a query too: a change of fragment only would not load the page again.
+        ['?seed=1#level=GF1.ePnHi4LhQyuX', /--level: level code: truncated/, 2],
       ];
       // One page after another: pages of one context share the save, and a page whose run has
       // just ended may still hold it while the next one opens ("open elsewhere").
