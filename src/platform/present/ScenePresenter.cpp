@@ -183,7 +183,7 @@ ScenePresenter::~ScenePresenter() {
 
 void ScenePresenter::EnsureRenderer() {
   if (renderer_) return;
-  if (!context_) context_ = render::Context::CreateOffscreen(540, 960);
+  if (!context_) context_ = render::Context::CreateOffscreen(offscreenSize_.x, offscreenSize_.y);
   context_->MakeCurrent();
   render::RendererOptions options;
   // Offscreen runs draw only for screenshots, so they can afford smooth edges.
@@ -191,6 +191,13 @@ void ScenePresenter::EnsureRenderer() {
   renderer_ = std::make_unique<render::Renderer>(*context_, options);
   drawer_ = std::make_unique<SceneDrawer>(*renderer_);
   log::Info("renderer: ", context_->Description(), context_->HasWindow() ? " (window)" : " (offscreen)");
+}
+
+void ScenePresenter::SetOffscreenSize(int width, int height) {
+  if (HasWindow() || width <= 0 || height <= 0) return;
+  offscreenSize_ = {width, height};
+  if (context_) context_->Resize(width, height);
+  input::UiScreen::Set(input::Letterbox::Fit(width, height).uiSize);
 }
 
 render::Renderer& ScenePresenter::renderer() {
@@ -205,7 +212,9 @@ bool ScenePresenter::HasWindow() const { return context_ && context_->HasWindow(
 bool ScenePresenter::Poll(input::PointerState& pointer, Events& ev) {
   if (!HasWindow()) return false;
   glm::ivec2 size = context_->DrawableSize();
-  input_.SetLetterbox(input::Letterbox::Fit(size.x, size.y));
+  input::Letterbox lb = input::Letterbox::Fit(size.x, size.y);
+  input_.SetLetterbox(lb);
+  if (!lb.Empty()) input::UiScreen::Set(lb.uiSize);
   sdl_.Pump(context_->Window(), input_);
   input_.BeginFrame();
   const input::WindowEvents& w = input_.Events();
@@ -220,6 +229,9 @@ bool ScenePresenter::Poll(input::PointerState& pointer, Events& ev) {
 void ScenePresenter::Draw(Scene& scene) {
   EnsureRenderer();
   context_->MakeCurrent();
+  glm::ivec2 size = context_->DrawableSize();
+  input::Letterbox lb = input::Letterbox::Fit(size.x, size.y);
+  if (!lb.Empty()) input::UiScreen::Set(lb.uiSize);
   drawer_->Build(scene, frame_);
   renderer_->Render(frame_);
 }

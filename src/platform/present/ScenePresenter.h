@@ -43,12 +43,16 @@ class ScenePresenter : public Presenter {
   // renderer's errors when that fails).
   render::Renderer& renderer();
   const render::FrameStats& Stats();
+  // An offscreen presenter's picture size in pixels (the UI screen follows it at once); a
+  // window's size is the player's.
+  void SetOffscreenSize(int width, int height);
   // Draws the scene now (offscreen runs draw only when asked).
   void Draw(Scene& scene);
 
  private:
   void EnsureRenderer();
   bool smoothOffscreen_ = true;
+  glm::ivec2 offscreenSize_{540, 960};
   std::unique_ptr<render::Context> context_;
   std::unique_ptr<render::Renderer> renderer_;
   std::unique_ptr<SceneDrawer> drawer_;

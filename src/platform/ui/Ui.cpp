@@ -17,7 +17,7 @@ RectTransform* RectTransform::ParentRect() const {
 Canvas* RectTransform::GetCanvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
 
 UiRect RectTransform::LocalRect() const {
-  UiRect parent{{0.f, 0.f}, {kRefWidth, kRefHeight}};
+  UiRect parent{{0.f, 0.f}, input::UiScreen::Size()};
   if (RectTransform* p = ParentRect()) parent = p->LocalRect();
   glm::vec2 psize = parent.size();
   glm::vec2 refMin = parent.min + psize * anchorMin;

@@ -11,9 +11,11 @@
 
 namespace gf {
 
-// UI units: a reference resolution of 540×960, origin top left, y growing downwards.
-constexpr float kRefWidth = 540.f;
-constexpr float kRefHeight = 960.f;
+// UI units: a reference resolution of 540×960, origin top left, y growing downwards. A canvas
+// covers the whole screen (input::UiScreen), which is at least that large in both directions.
+constexpr float kRefWidth = input::kRefWidth;
+constexpr float kRefHeight = input::kRefHeight;
+using input::UiScreen;
 
 struct UiRect {
   glm::vec2 min{0.f};
