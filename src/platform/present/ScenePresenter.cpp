@@ -23,6 +23,10 @@ render::MeshId SceneDrawer::MeshFor(const std::string& name) {
   return id;
 }
 
+render::FittedText FitTextOf(render::FontAtlas& fonts, const Text& t, glm::vec2 box) {
+  return render::FitText(fonts, t.text, t.fontSize, t.FloorSize(), t.bold, t.wrap, box);
+}
+
 namespace {
 
 render::Fill ToFill(Image::Fill f) { return static_cast<render::Fill>(static_cast<int>(f)); }
@@ -41,7 +45,7 @@ render::ParticleShape ShapeOf(ParticleLook look) {
   return render::ParticleShape::Circle;
 }
 
-void AddUi(Scene& scene, render::UiList& ui) {
+void AddUi(Scene& scene, render::UiList& ui, render::FontAtlas& fonts) {
   for (Graphic* g : UiInput::DrawOrder(scene)) {
     auto* rt = g->gameObject()->GetComponent<RectTransform>();
     if (!rt) continue;
@@ -77,8 +81,10 @@ void AddUi(Scene& scene, render::UiList& ui) {
     } else if (auto* t = dynamic_cast<Text*>(g)) {
       if (t->text.empty()) continue;
       render::TextStyle s;
-      float scale = r.size().y / std::max(rt->LocalRect().size().y, 1e-3f);
-      s.size = t->fontSize * scale;
+      UiRect local = rt->LocalRect();
+      float scale = r.size().y / std::max(local.size().y, 1e-3f);
+      render::FittedText fit = FitTextOf(fonts, *t, local.size());
+      s.size = fit.size * scale;
       s.color = glm::vec4(glm::vec3(t->color), 1.f);
       s.alpha = alpha;
       s.align = ToAlign(t->alignment);
@@ -89,7 +95,7 @@ void AddUi(Scene& scene, render::UiList& ui) {
       s.shadowColor = glm::vec4(0, 0, 0, 0.25f);
       s.shadowOffset = {0.f, 2.f * scale};
       s.rotation = rot;
-      ui.Text(rect, t->text, s);
+      ui.Text(rect, std::move(fit.text), s);
     }
   }
 }
@@ -165,7 +171,7 @@ void SceneDrawer::Build(Scene& scene, render::Frame& frame) {
       frame.particles.push_back(rp);
     }
   }
-  AddUi(scene, frame.ui);
+  AddUi(scene, frame.ui, renderer_.Fonts());
 }
 
 ScenePresenter::ScenePresenter(bool window, bool smoothOffscreen) : smoothOffscreen_(smoothOffscreen) {

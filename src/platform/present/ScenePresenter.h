@@ -7,10 +7,16 @@
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/Context.h"
+#include "platform/render/Font.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneScale.h"
 
 namespace gf {
+
+class Text;
+
+// How a text element is drawn in a box of its rect's size (unscaled UI units).
+render::FittedText FitTextOf(render::FontAtlas& fonts, const Text& t, glm::vec2 box);
 
 // Turns the scene into what the renderer draws: meshes, particles, trails, sky, light, UI.
 class SceneDrawer {

@@ -232,6 +232,7 @@ void Text::Describe() {
       .Field("alignment", &Text::alignment)
       .Field("bold", &Text::bold)
       .Field("wrap", &Text::wrap)
+      .Field("minFontSize", &Text::minFontSize)
       .Field("raycastTarget", &Text::raycastTarget)
       .Field("outlineColor", &Text::outlineColor)
       .Field("outlineWidth", &Text::outlineWidth);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <glm/glm.hpp>
@@ -117,6 +118,10 @@ class Text : public Graphic {
   Align alignment = Align::Center;
   bool bold = true;
   bool wrap = false;  // break lines at spaces to fit the rect's width
+  // A text too big for its rect is drawn smaller, down to this size (0: 60% of fontSize), and
+  // cut short with an ellipsis below it.
+  float minFontSize = 0.f;
+  float FloorSize() const { return minFontSize > 0.f ? std::min(minFontSize, fontSize) : fontSize * 0.6f; }
   glm::vec4 outlineColor{0.f, 0.f, 0.f, 0.f};
   float outlineWidth = 0.f;
   static void Describe();
