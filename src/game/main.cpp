@@ -19,6 +19,7 @@
 #include "platform/core/NumberText.h"
 #include "platform/core/SettingsFile.h"
 #ifdef GF_HAVE_PRESENT
+#include "game/ScreenCheck.h"
 #include "platform/present/ScenePresenter.h"
 #endif
 #include "platform/scene/StateHash.h"
@@ -35,7 +36,8 @@ void Usage(std::ostream& out) {
          "                 [--autoplay] [--bot-ads] [--levels N] [--attempts N] [--bot-scene pusher --coins N] [--report FILE]\n"
          "                 [--record FILE] [--replay FILE]\n"
          "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n"
-         "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
+         "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n"
+         "       glassfall --check-screens [DIR] [--languages LIST] [--screens LIST] [--verbose]\n";
 }
 
 // The page shows a run's end and its code (the browser has no exit status).
@@ -72,6 +74,42 @@ std::vector<int> ParseList(const std::string& s) {
   return out;
 }
 
+std::vector<std::string> SplitList(const std::string& s) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (item.empty()) Bad("an empty item in the list " + s);
+    out.push_back(item);
+  }
+  return out;
+}
+
+int CheckScreens([[maybe_unused]] bool withOther, [[maybe_unused]] const std::string& dir,
+                 [[maybe_unused]] const std::string& languages, [[maybe_unused]] const std::string& screens,
+                 [[maybe_unused]] bool verbose) {
+#ifdef GF_HAVE_PRESENT
+  if (withOther) Bad("--check-screens drives the game itself: no --check-layouts, --autoplay or --script");
+  screencheck::Options o;
+  o.outDir = dir;
+  o.verbose = verbose;
+  if (!languages.empty()) o.languages = SplitList(languages);
+  // Only English until the string table has the others.
+  for (const std::string& l : o.languages)
+    if (l != "en") Bad("--languages: no strings for '" + l + "' (there is en)");
+  if (!screens.empty()) o.only = SplitList(screens);
+  gf::log::SetQuiet(true);
+  try {
+    return screencheck::Run(o, std::cout);
+  } catch (const std::exception& e) {
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return 1;
+  }
+#else
+  Bad("--check-screens needs the renderer, which this build leaves out");
+#endif
+}
+
 }  // namespace
 
 static int Main(int argc, char** argv) {
@@ -85,6 +123,8 @@ static int Main(int argc, char** argv) {
   bool check = false;
   layoutcheck::Options checkOpts;
   std::string replay;
+  bool checkScreens = false;
+  std::string screensDir, screenLanguages, screenNames;
   std::set<std::string> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -106,7 +146,13 @@ static int Main(int argc, char** argv) {
       check = true;
       // An optional folder of layouts, searched like one given with --assets.
       if (i + 1 < argc && argv[i + 1][0] != '-') opts.assetDirs.push_back(argv[++i]);
-    } else if (a == "--only") checkOpts.only = ParseList(value());
+    } else if (a == "--check-screens") {
+      checkScreens = true;
+      // An optional folder for the screenshots.
+      if (i + 1 < argc && argv[i + 1][0] != '-') screensDir = argv[++i];
+    } else if (a == "--languages") screenLanguages = value();
+    else if (a == "--screens") screenNames = value();
+    else if (a == "--only") checkOpts.only = ParseList(value());
     else if (a == "--save-solutions") checkOpts.saveSolutions = true;
     else if (a == "--record") opts.record = value();
     else if (a == "--replay") replay = value();
@@ -161,6 +207,8 @@ static int Main(int argc, char** argv) {
     }
   }
 
+  if (checkScreens) return CheckScreens(check || autoplay || !opts.script.empty(), screensDir, screenLanguages, screenNames, opts.verbose);
+  if (!screenLanguages.empty() || !screenNames.empty()) Bad("--languages and --screens go with --check-screens");
   if (check) {
     if (autoplay || levels > 0 || attempts > 0 || !opts.script.empty()) Bad("--check-layouts plays the layouts itself: no --autoplay, --levels, --attempts or --script");
     checkOpts.assetDirs = opts.assetDirs;
