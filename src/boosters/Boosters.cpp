@@ -204,9 +204,11 @@ bool Boosters::WorldToScreen(glm::vec3 world, glm::vec2& screen) const {
 }
 
 void Boosters::SetFlyPoint() {
+  // The icon and its label stay whole on screen: its centre keeps this far from the edges.
+  constexpr float kMargin = 90.f;
   const glm::vec2 ui = UiScreen::Size();
-  float x = static_cast<float>(Random::Range(0, static_cast<int>(ui.x)));
-  float y = Random::Range(0.7f * ui.y, ui.y);
+  float x = static_cast<float>(Random::Range(static_cast<int>(kMargin), static_cast<int>(ui.x - kMargin)));
+  float y = Random::Range(0.7f * ui.y, ui.y - kMargin);
   _targetFlyPosition = ScreenToWorld({x, y});
 }
 

@@ -92,6 +92,39 @@ bool CoversScreen(const UiRect& r) {
   return d.x * d.y >= 0.9f * s.x * s.y;
 }
 
+UiRect Intersection(const UiRect& a, const UiRect& b) { return {glm::max(a.min, b.min), glm::min(a.max, b.max)}; }
+bool Encloses(const UiRect& outer, const UiRect& inner) {
+  return outer.min.x <= inner.min.x + kSlack && outer.min.y <= inner.min.y + kSlack && outer.max.x >= inner.max.x - kSlack &&
+         outer.max.y >= inner.max.y - kSlack;
+}
+bool WhollyOffScreen(const UiRect& r) {
+  glm::vec2 s = UiScreen::Size();
+  return r.max.x <= 0.f || r.max.y <= 0.f || r.min.x >= s.x || r.min.y >= s.y;
+}
+
+// Draw order, and what is drawn over what: something over `area` drawn after `from` (and
+// before `to`, if given) that hides or dims it, such as a panel or a dimmer.
+struct Layers {
+  std::vector<Graphic*> order;
+  std::vector<UiRect> rects;
+  explicit Layers(Scene& scene) : order(UiInput::DrawOrder(scene)) {
+    for (Graphic* g : order) {
+      auto* rt = g->gameObject()->GetComponent<RectTransform>();
+      rects.push_back(rt ? rt->ScreenRect() : UiRect{});
+    }
+  }
+  size_t IndexOf(const Graphic* g) const { return size_t(std::find(order.begin(), order.end(), g) - order.begin()); }
+  bool Hidden(const UiRect& area, size_t from, size_t to, const GameObject* except = nullptr) const {
+    for (size_t i = from + 1; i < std::min(to, order.size()); ++i) {
+      auto* img = dynamic_cast<Image*>(order[i]);
+      if (!img || img->fillMethod != Image::Fill::None || img->EffectiveAlpha() < 0.25f) continue;
+      if (except && (order[i]->gameObject() == except || IsAncestor(except, order[i]->gameObject()))) continue;
+      if (Encloses(rects[i], area)) return true;
+    }
+    return false;
+  }
+};
+
 struct Control {
   Button* button;
   UiRect rect;
@@ -99,6 +132,7 @@ struct Control {
 struct Label {
   Text* text;
   UiRect ink;
+  size_t index;
 };
 
 }  // namespace
@@ -106,7 +140,8 @@ struct Label {
 std::vector<Violation> CheckTree(Scene& scene, render::FontAtlas& fonts, const Where& where, std::vector<std::string>* lint) {
   std::vector<Violation> out;
   auto add = [&](const std::string& rule, const std::string& objects) { out.push_back({where, rule, objects}); };
-  std::vector<Graphic*> order = UiInput::DrawOrder(scene);
+  Layers layers(scene);
+  const std::vector<Graphic*>& order = layers.order;
 
   // Tap targets a finger can reach: interactable, drawn, and on top at their centre.
   std::vector<Control> controls;
@@ -114,21 +149,25 @@ std::vector<Violation> CheckTree(Scene& scene, render::FontAtlas& fonts, const W
     if (!b->IsInteractable()) continue;
     auto* rt = b->gameObject()->GetComponent<RectTransform>();
     if (!rt) continue;
-    bool drawn = false;
-    for (Graphic* g : order)
+    size_t drawnAt = order.size();
+    for (size_t i = 0; i < order.size(); ++i) {
+      Graphic* g = order[i];
       if ((g->gameObject() == b->gameObject() || IsAncestor(b->gameObject(), g->gameObject())) && g->BlocksRaycasts() &&
-          g->EffectiveAlpha() > kMinAlpha)
-        drawn = true;
-    if (!drawn) continue;
+          g->EffectiveAlpha() > kMinAlpha && drawnAt == order.size())
+        drawnAt = i;
+    }
+    if (drawnAt == order.size()) continue;
     UiRect r = rt->ScreenRect();
     if (CoversScreen(r)) continue;  // a tap-anywhere surface is not a target
+    if (WhollyOffScreen(r)) continue;  // not shown (a page of a scroller beside this one)
     Graphic* top = UiInput::Raycast(scene, r.center());
     GameObject* over = top ? top->gameObject() : nullptr;
     if (over && over != b->gameObject() && !IsAncestor(b->gameObject(), over)) {
       auto* ort = over->GetComponent<RectTransform>();
       // Under a dimmer that says "not now" it is out of play; under anything else it is a
       // control that looks usable and takes no tap.
-      bool dimmed = ort && CoversScreen(ort->ScreenRect()) && top->EffectiveAlpha() >= 0.25f;
+      bool dimmed = (ort && CoversScreen(ort->ScreenRect()) && top->EffectiveAlpha() >= 0.25f) ||
+                    layers.Hidden(r, drawnAt, order.size(), b->gameObject());
       if (!dimmed) add("control covered", b->gameObject()->Path() + " under " + over->Path());
       continue;
     }
@@ -150,8 +189,8 @@ std::vector<Violation> CheckTree(Scene& scene, render::FontAtlas& fonts, const W
 
   // Texts as they are drawn: fitted to their rects, their ink placed as the renderer places it.
   std::vector<Label> labels;
-  for (Graphic* g : order) {
-    auto* t = dynamic_cast<Text*>(g);
+  for (size_t index = 0; index < order.size(); ++index) {
+    auto* t = dynamic_cast<Text*>(order[index]);
     if (!t || t->text.empty() || t->EffectiveAlpha() <= kMinAlpha) continue;
     auto* rt = t->gameObject()->GetComponent<RectTransform>();
     if (!rt) continue;
@@ -165,18 +204,20 @@ std::vector<Violation> CheckTree(Scene& scene, render::FontAtlas& fonts, const W
               : t->alignment == Text::Align::Right ? box.max.x - ext.x
                                                    : box.center().x - ext.x * 0.5f;
     UiRect ink{{x, box.center().y - ext.y * 0.5f}, {x + ext.x, box.center().y + ext.y * 0.5f}};
+    if (WhollyOffScreen(ink) || layers.Hidden(ink, index, order.size())) continue;
     const std::string quoted = " \"" + t->text + "\"";
     if (fit.cut) add("text cut short", path + quoted + " shown as \"" + fit.text + "\" in " + Num(local.size().x) + "x" + Num(local.size().y));
     else if (fit.atFloor && lint) lint->push_back(where.screen + " | " + where.state + " | " + where.language + " | " + where.size + " | text at its floor size: " + path + quoted);
     if (ext.x > box.size().x + kSlack || ext.y > box.size().y + kSlack)
       add("text leaves its box", path + quoted + " needs " + Num(ext.x) + "x" + Num(ext.y) + " in " + Num(box.size().x) + "x" + Num(box.size().y));
     if (OffScreen(ink)) add("text off screen", path + quoted + " at " + RectText(ink));
-    labels.push_back({t, ink});
+    labels.push_back({t, ink, index});
   }
   for (size_t i = 0; i < labels.size(); ++i)
     for (size_t j = i + 1; j < labels.size(); ++j) {
       const Label &a = labels[i], &b = labels[j];
       if (Related(a.text->gameObject(), b.text->gameObject()) || !Overlap(a.ink, b.ink)) continue;
+      if (layers.Hidden(Intersection(a.ink, b.ink), a.index, b.index)) continue;  // a panel between them
       add("texts overlap", a.text->gameObject()->Path() + " \"" + a.text->text + "\" and " + b.text->gameObject()->Path() + " \"" +
                                b.text->text + "\"");
     }
@@ -188,9 +229,11 @@ std::vector<Violation> CheckTree(Scene& scene, render::FontAtlas& fonts, const W
 std::vector<Violation> CheckRings(Scene& scene, ScenePresenter& presenter, const Where& where) {
   std::vector<Violation> out;
   std::vector<Image*> rings;
-  for (Graphic* g : UiInput::DrawOrder(scene))
-    if (auto* img = dynamic_cast<Image*>(g))
-      if (img->fillMethod == Image::Fill::Radial && img->EffectiveAlpha() > 0.5f) rings.push_back(img);
+  Layers layers(scene);
+  for (size_t i = 0; i < layers.order.size(); ++i)
+    if (auto* img = dynamic_cast<Image*>(layers.order[i]))
+      if (img->fillMethod == Image::Fill::Radial && img->EffectiveAlpha() > 0.5f && !layers.Hidden(layers.rects[i], i, layers.order.size()))
+        rings.push_back(img);
   if (rings.empty()) return out;
   presenter.Draw(scene);
   render::PixelImage with = presenter.renderer().ReadPixels();
@@ -411,6 +454,7 @@ const std::vector<State>& States() {
          if (std::string why = Press(app, "ShowSpinWheelButGO"); !why.empty()) return why;
          Wait(app, 1.5);
          if (std::string why = Press(app, "SpinRVBut"); !why.empty()) return why;
+         if (!Until(app, [] { return !AdManager::AdShowing(); }, 30)) return std::string("the ad before the spin never ended");
          Wait(app, 1.0);
          return std::string();
        }},
