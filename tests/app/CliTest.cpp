@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,22 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       {{"--data-dir", ""}, "", "", 2, {"option --data-dir needs a value, got an empty one"}},
       {{"--data-dir", "/tmp", "--data-dir", "/tmp"}, "", "", 2, {"option --data-dir given twice"}},
       {{"--script", "@s", "--script", "@s"}, "wait-frames 1\n", "", 2, {"option --script given twice"}},
+      // The layout checker's options, and the states it plays in.
+      {{"--check-layouts", "-j", "0"}, "", "", 2, {"-j needs a whole number from 1 to 1024, got 0", usage}},
+      {{"--check-layouts", "-j", "2", "-j", "3"}, "", "", 2, {"option -j given twice"}},
+      {{"--check-layouts", "-j2", "-j", "3"}, "", "", 2, {"option -j given twice"}},
+      {{"--check-layouts", "-jmany"}, "", "", 2, {"-j needs a whole number from 1 to 1024, got many"}},
+      {{"--check-layouts", "--cannon", "17"}, "", "", 2, {"--cannon needs a whole number from 0 to 16, got 17"}},
+      {{"--check-layouts", "--perks", "size,speed"}, "", "", 2, {"--perks: 'speed' is not a temporary perk"}},
+      {{"--check-layouts", "--perks", "size,size"}, "", "", 2, {"--perks: perk size given twice"}},
+      {{"--check-layouts", "--booster", "Rocket"}, "", "", 2, {"--booster: 'Rocket' is not a booster"}},
+      {{"--check-layouts", "--lives", "4"}, "", "", 2, {"--lives needs a whole number from 1 to 3, got 4"}},
+      {{"--check-layouts", "--state", "@s", "--cannon", "3"}, "{}", "", 2, {"--state gives the whole state"}},
+      {{"--check-layouts", "--state", "@s"}, R"([{"cannon": 3}, {"lives": 9}])", "", 2, {"s.txt: item 1: field 'lives': expected 1, 2 or 3"}},
+      {{"--check-layouts", "--state", "@s"}, R"({"perks": ["size"], "speed": 2})", "", 2, {"s.txt: unknown field 'speed'"}},
+      {{"--check-layouts", "--state", "@s"}, "[", "", 2, {"s.txt: not JSON"}},
+      {{"--check-layouts", "--save-solutions", "--cannon", "2"}, "", "", 2, {"--save-solutions keeps taps won from a fresh install"}},
+      {{"--cannon", "3"}, "", "", 2, {"--cannon", "go with --check-layouts"}},
       {{"--script", "@dir"}, "", "", 2, {"cannot read script"}},
       {{"--script", "@missing"}, "", "", 2, {"cannot read script"}},
       // Scripts: file and line.
@@ -301,6 +318,24 @@ TEST_F(CliTest, ThePusherBotDropsThirtyCoinsAndSeesAGiftBall) {
   EXPECT_GE(j["giftBalls"].get<int>(), 1) << j.dump();
   EXPECT_GT(j["gemsWon"].get<int>(), 0) << "coins over the edge pay";
   EXPECT_EQ(Run({"--autoplay", "--coins", "3"}).code, 2);
+}
+
+// The level bot spending its gems in the coin pusher after each win: items come every few
+// levels (the machine hands out something new about every four or five levels of play).
+TEST_F(CliTest, TheBotsTurnsAtTheCoinPusherWinItemsEveryFewLevels) {
+  std::string report = (dir / "c.json").string();
+  Result r = Run({"--autoplay", "--bot-pusher", "--levels", "30", "--seed", "1", "--report", report});
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto p = Json("c.json")["pusher"];
+  EXPECT_EQ(p["turns"].get<int>(), 30) << p.dump();
+  EXPECT_EQ(p["gemsPaid"].get<int>(), 40 * p["coinsInserted"].get<int>());
+  const auto& items = p["itemsByLevel"];
+  EXPECT_GE(items.size(), 3u) << p.dump();
+  EXPECT_LE(items.size(), 14u) << p.dump();
+  ASSERT_FALSE(items.empty());
+  EXPECT_LE(items[0]["level"].get<int>(), 20) << p.dump();
+  EXPECT_NE(r.output.find("coin pusher gave " + items[0]["item"].get<std::string>()), std::string::npos) << r.output;
+  EXPECT_EQ(Run({"--bot-pusher"}).code, 2) << "goes with --autoplay";
 }
 
 // With --bot-ads the bot watches the ads it is offered to the end and says which (the wheel spun
@@ -515,4 +550,78 @@ TEST_F(CliTest, AScriptedRunWorksEveryControlOfTheLevelFlow) {
   for (auto& [k, v] : p.items())
     if (k.rfind("LevelsType_", 0) == 0) levelsType = v.get<int>();
   EXPECT_EQ(levelsType, 1);
+}
+
+// A kill at any moment of a win, from its very frame on, finds the win whole in the store: the
+// next level and its reward together, or neither; and once the win screen counts its reward up
+// (a second and more after the win), always both. Six games at once, each killed at its own
+// moment after its win (seen as the success vibration's first pulse).
+TEST_F(CliTest, AKillAtAnyMomentOfAWinKeepsTheWinWhole) {
+  fs::create_directories(dir / "assets" / "Levels");
+  Write("assets/Levels/Level_4.json", R"({"name": "Level_4", "children": []})");
+  std::string s = Write("win.txt", "set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 30\n");
+  const int afterMs[] = {0, 30, 150, 600, 1200, 2000};
+  using Clock = std::chrono::steady_clock;
+  struct Run1 {
+    pid_t pid;
+    int out;
+    std::string buf;
+    std::optional<Clock::time_point> killAt;
+    bool done = false;
+  };
+  std::vector<Run1> runs;
+  for (size_t k = 0; k < std::size(afterMs); ++k) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    std::string data = (dir / ("data" + std::to_string(k))).string(), assets = (dir / "assets").string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], 2);
+      ::close(out[0]);
+      ::execl(GF_GLASSFALL_BIN, GF_GLASSFALL_BIN, "--headless", "--realtime", "--verbose", "--assets", assets.c_str(),
+              "--data-dir", data.c_str(), "--script", s.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    runs.push_back({pid, out[0], "", std::nullopt});
+  }
+  const auto giveUp = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < giveUp && std::any_of(runs.begin(), runs.end(), [](const Run1& r) { return !r.done; })) {
+    for (size_t k = 0; k < runs.size(); ++k) {
+      Run1& r = runs[k];
+      if (r.done) continue;
+      if (r.killAt && Clock::now() >= *r.killAt) {
+        ::kill(r.pid, SIGKILL);
+        ::waitpid(r.pid, nullptr, 0);
+        ::close(r.out);
+        r.done = true;
+        continue;
+      }
+      pollfd p{r.out, POLLIN, 0};
+      if (::poll(&p, 1, 1) <= 0) continue;
+      char c[512];
+      ssize_t n = ::read(r.out, c, sizeof c);
+      if (n <= 0) continue;
+      r.buf.append(c, static_cast<size_t>(n));
+      if (!r.killAt && r.buf.find("haptic:") != std::string::npos)
+        r.killAt = Clock::now() + std::chrono::milliseconds(afterMs[k]);
+    }
+  }
+  gf::log::SetQuiet(true);
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (!runs[k].done) {
+      ::kill(runs[k].pid, SIGKILL);
+      ::waitpid(runs[k].pid, nullptr, 0);
+      ADD_FAILURE() << "run " << k << " never won:\n" << runs[k].buf;
+      continue;
+    }
+    gf::PrefsStore::Open(dir / ("data" + std::to_string(k)) / "prefs.db");
+    int level = gf::PrefsStore::Instance().GetInt("CurLevel", 1), gems = gf::PrefsStore::Instance().GetInt("Gems", 0);
+    gf::PrefsStore::Close();
+    EXPECT_TRUE((level == 5 && gems == 0) || (level == 6 && gems == 300))
+        << "killed " << afterMs[k] << " ms after the win: level " << level << ", gems " << gems;
+    if (afterMs[k] >= 600) {
+      EXPECT_EQ(level, 6) << "killed " << afterMs[k] << " ms after the win";
+    }
+  }
 }

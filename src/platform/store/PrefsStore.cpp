@@ -576,6 +576,15 @@ void PrefsStore::DeleteKey(std::string_view key) {
   if (wake && db_) wake_.notify_one();
 }
 
+void PrefsStore::WriteSoon() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!db_ || (dirty_.empty() && !cleared_)) return;
+    urgent_ = true;
+  }
+  wake_.notify_one();
+}
+
 void PrefsStore::DeleteAll() {
   bool wake;
   {
@@ -720,7 +729,8 @@ bool PrefsStore::WriteIfDue() {
   {
     std::lock_guard lock(mutex_);
     if (dirty_.empty() && !cleared_) return false;
-    if (Clock::now() < std::max(firstDirty_ + kGather, lastCommit_ + kMinSpacing)) return false;
+    if (!urgent_ && Clock::now() < std::max(firstDirty_ + kGather, lastCommit_ + kMinSpacing)) return false;
+    urgent_ = false;
   }
   bool ok;
   {
@@ -746,7 +756,8 @@ void PrefsStore::WriterLoop() {
     wake_.wait(lock, [&] { return stop_ || !dirty_.empty() || cleared_; });
     if (stop_) return;  // the closing thread writes the rest
     const auto due = std::max(firstDirty_ + kGather, lastCommit_ + kMinSpacing);
-    if (wake_.wait_until(lock, due, [&] { return stop_; })) return;
+    if (wake_.wait_until(lock, due, [&] { return stop_ || urgent_; }) && stop_) return;
+    urgent_ = false;
     lock.unlock();
     {
       std::lock_guard dbLock(dbMutex_);

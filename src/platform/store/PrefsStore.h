@@ -77,6 +77,9 @@ class PrefsStore {
 
   // Writes every pending change now, on this thread; waits for a write in progress.
   void Flush();
+  // Has the writer write what is pending at once instead of after its usual gathering, off
+  // this thread: for what a player earns, which must not wait for the next batch.
+  void WriteSoon();
   // With Writer::Caller the main loop calls this every frame: it writes the pending changes
   // once they are due, as the writer thread would. True if it wrote them.
   bool WriteIfDue();
@@ -138,6 +141,7 @@ class PrefsStore {
   bool cleared_ = false;
   Clock::time_point firstDirty_{};
   Clock::time_point lastCommit_{};
+  bool urgent_ = false;  // WriteSoon: the next write is due now
   mutable std::set<std::string, std::less<>> warnedKeys_;
   std::vector<std::pair<log::Level, std::string>> writerErrors_;
   std::atomic<bool> hasWriterErrors_{false};

@@ -1,4 +1,4 @@
-#include "game/ScreenCheck.h"
+#include "tools/ScreenCheck.h"
 
 #include <unistd.h>
 
@@ -530,6 +530,25 @@ std::string FileName(const Where& w) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& Languages() {
+  static const std::vector<std::string> list{"en"};  // not run state: constant (English until the string table has more)
+  return list;
+}
+
+std::string CheckOptions(const Options& o) {
+  for (const std::string& l : o.languages)
+    if (std::find(Languages().begin(), Languages().end(), l) == Languages().end()) {
+      std::string have;
+      for (const std::string& k : Languages()) have += (have.empty() ? "" : ",") + k;
+      return "--languages: no strings for '" + l + "' (there are " + have + ")";
+    }
+  for (const std::string& s : o.only)
+    if (std::none_of(States().begin(), States().end(), [&](const State& st) { return st.screen == s; }))
+      return "--screens: no screen '" + s + "'";
+  if (o.sizes.empty()) return "no screen sizes";
+  return "";
+}
 
 int Run(const Options& o, std::ostream& out) {
   if (!o.outDir.empty()) fs::create_directories(o.outDir);

@@ -67,6 +67,11 @@ struct Options {
   bool verbose = false;
 };
 
+// The languages there are strings for.
+const std::vector<std::string>& Languages();
+// "" when the options can be followed, else why not (an unknown language or screen).
+std::string CheckOptions(const Options& o);
+
 // A screen in one state, reached from a fresh game: `prepare` writes the store before the
 // first scene loads, `reach` plays to the state and returns "" or why it could not.
 struct State {
