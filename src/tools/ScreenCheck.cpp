@@ -106,6 +106,19 @@ bool WhollyOffScreen(const UiRect& r) {
   glm::vec2 s = UiScreen::Size();
   return r.max.x <= 0.f || r.max.y <= 0.f || r.min.x >= s.x || r.min.y >= s.y;
 }
+// Put away on purpose: off screen with a panel it belongs to (a page of a scroller beside the
+// one shown, a panel waiting to slide in). Alone off screen, it is lost.
+bool PutAway(const GameObject* g) {
+  for (const GameObject* p = g->parent(); p && p->parent(); p = p->parent())
+    if (auto* rt = p->GetComponent<RectTransform>())
+      if (WhollyOffScreen(rt->ScreenRect())) return true;
+  return false;
+}
+Button* ButtonOf(GameObject* g) {
+  for (GameObject* o = g; o; o = o->parent())
+    if (auto* b = o->GetComponent<Button>()) return b;
+  return nullptr;
+}
 
 // Draw order, and what is drawn over what: something over `area` drawn after `from` (and
 // before `to`, if given) that hides or dims it, such as a panel or a dimmer.
@@ -164,17 +177,22 @@ std::vector<Violation> CheckTree(Scene& scene, render::FontAtlas& fonts, const W
     if (drawnAt == order.size()) continue;
     UiRect r = rt->ScreenRect();
     if (CoversScreen(r)) continue;  // a tap-anywhere surface is not a target
-    if (WhollyOffScreen(r)) continue;  // not shown (a page of a scroller beside this one)
+    if (WhollyOffScreen(r) && PutAway(b->gameObject())) continue;
+    // Under a panel or a dimmer that says "not now" it is out of play.
+    if (layers.Hidden(r, drawnAt, order.size(), b->gameObject())) continue;
     Graphic* top = UiInput::Raycast(scene, r.center());
     GameObject* over = top ? top->gameObject() : nullptr;
     if (over && over != b->gameObject() && !IsAncestor(b->gameObject(), over)) {
+      Button* other = ButtonOf(over);
       auto* ort = over->GetComponent<RectTransform>();
-      // Under a dimmer that says "not now" it is out of play; under anything else it is a
-      // control that looks usable and takes no tap.
-      bool dimmed = (ort && CoversScreen(ort->ScreenRect()) && top->EffectiveAlpha() >= 0.25f) ||
-                    layers.Hidden(r, drawnAt, order.size(), b->gameObject());
-      if (!dimmed) add("control covered", b->gameObject()->Path() + " under " + over->Path());
-      continue;
+      bool dimmed = ort && CoversScreen(ort->ScreenRect()) && top->EffectiveAlpha() >= 0.25f;
+      if (dimmed) continue;
+      // Another control on top of it is reported with it, as a pair; anything else on top
+      // leaves a control that looks usable and takes no tap.
+      if (!other || Related(other->gameObject(), b->gameObject())) {
+        add("control covered", b->gameObject()->Path() + " under " + over->Path());
+        continue;
+      }
     }
     controls.push_back({b, r});
   }
@@ -209,7 +227,7 @@ std::vector<Violation> CheckTree(Scene& scene, render::FontAtlas& fonts, const W
               : t->alignment == Text::Align::Right ? box.max.x - ext.x
                                                    : box.center().x - ext.x * 0.5f;
     UiRect ink{{x, box.center().y - ext.y * 0.5f}, {x + ext.x, box.center().y + ext.y * 0.5f}};
-    if (WhollyOffScreen(ink) || layers.Hidden(ink, index, order.size())) continue;
+    if ((WhollyOffScreen(ink) && PutAway(t->gameObject())) || layers.Hidden(ink, index, order.size())) continue;
     const std::string quoted = " \"" + t->text + "\"";
     if (fit.cut) add("text cut short", path + quoted + " shown as \"" + fit.text + "\" in " + Num(local.size().x) + "x" + Num(local.size().y));
     else if (fit.atFloor && lint) lint->push_back(where.screen + " | " + where.state + " | " + where.language + " | " + where.size + " | text at its floor size: " + path + quoted);
