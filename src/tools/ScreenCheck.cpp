@@ -12,6 +12,9 @@
 #include "boosters/Boosters.h"
 #include "game/Game.h"
 #include "level/DebugWindow.h"
+#include "level/Health.h"
+#include "meta/CoinPusherHost.h"
+#include "shop/CoinPusher.h"
 #include "level/LevelFlow.h"
 #include "level/RateUsWindow.h"
 #include "level/ReviveWindow.h"
@@ -223,10 +226,21 @@ std::vector<Violation> CheckTree(Scene& scene, render::FontAtlas& fonts, const W
     render::FittedText fit = FitTextOf(fonts, *t, local.size());
     float scale = box.size().y / std::max(local.size().y, 1e-3f);
     glm::vec2 ext = fit.extent * scale;
-    float x = t->alignment == Text::Align::Left    ? box.min.x
-              : t->alignment == Text::Align::Right ? box.max.x - ext.x
-                                                   : box.center().x - ext.x * 0.5f;
-    UiRect ink{{x, box.center().y - ext.y * 0.5f}, {x + ext.x, box.center().y + ext.y * 0.5f}};
+    // The glyphs themselves, as the renderer lays them out (their boxes less the distance
+    // field's padding): two lines set close are apart when their letters are.
+    render::TextStyle style;
+    style.size = fit.size * scale;
+    style.bold = t->bold;
+    style.wrap = t->wrap;
+    style.align = static_cast<render::Align>(static_cast<int>(t->alignment));
+    render::TextLayout laid = render::LayoutText(fonts, fit.text, {box.min, box.max}, style);
+    const float pad = float(render::FontAtlas::kPadding) / float(render::FontAtlas::kBasePixels) * style.size;
+    UiRect ink{glm::vec2(1e9f), glm::vec2(-1e9f)};
+    for (const render::LaidGlyph& g : laid.glyphs) {
+      ink.min = glm::min(ink.min, g.min + pad);
+      ink.max = glm::max(ink.max, g.max - pad);
+    }
+    if (laid.glyphs.empty()) continue;
     if ((WhollyOffScreen(ink) && PutAway(t->gameObject())) || layers.Hidden(ink, index, order.size())) continue;
     const std::string quoted = " \"" + t->text + "\"";
     if (fit.cut) add("text cut short", path + quoted + " shown as \"" + fit.text + "\" in " + Num(local.size().x) + "x" + Num(local.size().y));
@@ -373,6 +387,47 @@ std::string InScene(Application& app, int index, double seconds) {
 }
 void Level(int n) { Prefs().SetInt("CurLevel", n); }
 
+// Three attempts lost on level 11 (a built-in layout with a stored solution): the fail screen
+// offers "show me".
+std::string ShowMeOffered(Application& app) {
+  for (int k = 0; k < 3; ++k) {
+    app.RunFrames(3);
+    if (UiManager::gameCondition != GameCondition::Started) return "the attempt did not start";
+    while (Health::Value > 0) LevelFlow::LifeLost();
+    if (!Until(app, [&] { return UiInput::FindButton(app.scene(), "RestartBut") != nullptr; }, 5)) return "no restart control";
+    if (k < 2) {
+      Press(app, "RestartBut");
+      app.RunFrames(2);
+    }
+  }
+  if (!Until(app, [&] { return Shown(app, "ShowMeBut"); }, 5)) return "no show-me offer";
+  Wait(app, 1.0);
+  return "";
+}
+std::string InDemo(Application& app) {
+  if (std::string why = ShowMeOffered(app); !why.empty()) return why;
+  if (std::string why = Press(app, "ShowMeBut"); !why.empty()) return why;
+  app.Frame();
+  if (!app.InSideScene()) return "the demonstration did not start";
+  Wait(app, 2.0);
+  return "";
+}
+// A gift ball of the coin pusher opened: the item's reveal with its collect control.
+std::function<std::string(Application&)> Reveal(GiftType kind) {
+  return [kind](Application& app) {
+    if (std::string why = InScene(app, kCoinPusher, 1.0); !why.empty()) return why;
+    auto* cp = app.scene().FindComponent<CoinPusher>();
+    if (!cp) return std::string("no coin pusher");
+    CoinPusherHost::BallInUse = true;
+    cp->ShowBallGetUI();
+    Wait(app, 1.2);
+    cp->ShowGift(kind, nullptr);
+    cp->ShowGetBut();
+    Wait(app, 0.5);
+    return std::string();
+  };
+}
+
 }  // namespace
 
 const std::vector<State>& States() {
@@ -429,6 +484,36 @@ const std::vector<State>& States() {
          Wait(app, 4.0);
          return std::string();
        }},
+      {"booster timer", "running", [] {
+         Level(155);
+         Prefs().SetFloat("BoosterDelay", 1.f);
+         Prefs().SetInt("OpenedBonuses", 5);
+       },
+       [](Application& app) {
+         if (std::string why = Started(app); !why.empty()) return why;
+         Boosters* b = nullptr;
+         glm::vec2 at;
+         if (!Until(app, [&] { return (b = Boosters::Instance.Get()) && b->offerShown() && b->FlyIconScreenPoint(at); }, 10))
+           return std::string("no booster offer");
+         Wait(app, 3.0);
+         if (!b->FlyIconScreenPoint(at)) return std::string("the booster offer is not on screen");
+         b->SetCurrentBooster(0);
+         Tap(app, at);
+         if (!Until(app, [&] { return Shown(app, "BoosterTimer"); }, 2)) return std::string("the tap on the offer started no booster");
+         Wait(app, 1.0);
+         return std::string();
+       }},
+      {"show me", "offered", [] { Level(11); }, ShowMeOffered, "none"},
+      {"show me", "demonstration", [] { Level(11); }, InDemo, "none"},
+      {"show me", "after the demonstration", [] { Level(11); },
+       [](Application& app) {
+         if (std::string why = InDemo(app); !why.empty()) return why;
+         if (!Until(app, [&] { return !app.InSideScene(); }, 150)) return std::string("the demonstration never ended");
+         app.RunFrames(2);
+         Wait(app, 1.0);
+         return std::string();
+       },
+       "none"},
       {"win", "with x3", [] { Level(1); }, Won},
       {"win", "without x3", [] { Level(1); }, Won, "none"},
       {"fail", "restart", [] { Level(121); },
@@ -503,6 +588,9 @@ const std::vector<State>& States() {
       {"trail shop", "first page", [] { Level(1); }, [](Application& app) { return InScene(app, kTrailShop, 1.0); }},
       {"block shop", "first page", [] { Level(1); }, [](Application& app) { return InScene(app, kBlockShop, 1.0); }},
       {"coin pusher", "playing", [] { Level(1); }, [](Application& app) { return InScene(app, kCoinPusher, 2.0); }},
+      {"coin pusher", "a cannon revealed", [] { Level(1); }, Reveal(GiftType::Cannon)},
+      {"coin pusher", "a hit effect revealed", [] { Level(1); }, Reveal(GiftType::HitEffect)},
+      {"coin pusher", "a trail revealed", [] { Level(1); }, Reveal(GiftType::Trail)},
   };
   return states;
 }
