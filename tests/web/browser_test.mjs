@@ -400,6 +400,25 @@ try {
     await ctx.close();
   });
 
+  await check('closing the tab 0.1 s after a win keeps the win and its gems', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setViewport({...phone, deviceScaleFactor: 1});
+    // The win's success vibration is its first frame.
+    const won = logged(page, /haptic: light/);
+    await page.goto(address(base, {verbose: '1', assets: JSON.stringify({'Levels/Level_0.json': EMPTY_LAYOUT}), script: 'wait-seconds 3600'}));
+    await won;
+    await sleep(100);
+    await page.close();
+    const again = await ctx.newPage();
+    const lines = [];
+    await openGame(again, address(base, {script: 'dump-prefs /tmp/p.json\nwait-seconds 3600'}), lines);
+    const prefs = JSON.parse(await readFile(again, '/tmp/p.json'));
+    assert.equal(prefs.CurLevel, 2, 'the win was lost: ' + JSON.stringify(prefs));
+    assert.equal(prefs.Gems, 300, 'its gems were lost: ' + JSON.stringify(prefs));
+    await ctx.close();
+  });
+
   await check('hiding the page holds the game still, writes the store and copies it to IndexedDB at once', async () => {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();
