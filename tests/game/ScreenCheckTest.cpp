@@ -183,6 +183,11 @@ TEST_F(ScreenSizesTest, TheLevelUsesTheWholeScreenAndKeepsTargetsAndCannonInView
     EXPECT_GT(restart.max.x, screen.x - 40.f);
     EXPECT_GT(shopBut.max.y, screen.y - 120.f);
     EXPECT_LT(shopBut.min.x, 60.f);
+    // A notch and a home bar: the bars keep clear of them.
+    UiScreen::SetSafeInsets({0, 60, 0, 40});
+    EXPECT_NEAR(Obj("SettingsButGO")->GetComponent<RectTransform>()->ScreenRect().min.y, settings.min.y + 60, 1e-3f);
+    EXPECT_NEAR(Obj("ShopButGO")->GetComponent<RectTransform>()->ScreenRect().max.y, shopBut.max.y - 40, 1e-3f);
+    UiScreen::SetSafeInsets(glm::vec4(0.f));
     // Every cylinder and the cannon inside the view, as the renderer frames it.
     Camera* cam = Camera::Main();
     ASSERT_NE(cam, nullptr);

@@ -39,10 +39,18 @@ class UiScreen {
   static glm::vec2 Size() { return size_; }
   static float Aspect() { return size_.x / size_.y; }
   static void Set(glm::vec2 uiSize) { size_ = uiSize; }
-  static void Reset() { size_ = {kRefWidth, kRefHeight}; }
+  // What a notch, a rounded corner or the system's bars take from each edge, in UI units:
+  // left, top, right, bottom.
+  static glm::vec4 SafeInsets() { return insets_; }
+  static void SetSafeInsets(glm::vec4 insets) { insets_ = glm::max(insets, glm::vec4(0.f)); }
+  static void Reset() {
+    size_ = {kRefWidth, kRefHeight};
+    insets_ = glm::vec4(0.f);
+  }
 
  private:
   static inline glm::vec2 size_{kRefWidth, kRefHeight};
+  static inline glm::vec4 insets_{0.f};
 };
 
 // The vertical field of view that frames a scene made for the reference shape at `aspect`: a

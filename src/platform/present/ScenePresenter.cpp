@@ -10,6 +10,9 @@
 #include "platform/fx/TrailRenderer.h"
 #include "platform/scene/Visuals.h"
 #include "platform/ui/Ui.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace gf {
 
@@ -221,6 +224,16 @@ bool ScenePresenter::Poll(input::PointerState& pointer, Events& ev) {
   input::Letterbox lb = input::Letterbox::Fit(size.x, size.y);
   input_.SetLetterbox(lb);
   if (!lb.Empty()) input::UiScreen::Set(lb.uiSize);
+#ifdef __EMSCRIPTEN__
+  if (!lb.Empty()) {
+    // The page's safe-area insets in CSS pixels (web/pre.js), over the canvas's CSS width.
+    glm::vec4 in(0.f);
+    for (int side = 0; side < 4; ++side)
+      in[side] = float(EM_ASM_DOUBLE({ return Module.gfSafeInset ? Module.gfSafeInset($0) : 0; }, side));
+    float cssWidth = float(EM_ASM_DOUBLE({ return Module.canvas ? Module.canvas.clientWidth : 0; }));
+    input::UiScreen::SetSafeInsets(cssWidth > 0.f ? in * (lb.uiSize.x / cssWidth) : glm::vec4(0.f));
+  }
+#endif
   sdl_.Pump(context_->Window(), input_);
   input_.BeginFrame();
   const input::WindowEvents& w = input_.Events();

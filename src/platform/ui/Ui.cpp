@@ -19,6 +19,11 @@ Canvas* RectTransform::GetCanvas() const { return gameObject()->GetComponentInPa
 UiRect RectTransform::LocalRect() const {
   UiRect parent{{0.f, 0.f}, input::UiScreen::Size()};
   if (RectTransform* p = ParentRect()) parent = p->LocalRect();
+  if (safeArea) {
+    glm::vec4 in = input::UiScreen::SafeInsets();
+    parent.min += glm::vec2(in.x, in.y);
+    parent.max = glm::max(parent.min, parent.max - glm::vec2(in.z, in.w));
+  }
   glm::vec2 psize = parent.size();
   glm::vec2 refMin = parent.min + psize * anchorMin;
   glm::vec2 refMax = parent.min + psize * anchorMax;
@@ -204,7 +209,8 @@ void RectTransform::Describe() {
       .Field("anchorMax", &RectTransform::anchorMax)
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
-      .Field("sizeDelta", &RectTransform::sizeDelta);
+      .Field("sizeDelta", &RectTransform::sizeDelta)
+      .Field("safeArea", &RectTransform::safeArea);
 }
 void CanvasGroup::Describe() {
   RegisterType<CanvasGroup>("CanvasGroup")

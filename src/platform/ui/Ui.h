@@ -47,6 +47,9 @@ class RectTransform : public Behaviour {
   glm::vec2 pivot{0.5f, 0.5f};
   glm::vec2 anchoredPosition{0.f};  // pivot offset from the anchor point, UI units
   glm::vec2 sizeDelta{100.f, 100.f};
+  // Laid out in the parent less the screen's safe insets (UiScreen::SafeInsets): for a bar or
+  // panel on a canvas that must keep clear of a notch or the system's bars.
+  bool safeArea = false;
 
   // Layout rectangle inside the parent's unscaled rectangle (before own scale).
   UiRect LocalRect() const;
