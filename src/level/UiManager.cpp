@@ -172,7 +172,7 @@ Routine UiManager::WinSequence() {
 }
 
 Routine UiManager::GameFailed() {
-  log::Info("GameFailed");
+  log::Trace("GameFailed");
   gameCondition = GameCondition::Failed;
   co_await WaitSeconds{0.25};
   GameFinished = true;
@@ -209,12 +209,12 @@ void UiManager::GameStart() {
 void UiManager::RestartButFunc() { SceneManager::LoadScene(SceneManager::ActiveBuildIndex()); }
 
 void UiManager::LoadNextLevel() {
-  log::Info("LoadNextLevel");
+  log::Trace("LoadNextLevel");
   Callback_LoadNextLevel();
 }
 
 void UiManager::Callback_LoadNextLevel() {
-  log::Info("Callback_LoadNextLevel");
+  log::Trace("Callback_LoadNextLevel");
   if (Background::Instance) Background::Instance->ChangeBackground();
   // A won level raised the number when the win was decided.
   if (!winStored_) prefs::Add(keys::CurLevel, 1);

@@ -156,10 +156,10 @@ void Ball::Explode() {
 void Ball::Describe() {
   RegisterType<Ball>("Ball")
       .Field("MyType", &Ball::MyType)
-      .Field("DestroyPS", &Ball::DestroyPS)
+      .Field("DestroyPS", TemplateField(&Ball::DestroyPS))
       .Field("AC", &Ball::AC)
       .Field("Trails", &Ball::Trails)
-      .Field("ExplosionPrefab", &Ball::ExplosionPrefab);
+      .Field("ExplosionPrefab", TemplateField(&Ball::ExplosionPrefab));
 }
 
 void BallTrail::Describe() { RegisterType<BallTrail>("BallTrail"); }

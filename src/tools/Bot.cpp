@@ -27,6 +27,7 @@
 #include "level/UpgradeOffer.h"
 #include "services/AdManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/physics/Components.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
@@ -623,14 +624,14 @@ nlohmann::json Bot::Report() const {
   return r;
 }
 
-void Bot::WriteReport() const {
-  if (report_.empty()) return;
-  std::ofstream f(report_);
-  if (!f) {
-    log::Error("bot: cannot write report ", report_);
-    return;
+bool Bot::WriteReport() const {
+  if (report_.empty()) return true;
+  std::string why;
+  if (!gf::WriteTextFile(report_, Report().dump(2) + "\n", why)) {
+    log::Error("bot: --report: ", why);
+    return false;
   }
-  f << Report().dump(2) << '\n';
+  return true;
 }
 
 static glm::vec2 CentreOf(GameObject* g) {
@@ -764,13 +765,28 @@ bool Bot::TakeUpgradeOffer(Application& app) {
   if (UiManager::gameCondition != GameCondition::Started || ui->UpgPerkInd < 0 || ui->UpgPerkInd > 5) return false;
   const std::string name = "CannonUpgBut" + std::to_string(ui->UpgPerkInd);
   GameObject* b = ActiveButton(app, name.c_str());
-  if (!b) return false;
+  if (!b) {
+    // Its tap guard wakes it only once the finger rests: hold fire for that moment, when an ad
+    // is there to take.
+    AdManager* ad = AdManager::instance.Get();
+    if (!ad || !ad->RewardedVideoLoaded()) return false;
+    for (Button* w : sight_->Of(app.scene()).buttons)
+      if (w->Alive() && w->name() == name && w->isActiveAndEnabled())
+        if (auto* guard = w->gameObject()->GetComponent<TapGuard>(); guard && !guard->Ready()) return true;
+    return false;
+  }
   glm::vec2 at = CentreOf(b);
   if (at.x < 60 || at.x > UiScreen::Size().x - 60) return false;  // drifting in from the edge
   const int perk = ui->UpgPerkInd;
   if (!AskForAd(app, name.c_str(), ("CannonUpgrade-" + std::to_string(perk)).c_str())) return false;
   upgradeAsked_ = perk;
   return true;
+}
+
+void Bot::OnRunError(Application&, const std::string&) {
+  // The layout is broken: its attempt says so, and the report is written all the same.
+  if (inAttempt_) EndAttempt("broken");
+  WriteReport();
 }
 
 bool Bot::BeforeFrame(Application& app) {
@@ -784,15 +800,14 @@ bool Bot::BeforeFrame(Application& app) {
     wheelAsked_ = false;
     if (inAttempt_) EndAttempt("unfinished");
     if ((levels_ > 0 && won_ >= levels_) || (attemptLimit_ > 0 && ended_ >= attemptLimit_)) {
-      WriteReport();
-      app.Quit(0);
+      app.Quit(WriteReport() ? 0 : 1);
       return false;
     }
     if (failStreak_ >= kMaxAttemptsPerLevel && attemptLimit_ == 0) {
       const Attempt& a = attempts_.back();
       std::cout << "level " << a.level << " (layout " << a.layout << "): not won in " << failStreak_
                 << " attempts; stopping" << std::endl;
-      WriteReport();
+      WriteReport();  // said if it fails; the run fails anyway
       app.Quit(1);
       return false;
     }

@@ -268,6 +268,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   CheckCombinations(p.cl, given);
   if (p.cl.check) {
     FoldStates(p);
+    if (std::string bad = gf::CheckAssetDirs(p.cl.app.assetDirs, "--check-layouts or --assets folder"); !bad.empty()) Bad(bad);
     p.cl.checkOpts.assetDirs = p.cl.app.assetDirs;
     p.cl.checkOpts.report = p.cl.report;
     p.cl.checkOpts.verbose = p.cl.app.verbose;

@@ -53,12 +53,8 @@ bool KnownException::Matches(const Violation& v) const {
 const std::vector<KnownException>& KnownExceptions() {
   // Each one is a fault still to mend (docs/screen-check.md says which and why); the list only
   // ever shrinks.
-  static const std::vector<KnownException> list{  // not run state: constant
-      {"*", "control under 9 mm", "Canvas/PerksInfoBut "},
-      {"*", "control under 9 mm", "Canvas/GemsMultiplierRoot/multiplier5minBut "},
-      {"win", "control under 9 mm", "Canvas/WinScreen/NoThanks "},
-      {"revive", "ring fill wrong", "Canvas/ReviveWindow/Root/Panel/Ring/Timer "},
-  };
+  static const std::vector<KnownException> list{};  // not run state: constant
+
   return list;
 }
 

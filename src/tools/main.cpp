@@ -119,6 +119,9 @@ static int Main(int argc, char** argv) {
   } catch (const gf::ScriptError& e) {
     std::cerr << "glassfall: " << e.what() << "\n";
     return 2;
+  } catch (const gf::AppExit& e) {  // a busy data folder, an output that cannot be opened
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return e.code;
   } catch (const std::exception& e) {  // a load error or anything else
     std::cerr << "glassfall: " << e.what() << "\n";
     return 1;

@@ -1,5 +1,6 @@
 // The layout checker, and the built-in layouts it passes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -403,10 +404,16 @@ TEST_F(LayoutCheckTest, AWorkerThatDiesFailsOnlyItsLayout) {
   const std::string children = "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(::getpid()) + "/children";
   std::atomic<bool> stop{false};
   std::atomic<int> killed{0};
+  // The killer allocates nothing: a thread inside the allocator while the checker forks would
+  // leave the child waiting for ever on a lock it inherited (seen with AddressSanitizer).
   std::thread killer([&] {
+    char buf[32];
     while (!stop && killed == 0) {
-      int pid = 0;
-      if (std::ifstream(children) >> pid && pid > 0 && ::kill(pid, SIGKILL) == 0) killed = pid;
+      int fd = ::open(children.c_str(), O_RDONLY);
+      ssize_t n = fd >= 0 ? ::read(fd, buf, sizeof buf - 1) : -1;
+      if (fd >= 0) ::close(fd);
+      int pid = n > 0 ? std::atoi((buf[n] = 0, buf)) : 0;
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) killed = pid;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });

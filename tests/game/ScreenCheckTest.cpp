@@ -141,7 +141,7 @@ TEST_F(ScreenCheckTest, TheRingIsReadBackFromThePicture) {
     return img;
   };
   ScenePresenter presenter(false);
-  for (float fill : {0.1f, 0.3f, 0.6f, 0.7f}) {
+  for (float fill : {0.1f, 0.3f, 0.6f, 0.95f}) {
     Image* r = ring("Ring", fill, {0.1f, 0.8f, 0.4f, 1});
     std::vector<Violation> v = screencheck::CheckRings(*scene, presenter, {"test", "ring", "en", "540x960"});
     EXPECT_TRUE(v.empty()) << fill << "\n" << Lines(v);

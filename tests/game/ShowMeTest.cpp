@@ -281,6 +281,32 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   EXPECT_FALSE(ShowMeOffer::Demonstration);
 }
 
+// Once the layout is cleared the strip hands over to the player: "YOUR TURN!" beside the
+// strip's hand, not over it, and the demonstration's subtitle and skip control gone.
+TEST_F(ShowMeTest, TheHandOverLeavesOnlyTheCaptionBesideTheHand) {
+  FailThrice();
+  Press("ShowMeBut");
+  app->Frame();
+  ASSERT_TRUE(InDemo());
+  EXPECT_TRUE(Shown("ShowMeSubtitle"));
+  EXPECT_TRUE(Shown("ShowMeSkip"));
+  bool seen = false;
+  ASSERT_TRUE(RunDemo([&] {
+    GameObject* caption = Obj("ShowMeCaption");
+    if (seen || !caption || caption->GetComponent<Text>()->text != "YOUR TURN!") return;
+    seen = true;
+    EXPECT_FALSE(Shown("ShowMeSubtitle"));
+    EXPECT_FALSE(Shown("ShowMeSkip"));
+    EXPECT_FALSE(Shown("ShowMeHand"));
+    UiRect text = caption->GetComponent<RectTransform>()->ScreenRect();
+    UiRect hand = Obj("ShowMeStripHand")->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_GE(text.min.x, hand.max.x) << "clear of the strip's hand";
+    EXPECT_GE(text.size().x, 300.f) << "room for the longer caption";
+  }));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Outcome(), "won");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sample, ShowMeLayoutTest, ::testing::Values(3, 42, 97, 145, 188, 231, 259, 293));
 
 TEST_F(ShowMeTest, ThePlayersTapsDuringTheDemonstrationChangeNothingAndSkipEndsIt) {

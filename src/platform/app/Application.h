@@ -15,6 +15,7 @@
 #include "platform/input/Input.h"
 #include "platform/scene/FrameLoop.h"
 #include "platform/scene/Scene.h"
+#include "platform/store/DataLock.h"
 
 namespace gf {
 
@@ -38,6 +39,16 @@ struct AppOptions {
   std::vector<Setting> settings;
   std::string record;                       // write the seed and every pointer change here
 };
+
+// A start or a run that cannot go on: main prints the message and exits with `code`
+// (docs/automation.md: 1 an output that cannot be written, 2 a bad option, 4 a busy data folder).
+struct AppExit : std::runtime_error {
+  AppExit(int c, const std::string& m) : std::runtime_error(m), code(c) {}
+  int code;
+};
+
+// Empty when every folder given with --assets or --check-layouts is a folder, else why not.
+std::string CheckAssetDirs(const std::vector<std::filesystem::path>& dirs, const std::string& option);
 
 // Where pointer input and pictures come from: a window, an offscreen surface, or nothing.
 class Presenter {
@@ -63,6 +74,9 @@ class FrameDriver {
   virtual ~FrameDriver() = default;
   // Returns false when it has nothing more to do. May set the pointer through the app.
   virtual bool BeforeFrame(class Application& app) = 0;
+  // The run is ending on an error it cannot go on from (a template broken in play): the bot
+  // reports the layout as broken. The error is thrown on afterwards.
+  virtual void OnRunError(class Application&, const std::string& /*what*/) {}
 };
 
 // The main loop: one frame in the engine's order, headless with a fixed 1/60 s frame or paced.
@@ -78,9 +92,10 @@ class Application {
   static Application* Instance();
 
   // Opens the store and the data folder, sets search paths; the game registers scenes then.
+  // Throws AppExit when the data folder is taken by another game or an output cannot be opened.
   void Init();
   void LoadFirstScene();
-  int Run();     // until quit; returns the exit code
+  int Run();     // until quit; returns the exit code (1 when an output could not be written)
   void Frame();  // one frame
   void RunFrames(int n) {
     for (int i = 0; i < n && !quitRequested(); ++i) Frame();
@@ -150,6 +165,8 @@ class Application {
   glm::vec2 recPos_{0.f};
   void RecordPointer(bool pressed, glm::vec2 pos);
   void EndRecording();
+  bool recordFailed_ = false;
+  DataLock lock_;
 };
 
 // A recorded run (--record): its seed, every pointer change with its frame, and its length.

@@ -19,6 +19,9 @@ struct State {
   std::map<std::string, Resources::Builder> builders;
   std::map<std::string, std::shared_ptr<const Json>> cache;
   std::set<std::string> tags;
+  // Which templates each template has instantiated or named in a field, as seen so far: a
+  // field that leads back along these is a loop.
+  std::map<std::string, std::set<std::string>> leadsTo;
 };
 State& S() {
   static State s;
@@ -30,6 +33,7 @@ struct Session {
   int open = 0;                        // instantiations in progress
   int depth = 0;                       // node depth, counted through nested templates
   size_t objects = 0;
+  long generated = 0;                  // of which made later by behaviours
   std::vector<std::string> templates;  // being instantiated, outermost first
 };
 Session& Current() {
@@ -43,6 +47,7 @@ struct SessionScope {
     if (s.open++ == 0) {
       s.depth = 0;
       s.objects = 0;
+      s.generated = 0;
       s.templates.clear();
     }
   }
@@ -82,7 +87,8 @@ std::shared_ptr<const Json> LoadJson(const std::string& path, std::string& fileO
     throw LoadError(fileOut + ": file of " + std::to_string(size) + " bytes is larger than the limit of " +
                     std::to_string(Resources::kMaxFileBytes));
   std::string text;
-  if (!ReadFile(file, text)) throw LoadError(fileOut + ": cannot read file");
+  std::string why;
+  if (!ReadFile(file, text, Resources::kMaxFileBytes, &why)) throw LoadError(fileOut + ": cannot read file (" + why + ")");
   auto p = std::make_shared<const Json>(Resources::ParseJson(text, fileOut));
   S().cache[fileOut] = p;
   return p;
@@ -265,7 +271,35 @@ void Resources::SetSearchPaths(std::vector<fs::path> dirs) {
 }
 const std::vector<fs::path>& Resources::SearchPaths() { return S().dirs; }
 void Resources::RegisterBuilder(const std::string& path, Builder b) { S().builders[path] = std::move(b); }
-void Resources::ClearCache() { S().cache.clear(); }
+void Resources::ClearCache() {
+  S().cache.clear();
+  S().leadsTo.clear();
+}
+
+void Resources::CheckTemplateReference(const std::string& path, LoadContext& ctx) {
+  if (path.empty()) return;  // not set: the behaviour does without
+  if (!Exists(path)) ctx.Fail("no template '" + path + "' (no builder and no file)");
+  Session& session = Current();
+  if (session.templates.empty()) return;
+  S().leadsTo[session.templates.back()].insert(path);
+  // Breadth first from `path` along what is known; any template being loaded is a loop.
+  std::map<std::string, std::string> via{{path, ""}};
+  std::vector<std::string> queue{path};
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const std::string at = queue[i];
+    for (const std::string& t : session.templates)
+      if (t == at) {
+        std::string chain = at;
+        for (std::string p = via[at]; !p.empty(); p = via[p]) chain = p + " -> " + chain;
+        ctx.Fail("template '" + path + "' leads back to '" + at + "', which is being loaded: " + session.templates.back() +
+                 " -> " + chain);
+      }
+    auto it = S().leadsTo.find(at);
+    if (it == S().leadsTo.end()) continue;
+    for (const std::string& next : it->second)
+      if (via.emplace(next, at).second) queue.push_back(next);
+  }
+}
 void Resources::DeclareTags(const std::vector<std::string>& tags) { S().tags = {tags.begin(), tags.end()}; }
 
 fs::path Resources::FindFile(const std::string& path) {
@@ -321,6 +355,19 @@ Behaviour* Resources::AddComponentFromJson(GameObject* go, const Json& desc, Loa
   return raw;
 }
 
+void Resources::CountGenerated(long delta, LoadContext& ctx) {
+  Session& session = Current();
+  if (session.open == 0) return;  // not loading: a behaviour set up by code
+  long now = static_cast<long>(session.objects) + delta;
+  session.objects = static_cast<size_t>(std::max(0L, now));
+  session.generated = std::max(0L, session.generated + delta);
+  if (session.generated > static_cast<long>(kMaxGenerated))
+    ctx.Fail("more than the limit of " + std::to_string(kMaxGenerated) + " generated objects (cube grids) in one instantiation");
+  if (session.objects > kMaxObjects)
+    ctx.Fail("more than the limit of " + std::to_string(kMaxObjects) +
+             " objects in one instantiation (templates and generated objects included)");
+}
+
 GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) {
   SessionScope scope;
   Session& session = scope.s;
@@ -333,6 +380,7 @@ GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) 
   if (session.templates.size() >= kMaxTemplateNesting)
     throw LoadError("template '" + path + "': templates nested deeper than the limit of " +
                     std::to_string(kMaxTemplateNesting));
+  if (!session.templates.empty()) S().leadsTo[session.templates.back()].insert(path);
   session.templates.push_back(path);
   struct Pop {
     Session& s;
@@ -369,9 +417,21 @@ Json Resources::ParseJson(const std::string& text, const std::string& file) {
     throw LoadError(file + ": " + std::to_string(text.size()) + " bytes is larger than the limit of " +
                     std::to_string(kMaxFileBytes));
   // The parser itself is iterative, but everything that walks the tree afterwards recurses.
-  auto limit = [&](int depth, Json::parse_event_t, Json&) {
+  // A key given twice in one object would silently keep the last: refused, naming it.
+  std::vector<std::set<std::string>> keys;
+  size_t keyAt = 0;  // where the last key was found in the text, for its line
+  auto limit = [&](int depth, Json::parse_event_t event, Json& parsed) {
     if (depth > static_cast<int>(kMaxJsonDepth))
       throw LoadError(file + ": JSON nested deeper than the limit of " + std::to_string(kMaxJsonDepth));
+    if (event == Json::parse_event_t::object_start) keys.emplace_back();
+    else if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+    else if (event == Json::parse_event_t::key && !keys.empty()) {
+      const std::string key = parsed.get<std::string>();
+      if (size_t at = text.find(Json(key).dump(), keyAt); at != std::string::npos) keyAt = at + 1;
+      if (!keys.back().insert(key).second)
+        throw LoadError(file + ":" + std::to_string(LineOf(text, keyAt == 0 ? 0 : keyAt - 1)) + ": key \"" + key +
+                        "\" is given twice in one object");
+    }
     return true;
   };
   try {

@@ -241,6 +241,7 @@ bool PrefsStore::Open(const fs::path& path, Writer writer) {
     }
     store->values_.clear();
     store->path_.clear();
+    store->unopened_ = path;
     g_store = store.release();
     return false;
   }
@@ -311,6 +312,9 @@ PrefsStore::~PrefsStore() {
       log::Error("prefs store ", path_.string(), ": could not save at exit; these changes are lost: ", list);
     }
   }
+  // Said at the start and again here, where it costs the player: nothing of this run is kept.
+  if (!unopened_.empty())
+    log::Error("prefs store ", unopened_.string(), " could not be opened: this run's preferences were kept in memory only and are lost");
   CloseDb();
 }
 
@@ -331,8 +335,13 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
   path_ = path;
   std::error_code ec;
   auto st = fs::symlink_status(path, ec);
-  if (fs::exists(st)) {
-    if (fs::is_symlink(st)) st = fs::status(path, ec);
+  if (fs::exists(st) || fs::is_symlink(st)) {
+    // Opened only as a regular file of its own: through a link the game would write wherever
+    // the link points.
+    if (fs::is_symlink(st)) {
+      why = "a link is in its place";
+      return OpenResult::NotAStore;
+    }
     if (fs::is_directory(st)) {
       why = "a directory is in its place";
       return OpenResult::NotAStore;
@@ -343,7 +352,11 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
     }
   }
 
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+#ifdef SQLITE_OPEN_NOFOLLOW
+  flags |= SQLITE_OPEN_NOFOLLOW;  // a link made between the check above and the open
+#endif
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   auto fail = [&](const char* what) {
     const char* msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     if (IsCorruption(rc)) {
@@ -365,7 +378,9 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
   }
   // In WAL mode NORMAL loses nothing when the process dies, only on power loss, and never corrupts.
   if (!QueryText(db_, "PRAGMA synchronous=NORMAL", text, rc)) return fail("synchronous");
-  if (!QueryText(db_, "PRAGMA quick_check", text, rc)) return fail("integrity check");
+  // The full check: quick_check passes a file whose index no longer matches its table, and
+  // writing into one spreads the damage.
+  if (!QueryText(db_, "PRAGMA integrity_check", text, rc)) return fail("integrity check");
   if (text != "ok") {
     why = "integrity check: " + text;
     return OpenResult::NotAStore;
@@ -376,6 +391,16 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
   std::string count;
   if (!QueryText(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='prefs'", count, rc))
     return fail("reading schema");
+  // The game's tables in the game's shape: a store table of another shape failed every start
+  // at its first write and kept play in memory, start after start, without moving it aside.
+  // Tables of anyone else's beside them are left alone.
+  std::string storeColumns;
+  if (!QueryText(db_, "SELECT group_concat(name) FROM pragma_table_info('store')", storeColumns, rc))
+    return fail("reading schema");
+  if (!storeColumns.empty() && storeColumns != "id") {
+    why = "its store table has other columns than (id)";
+    return OpenResult::NotAStore;
+  }
   if (count == "0") {
     std::string objects;
     if (!QueryText(db_, "SELECT count(*) FROM sqlite_master", objects, rc)) return fail("reading schema");

@@ -128,6 +128,7 @@ class PrefsStore {
   void StopWriter();
 
   std::filesystem::path path_;
+  std::filesystem::path unopened_;  // the file that could not be opened: play kept to memory
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;

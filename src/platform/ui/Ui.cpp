@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
 
 namespace gf {
 
@@ -101,6 +102,7 @@ void Button::Bind(GameObject* target, const std::string& component, const std::s
 
 bool Button::IsInteractable() const {
   if (!interactable || !isActiveAndEnabled()) return false;
+  if (auto* guard = gameObject()->GetComponent<TapGuard>(); guard && guard->isActiveAndEnabled() && !guard->Ready()) return false;
   for (GameObject* g = gameObject(); g; g = g->parent())
     if (auto* cg = g->GetComponent<CanvasGroup>())
       if (!cg->interactable) return false;
@@ -185,6 +187,23 @@ Button* UiInput::FindButton(Scene& scene, const std::string& objectName) {
 
 void UiInput::Reset() { g_pressed.Reset(); }
 
+void TapGuard::OnEnable() {
+  quiet_ = 0.f;
+  ready_ = false;
+}
+
+void TapGuard::Update() {
+  if (ready_) return;
+  // Runs after the frame's input was processed: a release in the frame it turns ready still
+  // belongs to a press from before.
+  if (Pointer::Down() || Pointer::Held()) {
+    quiet_ = 0.f;
+    return;
+  }
+  quiet_ += Time::unscaledDeltaTime;
+  ready_ = quiet_ >= seconds;
+}
+
 RectTransform* AddRect(GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size, glm::vec2 pivot) {
   auto* rt = go->AddComponent<RectTransform>();
   rt->anchorMin = rt->anchorMax = anchor;
@@ -256,6 +275,7 @@ void RegisterUiTypes() {
   Image::Describe();
   Text::Describe();
   Button::Describe();
+  RegisterType<TapGuard>("TapGuard").Field("seconds", &TapGuard::seconds);
 }
 
 }  // namespace gf

@@ -146,6 +146,22 @@ class Button : public Behaviour {
   static void Describe();
 };
 
+// Keeps the button on its object from taking a tap meant for what was under the finger before
+// it showed: it takes taps only once `seconds` have passed with no press begun anywhere and no
+// finger down, counted afresh each time it is shown. A player still tapping to fire through the
+// moment it appears never lands on it.
+class TapGuard : public Behaviour {
+ public:
+  float seconds = 0.6f;  // unscaled, so a stopped game never locks it
+  bool Ready() const { return ready_; }
+  void OnEnable() override;
+  void Update() override;
+
+ private:
+  float quiet_ = 0.f;
+  bool ready_ = false;
+};
+
 // The primary pointer as the game reads it, in UI units. The application fills it each frame
 // (from the window, the automation script or the bot) before anything else runs.
 class Pointer {
