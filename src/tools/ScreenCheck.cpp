@@ -244,6 +244,16 @@ std::vector<Violation> CheckTree(Scene& scene, render::FontAtlas& fonts, const W
     if (ext.x > box.size().x + kSlack || ext.y > box.size().y + kSlack)
       add("text leaves its box", path + quoted + " needs " + Num(ext.x) + "x" + Num(ext.y) + " in " + Num(box.size().x) + "x" + Num(box.size().y));
     if (OffScreen(ink)) add("text off screen", path + quoted + " at " + RectText(ink));
+    // A text on a card or a button (a plain panel it sits in) stays inside it.
+    for (GameObject* p = t->gameObject()->parent(); p && p->parent(); p = p->parent()) {
+      auto* img = p->GetComponent<Image>();
+      auto* prt = p->GetComponent<RectTransform>();
+      if (!img || !prt || !img->picture.empty() || img->EffectiveAlpha() <= kMinAlpha) continue;
+      UiRect panel = prt->ScreenRect();
+      if (CoversScreen(panel)) break;
+      if (!Encloses(panel, ink)) add("text leaves its panel", path + quoted + " at " + RectText(ink) + " out of " + p->Path() + " " + RectText(panel));
+      break;
+    }
     labels.push_back({t, ink, index});
   }
   for (size_t i = 0; i < labels.size(); ++i)

@@ -94,6 +94,14 @@ TEST_F(ScreenCheckTest, EachPlantedFaultFailsNamingItsObjects) {
       {"a 40 px button", [&] { play->GetComponent<RectTransform>()->sizeDelta = {40, 40}; }, "control under 9 mm", "Bar/Play"},
       {"two texts on each other", [&] { AddText("Subtitle", canvas, {0.5f, 0}, {20, 90}, {300, 60}, "TAP"); }, "texts overlap",
        "Canvas/Subtitle"},
+      {"a label spilling out of its card",
+       [&] {
+         GameObject* card = scene->CreateObject("Card", canvas);
+         AddRect(card, {0.5f, 0.5f}, {0, 0}, {160, 120});
+         card->AddComponent<Image>()->color = {1, 1, 1, 1};
+         AddText("Price", card, {0.5f, 0.5f}, {0, 0}, {320, 60}, "x1.5 5 min");
+       },
+       "text leaves its panel", "Card/Price"},
       {"a clear panel over a control",
        [&] {
          GameObject* g = scene->CreateObject("Glass", canvas);
