@@ -368,7 +368,7 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   return Predict(sight, spawn, hitTime, doubt);
 }
 
-Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt) {
+Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt, float delay) {
   Scene* scene = Scene::Current();
   const Sight& seen = sight.Of(*scene);
   for (Ball* b : seen.balls)
@@ -393,7 +393,7 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
   const float ballRadius = projectile.ball * size;
   const float kMagnetReach = projectile.reach;  // the magnet's catch volume
   const float kBigBallDelay = 0.15f;  // the big ball's Object_Size delay
-  const float latency = 0.035f;  // the ball starts moving a frame and a step after the tap
+  const float latency = 0.035f + delay;  // the ball starts moving a frame and a step after the tap
   struct ObstacleShape {
     Collider* collider;
     Shape shape;
@@ -509,7 +509,9 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
         }
       }
     }
+    // A big ball smashes through guards.
     for (const ObstacleShape& ob : obstacles) {
+      if (running == BoosterType::BallSize) break;
       if (DistanceTo(ob.shape, pred.World(*ob.node), p) >= radius + 0.06f) continue;
       if (Physics::LayersCollide(ob.rule ? pred.ObstacleLayer(ob.rule) : ob.collider->gameObject()->layer, kBallLayer))
         return Shot::Blocked;
@@ -705,15 +707,7 @@ bool Bot::TakeOfferedBooster(Application& app) {
   if (!b || !b->shown() || !b->offerShown() || !b->FlyIconScreenPoint(at)) return false;
   if (at.x < 60 || at.x > UiScreen::Size().x - 60 || at.y < 60 || at.y > UiScreen::Size().y - 60) return false;
   if (UiManager::gameCondition != GameCondition::Started) return false;
-  // A big ball swells into whatever guards the cylinders (1.2 in radius where obstacles stand,
-  // more than the gap beside a bar's hub), and its shots run on into the next levels. It is
-  // taken only where nothing guards the glass and its shots can all be spent: about one for two
-  // cylinders still standing.
-  if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize) {
-    for (Collider* c : sight_->Of(app.scene()).colliders)
-      if (Found(c) && !c->isTrigger && c->gameObject()->CompareTag(tags::Obstacle)) return false;
-    if (2 * Boosters::StartAmmo(BoosterType::BallSize) > UiManager::CylindersCount()) return false;
-  }
+
   Tap(app, at);
   if (!attempts_.empty() && b->CurrentBooster()) attempts_.back().boosters.push_back(b->CurrentBooster()->Title);
   waitUntil_ = Time::unscaledTime + 0.1;
@@ -865,18 +859,22 @@ bool Bot::BeforeFrame(Application& app) {
   if (!cannon || cannon->StartDelay > 0 || Time::time < firstShotAt_) return true;
   float interval = prefs::Get(keys::ShootDelay) * 1.6f;
   if (Time::time - lastShotTime_ < interval) return true;
-  // A big ball carried into a guarded layout may never find a clear way; after a while its
-  // shots are spent anyway, a life at stake, rather than waiting for ever.
   Boosters* bs = Boosters::Instance.Get();
-  const bool bigBall = bs && bs->IsRunning(BoosterType::BallSize);
-  const bool blockedHolds = !(bigBall && Time::time - idleSince_ > 8.0);
   bool hit = false, blocked = false;
-  for (const glm::vec3& s : cannon->shootPositions) {
-    Shot shot = Predict(*sight_, s, nullptr, careful_ ? 0.06f : 0.f);
-    hit = hit || shot == Shot::Hit;
-    blocked = blocked || shot == Shot::Blocked;
-    if (blocked && blockedHolds) return true;  // the other barrels cannot change that
-  }
+  // A cannon that fires balls in a row sends each 0.05 s after the one before (a machine gun
+  // fires one): the last of them meets a turning guard the first one cleared.
+  const bool gun = bs && bs->IsRunning(BoosterType::MachineGun);
+  const int volley = gun ? 1 : std::max(cannon->ballsInARow, 1);
+  // A two-barrelled cannon fires from one barrel a tap, turn about.
+  std::vector<glm::vec3> from = cannon->shootPositions;
+  if (TwoBarrelsCannon* two = cannon->twoBarrels()) from = {two->NextShootPosition()};
+  for (const glm::vec3& s : from)
+    for (int i = 0; i < volley; ++i) {
+      Shot shot = Predict(*sight_, s, nullptr, careful_ ? 0.06f : 0.f, 0.05f * static_cast<float>(i));
+      hit = hit || shot == Shot::Hit;
+      blocked = blocked || shot == Shot::Blocked;
+      if (blocked) return true;  // the other balls cannot change that
+    }
   // Nothing lines up for a while: a free shot now and then still moves things along.
   if (!hit && Time::time - idleSince_ < 6.0) return true;
   glm::vec2 fire(UiScreen::Size().x / 2, UiScreen::Size().y * 0.62f);

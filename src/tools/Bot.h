@@ -63,7 +63,8 @@ class Bot : public gf::FrameDriver {
 
  private:
   struct Sight;  // what it gathered of the scene, kept while the scene does not change
-  static Shot Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt);
+  // `delay`: the ball leaves that many seconds after the tap (the later balls of a volley).
+  static Shot Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt, float delay = 0.f);
   gf::GameObject* ActiveButton(gf::Application& app, const char* name);
   void BeginAttempt();
   void EndAttempt(const std::string& result);

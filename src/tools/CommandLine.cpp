@@ -50,6 +50,7 @@ struct StateParts {
   std::optional<std::optional<BoosterType>> booster;
   std::optional<int> lives;
   std::string file;
+  bool sample = false, freshOnly = false;  // --sample-states, --fresh-only
   bool any() const { return allCannons || cannon || perks || booster || lives; }
 };
 
@@ -156,7 +157,8 @@ const std::vector<Option>& Table() {
        }},
       {"--lives", "N", kCheck, [](Parse& p, const std::string& v) { p.state.lives = Whole("--lives", v, 1, 3); }},
       {"--state", "FILE", kCheck, [](Parse& p, const std::string& v) { p.state.file = v; }},
-      {"--sample-states", nullptr, kCheck, [](Parse& p, const std::string&) { p.cl.checkOpts.sampleStates = true; }},
+      {"--sample-states", nullptr, kCheck, [](Parse& p, const std::string&) { p.state.sample = true; }},
+      {"--fresh-only", nullptr, kCheck, [](Parse& p, const std::string&) { p.state.freshOnly = true; }},
       {"--check-screens", "[DIR]", kScreens, [](Parse& p, const std::string&) { p.cl.checkScreens = true; }},
       {"--languages", "LIST", kScreens,
        [](Parse& p, const std::string& v) { p.cl.screenLanguages = NameList("--languages", v); }},
@@ -199,6 +201,11 @@ void FoldStates(Parse& p) {
       o.states.push_back(base);
     }
   }
+  // By default each layout meets the sampled states besides the fresh one; states given by
+  // hand are checked alone unless the sample is asked for too.
+  if (s.sample && s.freshOnly) Bad("--sample-states and --fresh-only do not go together");
+  if (s.freshOnly && (s.any() || !s.file.empty())) Bad("--fresh-only checks the fresh state alone: not with --cannon, --perks, --booster, --lives or --state");
+  o.sampleStates = s.sample || (!s.freshOnly && !s.any() && s.file.empty());
   if (o.saveSolutions && !o.states.front().fresh())
     Bad("--save-solutions keeps taps won from a fresh install: the first state must be cannon 0 with nothing carried");
 }
@@ -222,8 +229,8 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
     return;
   }
   if (any({"--only", "--save-solutions"})) Bad("--only and --save-solutions go with --check-layouts");
-  if (any({"-j", "--cannon", "--perks", "--booster", "--lives", "--state", "--sample-states"}))
-    Bad("-j, --cannon, --perks, --booster, --lives, --state and --sample-states go with --check-layouts");
+  if (any({"-j", "--cannon", "--perks", "--booster", "--lives", "--state", "--sample-states", "--fresh-only"}))
+    Bad("-j, --cannon, --perks, --booster, --lives, --state, --sample-states and --fresh-only go with --check-layouts");
   if (!c.replay.empty() && (c.autoplay || !c.app.script.empty() || c.app.seed || !c.app.record.empty()))
     Bad("--replay plays a recording alone: not with --autoplay, --script, --seed or --record");
   if ((c.botScene == "pusher") != (c.coins > 0)) Bad("--bot-scene pusher and --coins N go together");

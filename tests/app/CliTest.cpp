@@ -119,6 +119,9 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       {{"--check-layouts", "--state", "@s"}, "[", "", 2, {"s.txt: not JSON"}},
       {{"--check-layouts", "--save-solutions", "--cannon", "2"}, "", "", 2, {"--save-solutions keeps taps won from a fresh install"}},
       {{"--cannon", "3"}, "", "", 2, {"--cannon", "go with --check-layouts"}},
+      {{"--check-layouts", "--sample-states", "--fresh-only"}, "", "", 2, {"--sample-states and --fresh-only do not go together"}},
+      {{"--check-layouts", "--fresh-only", "--perks", "size"}, "", "", 2, {"--fresh-only checks the fresh state alone"}},
+      {{"--fresh-only"}, "", "", 2, {"--fresh-only go with --check-layouts"}},
       {{"--script", "@dir"}, "", "", 2, {"cannot read script"}},
       {{"--script", "@missing"}, "", "", 2, {"cannot read script"}},
       // Scripts: file and line.
@@ -759,6 +762,11 @@ TEST_F(CliTest, CheckLayoutsOfAFolder) {
   EXPECT_NE(one.output.find("layout   0  stable  won in 1/5"), std::string::npos) << one.output;
   EXPECT_NE(one.output.find("summary: 1 layouts, 1 stable, 1 won within 5 attempts"), std::string::npos) << one.output;
   EXPECT_EQ(Json("r.json")["layouts"][0]["wonIn"], 1);
+  // By default each layout is also played in two sampled states; --fresh-only leaves them out.
+  EXPECT_EQ(Json("r.json")["layouts"][0]["otherStates"].size(), 2u) << one.output;
+  Result fresh = Run({"--check-layouts", (dir / "maker").string(), "--fresh-only", "--report", (dir / "f.json").string()});
+  EXPECT_EQ(fresh.code, 0) << fresh.output;
+  EXPECT_TRUE(Json("f.json")["layouts"][0]["otherStates"].empty()) << fresh.output;
 
   Write("maker/Levels/Level_1.json", level);
   Result two = Run({"--check-layouts", "--assets", (dir / "maker").string(), "--only", "1,0"});

@@ -338,6 +338,14 @@ TEST_F(LayoutCheckTest, ALayoutUnwinnableForOneCannonFails) {
   EXPECT_NE(both.str().find("layout   0  stable  won in 1/1"), std::string::npos) << both.str();
   EXPECT_NE(both.str().find("\n    with cannon 4: NOT WON in 1"), std::string::npos) << both.str();
   EXPECT_NE(both.str().find("FAILED: 0\n"), std::string::npos) << both.str();
+  // Cannon 10 fires from a barrel 0.3 to either side, turn about: neither lines up with the
+  // slot, so the bot holds its fire rather than shooting into the wall.
+  lc::State sides;
+  sides.cannon = 10;
+  o.states = {sides};
+  std::ostringstream barrels;
+  EXPECT_EQ(lc::Run(o, barrels), 1) << barrels.str();
+  EXPECT_NE(barrels.str().find("NOT WON in 1  shots   0  hits 0"), std::string::npos) << barrels.str();
 }
 
 // The bot sizes what the cannon fires by its template: the root's solid sphere, scaled, and the

@@ -337,9 +337,11 @@ try {
         [{autoplay: 'yes'}, /\?autoplay needs 0 or 1/, 2],
         ['#assets=%%%', /#assets is not deflated base64url/, 2],
       ];
-      const ctx = await browser.createBrowserContext();
+      // Each run a context of its own: pages of one context share the save, and a page whose
+      // run has just ended may still hold it while the next one opens ("open elsewhere").
       const run = async (list) => {
-        const page = await ctx.newPage();
+        const own = await browser.createBrowserContext();
+        const page = await own.newPage();
         for (const [query, message, code] of list) {
           const url = typeof query === 'string' ? base + query : address(base, query);
           await page.goto(url);
@@ -348,10 +350,11 @@ try {
           assert.match(text, message, url);
           assert.equal(await page.evaluate(() => Module.gfExitCode), code, url + ': ' + text);
         }
-        await page.close();
+        await own.close();
       };
       await Promise.all([run(cases.slice(0, 3)), run(cases.slice(3, 6)), run(cases.slice(6))]);
       // ?autoplay=0 is the player's own game, without the bot.
+      const ctx = await browser.createBrowserContext();
       const page = await ctx.newPage();
       const lines = [];
       await openGame(page, address(base, {autoplay: '0', verbose: '1'}), lines);
