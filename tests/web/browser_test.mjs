@@ -339,8 +339,7 @@ try {
       ];
       // Each run a context of its own: pages of one context share the save, and a page whose
       // run has just ended may still hold it while the next one opens ("open elsewhere").
-      const run = async (list) => {
-        const own = await browser.createBrowserContext();
+      const run = async (own, list) => {
         const page = await own.newPage();
         for (const [query, message, code] of list) {
           const url = typeof query === 'string' ? base + query : address(base, query);
@@ -352,7 +351,11 @@ try {
         }
         await own.close();
       };
-      await Promise.all([run(cases.slice(0, 3)), run(cases.slice(3, 6)), run(cases.slice(6))]);
+      // The contexts made one after another: made at once while other cases open pages, one
+      // may come back as a session the browser no longer knows.
+      const owns = [];
+      for (let i = 0; i < 3; ++i) owns.push(await browser.createBrowserContext());
+      await Promise.all([run(owns[0], cases.slice(0, 3)), run(owns[1], cases.slice(3, 6)), run(owns[2], cases.slice(6))]);
       // ?autoplay=0 is the player's own game, without the bot.
       const ctx = await browser.createBrowserContext();
       const page = await ctx.newPage();
