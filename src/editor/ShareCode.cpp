@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "editor/CodeDictionary.h"
 #include "platform/scene/Resources.h"
@@ -92,7 +93,7 @@ std::string Inflate(const std::string& packed) {
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
   z.avail_in = static_cast<uInt>(packed.size());
   std::string out;
-  std::array<char, 65536> chunk;
+  std::vector<char> chunk(65536);
   int rc = Z_OK;
   while (rc == Z_OK) {
     z.next_out = reinterpret_cast<Bytef*>(chunk.data());
