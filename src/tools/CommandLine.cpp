@@ -236,6 +236,7 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
   if (c.check) {
     if (c.autoplay || c.levels > 0 || c.attempts > 0 || !c.app.script.empty())
       Bad("--check-layouts plays the layouts itself: no --autoplay, --levels, --attempts or --script");
+    if (c.level) Bad("--check-layouts checks a folder of levels: put the level in one instead of --level");
     return;
   }
   if (any({"--only", "--save-solutions"})) Bad("--only and --save-solutions go with --check-layouts");

@@ -105,6 +105,7 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       {{"--script", "@s", "--script", "@s"}, "wait-frames 1\n", "", 2, {"option --script given twice"}},
       // The layout checker's options, and the states it plays in.
       {{"--check-layouts", "-j", "0"}, "", "", 2, {"-j needs a whole number from 1 to 1024, got 0", usage}},
+      {{"--check-layouts", "--level", "GF1.ePnHi4LhQyuXcedf0CiIjgnhrIsoSHyUagGrrh49"}, "", "", 2, {"put the level in one instead of --level"}},
       {{"--check-layouts", "-j", "2", "-j", "3"}, "", "", 2, {"option -j given twice"}},
       {{"--check-layouts", "-j2", "-j", "3"}, "", "", 2, {"option -j given twice"}},
       {{"--check-layouts", "-jmany"}, "", "", 2, {"-j needs a whole number from 1 to 1024, got many"}},
