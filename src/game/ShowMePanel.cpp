@@ -22,7 +22,7 @@ void ShowMePanel::ShowTap(glm::vec2 at) {
 }
 
 void ShowMePanel::ShowSolved() {
-  if (Caption) Caption->text = "YOUR TURN!";
+  if (Caption) Caption->Set(gf::lang::Fmt("YOUR TURN!"));
   SetActive(Hand, false);
 }
 

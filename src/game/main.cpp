@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Language.h"
 #include "game/Bot.h"
 #include "game/PusherBot.h"
 #include "game/Game.h"
@@ -186,6 +187,7 @@ static int Main(int argc, char** argv) {
     }
     auto app = MakeGame(opts);
     app->Init();
+    language::Start();
     std::unique_ptr<gf::AudioDevice> audio;
 #ifdef GF_HAVE_PRESENT
     try {

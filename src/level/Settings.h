@@ -2,6 +2,7 @@
 #include "level/GemsMultiplier.h"
 #include "level/PlayHud.h"
 #include "platform/scene/Behaviour.h"
+#include "platform/ui/Ui.h"
 
 // The settings: the stored vibration and sound switches, applied when the level scene is made
 // and flipped by the settings panel's toggles, and the settings control that opens the panel.
@@ -11,11 +12,17 @@ class Settings : public gf::Behaviour {
   gf::Ref<gf::GameObject> SettingsPanel;  // what the settings control opens
   gf::Ref<GemsMultiplier> Multiplier;
   gf::Ref<gf::GameObject> SpinWheelGO;
+  gf::Ref<gf::Text> LanguageCaption;  // the language control's name of the active language
 
   void Awake() override;
   // Shows or hides the settings panel, the gems multiplier and the wheel's entry, each flipped.
   void SettingsBut();
   void VibrationsBut();
   void SoundsBut();
+  // The next language, stored at once; every text on screen redraws in it.
+  void LanguageBut();
   static void Describe();
+
+ private:
+  void ShowLanguage();
 };

@@ -76,6 +76,7 @@ void AddUi(Scene& scene, render::UiList& ui) {
       }
     } else if (auto* t = dynamic_cast<Text*>(g)) {
       if (t->text.empty()) continue;
+      const std::string& shown = t->Shown();
       render::TextStyle s;
       float scale = r.size().y / std::max(rt->LocalRect().size().y, 1e-3f);
       s.size = t->fontSize * scale;
@@ -89,7 +90,7 @@ void AddUi(Scene& scene, render::UiList& ui) {
       s.shadowColor = glm::vec4(0, 0, 0, 0.25f);
       s.shadowOffset = {0.f, 2.f * scale};
       s.rotation = rot;
-      ui.Text(rect, t->text, s);
+      ui.Text(rect, shown, s);
     }
   }
 }
