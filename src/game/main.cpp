@@ -24,6 +24,7 @@
 #endif
 #include "platform/scene/StateHash.h"
 #include "platform/scene/Types.h"
+#include "platform/ui/Lang.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -36,6 +37,7 @@ void Usage(std::ostream& out) {
          "                 [--autoplay] [--bot-ads] [--levels N] [--attempts N] [--bot-scene pusher --coins N] [--report FILE]\n"
          "                 [--record FILE] [--replay FILE]\n"
          "                 [--settings FILE] [--set KEY=VALUE] [--ads fill|none|fail-show|slow] [--ad-seconds S]\n"
+         "                 [--lang CODE]\n"
          "       glassfall --check-layouts [DIR] [--assets DIR] [--only LIST] [--save-solutions] [--report FILE]\n";
 }
 
@@ -86,6 +88,7 @@ static int Main(int argc, char** argv) {
   bool check = false;
   layoutcheck::Options checkOpts;
   std::string replay;
+  std::string langCode;  // this run only: the stored choice stays
   std::set<std::string> given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -137,6 +140,7 @@ static int Main(int argc, char** argv) {
     else if (a == "--script") opts.script = value();
     else if (a == "--log") opts.logFile = value();
     else if (a == "--screenshot") opts.screenshot = value();
+    else if (a == "--lang") langCode = value();
     else if (a == "--settings") opts.settingsFile = value();
     else if (a == "--ads") opts.settings.push_back({"ads.fill", value(), a});
     else if (a == "--ad-seconds") opts.settings.push_back({"ads.ad_seconds", value(), a});
@@ -188,6 +192,11 @@ static int Main(int argc, char** argv) {
     auto app = MakeGame(opts);
     app->Init();
     language::Start();
+    if (!langCode.empty() && !gf::lang::SetActive(langCode)) {
+      std::string all;
+      for (const std::string& c : gf::lang::Codes()) all += (all.empty() ? "" : ", ") + c;
+      Bad("--lang needs one of " + all + ", got " + langCode);
+    }
     std::unique_ptr<gf::AudioDevice> audio;
 #ifdef GF_HAVE_PRESENT
     try {
