@@ -5,6 +5,7 @@ import json
 import random
 from pathlib import Path
 
+from item_names import CANNONS, HITS, TRAILS
 from ui_nodes import rect, text
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -22,10 +23,13 @@ def box(name, pos, size, color="#8d99ae", **extra):
     n.update(extra)
     return n
 
-# The machine, in world units: the bed's top at y 0.5 from the front edge (z -1.6) to the back
+# The machine, in world units: the bed's top at y 0.5 from the front edge (z FRONT) to the back
 # wall; the plate rides on the bed between z 1.85 and 2.8 (its centre), so its front sweeps
 # z 1.05..2 where the gift balls are dropped; the posts stir the coins in front of it, and what
-# falls over the front edge drops through the finish volume.
+# falls over the front edge drops through the finish volume. The shelf in front of the plate is
+# short so that a gift ball reaches the edge in some tens of coins (docs/coin-pusher.md).
+FRONT = -0.12
+SCENE_COINS = 30
 # A coin collides as a thin square box a little inside its disc: box against box is several times
 # cheaper in the physics engine than cylinder against cylinder, and 300 coins fit a frame.
 COIN = {
@@ -55,7 +59,7 @@ def gift(name, kind, color):
     return {
         "name": name, "tag": "GiftBall", "rotation": [0, 0, 0],
         "components": [
-            {"type": "Rigidbody", "mass": 2, "friction": 0.4, "angularDrag": 0.5},
+            {"type": "Rigidbody", "mass": 2, "friction": 0.4, "angularDrag": 0.99},
             {"type": "SphereCollider", "radius": 0.13},
             {"type": "MeshRenderer", "mesh": "sphere", "size": [0.26, 0.26, 0.26], "color": color, "gloss": 0.95},
             {"type": "GiftBall", "ballType": kind},
@@ -78,25 +82,28 @@ PLUS = {
 
 def scene_coins():
     coins = []
-    for i in range(56):
+    for i in range(SCENE_COINS):
         x = rng.uniform(-0.95, 0.95)
-        z = rng.uniform(-1.35, 0.2) if i < 44 else rng.uniform(0.3, 0.95)
+        z = rng.uniform(FRONT + 0.25, 0.95)
         y = 0.53 if i < 44 else 0.6
         coins.append({"template": "Prefabs/CoinPusher/Coin", "name": "Coin", "position": [round(x, 3), y, round(z, 3)],
                       "rotation": [0, round(rng.uniform(0, 360), 1), 0]})
     return coins
 
 def previews():
+    """The reveal's 30 items: the item itself (cannon model, hit effect playing, trail going
+    round) through a window in its tile, with its name, as the shops show them."""
     kids = []
     for i in range(30):
-        if i < 12: label, color = f"CANNON {i}", "#ff9f1c"
-        elif i < 21: label, color = f"HIT EFFECT {i - 12}", "#e63946"
-        else: label, color = f"TRAIL {i - 21}", "#2ec4b6"
+        if i < 12: name, color, face = CANNONS[i], "#ff9f1c", {"Model": f"Prefabs/Cannons/Cannon_{i}", "Size": 68, "Rotation": [18, 150, 0]}
+        elif i < 21: name, color, face = HITS[i - 12], "#e63946", {"Model": f"Prefabs/Effects/RevealHit{i - 12}", "Size": 0, "Replay": 1.4}
+        else: name, color, face = TRAILS[i - 21], "#2ec4b6", {"Model": f"Prefabs/Effects/RevealTrail{i - 21}", "Size": 0}
         kids.append({"name": f"Preview{i}", "active": False,
-                     "components": [rect((220, 220)), {"type": "Image", "color": color, "cornerRadius": 40, "shadow": 8, "raycastTarget": False}],
+                     "components": [rect((220, 220)), {"type": "Image", "color": color, "picture": "window", "raycastTarget": False}],
                      "children": [
-                         {"name": "Icon", "components": [rect((120, 120), (0, -20)), {"type": "Image", "color": "#ffffff", "picture": "star", "raycastTarget": False}]},
-                         {"name": "Label", "components": [rect((210, 40), (0, 70)), text(label, 26, bold=True)]}]})
+                         {"name": "Face", "components": [rect((180, 150), (0, -14)), {"type": "UiModel", "Depth": REVEAL_DEPTH, **face}]},
+                         {"name": "LabelPill", "components": [rect((200, 44), (0, 76)), {"type": "Image", "color": ["#1d3557", 0.75], "cornerRadius": 22, "raycastTarget": False}],
+                          "children": [{"name": "Label", "components": [rect((196, 40)), text(name, 26, bold=True)]}]}]})
     return kids
 
 def round_button(name, pos, size, color, icon, op, arg=None, amin=(0.5, 0.5), label=None, active=True):
@@ -125,7 +132,6 @@ def canvas():
         {"name": "ShakesCounter", "components": [rect((110, 36), (-80, -192), (1, 1)), text("0x", 28, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]},
     ]}
     reveal = [
-        {"name": "BallUiBG", "scale": [0, 0, 1], "components": [rect((120, 120)), {"type": "Image", "color": ["#1d3557", 0.8], "cornerRadius": 60, "raycastTarget": False}]},
         {"name": "RewardsAnimGO", "active": False, "components": [rect((300, 300))], "children": [
             {"name": "NewItem", "components": [rect((400, 60), (0, -170)), text("NEW ITEM!", 48, bold=True, outlineColor=["#1d3557", 0.7], outlineWidth=3)]},
             {"name": "RewardsParent", "components": [rect((220, 220))], "children": previews()}]},
@@ -135,34 +141,47 @@ def canvas():
     return {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 0}, rect((0, 0), amin=(0, 0), amax=(1, 1))],
             "children": [top, play] + reveal}
 
+# Glass side walls without friction: a gift ball the pile rolls against them slides on with it.
+def slippery(n):
+    n["components"].insert(0, {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "friction": 0})
+    return n
+
 def machine():
     walls = [
-        box("Bed", (0, 0.4, 1.05), (2.3, 0.2, 5.3), "#2b2d42"),
-        box("WallLeft", (-1.2, 1.1, 1.05), (0.1, 1.4, 5.3), ["#8ecae6", 0.35]),
-        box("WallRight", (1.2, 1.1, 1.05), (0.1, 1.4, 5.3), ["#8ecae6", 0.35]),
+        box("Bed", (0, 0.4, (FRONT + 3.7) / 2), (2.3, 0.2, 3.7 - FRONT), "#2b2d42"),
+        slippery(box("WallLeft", (-1.2, 1.1, (FRONT + 3.7) / 2), (0.1, 1.4, 3.7 - FRONT), ["#8ecae6", 0.35])),
+        slippery(box("WallRight", (1.2, 1.1, (FRONT + 3.7) / 2), (0.1, 1.4, 3.7 - FRONT), ["#8ecae6", 0.35])),
         box("WallBack", (0, 1.4, 3.65), (2.3, 1.8, 0.1), "#3d405b"),
-        box("Tray", (0, -0.65, -2.0), (2.4, 0.1, 0.9), "#14213d"),
+        box("Tray", (0, -0.65, FRONT - 0.4), (2.4, 0.1, 0.9), "#14213d"),
     ]
     plate = {"name": "PusherRoot", "position": [0, 0, -0.2], "rotation": [0, -90, 0], "children": [
         {"name": "Pusher", "position": [3, 0.698, 0], "components": [
             {"type": "Rigidbody", "isKinematic": True, "useGravity": False, "friction": 0.5},
             {"type": "BoxCollider", "size": [1.6, 0.4, 2.2]},
             {"type": "MeshRenderer", "mesh": "rounded_box", "size": [1.6, 0.4, 2.2], "color": "#ef233c", "gloss": 0.6}]}]}
-    posts = {"name": "PostsRoot", "position": [0, 0, -3.5], "rotation": [0, -90, 0], "children": [
+    posts = {"name": "PostsRoot", "position": [0, 0, round(FRONT + 0.64 - 2.539, 3)], "rotation": [0, -90, 0], "children": [
         {"name": f"Post{i}", "position": [2.539, 0.75, 0.544], "components": [
             {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
             {"type": "CylinderCollider", "radius": 0.08, "height": 0.5},
             {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.16, 0.5, 0.16], "color": "#edf2f4", "gloss": 0.8}]} for i in range(3)]}
     slot = {"name": "Slot", "position": [0, 1.6, 0.9], "components": [
         {"type": "BoxCollider", "size": [0.6, 0.3, 0.6], "isTrigger": True}, {"type": "CoinPusherTrigger"}]}
-    finish = {"name": "Finish", "position": [0, -0.1, -1.95], "components": [
+    finish = {"name": "Finish", "position": [0, -0.1, FRONT - 0.35], "components": [
         {"type": "BoxCollider", "size": [2.6, 0.8, 0.7], "isTrigger": True},
         {"type": "CoinPusherTrigger", "finishTrigger": True, "PlusCoinGO": "Prefabs/CoinPusher/PlusCoin"}]}
     return {"name": "Machine", "children": walls + [plate, posts, slot, finish]}
 
+# The reveal's items stand this far in front of the camera (nearer than the machine), before a
+# dark disc that grows behind them: a disc in the world rather than on the canvas, which is
+# drawn over the world and would hide them.
+REVEAL_DEPTH = 2.4
+BACKDROP = {"name": "BallUiBG", "position": [0, 0, 3.0], "rotation": [90, 0, 0], "scale": [0, 0, 0], "components": [
+    {"type": "MeshRenderer", "mesh": "cylinder", "size": [0.36, 0.02, 0.36], "color": "#1d3557", "gloss": 0.0, "castShadows": False}]}
+
 def scene():
-    cam = {"name": "CameraRig", "position": [1.054, 3.95, -5.55], "rotation": [32, -9, 0], "children": [
-        {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 52}, {"type": "GradientSky", "colors": ["#3a0ca3", "#7209b7", "#f72585"]}]}]}
+    cam = {"name": "CameraRig", "position": [1.054, 3.95, round(-5.55 + FRONT + 1.6, 3)], "rotation": [32, -9, 0], "children": [
+        {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 52}, {"type": "GradientSky", "colors": ["#3a0ca3", "#7209b7", "#f72585"]}],
+         "children": [BACKDROP]}]}
     pusher = {"name": "CoinPusher", "components": [{
         "type": "CoinPusher",
         "Pusher": "@Machine/PusherRoot/Pusher",
@@ -173,7 +192,7 @@ def scene():
         "TotalGems": "@Canvas/TopBar/GemsPanel/TotalGems",
         "InsertCoinBut": "@Canvas/PlayBut/InsertCoinBut", "ActiveBut": "coin", "DisabledBut": "lock",
         "InsertCoinPriceText": "@Canvas/PlayBut/InsertCoinPriceText",
-        "PlayBut": "@Canvas/PlayBut", "GetBut": "@Canvas/GetBut", "BallUiBG": "@Canvas/BallUiBG",
+        "PlayBut": "@Canvas/PlayBut", "GetBut": "@Canvas/GetBut", "BallUiBG": "@CameraRig/Main Camera/BallUiBG",
         "RewardsAnimGO": "@Canvas/RewardsAnimGO", "RewardsParent": "@Canvas/RewardsAnimGO/RewardsParent",
         "Ball": "Prefabs/CoinPusher/GiftBall_Cannon", "HitEffectBall": "Prefabs/CoinPusher/GiftBall_HitEffect",
         "TrailBall": "Prefabs/CoinPusher/GiftBall_Trail",

@@ -141,13 +141,17 @@ GLASS_BITS = ps("shard", 8, [0.4, 0.7], [2.5, 5], [0.08, 0.16], "#ffffffd0", col
                 gravity=-9, drag=1, spin=[-900, 900])
 
 
-def hit_effect(i):
+def hit_effect(i, k=HIT_SCALE, prefix="Hit"):
     name, colour, bursts = HITS[i]
     if i != 0:  # the glass effect is all shards already
         bursts = bursts + [GLASS_BITS]
-    return {"name": f"Hit{i}", "comment": f"Hit effect {i}: {name}",
-            "components": [scaled(flash(colour), HIT_SCALE), {"type": "HitAnimCallback"}],
-            "children": [node(f"Burst{k}", scaled(b, HIT_SCALE)) for k, b in enumerate(bursts)]}
+    return {"name": f"{prefix}{i}", "comment": f"Hit effect {i}: {name}",
+            "components": [scaled(flash(colour), k), {"type": "HitAnimCallback"}],
+            "children": [node(f"Burst{n}", scaled(b, k)) for n, b in enumerate(bursts)]}
+
+
+# The coin pusher's reveal shows items a tenth as far from its camera as the shops do.
+REVEAL_SCALE = 0.16
 
 
 def cylinder_pop():
@@ -524,8 +528,35 @@ def creative_cube():
     return {"name": "Creative_Cube", "scale": 0.5, "components": [
         {"type": "Rigidbody", "mass": 0.4},
         {"type": "BoxCollider", "size": [0.96, 0.96, 0.96]},
-        mesh("rounded_box", [0.96, 0.96, 0.96], "#ffb703", 0.5),
+        # The first block skin's look (the player's chosen skin replaces it at level start): never
+        # the obstacles' amber.
+        mesh("rounded_box", [0.96, 0.96, 0.96], "#8d99ae", 0.4),
         {"type": "Cube"}]}
+
+
+def scaled_trail_part(c, k):
+    if c["type"] == "ParticleSystem":
+        return scaled(c, k)
+    c = dict(c)
+    for f in ("widthStart", "widthEnd", "minVertexDistance", "spacing", "dashLength"):
+        if f in c:
+            c[f] = c[f] * k
+    return c
+
+
+def trail_preview(i, k=1.0, prefix="TrailPreview"):
+    """Trail i drawn by a small ball going round and round, for the trail shop and (k times the
+    size) the coin pusher's reveal: the trail's own parts, without the ball's behaviour."""
+    _, comps, children = TRAILS[i]
+    kids = [node(f"Part{n}", scaled_trail_part(c, k)) for n, c in enumerate(children)]
+    head = {"name": "Head", "position": [1.0 * k, 0, 0],
+            "components": [mesh("sphere", [0.42 * k] * 3, "#ffffff", 0.85)] + [scaled_trail_part(c, k) for c in comps]}
+    if kids:
+        head["children"] = kids
+    spin = {"name": "TrailSpin", "defaultState": "Spin", "states": [
+        {"name": "Spin", "clip": {"length": 1.2, "loop": True, "curves": {"rotZ": [[0, 0], [0.3, -90], [0.6, -180], [0.9, -270], [1.2, -360]]}}}]}
+    return {"name": f"{prefix}{i}", "comment": f"Trail {i} going round", "components": [{"type": "Animator", "controller": spin}],
+            "children": [head]}
 
 
 def main():
@@ -564,6 +595,11 @@ def main():
     for i in range(len(HITS)):
         write(f"Effects/Hit{i}.json", hit_effect(i))
     write("Effects/CylinderPop.json", cylinder_pop())
+    for i in range(len(TRAILS)):
+        write(f"Effects/TrailPreview{i}.json", trail_preview(i))
+        write(f"Effects/RevealTrail{i}.json", trail_preview(i, REVEAL_SCALE, "RevealTrail"))
+    for i in range(len(HITS)):
+        write(f"Effects/RevealHit{i}.json", hit_effect(i, HIT_SCALE * REVEAL_SCALE, "RevealHit"))
     print("wrote prefabs to", os.path.normpath(ROOT))
 
 

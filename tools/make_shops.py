@@ -3,6 +3,7 @@
 import json
 from pathlib import Path
 
+from item_names import BLOCKS, CANNONS, HITS, TRAILS, block_material
 from ui_nodes import rect, text
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -33,7 +34,7 @@ def cannon_button(c, pos):
         rect((148, 148), pos), {"type": "Image", "color": CANNON_COLORS[c], "picture": "window" if page1 else "lock"},
         {"type": "Button", "onClick": [op]}],
         "children": [badges, model,
-                     {"name": "Label", "components": [rect((104, 26), (-14, -54)), text(f"CANNON {c}", 15, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]},
+                     {"name": "Label", "components": [rect((104, 26), (-14, -54)), text(CANNONS[c], 15, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]},
                      info]}
 
 def page(i, cannons):
@@ -115,16 +116,17 @@ def grid_button(name, i, pos, color, label, op, target, picture):
 
 ITEM_COLORS = ["#ffffff", "#ff8800", "#00b4d8", "#ff4fa3", "#ffd60a", "#52b788", "#9d4edd", "#3a86ff", "#ff595e"]
 
-def item_shop(kind, title, label, index, sky, effects=None):
-    """`effects`: the template of item i's effect, played again and again behind its open tile."""
+def item_shop(kind, title, names, index, sky, effects=None, replay=1.4):
+    """`effects`: the template of item i's effect, played again and again behind its open tile
+    (every `replay` seconds; 0 for one that never stops)."""
     target = "@/" + kind
     open_picture = "window" if effects else ""
-    buttons = [grid_button(f"ItemBut{i}", i, (-170 + 170 * (i % 3), -200 + 180 * (i // 3)), ITEM_COLORS[i], f"{label} {i}", "SellectCannon", target,
+    buttons = [grid_button(f"ItemBut{i}", i, (-170 + 170 * (i % 3), -200 + 180 * (i // 3)), ITEM_COLORS[i], names[i], "SellectCannon", target,
                            open_picture if i == 0 else "lock") for i in range(9)]
     if effects:
         for i, b in enumerate(buttons):
             b["children"].insert(0, {"name": "Model", "active": False, "components": [rect((130, 110), (0, 12)),
-                                     {"type": "UiModel", "Model": effects(i), "Size": 0, "Depth": 24, "Replay": 1.4}]})
+                                     {"type": "UiModel", "Model": effects(i), "Size": 0, "Depth": 24, "Replay": replay}]})
     frame = {"name": "CurPenFrame", "components": [rect((168, 168)), {"type": "Image", "color": "#ffd60a", "picture": "window", "raycastTarget": False}]}
     grid = {"name": "Grid", "components": [rect((540, 600), (0, 20))], "children": buttons + [frame]}
     unlock = {"name": "UnlockButtonGO", "components": [rect((300, 76), (0, -140), (0.5, 1)), {"type": "Image", "color": "#ffbe0b", "cornerRadius": 26, "shadow": 6},
@@ -139,7 +141,7 @@ def item_shop(kind, title, label, index, sky, effects=None):
     cam = {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 50}, {"type": "GradientSky", "colors": sky}]}
     return {"comment": f"The {title.lower()} shop (build index {index}). Written by tools/make_shops.py.", "objects": [cam, canvas, shop]}
 
-BLOCK_COLORS = ["#8d99ae", "#e63946", "#2ec4b6", "#ffbe0b", "#8338ec", "#06d6a0", "#fb5607", "#3a86ff", "#ff70a6"]
+BLOCK_COLORS = [colour for _, _, colour, _, _ in BLOCKS]
 
 def block_shop():
     target = "@/CubesShop"
@@ -147,7 +149,9 @@ def block_shop():
     # 291 + 110*row below the top of the page.
     buttons = [{"name": f"BlockBut{c}", "components": [rect((88, 100), ((c % 3) * 95 - 95, (c // 3) * 110 + 291), (0.5, 0)),
                 {"type": "Image", "color": BLOCK_COLORS[c], "picture": "" if c == 0 else "lock", "cornerRadius": 18, "shadow": 5},
-                {"type": "Button", "onClick": [bind("SellectCannon", c, target)]}]} for c in range(9)]
+                {"type": "Button", "onClick": [bind("SellectCannon", c, target)]}],
+                "children": [{"name": f"BlockBut{c}Label", "components": [rect((92, 22), (0, -40)), text(BLOCKS[c][0], 14, bold=True, outlineColor=["#1d3557", 0.7], outlineWidth=2)]}]}
+               for c in range(9)]
     frame = {"name": "CurPenFrame", "components": [rect((112, 112), (-95, 291), (0.5, 0)), {"type": "Image", "color": "#ffd60a", "picture": "window", "raycastTarget": False}]}
     page = {"name": "Page0", "components": [rect((540, 800), (0, 0), (0.5, 0), pivot=(0.5, 0))], "children": buttons + [frame]}
     # The buy control: its own picture (a cart, or a lock while the gems fall short) at the left,
@@ -182,6 +186,27 @@ def write(name, obj):
     (ROOT / "assets/Scenes" / (name + ".json")).write_text(json.dumps(obj, indent=1) + "\n")
 
 write("CannonShop", scene())
-write("HitShop", item_shop("ShopHits", "HIT EFFECTS", "HIT", 2, ["#3d0000", "#9d0208", "#ffba08"], lambda i: f"Prefabs/Effects/Hit{i}"))
-write("TrailShop", item_shop("ShopTrails", "TRAILS", "TRAIL", 3, ["#03045e", "#0077b6", "#90e0ef"]))
+write("HitShop", item_shop("ShopHits", "HIT EFFECTS", HITS, 2, ["#3d0000", "#9d0208", "#ffba08"], lambda i: f"Prefabs/Effects/Hit{i}"))
+write("TrailShop", item_shop("ShopTrails", "TRAILS", TRAILS, 3, ["#03045e", "#0077b6", "#90e0ef"],
+                             lambda i: f"Prefabs/Effects/TrailPreview{i}", replay=0))
 write("BlockShop", block_shop())
+
+
+def level_block_skins():
+    """The level controller's block skins, from the same table as the block shop's tiles. The
+    level scene is written by hand: only its two skin lines are rewritten."""
+    import re
+    path = ROOT / "assets/Scenes/Level.json"
+    text_ = path.read_text()
+    meshes = json.dumps([mesh for _, mesh, _, _, _ in BLOCKS])
+    materials = json.dumps([block_material(i) for i in range(len(BLOCKS))])
+    line = re.search(r'^( *)"BlockMeshes": [^\n]*?(,?)\n(?: *"BlockMaterials": [^\n]*?(,?)\n)?', text_, re.M)
+    if not line:
+        raise SystemExit("no BlockMeshes in Level.json")
+    pad = line.group(1)
+    end = line.group(3) if line.group(3) is not None else line.group(2)  # the last field's comma, if any
+    text_ = text_[:line.start()] + f'{pad}"BlockMeshes": {meshes},\n{pad}"BlockMaterials": {materials}{end}\n' + text_[line.end():]
+    path.write_text(text_)
+
+
+level_block_skins()

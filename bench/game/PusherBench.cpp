@@ -51,9 +51,9 @@ struct PusherRun {
     for (gf::Transform* t : Cp()->CoinsParent->transform().children()) n += t->gameObject()->destroyed() ? 0 : 1;
     return n;
   }
-  // Coins in layers over the bed behind the posts until the machine holds kCoins.
+  // Coins in layers over the shelf in front of the plate until the machine holds kCoins.
   void TopUp() {
-    std::uniform_real_distribution<float> x(-0.95f, 0.95f), z(-0.6f, 0.5f);
+    std::uniform_real_distribution<float> x(-0.95f, 0.95f), z(0.05f, 1.0f);
     for (int i = Coins(); i < kCoins; ++i) {
       gf::GameObject* c = gf::Resources::Instantiate(Cp()->Coin, Cp()->CoinsParent.Get());
       c->transform().SetPosition({x(rng), 0.6f + 0.07f * static_cast<float>(i % 6), z(rng)});

@@ -39,7 +39,7 @@ ShowMe::~ShowMe() {
 
 bool ShowMe::Available(int layout) const {
   try {
-    std::optional<layoutcheck::Solution> s = layoutcheck::LoadSolution(layout, assetDirs_);
+    std::optional<Solution> s = LoadSolution(layout, assetDirs_);
     return s && !s->taps.empty();
   } catch (const std::exception& e) {
     log::Warn("show me: ", e.what());
@@ -59,9 +59,9 @@ ShowMePanel* ShowMe::Panel() const {
 }
 
 bool ShowMe::Begin(Application& app, int layout) {
-  std::optional<layoutcheck::Solution> s;
+  std::optional<Solution> s;
   try {
-    s = layoutcheck::LoadSolution(layout, assetDirs_);
+    s = LoadSolution(layout, assetDirs_);
   } catch (const std::exception& e) {
     log::Error("show me: ", e.what());
     return false;

@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "base/RunState.h"
-#include "game/LayoutCheck.h"
+#include "game/Solution.h"
 #include "platform/app/Application.h"
 
 class ShowMePanel;
@@ -52,7 +52,7 @@ class ShowMe : public gf::FrameDriver {
   std::vector<std::filesystem::path> assetDirs_;
   int requested_ = -1;
   bool active_ = false;
-  layoutcheck::Solution solution_;
+  Solution solution_;
   size_t next_ = 0;    // the next tap
   int frame_ = 0;      // frames of the demonstration so far
   bool pressed_ = false;

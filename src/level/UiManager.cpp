@@ -17,6 +17,7 @@
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/HapticsDevice.h"
+#include "base/BlockSkin.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
 #include "services/Services.h"
@@ -29,6 +30,10 @@ void UiManager::Awake() {
   Time::targetFrameRate = 60;
   BoosterHelper::BoostersObject()->Launch();
   CurBlockInd = prefs::Get(keys::CurCube);
+  if (CurBlockInd >= 0 && CurBlockInd < static_cast<int>(BlockMeshes.size()))
+    BlockSkins::Use({BlockMeshes[static_cast<size_t>(CurBlockInd)], BlockMaterials[static_cast<size_t>(CurBlockInd)]});
+  else
+    BlockSkins::UseNone();
   if (Hud) Hud->SetGems(Wallet::Balance());
   prefs::Set(keys::BoosterType, std::string("NoAds"));
   auto open = [] {
@@ -226,6 +231,7 @@ void UiManager::Describe() {
       .Field("_forceLevel", &UiManager::_forceLevel)
       .Field("FinishPS", &UiManager::FinishPS)
       .Field("BlockMeshes", &UiManager::BlockMeshes)
+      .Field("BlockMaterials", &UiManager::BlockMaterials)
       .Field("CameraAnim", &UiManager::CameraAnim)
       .Field("camera", &UiManager::camera)
       .Op("GameStart", &UiManager::GameStart)

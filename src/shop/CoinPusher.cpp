@@ -108,6 +108,7 @@ void CoinPusher::InsertCoin() {
   if (auto* rb = coin->GetComponent<Rigidbody>()) rb->AddForce(kCoinImpulse, ForceMode::Impulse);
   Wallet::Spend(price, Wallet::Source::PusherCoin);
   int dropped = prefs::Add(keys::CoinsDropped, 1);
+  NudgeStuckBalls();
   if (dropped % 30 == 0) SpawnNewBall();
   if (Services::Exists()) Services::HapticsPackage().Impact(ImpactStrength::Light);
   UpdateUI();
@@ -165,6 +166,34 @@ void CoinPusher::SpawnNewBall() {
   GameObject* b = Resources::Instantiate(BallTemplate(kind));
   b->transform().SetPosition({x, 1.f, z});
   Balls.push_back({Ref<GameObject>(b), kind});
+}
+
+void CoinPusher::NudgeStuckBalls() {
+  for (auto& e : Balls) {
+    if (!e.ball) continue;
+    auto* rb = e.ball->GetComponent<Rigidbody>();
+    if (!rb || rb->isKinematic) continue;  // flying to the camera
+    glm::vec3 p = e.ball->transform().position();
+    if (p.y < kLostBelow) {
+      // Out of the machine by some other way than the edge: back to where gift balls drop.
+      log::Info("gift ball fell out of the machine at ", p.x, " ", p.z, "; dropped in again");
+      e.ball->transform().SetPosition({0.f, 1.f, kRespawnZ});
+      rb->SetVelocity(glm::vec3(0.f));
+      e.nearestZ = 1e9f;
+      e.coinsStill = 0;
+      continue;
+    }
+    if (p.z < e.nearestZ - kNudgeStep) {
+      e.nearestZ = p.z;
+      e.coinsStill = 0;
+      continue;
+    }
+    if (++e.coinsStill < kNudgeAfterCoins) continue;
+    e.coinsStill = 0;
+    if (glm::length(rb->velocity()) > kRestingSpeed) continue;  // on its way already
+    float inward = -glm::clamp(p.x, -1.f, 1.f) * kNudgeInward;
+    rb->AddForce(kNudgeImpulse + glm::vec3(inward, 0.f, 0.f), ForceMode::Impulse);
+  }
 }
 
 void CoinPusher::RemoveBallFromArray(GameObject* ball) {

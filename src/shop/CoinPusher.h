@@ -46,6 +46,10 @@ class CoinPusher : public CoinPusherHost {
   struct GiftBallEntry {
     gf::Ref<gf::GameObject> ball;
     GiftType kind;
+    // How far toward the front edge the pile has carried it, and the coins dropped since it
+    // last got closer (see NudgeStuckBalls).
+    float nearestZ = 1e9f;
+    int coinsStill = 0;
   };
   std::vector<GiftBallEntry> Balls;
   GiftType rewardType = GiftType::Cannon;
@@ -66,6 +70,17 @@ class CoinPusher : public CoinPusherHost {
   void AddGems(int count);
   void UpdateUI();
   void SpawnNewBall();
+  // A gift ball the pile has not carried kNudgeStep closer to the edge over kNudgeAfterCoins
+  // coins is pushed toward the edge and away from the side walls, so none sits for ever.
+  static constexpr int kNudgeAfterCoins = 6;
+  static constexpr float kNudgeStep = 0.05f;
+  static inline const glm::vec3 kNudgeImpulse{0.f, 2.0f, -2.0f};
+  static constexpr float kNudgeInward = 1.5f;  // toward the middle, per unit off it (up to 1)
+  static constexpr float kRestingSpeed = 0.3f;
+  // A gift ball fallen this low has left the machine some other way than over the edge.
+  static constexpr float kLostBelow = -3.f;
+  static constexpr float kRespawnZ = 1.1f;
+  void NudgeStuckBalls();
   void LoadData();
   void Save();
   // Waits for the save file's writes (tests and the bot's end).

@@ -1,4 +1,5 @@
 #include "world/Mover.h"
+#include "base/BlockSkin.h"
 
 #include "base/Tags.h"
 #include "platform/core/Log.h"
@@ -48,26 +49,14 @@ Routine Mover::ActivateMover() {
   Show(StdRed);
 }
 
-namespace {
-void ReadMaterial(Material& m, const Json& j, LoadContext& c) {
-  ExpectKind(j, j.is_object(), "a material {color, gloss, emission, glass}", c);
-  for (auto& [k, v] : j.items()) {
-    if (k == "color") FieldReader<glm::vec4>::Read(v, m.color, c);
-    else if (k == "gloss") FieldReader<float>::Read(v, m.gloss, c);
-    else if (k == "emission") FieldReader<glm::vec3>::Read(v, m.emission, c);
-    else if (k == "glass") FieldReader<bool>::Read(v, m.glass, c);
-    else c.Fail("unknown material key \"" + k + "\"");
-  }
-}
-}  // namespace
 
 void Mover::Describe() {
   RegisterType<Mover>("Mover")
       .Field("Mover1", &Mover::Mover1)
       .Field("Mover2", &Mover::Mover2)
       .Field("meshRenderer", &Mover::meshRenderer)
-      .Field("StdRed", [](Mover& m, const Json& j, LoadContext& c) { ReadMaterial(m.StdRed, j, c); })
-      .Field("ActiveRed", [](Mover& m, const Json& j, LoadContext& c) { ReadMaterial(m.ActiveRed, j, c); });
+      .Field("StdRed", &Mover::StdRed)
+      .Field("ActiveRed", &Mover::ActiveRed);
 }
 
 void Cube::Describe() { RegisterType<Cube>("Cube"); }
@@ -92,6 +81,7 @@ void CreativeGenerator::Generate() {
       for (int k = 0; k < _z; ++k, pz += _size) {
         GameObject* cube = Resources::Instantiate(_cubePrefab, gameObject());
         cube->transform().SetLocalPosition({px, py, pz});
+        BlockSkins::Apply(*cube);
       }
     }
   }

@@ -96,6 +96,22 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       {{"--data-dir", ""}, "", "", 2, {"option --data-dir needs a value, got an empty one"}},
       {{"--data-dir", "/tmp", "--data-dir", "/tmp"}, "", "", 2, {"option --data-dir given twice"}},
       {{"--script", "@s", "--script", "@s"}, "wait-frames 1\n", "", 2, {"option --script given twice"}},
+      // The layout checker's options, and the states it plays in.
+      {{"--check-layouts", "-j", "0"}, "", "", 2, {"-j needs a whole number from 1 to 1024, got 0", usage}},
+      {{"--check-layouts", "-j", "2", "-j", "3"}, "", "", 2, {"option -j given twice"}},
+      {{"--check-layouts", "-j2", "-j", "3"}, "", "", 2, {"option -j given twice"}},
+      {{"--check-layouts", "-jmany"}, "", "", 2, {"-j needs a whole number from 1 to 1024, got many"}},
+      {{"--check-layouts", "--cannon", "17"}, "", "", 2, {"--cannon needs a whole number from 0 to 16, got 17"}},
+      {{"--check-layouts", "--perks", "size,speed"}, "", "", 2, {"--perks: 'speed' is not a temporary perk"}},
+      {{"--check-layouts", "--perks", "size,size"}, "", "", 2, {"--perks: perk size given twice"}},
+      {{"--check-layouts", "--booster", "Rocket"}, "", "", 2, {"--booster: 'Rocket' is not a booster"}},
+      {{"--check-layouts", "--lives", "4"}, "", "", 2, {"--lives needs a whole number from 1 to 3, got 4"}},
+      {{"--check-layouts", "--state", "@s", "--cannon", "3"}, "{}", "", 2, {"--state gives the whole state"}},
+      {{"--check-layouts", "--state", "@s"}, R"([{"cannon": 3}, {"lives": 9}])", "", 2, {"s.txt: item 1: field 'lives': expected 1, 2 or 3"}},
+      {{"--check-layouts", "--state", "@s"}, R"({"perks": ["size"], "speed": 2})", "", 2, {"s.txt: unknown field 'speed'"}},
+      {{"--check-layouts", "--state", "@s"}, "[", "", 2, {"s.txt: not JSON"}},
+      {{"--check-layouts", "--save-solutions", "--cannon", "2"}, "", "", 2, {"--save-solutions keeps taps won from a fresh install"}},
+      {{"--cannon", "3"}, "", "", 2, {"--cannon", "go with --check-layouts"}},
       {{"--script", "@dir"}, "", "", 2, {"cannot read script"}},
       {{"--script", "@missing"}, "", "", 2, {"cannot read script"}},
       // Scripts: file and line.
@@ -301,6 +317,24 @@ TEST_F(CliTest, ThePusherBotDropsThirtyCoinsAndSeesAGiftBall) {
   EXPECT_GE(j["giftBalls"].get<int>(), 1) << j.dump();
   EXPECT_GT(j["gemsWon"].get<int>(), 0) << "coins over the edge pay";
   EXPECT_EQ(Run({"--autoplay", "--coins", "3"}).code, 2);
+}
+
+// The level bot spending its gems in the coin pusher after each win: items come every few
+// levels (the machine hands out something new about every four or five levels of play).
+TEST_F(CliTest, TheBotsTurnsAtTheCoinPusherWinItemsEveryFewLevels) {
+  std::string report = (dir / "c.json").string();
+  Result r = Run({"--autoplay", "--bot-pusher", "--levels", "30", "--seed", "1", "--report", report});
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto p = Json("c.json")["pusher"];
+  EXPECT_EQ(p["turns"].get<int>(), 30) << p.dump();
+  EXPECT_EQ(p["gemsPaid"].get<int>(), 40 * p["coinsInserted"].get<int>());
+  const auto& items = p["itemsByLevel"];
+  EXPECT_GE(items.size(), 3u) << p.dump();
+  EXPECT_LE(items.size(), 14u) << p.dump();
+  ASSERT_FALSE(items.empty());
+  EXPECT_LE(items[0]["level"].get<int>(), 20) << p.dump();
+  EXPECT_NE(r.output.find("coin pusher gave " + items[0]["item"].get<std::string>()), std::string::npos) << r.output;
+  EXPECT_EQ(Run({"--bot-pusher"}).code, 2) << "goes with --autoplay";
 }
 
 // With --bot-ads the bot watches the ads it is offered to the end and says which (the wheel spun

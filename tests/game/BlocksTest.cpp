@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "boosters/Boosters.h"
-#include "game/Bot.h"
+#include "tools/Bot.h"
 #include "game/ShootingFixture.h"
 #include "level/Health.h"
 #include "meta/CoinPusherHost.h"
@@ -395,3 +395,38 @@ TEST_F(BotForeseesTest, ABlockOrABigBallReachesGlassOffTheLine) {
         << "gate " << c.gate << ", TNT " << c.tnt << ", booster " << static_cast<int>(c.running);
   }
 }
+
+// The block skin chosen in the block shop gives the level's cubes their mesh and material; the
+// skins look like neither the obstacles (amber and near-black) nor each other.
+class BlockSkinTest : public BlocksTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void Prepare() override {
+    ints["CurCube"] = GetParam();
+    BlocksTest::Prepare();
+  }
+};
+
+TEST_P(BlockSkinTest, TheChosenSkinDressesEveryCube) {
+  StartPlay();
+  UiManager* ui = Ui();
+  ASSERT_NE(ui, nullptr);
+  const int skin = GetParam();
+  GameObject* grid = Object("Grid");
+  ASSERT_EQ(grid->transform().childCount(), 24);
+  for (int i = 0; i < 24; ++i) {
+    auto* r = grid->transform().GetChild(i)->gameObject()->GetComponent<MeshRenderer>();
+    EXPECT_EQ(r->mesh, ui->BlockMeshes[skin]) << i;
+    EXPECT_EQ(r->material.color, ui->BlockMaterials[skin].color) << i;
+  }
+  auto far = [](glm::vec4 a, glm::vec4 b) { return glm::length(glm::vec3(a - b)) > 0.25f; };
+  const glm::vec4 hazard{1.f, 176 / 255.f, 0.f, 1.f}, hazardDark{28 / 255.f, 28 / 255.f, 34 / 255.f, 1.f};
+  for (size_t k = 0; k < ui->BlockMaterials.size(); ++k) {
+    glm::vec4 c = ui->BlockMaterials[k].color;
+    EXPECT_TRUE(far(c, hazard) && far(c, hazardDark)) << "skin " << k << " looks like an obstacle";
+    EXPECT_FALSE(ui->BlockMaterials[k].glass) << "skin " << k << " looks like a target";
+    for (size_t o = 0; o < k; ++o)
+      EXPECT_TRUE(far(c, ui->BlockMaterials[o].color) || ui->BlockMeshes[k] != ui->BlockMeshes[o]) << k << " and " << o;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, BlockSkinTest, ::testing::Values(0, 4, 7));

@@ -2,7 +2,7 @@
 // timer, and its run through the next level.
 #include <set>
 
-#include "game/Bot.h"
+#include "tools/Bot.h"
 #include "game/ShootingFixture.h"
 #include "base/SceneIndex.h"
 #include "level/Health.h"

@@ -328,6 +328,53 @@ TEST_F(CoinPusherTest, AGiftBallOverTheEdgeFliesToTheCameraAndThenShowsItsItem) 
   EXPECT_EQ(Prefs().GetInt("OpenedHits", 0), 5);
 }
 
+// A gift ball dropped against a side wall beside the plate, the worst spot, still reaches the
+// edge within some tens of coins.
+TEST_F(CoinPusherTest, AGiftBallWedgedAtTheWallStillReachesTheEdge) {
+  Prefs().SetInt("Gems", 100000);
+  Cp()->UpdateUI();
+  Cp()->SpawnNewBall();
+  ASSERT_EQ(Cp()->Balls.size(), 1u);
+  Ref<GameObject> ball = Cp()->Balls[0].ball;
+  ball->transform().SetPosition({1.02f, 0.63f, 1.1f});
+  int coins = 0;
+  auto inMachine = [&] { return ball && !ball->GetComponent<Rigidbody>()->isKinematic; };
+  while (inMachine() && coins < 120) {
+    RunUntil(Time::time + 0.3);
+    if (Cp()->Trigger->isFreeForCoin) {
+      Press("InsertCoinBut");
+      ++coins;
+    }
+  }
+  EXPECT_FALSE(inMachine()) << "still in the machine after " << coins << " coins";
+}
+
+// A ball that lies still and has not come closer to the edge for six coins is pushed toward
+// the edge and the middle; one that fell out of the machine is dropped in again.
+TEST_F(CoinPusherTest, AStillGiftBallIsNudgedAndALostOneDroppedInAgain) {
+  Cp()->SpawnNewBall();
+  ASSERT_EQ(Cp()->Balls.size(), 1u);
+  GameObject* ball = Cp()->Balls[0].ball.Get();
+  auto* rb = ball->GetComponent<Rigidbody>();
+  ball->transform().SetPosition({1.02f, 0.63f, 0.9f});
+  rb->SetVelocity(glm::vec3(0.f));
+  for (int coin = 1; coin <= CoinPusher::kNudgeAfterCoins; ++coin) {
+    Cp()->NudgeStuckBalls();
+    if (coin == 1) continue;  // the first look only notes where it lies
+    EXPECT_EQ(rb->velocity(), glm::vec3(0.f)) << "no push before the sixth still coin, at " << coin;
+  }
+  Cp()->NudgeStuckBalls();
+  glm::vec3 v = rb->velocity();
+  EXPECT_LT(v.z, -0.5f) << "toward the edge";
+  EXPECT_LT(v.x, -0.3f) << "away from the wall";
+  EXPECT_GT(v.y, 0.f);
+
+  ball->transform().SetPosition({12.f, -40.f, 9.f});
+  Cp()->NudgeStuckBalls();
+  EXPECT_EQ(ball->transform().position(), glm::vec3(0.f, 1.f, CoinPusher::kRespawnZ));
+  EXPECT_EQ(Cp()->Balls.size(), 1u) << "still the same gift";
+}
+
 // A game closed while a gift ball flies to the camera keeps it where it met the finish: on the
 // next visit it meets the finish again and is revealed, rather than falling from the air.
 TEST_F(CoinPusherTest, AGiftBallInFlightIsSavedAtTheFinishAndRevealedOnTheNextVisit) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "game/Bot.h"
+#include "tools/Bot.h"
 #include "level/Health.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/fx/TrailRenderer.h"

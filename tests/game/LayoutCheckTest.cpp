@@ -1,6 +1,11 @@
 // The layout checker, and the built-in layouts it passes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +13,13 @@
 #include <set>
 #include <sstream>
 
-#include "game/LayoutCheck.h"
+#include "tools/Bot.h"
+#include "tools/LayoutCheck.h"
+#include "platform/core/Paths.h"
+#include "boosters/Boosters.h"
+#include "level/Health.h"
 #include "level/UiManager.h"
+#include "shooting/Cannon.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Types.h"
@@ -255,4 +265,162 @@ TEST(SolutionFile, BadFilesAreNamedWithTheField) {
   ASSERT_EQ(s.taps.size(), 2u);
   EXPECT_EQ(s.taps[1].frame, 75);
   EXPECT_EQ(lc::Solution::FromJson(nlohmann::json::parse(s.ToText()), where).taps[1].frame, 75);
+}
+
+// Found unreachable, a layout fails even when the bot happens to win it.
+TEST_F(LayoutCheckTest, APlaceOutOfReachFailsAWonLayout) {
+  Write(0, OnePlatform(Cyl("A", 0, 1.7) + Cyl("B", 0, -1.7), "#3a5ba0", 1.3));
+  std::ostringstream out;
+  EXPECT_EQ(lc::Run(Folder(), out), 1);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("stable  OUT OF REACH (the middle of L/Group0/Platform"), std::string::npos) << text;
+  EXPECT_NE(text.find("won in 1/1"), std::string::npos) << text;
+  EXPECT_NE(text.find("FAILED: 0\n"), std::string::npos) << text;
+}
+
+TEST_F(LayoutCheckTest, CylindersTooCloseCutIntoEachOther) {
+  struct Case {
+    double apart;
+    bool cut;
+  } cases[] = {{0.35, true}, {0.5, false}};
+  for (const Case& c : cases) {
+    Write(0, OnePlatform(Cyl("A", -1.0, 0) + Cyl("B", -1.0 + c.apart, 0)));
+    gf::Resources::ClearCache();
+    lc::Stillness s = lc::CheckStill(0, Folder());
+    if (c.cut) {
+      EXPECT_EQ(s.problem, "L/Group0/Platform/B cuts into L/Group0/Platform/A") << c.apart;
+    } else {
+      EXPECT_TRUE(s.stable) << c.apart << ": " << s.problem;
+    }
+  }
+}
+
+// Workers report what one process reports, line for line, near-copies and failures included.
+TEST_F(LayoutCheckTest, WorkersReportWhatOneProcessReports) {
+  Write(0, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", -1.5, 0)));
+  Write(1, OnePlatform(Cyl("A", 0, 1.5) + Cyl("B", 0, -1.5), "#2f8f83"));
+  Write(2, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", 2.1, 0.5)));
+  Write(3, OnePlatform(Cyl("A", 1.2, 0) + Cyl("B", -1.2, 0.3) + Cyl("C", 0, 1.4)));
+  Write(4, "{broken");
+  lc::Options o = Folder();
+  o.curve = true;
+  o.verbose = true;
+  o.report = (dir / "one.json").string();
+  std::ostringstream one, many;
+  const int codeOne = lc::Run(o, one);
+  o.jobs = 3;
+  o.report = (dir / "many.json").string();
+  EXPECT_EQ(lc::Run(o, many), codeOne);
+  EXPECT_EQ(many.str(), one.str());
+  EXPECT_NE(one.str().find("NEAR-COPY of layout 0"), std::string::npos) << one.str();
+  EXPECT_NE(one.str().find("layout   4  LOAD ERROR"), std::string::npos) << one.str();
+  std::ifstream a(dir / "one.json"), b(dir / "many.json");
+  EXPECT_EQ(nlohmann::json::parse(a), nlohmann::json::parse(b));
+}
+
+// A slot in a wall before the platform lets the first cannon's ball through but not the
+// bigger ball of cannon 4 (its template's radius and its own size perk).
+TEST_F(LayoutCheckTest, ALayoutUnwinnableForOneCannonFails) {
+  const std::string walls = R"(,
+    {"name": "WallL", "tag": "Obstacle", "position": [-1.3, 1.5, 4], "components": [{"type": "BoxCollider", "size": [2, 8, 0.3]}]},
+    {"name": "WallR", "tag": "Obstacle", "position": [1.3, 1.5, 4], "components": [{"type": "BoxCollider", "size": [2, 8, 0.3]}]})";
+  Write(0, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", -1.5, 0), "#3a5ba0", 0, walls));
+  lc::Options o = Folder();
+  o.states = {lc::State{}};
+  std::ostringstream first;
+  EXPECT_EQ(lc::Run(o, first), 0) << first.str();
+  lc::State big;
+  big.cannon = 4;
+  o.states.push_back(big);
+  std::ostringstream both;
+  EXPECT_EQ(lc::Run(o, both), 1) << both.str();
+  EXPECT_NE(both.str().find("layout   0  stable  won in 1/1"), std::string::npos) << both.str();
+  EXPECT_NE(both.str().find("\n    with cannon 4: NOT WON in 1"), std::string::npos) << both.str();
+  EXPECT_NE(both.str().find("FAILED: 0\n"), std::string::npos) << both.str();
+}
+
+// The bot sizes what the cannon fires by its template: the root's solid sphere, scaled, and the
+// magnet's catch volume below it.
+TEST_F(LayoutCheckTest, TheBotSizesProjectilesByTheirTemplates) {
+  fs::create_directories(dir / "Prefabs" / "Projectiles");
+  std::ofstream(dir / "Prefabs" / "Projectiles" / "Ball_T.json") << R"({"name": "T", "scale": [2, 1, 1], "components": [
+      {"type": "SphereCollider", "radius": 0.1}],
+    "children": [{"name": "Field", "scale": [1.5, 1.5, 1.5], "components": [{"type": "SphereCollider", "radius": 1, "isTrigger": true}]}]})";
+  std::ofstream(dir / "Prefabs" / "Projectiles" / "Ball_None.json") << R"({"name": "N", "components": [{"type": "BoxCollider"}]})";
+  gf::Resources::SetSearchPaths({dir, gf::Paths::BuiltInAssets()});
+  struct Case {
+    const char* path;
+    float ball, reach;
+  } cases[] = {{"Prefabs/Projectiles/Ball_T", 0.2f, 3.f},
+               {"Prefabs/Projectiles/Ball_Magnet", 0.22f, 2.6f},
+               {"Prefabs/Projectiles/Ball_Cannon4", 0.26f, 0.f},
+               {"Prefabs/Projectiles/Ball_BallSize", 0.34f, 0.f}};
+  for (const Case& c : cases) {
+    Bot::ProjectileSize s = Bot::Projectile(c.path);
+    EXPECT_FLOAT_EQ(s.ball, c.ball) << c.path;
+    EXPECT_FLOAT_EQ(s.reach, c.reach) << c.path;
+  }
+  EXPECT_THROW(Bot::Projectile("Prefabs/Projectiles/Ball_None"), gf::LoadError);
+  EXPECT_THROW(Bot::Projectile("Prefabs/Projectiles/Ball_Missing"), gf::LoadError);
+  gf::Resources::SetSearchPaths({gf::Paths::BuiltInAssets()});
+}
+
+// A carried state is what the level starts with: the cannon, the perks, the booster, the lives.
+TEST_F(LayoutCheckTest, ALayoutStartsInTheStateItIsCheckedIn) {
+  lc::State s;
+  s.cannon = 4;
+  s.perks = {2, 5};
+  s.booster = BoosterType::Bomb;
+  s.lives = 2;
+  auto app = lc::StartLayout(0, 1, {}, dir / "data", s);
+  app->RunFrames(2);
+  ASSERT_NE(Cannon::instance.Get(), nullptr);
+  EXPECT_EQ(Cannon::instance->CurCannon, 4);
+  EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::size)), 1.5f);
+  EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed)), 1.5f);
+  EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::gems)), 1.f);
+  ASSERT_NE(Boosters::Instance.Get(), nullptr);
+  EXPECT_TRUE(Boosters::Instance->IsRunning(BoosterType::Bomb));
+  EXPECT_EQ(Health::Value, 2);
+  EXPECT_EQ(s.Name(), "cannon 4, perks size+ballSpeed, booster Bomb, 2 lives");
+  EXPECT_EQ(lc::State::FromJson(s.ToJson(), "here"), s);
+  app.reset();
+  // A fresh state leaves the fresh install as it is.
+  app = lc::StartLayout(0, 1, {}, dir / "data2");
+  app->RunFrames(2);
+  EXPECT_EQ(Cannon::instance->CurCannon, 0);
+  EXPECT_FLOAT_EQ(UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::size)), 1.f);
+  EXPECT_FALSE(Boosters::Instance->IsRunning(BoosterType::Bomb));
+  EXPECT_EQ(Health::Value, 1);
+}
+
+// A worker killed mid-check fails the layout it had; another worker checks the rest.
+TEST_F(LayoutCheckTest, AWorkerThatDiesFailsOnlyItsLayout) {
+  for (int i = 0; i < 4; ++i) Write(i, OnePlatform(Cyl("A", 1.5, 0) + Cyl("B", -1.5, 0), i % 2 ? "#2f8f83" : "#3a5ba0", i * 0.5));
+  lc::Options o = Folder();
+  o.jobs = 2;
+  // The workers are this thread's children: the first one seen is killed.
+  const std::string children = "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(::getpid()) + "/children";
+  std::atomic<bool> stop{false};
+  std::atomic<int> killed{0};
+  std::thread killer([&] {
+    while (!stop && killed == 0) {
+      int pid = 0;
+      if (std::ifstream(children) >> pid && pid > 0 && ::kill(pid, SIGKILL) == 0) killed = pid;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  std::ostringstream out;
+  const int code = lc::Run(o, out);
+  stop = true;
+  killer.join();
+  ASSERT_NE(killed.load(), 0) << "no worker was seen";
+  EXPECT_EQ(code, 1);
+  const std::string text = out.str();
+  size_t lost = 0, won = 0;
+  for (size_t at = 0; (at = text.find("the worker checking it ended (signal 9)", at)) != std::string::npos; ++at) ++lost;
+  for (size_t at = 0; (at = text.find("won in 1/1", at)) != std::string::npos; ++at) ++won;
+  EXPECT_EQ(lost, 1u) << text;
+  EXPECT_EQ(won, 3u) << text;
+  EXPECT_NE(text.find("FAILED: "), std::string::npos) << text;
 }

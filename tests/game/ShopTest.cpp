@@ -14,6 +14,8 @@
 #include "platform/fx/ParticleSystem.h"
 #include "support/GameFixture.h"
 
+#include <set>
+
 using namespace gf;
 
 class ShopTest : public GameFixture {
@@ -324,4 +326,40 @@ TEST_F(BlockShopTest, ASecondPurchaseDuringARouletteBuysTheNextBlockAndBothEndOn
   EXPECT_EQ(Prefs().GetInt("CurCube", -1), 3);
   EXPECT_EQ(B()->CannonButtons[5]->picture, B()->OpenedCannonButtons[5]);
   EXPECT_EQ(B()->CannonButtons[3]->picture, B()->OpenedCannonButtons[3]);
+}
+
+// Every item has one name, the same in its shop and in the coin pusher's reveal, and the reveal
+// shows the item itself: the model or effect its shop tile shows.
+TEST_F(ItemShopsTest, EachItemHasOneNameAndTheRevealShowsTheItemItself) {
+  auto text = [](Transform* t) { return t ? t->gameObject()->GetComponent<Text>()->text : std::string("(none)"); };
+  std::vector<std::string> shopNames;
+  SceneManager::LoadScene(kCannonShop);
+  Frames(2);
+  for (int c = 0; c < 12; ++c)
+    shopNames.push_back(text(Obj("CannonBut" + std::to_string(c))->transform().Find("Label")));
+  for (int index : {kHitShop, kTrailShop}) {
+    SceneManager::LoadScene(index);
+    Frames(2);
+    for (int i = 0; i < 9; ++i) {
+      std::string but = "ItemBut" + std::to_string(i);
+      shopNames.push_back(text(Obj(but)->transform().Find(but + "LabelPill/" + but + "Label")));
+    }
+  }
+  SceneManager::LoadScene(kCoinPusher);
+  Frames(2);
+  std::set<std::string> seen;
+  for (int i = 0; i < 30; ++i) {
+    GameObject* preview = Obj("Preview" + std::to_string(i));
+    ASSERT_NE(preview, nullptr) << i;
+    EXPECT_EQ(text(preview->transform().Find("LabelPill/Label")), shopNames[static_cast<size_t>(i)]) << "item " << i;
+    EXPECT_TRUE(seen.insert(shopNames[static_cast<size_t>(i)]).second) << "two items named " << shopNames[static_cast<size_t>(i)];
+    EXPECT_EQ(shopNames[static_cast<size_t>(i)].find_first_of("0123456789"), std::string::npos) << "a name, not a number";
+    Transform* face = preview->transform().Find("Face");
+    ASSERT_NE(face, nullptr) << i;
+    const std::string model = face->gameObject()->GetComponent<UiModel>()->Model;
+    std::string want = i < 12   ? "Prefabs/Cannons/Cannon_" + std::to_string(i)
+                       : i < 21 ? "Prefabs/Effects/RevealHit" + std::to_string(i - 12)
+                                : "Prefabs/Effects/RevealTrail" + std::to_string(i - 21);
+    EXPECT_EQ(model, want) << i;
+  }
 }

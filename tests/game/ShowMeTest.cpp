@@ -7,7 +7,7 @@
 
 #include "base/PrefsKeys.h"
 #include "boosters/Boosters.h"
-#include "game/LayoutCheck.h"
+#include "tools/LayoutCheck.h"
 #include "level/Health.h"
 #include "level/LevelFlow.h"
 #include "platform/core/Paths.h"

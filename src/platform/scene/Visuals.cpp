@@ -5,6 +5,18 @@
 
 namespace gf {
 
+void FieldReader<Material>::Read(const Json& j, Material& m, LoadContext& c) {
+  ExpectKind(j, j.is_object(), "a material {color, gloss, emission, glass}", c);
+  for (auto& [k, v] : j.items()) {
+    if (k == "color") FieldReader<glm::vec4>::Read(v, m.color, c);
+    else if (k == "gloss") FieldReader<float>::Read(v, m.gloss, c);
+    else if (k == "emission") FieldReader<glm::vec3>::Read(v, m.emission, c);
+    else if (k == "glass") FieldReader<bool>::Read(v, m.glass, c);
+    else c.Fail("unknown material key \"" + k + "\"");
+  }
+}
+
+
 Camera* Camera::Main() {
   Scene* s = Scene::Current();
   return s ? s->FindComponent<Camera>() : nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/scene/Behaviour.h"
+#include "platform/scene/Types.h"
 
 namespace gf {
 
@@ -51,6 +52,11 @@ struct Material {
   float gloss = 0.3f;
   glm::vec3 emission{0.f};
   bool glass = false;  // translucent with a rim highlight, drawn after the solids
+};
+
+template <>
+struct FieldReader<Material> {  // {"color": c, "gloss": g, "emission": e, "glass": b}
+  static void Read(const Json& j, Material& m, LoadContext& c);
 };
 
 // A primitive mesh ("box", "cylinder", "sphere", "capsule", "torus", "plane", or a named

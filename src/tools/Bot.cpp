@@ -1,8 +1,11 @@
-#include "game/Bot.h"
+#include "tools/Bot.h"
 
 #include "boosters/Boosters.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -25,6 +28,7 @@
 #include "services/AdManager.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Components.h"
+#include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Ui.h"
@@ -62,6 +66,7 @@ bool Found(const Behaviour* b) { return b->Alive() && b->gameObject()->activeInH
 // again only once the scene has changed (Scene::version): walking every object for each
 // look-up took more of a headless frame than the physics did.
 struct Bot::Sight {
+  std::unordered_map<std::string, ProjectileSize> projectiles;  // by template path, for the whole run
   std::vector<Button*> buttons;
   std::vector<SpinWheel*> wheels;
   std::vector<Ball*> balls;
@@ -322,6 +327,41 @@ AnimationCurve& LearnedCurve() {
 
 }  // namespace
 
+Bot::ProjectileSize Bot::Projectile(const std::string& path) {
+  const std::filesystem::path file = Resources::FindFile(path);
+  if (file.empty()) throw LoadError(path + ": the bot reads a projectile's size from its JSON template, and there is none");
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) throw LoadError(file.string() + ": cannot read file");
+  const Json root = Resources::ParseJson(text, file.string());
+  // A sphere scales with the largest axis, as the physics scales it.
+  auto scaleOf = [](const Json& node) {
+    auto it = node.find("scale");
+    if (it == node.end() || !it->is_array() || it->empty()) return 1.f;
+    float s = 0.f;
+    for (const Json& v : *it)
+      if (v.is_number()) s = std::max(s, std::abs(v.get<float>()));
+    return s;
+  };
+  ProjectileSize out;
+  // The ball: the root's solid sphere. The catch volume: a trigger sphere anywhere below.
+  std::function<void(const Json&, float, bool)> walk = [&](const Json& node, float scale, bool isRoot) {
+    scale *= scaleOf(node);
+    if (auto comps = node.find("components"); comps != node.end() && comps->is_array())
+      for (const Json& c : *comps) {
+        if (!c.is_object() || c.value("type", "") != "SphereCollider") continue;
+        const float r = c.value("radius", 0.5f) * scale;
+        if (c.value("isTrigger", false)) out.reach = std::max(out.reach, r);
+        else if (isRoot) out.ball = r;
+      }
+    if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
+      for (const Json& k : *kids) walk(k, scale, false);
+  };
+  walk(root, 1.f, true);
+  if (out.ball <= 0) throw LoadError(file.string() + ": the projectile has no solid SphereCollider on its root for the bot to size it by");
+  return out;
+}
+
 Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   Sight sight;
   return Predict(sight, spawn, hitTime, doubt);
@@ -333,17 +373,24 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
   for (Ball* b : seen.balls)
     if (Found(b) && !b->AC.Empty()) LearnedCurve() = b->AC;
   const float speed = BallFlight::Speed();
-  // What the cannon fires now: a running booster's projectile, else the ball (the collider
-  // radii of the projectile templates, tools/make_prefabs.py).
+  // What the cannon fires now: a running booster's projectile, else the cannon's ball, sized
+  // by its template.
   BoosterType running = BoosterType::Normal;
+  bool boosted = false;
   if (Boosters* b = Boosters::Instance.Get())
-    if (Boosters::BoosterPreset* p = b->CurrentBooster(); p && p->Active) running = p->Type;
-  // The cannon's perk and a temporary one from the upgrade offer both swell the ball.
+    if (Boosters::BoosterPreset* p = b->CurrentBooster(); p && p->Active) running = p->Type, boosted = true;
+  // Scaled as the cannon scales each ball it spawns: its own perk and a temporary one.
   const float size = Cannon::PerkBonus(Perk::size) * UiManager::GetCurTempPerkBonus(static_cast<int>(Perk::size));
-  float ballRadius = 0.22f * size;
-  if (running == BoosterType::Bomb) ballRadius = 0.24f * size;
-  if (running == BoosterType::BallSize) ballRadius = 0.34f * size;
-  const float kMagnetReach = 2.6f;  // the magnet's catch volume
+  ProjectileSize projectile;
+  if (Cannon* c = Cannon::instance.Get()) {
+    const std::string& path = boosted ? c->BoosterProjectiles[static_cast<size_t>(running)]
+                                      : c->CannonBalls[static_cast<size_t>(std::clamp(c->CurCannon, 0, kCannonCount - 1))];
+    auto [it, fresh] = sight.projectiles.try_emplace(path);
+    if (fresh) it->second = Projectile(path);
+    projectile = it->second;
+  }
+  const float ballRadius = projectile.ball * size;
+  const float kMagnetReach = projectile.reach;  // the magnet's catch volume
   const float kBigBallDelay = 0.15f;  // the big ball's Object_Size delay
   const float latency = 0.035f;  // the ball starts moving a frame and a step after the tap
   struct ObstacleShape {
@@ -567,11 +614,13 @@ nlohmann::json Bot::Report() const {
   nlohmann::json wheel = nlohmann::json::array(), upgrades = nlohmann::json::array();
   for (const WheelSpin& w : wheelSpins_) wheel.push_back({{"level", w.level}, {"angle", w.angle}, {"prize", w.prize}});
   for (const UpgradeTaken& u : upgradesTaken_) upgrades.push_back({{"level", u.level}, {"perk", u.perk}});
-  return nlohmann::json{{"attempts", j},
-                        {"wheelSpins", wheel},
-                        {"upgradeOffersTaken", upgrades},
-                        {"rateUsDeclined", rateUsDeclined_},
-                        {"gemsLedger", Wallet::MovedJson()}};
+  nlohmann::json r{{"attempts", j},
+                   {"wheelSpins", wheel},
+                   {"upgradeOffersTaken", upgrades},
+                   {"rateUsDeclined", rateUsDeclined_},
+                   {"gemsLedger", Wallet::MovedJson()}};
+  if (extendReport) extendReport(r);
+  return r;
 }
 
 void Bot::WriteReport() const {

@@ -1,6 +1,12 @@
-#include "game/LayoutCheck.h"
+#include "tools/LayoutCheck.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +18,14 @@
 #include <set>
 #include <sstream>
 
-#include "game/Bot.h"
+#include "boosters/Boosters.h"
+#include "tools/Bot.h"
 #include "game/Game.h"
 #include "level/Health.h"
+#include "base/Perks.h"
 #include "base/PrefsKeys.h"
 #include "level/UiManager.h"
+#include "level/UpgradeOffer.h"
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -57,8 +66,8 @@ fs::path FreshDataDir() {
 struct Game {
   fs::path dir;
   std::unique_ptr<Application> app;
-  Game(int layout, uint64_t seed, const std::vector<fs::path>& assetDirs) : dir(FreshDataDir()) {
-    app = StartLayout(layout, seed, assetDirs, dir);
+  Game(int layout, uint64_t seed, const std::vector<fs::path>& assetDirs, const State& state = {}) : dir(FreshDataDir()) {
+    app = StartLayout(layout, seed, assetDirs, dir, state);
   }
   ~Game() {
     app.reset();
@@ -183,7 +192,10 @@ std::string OutOfReach() {
   if (cannon)
     for (const glm::vec3& s : cannon->shootPositions) lines.push_back(s.x);
   if (lines.empty()) lines.push_back(0.f);
-  const float reach = 0.22f + 0.25f;  // a ball's and a cylinder's radius
+  // A ball's radius (the cannon's own, from its template) and a cylinder's.
+  float ball = 0.2f;
+  if (cannon) ball = Bot::Projectile(cannon->CannonBalls[static_cast<size_t>(std::clamp(cannon->CurCannon, 0, kCannonCount - 1))]).ball;
+  const float reach = ball + 0.25f;
   for (Platform* p : Scene::Current()->FindComponents<Platform>()) {
     auto* shape = p->gameObject()->GetComponent<CylinderCollider>();
     if (!shape) continue;
@@ -221,84 +233,137 @@ bool LostALife() { return UiManager::gameCondition == GameCondition::Failed || H
 
 }  // namespace
 
-// --- Solutions ---
+// --- States ---
 
 namespace {
-double Round(double v, double scale) { return std::round(v * scale) / scale; }
+// The temporary perk kinds, 0-5, by their names.
+const char* const kPerkNames[] = {"gems", "fireRate", "size", "extraAmmo", "bonusesFrequent", "ballSpeed"};
+constexpr int kTempPerkKinds = 6;
 }  // namespace
 
-nlohmann::json Solution::ToJson() const {
-  nlohmann::json list = nlohmann::json::array();
-  for (const Tap& t : taps)
-    list.push_back({Round(t.frame * kFrame, 1e4), Round(static_cast<double>(t.pos.x), 10), Round(static_cast<double>(t.pos.y), 10)});
-  return {{"comment", "Taps that win this layout: [seconds from the level start, x, y] in UI units, with the seed of the run."},
-          {"layout", layout},
-          {"seed", seed},
-          {"taps", list}};
+std::string State::Name() const {
+  std::string s = "cannon " + std::to_string(cannon);
+  if (!perks.empty()) {
+    s += ", perks ";
+    for (size_t i = 0; i < perks.size(); ++i) s += (i ? "+" : "") + std::string(kPerkNames[perks[i]]);
+  }
+  if (booster) s += std::string(", booster ") + TypeName(*booster);
+  if (lives > 0) s += ", " + std::to_string(lives) + (lives == 1 ? " life" : " lives");
+  return s;
 }
 
-std::string Solution::ToText() const {
-  nlohmann::json j = ToJson();
-  std::string out = "{\n";
-  for (const char* key : {"comment", "layout", "seed"}) out += " \"" + std::string(key) + "\": " + j[key].dump() + ",\n";
-  out += " \"taps\": [";
-  for (size_t i = 0; i < j["taps"].size(); ++i) out += (i ? ",\n  " : "\n  ") + j["taps"][i].dump();
-  out += "\n ]\n}\n";
+nlohmann::json State::ToJson() const {
+  nlohmann::json j = {{"cannon", cannon}};
+  nlohmann::json names = nlohmann::json::array();
+  for (int p : perks) names.push_back(kPerkNames[p]);
+  j["perks"] = names;
+  if (booster) j["booster"] = TypeName(*booster);
+  if (lives > 0) j["lives"] = lives;
+  return j;
+}
+
+std::vector<int> ParsePerks(const std::string& list) {
+  std::vector<int> out;
+  if (list == "all") {
+    for (int k = 0; k < kTempPerkKinds; ++k) out.push_back(k);
+    return out;
+  }
+  if (list == "none") return out;
+  std::stringstream in(list);
+  std::string name;
+  while (std::getline(in, name, ',')) {
+    int kind = -1;
+    for (int k = 0; k < kTempPerkKinds; ++k)
+      if (name == kPerkNames[k]) kind = k;
+    if (kind < 0)
+      throw std::runtime_error("'" + name + "' is not a temporary perk (gems, fireRate, size, extraAmmo, bonusesFrequent, ballSpeed)");
+    if (std::find(out.begin(), out.end(), kind) != out.end()) throw std::runtime_error("perk " + name + " given twice");
+    out.push_back(kind);
+  }
+  if (out.empty()) throw std::runtime_error("no perk named");
+  std::sort(out.begin(), out.end());
   return out;
 }
 
-Solution Solution::FromJson(const nlohmann::json& j, const std::string& where) {
+std::optional<BoosterType> ParseBooster(const std::string& name) {
+  for (int k = 1; k < kBoosterTypeCount; ++k)
+    if (name == TypeName(static_cast<BoosterType>(k))) return static_cast<BoosterType>(k);
+  if (name == "none") return std::nullopt;
+  throw std::runtime_error("'" + name + "' is not a booster (Magnet, Bomb, MachineGun, BallSize, Lives)");
+}
+
+State State::FromJson(const nlohmann::json& j, const std::string& where) {
   auto bad = [&](const std::string& what) { throw std::runtime_error(where + ": " + what); };
-  if (!j.is_object()) bad("expected an object");
-  Solution s;
-  if (!j.contains("layout") || !j["layout"].is_number_integer()) bad("field 'layout': expected a whole number");
-  s.layout = j["layout"].get<int>();
-  if (!j.contains("seed") || !j["seed"].is_number_unsigned()) bad("field 'seed': expected a whole number >= 0");
-  s.seed = j["seed"].get<uint64_t>();
-  if (!j.contains("taps") || !j["taps"].is_array()) bad("field 'taps': expected a list");
-  int last = -1;
-  for (size_t i = 0; i < j["taps"].size(); ++i) {
-    const auto& t = j["taps"][i];
-    std::string at = "field 'taps' item " + std::to_string(i) + ": ";
-    if (!t.is_array() || t.size() != 3 || !t[0].is_number() || !t[1].is_number() || !t[2].is_number())
-      bad(at + "expected [seconds, x, y]");
-    double sec = t[0].get<double>();
-    if (!(sec >= 0) || sec > 3600) bad(at + "time out of range");
-    int frame = static_cast<int>(std::lround(sec / kFrame));
-    if (frame <= last) bad(at + "taps must follow one another by at least two frames");
-    Tap tap{frame, {t[1].get<float>(), t[2].get<float>()}};
-    if (!(tap.pos.x >= 0 && tap.pos.x <= kRefWidth && tap.pos.y >= 0 && tap.pos.y <= kRefHeight))
-      bad(at + "position off the screen");
-    s.taps.push_back(tap);
-    last = frame + 1;  // a tap is held for one frame
+  if (!j.is_object()) bad("expected an object {\"cannon\", \"perks\", \"booster\", \"lives\"}");
+  State s;
+  for (auto& [key, v] : j.items()) {
+    if (key == "cannon") {
+      if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() >= kCannonCount)
+        bad("field 'cannon': expected a cannon from 0 to 16");
+      s.cannon = v.get<int>();
+    } else if (key == "perks") {
+      if (!v.is_array()) bad("field 'perks': expected a list of perk names");
+      std::string list;
+      for (auto& e : v) {
+        if (!e.is_string()) bad("field 'perks': expected a list of perk names");
+        list += (list.empty() ? "" : ",") + e.get<std::string>();
+      }
+      try {
+        if (!list.empty()) s.perks = ParsePerks(list);
+      } catch (const std::exception& e) {
+        bad(std::string("field 'perks': ") + e.what());
+      }
+    } else if (key == "booster") {
+      if (!v.is_string()) bad("field 'booster': expected a booster name");
+      try {
+        s.booster = ParseBooster(v.get<std::string>());
+      } catch (const std::exception& e) {
+        bad(std::string("field 'booster': ") + e.what());
+      }
+    } else if (key == "lives") {
+      if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 3) bad("field 'lives': expected 1, 2 or 3");
+      s.lives = v.get<int>();
+    } else {
+      bad("unknown field '" + key + "'");
+    }
   }
   return s;
 }
 
-fs::path SolutionPath(int layout, const std::vector<fs::path>& assetDirs) {
-  std::vector<fs::path> dirs = assetDirs;
-  dirs.push_back(Paths::BuiltInAssets());
-  std::string name = "Level_" + std::to_string(layout);
-  std::error_code ec;
-  for (const fs::path& d : dirs)
-    if (fs::is_regular_file(d / "Levels" / (name + ".json"), ec)) return d / "Levels" / (name + ".solution.json");
-  return {};
-}
-
-std::optional<Solution> LoadSolution(int layout, const std::vector<fs::path>& assetDirs) {
-  fs::path p = SolutionPath(layout, assetDirs);
-  std::error_code ec;
-  if (p.empty() || !fs::is_regular_file(p, ec)) return std::nullopt;
-  std::ifstream f(p);
+std::vector<State> LoadStates(const fs::path& file) {
+  std::ifstream f(file);
+  if (!f) throw std::runtime_error(file.string() + ": cannot read the state file");
   nlohmann::json j;
   try {
     f >> j;
   } catch (const std::exception& e) {
-    throw std::runtime_error(p.string() + ": not JSON: " + e.what());
+    throw std::runtime_error(file.string() + ": not JSON: " + e.what());
   }
-  Solution s = Solution::FromJson(j, p.string());
-  if (s.layout != layout) throw std::runtime_error(p.string() + ": field 'layout': the file is for layout " + std::to_string(layout));
-  return s;
+  std::vector<State> out;
+  if (!j.is_array()) return {State::FromJson(j, file.string())};
+  if (j.empty()) throw std::runtime_error(file.string() + ": expected a state or a non-empty list of them");
+  for (size_t i = 0; i < j.size(); ++i) out.push_back(State::FromJson(j[i], file.string() + ": item " + std::to_string(i)));
+  return out;
+}
+
+std::vector<State> StatesFor(int layout, const Options& o) {
+  std::vector<State> out = o.states;
+  if (!o.sampleStates) return out;
+  // Two entries of a cycle of 80: the later cannons (16) against five perk sets, a booster
+  // every third entry, so that neighbouring layouts meet different states and every layout
+  // meets several across the set.
+  static const std::vector<std::vector<int>> kSets = {{}, {2}, {1, 5}, {1, 2, 5}, {0, 1, 2, 3, 4, 5}};  // not run state: a constant table
+  static const BoosterType kBoosters[] = {BoosterType::Magnet, BoosterType::Bomb, BoosterType::MachineGun,
+                                          BoosterType::BallSize, BoosterType::Lives};  // not run state: a constant table
+  for (int i = 0; i < 2; ++i) {
+    const int k = 2 * layout + i;
+    State s;
+    s.cannon = 1 + k % (kCannonCount - 1);
+    s.perks = kSets[static_cast<size_t>(k % 5)];
+    if (k % 3 == 0) s.booster = kBoosters[(k / 3) % 5];
+    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+  }
+  return out;
 }
 
 // --- Signature ---
@@ -425,7 +490,7 @@ Signature SignatureOf(GameObject* layout) {
 // --- Runs ---
 
 std::unique_ptr<Application> StartLayout(int layout, uint64_t seed, const std::vector<fs::path>& assetDirs,
-                                         const fs::path& dataDir) {
+                                         const fs::path& dataDir, const State& state) {
   AppOptions o;
   o.headless = true;
   o.dataDir = dataDir;
@@ -434,7 +499,28 @@ std::unique_ptr<Application> StartLayout(int layout, uint64_t seed, const std::v
   auto app = MakeGame(o);
   app->Init();
   prefs::Set(keys::CurLevel, layout + 1);
+  if (state.cannon != 0) {
+    prefs::Set(keys::OpenedCannons, std::max(prefs::Get(keys::OpenedCannons), state.cannon + 1));
+    prefs::Set(keys::CurCannon, state.cannon);
+  }
+  // Taken from the upgrade offer just before this level.
+  for (int kind : state.perks) UpgradeOffer::temporaryPerks.push_back({kind, UpgradeOffer::kTempPerkSeconds});
   app->LoadFirstScene();
+  if (state.booster) {
+    // Started before the level's first frame, so the lives booster's hearts count from the start.
+    Boosters* b = BoosterHelper::BoostersObject();
+    int preset = -1;
+    for (size_t i = 0; i < b->_boosters.size(); ++i)
+      if (b->_boosters[i].Type == *state.booster && preset < 0) preset = static_cast<int>(i);
+    if (preset < 0) throw LoadError(std::string("Tools/BoostersCanvas: no preset for the booster ") + TypeName(*state.booster));
+    b->SetCurrentBooster(preset);
+    b->Callback_StartBooster();
+  }
+  if (state.lives > 0) {
+    app->RunFrames(1);  // the level sets its lives at its first frame
+    Health::Value = state.lives;
+    if (Health* h = Health::Instance.Get()) h->RedrawHearts();
+  }
   return app;
 }
 
@@ -503,11 +589,11 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
   return {true, "", reach};
 }
 
-Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o) {
+Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o, const State& state) {
   Attempt a;
   a.taps.layout = layout;
   a.taps.seed = SeedOf(layout, index);
-  Game game(layout, a.taps.seed, o.assetDirs);
+  Game game(layout, a.taps.seed, o.assetDirs, state);
   Application& app = *game.app;
   auto rec = std::make_unique<Recorder>(index, afterHit);
   Recorder* recorder = rec.get();
@@ -625,16 +711,42 @@ std::vector<int> LayoutsToCheck(const Options& o) {
   return out;
 }
 
+bool LayoutResult::ok() const {
+  bool all = wonIn > 0;
+  for (const StateResult& s : others) all = all && s.wonIn > 0;
+  return loadError.empty() && still.stable && still.reach.empty() && all && copyOf < 0;
+}
+
+namespace {
+// The bot's attempts in one state, up to the first win.
+StateResult PlayState(int layout, const State& state, const Options& o) {
+  StateResult s;
+  s.state = state;
+  for (int k = 0; k < o.attempts; ++k) {
+    s.attempts.push_back(PlayAttempt(layout, k, k > 0 && s.attempts.back().result == "hit", o, state));
+    if (s.attempts.back().result == "won") {
+      s.wonIn = k + 1;
+      break;
+    }
+  }
+  return s;
+}
+}  // namespace
+
 LayoutResult CheckLayout(int layout, const Options& o) {
   LayoutResult r;
   r.layout = layout;
   try {
     r.still = CheckStill(layout, o, &r.signature);
-    for (int k = 0; k < o.attempts; ++k) {
-      r.attempts.push_back(PlayAttempt(layout, k, k > 0 && r.attempts.back().result == "hit", o));
-      if (r.attempts.back().result == "won") {
-        r.wonIn = k + 1;
-        break;
+    std::vector<State> states = StatesFor(layout, o);
+    for (size_t i = 0; i < states.size(); ++i) {
+      StateResult s = PlayState(layout, states[i], o);
+      if (i == 0) {
+        r.state = s.state;
+        r.attempts = std::move(s.attempts);
+        r.wonIn = s.wonIn;
+      } else {
+        r.others.push_back(std::move(s));
       }
     }
     r.stored = "none";
@@ -645,7 +757,8 @@ LayoutResult CheckLayout(int layout, const Options& o) {
       r.stored = std::string("bad (") + e.what() + ")";
     }
     if (stored) r.stored = Replay(*stored, o.assetDirs) ? "ok" : "stale";
-    if (o.saveSolutions && r.wonIn > 0 && r.stored != "ok") {
+    // Only taps won from a fresh install replay as "show me" plays them.
+    if (o.saveSolutions && r.state.fresh() && r.wonIn > 0 && r.stored != "ok") {
       fs::path p = SolutionPath(layout, o.assetDirs);
       std::ofstream f(p);
       if (f) {
@@ -661,7 +774,261 @@ LayoutResult CheckLayout(int layout, const Options& o) {
   return r;
 }
 
+// --- Results between processes ---
+
 namespace {
+nlohmann::json AttemptsToJson(const std::vector<Attempt>& list) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const Attempt& a : list) {
+    nlohmann::json taps = nlohmann::json::array();
+    for (const Tap& t : a.taps.taps) taps.push_back({t.frame, t.pos.x, t.pos.y});
+    out.push_back({{"result", a.result}, {"shots", a.shots}, {"time", a.time}, {"note", a.note},
+                   {"layout", a.taps.layout}, {"seed", a.taps.seed}, {"taps", taps}});
+  }
+  return out;
+}
+std::vector<Attempt> AttemptsFromJson(const nlohmann::json& j) {
+  std::vector<Attempt> out;
+  for (const auto& e : j) {
+    Attempt a;
+    a.result = e.at("result").get<std::string>();
+    a.shots = e.at("shots").get<int>();
+    a.time = e.at("time").get<double>();
+    a.note = e.at("note").get<std::string>();
+    a.taps.layout = e.at("layout").get<int>();
+    a.taps.seed = e.at("seed").get<uint64_t>();
+    for (const auto& t : e.at("taps")) a.taps.taps.push_back({t.at(0).get<int>(), {t.at(1).get<float>(), t.at(2).get<float>()}});
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+}  // namespace
+
+nlohmann::json ResultToJson(const LayoutResult& r) {
+  nlohmann::json others = nlohmann::json::array();
+  for (const StateResult& s : r.others)
+    others.push_back({{"state", s.state.ToJson()}, {"attempts", AttemptsToJson(s.attempts)}, {"wonIn", s.wonIn}});
+  return {{"layout", r.layout},
+          {"loadError", r.loadError},
+          {"still", {r.still.stable, r.still.problem, r.still.reach}},
+          {"signature", {r.signature.description, r.signature.hash, r.signature.platforms, r.signature.cylinders,
+                         r.signature.obstacles}},
+          {"attempts", AttemptsToJson(r.attempts)},
+          {"wonIn", r.wonIn},
+          {"copyOf", r.copyOf},
+          {"stored", r.stored},
+          {"state", r.state.ToJson()},
+          {"others", others}};
+}
+
+LayoutResult ResultFromJson(const nlohmann::json& j) {
+  LayoutResult r;
+  r.layout = j.at("layout").get<int>();
+  r.loadError = j.at("loadError").get<std::string>();
+  const auto& still = j.at("still");
+  r.still = {still.at(0).get<bool>(), still.at(1).get<std::string>(), still.at(2).get<std::string>()};
+  const auto& sig = j.at("signature");
+  r.signature = {sig.at(0).get<std::string>(), sig.at(1).get<std::string>(), sig.at(2).get<int>(), sig.at(3).get<int>(),
+                 sig.at(4).get<int>()};
+  r.attempts = AttemptsFromJson(j.at("attempts"));
+  r.wonIn = j.at("wonIn").get<int>();
+  r.copyOf = j.at("copyOf").get<int>();
+  r.stored = j.at("stored").get<std::string>();
+  r.state = State::FromJson(j.at("state"), "state");
+  for (const auto& s : j.at("others"))
+    r.others.push_back({State::FromJson(s.at("state"), "state"), AttemptsFromJson(s.at("attempts")), s.at("wonIn").get<int>()});
+  return r;
+}
+
+namespace {
+
+// A check that stops on an error fails its layout only, in a worker or not.
+LayoutResult CheckOne(int layout, const Options& o) {
+  try {
+    return CheckLayout(layout, o);
+  } catch (const std::exception& e) {
+    LayoutResult r;
+    r.layout = layout;
+    r.loadError = std::string("the check stopped: ") + e.what();
+    return r;
+  }
+}
+
+void PrintAttempts(const std::vector<Attempt>& attempts, std::ostream& out) {
+  for (size_t k = 0; k < attempts.size(); ++k) {
+    const Attempt& a = attempts[k];
+    out << "    attempt " << k + 1 << ": " << a.result << " after " << a.shots << " shots, " << Num(a.time, 0.1) << " s"
+        << (a.note.empty() ? "" : "; " + a.note) << "\n";
+  }
+}
+
+// A further state's play, under its layout's line.
+std::string StateLine(const StateResult& r, int budget) {
+  int shots = 0, hits = 0;
+  double time = 0;
+  for (const Attempt& a : r.attempts) {
+    shots += a.shots;
+    hits += a.result == "hit";
+    time += a.time;
+  }
+  std::ostringstream s;
+  s << "    with " << r.state.Name() << ": ";
+  if (r.wonIn > 0) s << "won in " << r.wonIn << "/" << budget;
+  else s << "NOT WON in " << budget;
+  s << "  shots " << std::setw(3) << shots << "  hits " << hits << "  time " << std::fixed << std::setprecision(1)
+    << std::setw(5) << time << " s";
+  return s.str();
+}
+
+#ifndef __EMSCRIPTEN__
+// Worker processes, each a fork of this one made before any game starts: a worker reads layout
+// numbers from its pipe, one a line, and writes back each result as a line of JSON; it ends at
+// the end of its input. Layouts go out one at a time to whichever worker is free, the
+// later (longer) ones first, so no worker is left with a long tail.
+struct Worker {
+  pid_t pid = -1;
+  int toWorker = -1, fromWorker = -1;
+  int layout = -1;  // the layout it is checking; -1: idle
+  std::string buffer;
+};
+
+[[noreturn]] void WorkerMain(int in, int outFd, const Options& o) {
+  FILE* cmds = ::fdopen(in, "r");
+  int layout = 0;
+  while (cmds && std::fscanf(cmds, "%d", &layout) == 1) {
+    const std::string line = ResultToJson(CheckOne(layout, o)).dump() + "\n";
+    for (size_t done = 0; done < line.size();) {
+      ssize_t n = ::write(outFd, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ::_exit(3);
+      done += static_cast<size_t>(n);
+    }
+  }
+  ::_exit(0);
+}
+
+Worker StartWorker(const Options& o, std::vector<Worker>& others) {
+  int down[2], up[2];
+  if (::pipe(down) != 0 || ::pipe(up) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error(std::string("cannot start a worker: ") + std::strerror(errno));
+  if (pid == 0) {
+    ::close(down[1]);
+    ::close(up[0]);
+    for (const Worker& w : others) {  // the other workers' pipes are not this one's
+      ::close(w.toWorker);
+      ::close(w.fromWorker);
+    }
+    WorkerMain(down[0], up[1], o);
+  }
+  ::close(down[0]);
+  ::close(up[1]);
+  Worker w;
+  w.pid = pid;
+  w.toWorker = down[1];
+  w.fromWorker = up[0];
+  return w;
+}
+
+bool Send(Worker& w, int layout) {
+  std::string line = std::to_string(layout) + "\n";
+  w.layout = layout;
+  return ::write(w.toWorker, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+std::string HowItEnded(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return "it vanished";
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "exit code " + std::to_string(WEXITSTATUS(status));
+}
+
+std::vector<LayoutResult> CheckInWorkers(const std::vector<int>& layouts, const Options& o) {
+  std::vector<int> queue = layouts;  // taken from the back
+  std::map<int, LayoutResult> done;
+  std::vector<Worker> workers;
+  // A worker that dies takes only its layout with it; its pipe must not end this process.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &before);
+  const size_t count = std::min(layouts.size(), static_cast<size_t>(o.jobs));
+  try {
+    for (size_t i = 0; i < count; ++i) {
+      workers.push_back(StartWorker(o, workers));
+      Send(workers.back(), queue.back());
+      queue.pop_back();
+    }
+    while (!workers.empty()) {
+      std::vector<pollfd> fds;
+      for (const Worker& w : workers) fds.push_back({w.fromWorker, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+      }
+      for (size_t i = workers.size(); i-- > 0;) {
+        if (!fds[i].revents) continue;
+        Worker& w = workers[i];
+        char buf[65536];
+        ssize_t n = ::read(w.fromWorker, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
+          w.buffer.append(buf, static_cast<size_t>(n));
+          for (size_t nl; (nl = w.buffer.find('\n')) != std::string::npos;) {
+            LayoutResult r = ResultFromJson(nlohmann::json::parse(w.buffer.substr(0, nl)));
+            w.buffer.erase(0, nl + 1);
+            done[r.layout] = std::move(r);
+            w.layout = -1;
+            if (!queue.empty()) {
+              Send(w, queue.back());
+              queue.pop_back();
+            } else {
+              ::close(w.toWorker);
+              w.toWorker = -1;
+            }
+          }
+          continue;
+        }
+        // The worker is gone: what it was checking fails, and another takes its place.
+        ::close(w.fromWorker);
+        if (w.toWorker >= 0) ::close(w.toWorker);
+        const int lost = w.layout;
+        const std::string how = HowItEnded(w.pid);
+        workers.erase(workers.begin() + static_cast<long>(i));
+        if (lost >= 0) {
+          LayoutResult r;
+          r.layout = lost;
+          r.loadError = "the worker checking it ended (" + how + ")";
+          done[lost] = std::move(r);
+        }
+        if (!queue.empty()) {
+          workers.push_back(StartWorker(o, workers));
+          Send(workers.back(), queue.back());
+          queue.pop_back();
+        }
+        break;  // `fds` no longer matches `workers`
+      }
+    }
+  } catch (...) {
+    for (Worker& w : workers) {
+      ::kill(w.pid, SIGKILL);
+      ::waitpid(w.pid, nullptr, 0);
+    }
+    ::sigaction(SIGPIPE, &before, nullptr);
+    throw;
+  }
+  ::sigaction(SIGPIPE, &before, nullptr);
+  std::vector<LayoutResult> out;
+  for (int layout : layouts) out.push_back(std::move(done[layout]));
+  return out;
+}
+#else
+std::vector<LayoutResult> CheckInWorkers(const std::vector<int>& layouts, const Options& o) {
+  std::vector<LayoutResult> out;
+  for (int layout : layouts) out.push_back(CheckOne(layout, o));
+  return out;
+}
+#endif
 
 std::string Line(const LayoutResult& r, int budget) {
   std::ostringstream s;
@@ -682,9 +1049,17 @@ std::string Line(const LayoutResult& r, int budget) {
   return s.str();
 }
 
-nlohmann::json ToJson(const LayoutResult& r) {
+nlohmann::json ToJson(const std::vector<Attempt>& list) {
   nlohmann::json attempts = nlohmann::json::array();
-  for (auto& a : r.attempts) attempts.push_back({{"result", a.result}, {"shots", a.shots}, {"time", a.time}});
+  for (auto& a : list) attempts.push_back({{"result", a.result}, {"shots", a.shots}, {"time", a.time}});
+  return attempts;
+}
+
+nlohmann::json ToJson(const LayoutResult& r) {
+  nlohmann::json attempts = ToJson(r.attempts);
+  nlohmann::json others = nlohmann::json::array();
+  for (const StateResult& s : r.others)
+    others.push_back({{"state", s.state.Name()}, {"wonIn", s.wonIn}, {"attempts", ToJson(s.attempts)}});
   return {{"layout", r.layout},
           {"loadError", r.loadError},
           {"stable", r.still.stable},
@@ -699,7 +1074,9 @@ nlohmann::json ToJson(const LayoutResult& r) {
           {"description", r.signature.description},
           {"copyOf", r.copyOf},
           {"solution", r.stored},
-          {"attempts", attempts}};
+          {"state", r.state.Name()},
+          {"attempts", attempts},
+          {"otherStates", others}};
 }
 
 void PrintCurve(const std::vector<LayoutResult>& results, std::ostream& out) {
@@ -741,24 +1118,34 @@ int Run(const Options& o, std::ostream& out) {
     out << "no layouts to check\n";
     return 1;
   }
+  if (!(o.states.size() == 1 && o.states[0].fresh()) || o.sampleStates) {
+    out << "states:";
+    for (size_t i = 0; i < o.states.size(); ++i) out << (i ? "; " : " ") << o.states[i].Name();
+    if (o.sampleStates) out << "; and two of a rotation of the later cannons, perk sets and boosters";
+    out << "\n";
+  }
   std::vector<LayoutResult> results;
   std::map<std::string, int> seen;
-  for (int layout : layouts) {
-    LayoutResult r = CheckLayout(layout, o);
+  auto emit = [&](LayoutResult r) {
     if (r.loadError.empty()) {
-      auto [it, fresh] = seen.emplace(r.signature.description, layout);
+      auto [it, fresh] = seen.emplace(r.signature.description, r.layout);
       if (!fresh) r.copyOf = it->second;
     }
     out << Line(r, o.attempts) << std::endl;
-    if (o.verbose)
-      for (size_t k = 0; k < r.attempts.size(); ++k) {
-        const Attempt& a = r.attempts[k];
-        out << "    attempt " << k + 1 << ": " << a.result << " after " << a.shots << " shots, " << Num(a.time, 0.1) << " s"
-            << (a.note.empty() ? "" : "; " + a.note) << "\n";
-      }
+    if (o.verbose) PrintAttempts(r.attempts, out);
+    for (const StateResult& s : r.others) {
+      out << StateLine(s, o.attempts) << "\n";
+      if (o.verbose) PrintAttempts(s.attempts, out);
+    }
     results.push_back(std::move(r));
+  };
+  if (o.jobs > 1 && layouts.size() > 1) {
+    for (LayoutResult& r : CheckInWorkers(layouts, o)) emit(std::move(r));
+  } else {
+    for (int layout : layouts) emit(CheckOne(layout, o));
   }
   int stable = 0, won = 0, copies = 0, loadErrors = 0, shots = 0, hits = 0, stale = 0, unreachable = 0;
+  int otherStates = 0, otherWon = 0;
   double time = 0;
   std::map<int, int> wonIn;
   std::vector<int> failed;
@@ -773,6 +1160,10 @@ int Run(const Options& o, std::ostream& out) {
     stale += r.stored == "stale" || r.stored.rfind("bad", 0) == 0;
     time += r.time();
     if (r.wonIn > 0) ++wonIn[r.wonIn];
+    for (const StateResult& s : r.others) {
+      ++otherStates;
+      otherWon += s.wonIn > 0;
+    }
     if (!r.ok()) failed.push_back(r.layout);
   }
   if (o.curve) PrintCurve(results, out);
@@ -783,6 +1174,7 @@ int Run(const Options& o, std::ostream& out) {
       << " load errors; the bot fired " << shots << " shots, met "
       << hits << " obstacles, played " << std::fixed << std::setprecision(0) << time << " s";
   if (stale) out << "; " << stale << " stored solutions no longer win";
+  if (otherStates > 0) out << "; in the further states, " << otherWon << " of " << otherStates << " won";
   out << "\n";
   if (failed.empty()) {
     out << "all layouts pass\n";

@@ -10,6 +10,8 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "base/BoosterType.h"
+#include "game/Solution.h"
 #include "platform/app/Application.h"
 
 // The layout checker: every layout stands still on its own, the bot wins it within a few
@@ -17,22 +19,8 @@
 // beside the layout and replays them.
 namespace layoutcheck {
 
-// A press of the pointer, `frame` frames after the level scene was loaded.
-struct Tap {
-  int frame = 0;
-  glm::vec2 pos{0.f};
-};
-
-// A won attempt: replayed in a fresh game with the same seed, the same taps win again.
-struct Solution {
-  int layout = -1;
-  uint64_t seed = 0;
-  std::vector<Tap> taps;
-  nlohmann::json ToJson() const;
-  std::string ToText() const;  // the JSON as stored: one tap a line
-  // Throws std::runtime_error naming `where` and the bad field.
-  static Solution FromJson(const nlohmann::json& j, const std::string& where);
-};
+using Tap = ::SolutionTap;
+using ::Solution;
 
 // What a layout looks like, with starting angles and colours left out: two layouts with the
 // same description are near-copies.
@@ -53,12 +41,44 @@ struct Stillness {
   std::string reach;    // a place on a platform that no shot reaches and nothing covers
 };
 
+// What a player may carry into a level: the cannon, temporary perks running (each with its full
+// time left), a booster running from the level start, and lives.
+struct State {
+  int cannon = 0;                      // 0 to 16
+  std::vector<int> perks;              // temporary perk kinds 0-5, ascending, each once
+  std::optional<BoosterType> booster;  // none: nothing running
+  int lives = 0;                       // 1 to 3; 0: as the level starts them
+  // A fresh install: the first cannon and nothing carried (the stored solutions' state).
+  bool fresh() const { return cannon == 0 && perks.empty() && !booster && lives == 0; }
+  // "cannon 4, perks size+ballSpeed, booster Bomb, 3 lives"; "cannon 0" when fresh.
+  std::string Name() const;
+  nlohmann::json ToJson() const;
+  // {"cannon": 4, "perks": ["size"], "booster": "Bomb", "lives": 3}, every field optional.
+  // Throws std::runtime_error naming `where` and the bad field.
+  static State FromJson(const nlohmann::json& j, const std::string& where);
+  bool operator==(const State&) const = default;
+};
+// The temporary perk kinds by name ("size,ballSpeed", or "all"); throws std::runtime_error
+// naming the bad name.
+std::vector<int> ParsePerks(const std::string& list);
+// A running booster by name ("Magnet", "Bomb", "MachineGun", "BallSize", "Lives").
+std::optional<BoosterType> ParseBooster(const std::string& name);
+// The states of a state file: one object, or a list of them.
+std::vector<State> LoadStates(const std::filesystem::path& file);
+
 struct Attempt {
   std::string result;  // "won", "hit" (a ball met an obstacle), "unfinished"
   int shots = 0;
   double time = 0;  // game seconds from the level start to the end of the attempt
   Solution taps;
   std::string note;  // where the ball met an obstacle, or where the cylinders were left
+};
+
+// The bot's attempts in one state.
+struct StateResult {
+  State state;
+  std::vector<Attempt> attempts;
+  int wonIn = 0;  // attempts up to the first win; 0: never won
 };
 
 struct LayoutResult {
@@ -70,7 +90,9 @@ struct LayoutResult {
   int wonIn = 0;  // attempts up to the first win; 0: never won
   int copyOf = -1;  // an earlier layout with the same signature
   std::string stored;  // the stored solution: "ok", "stale", "none"
-  bool ok() const { return loadError.empty() && still.stable && still.reach.empty() && wonIn > 0 && copyOf < 0; }
+  State state;         // of `attempts` and `wonIn`: the first state checked
+  std::vector<StateResult> others;  // every further state checked
+  bool ok() const;
   int shots() const;         // every shot until the win (or of all attempts)
   int obstacleHits() const;  // attempts that ended on an obstacle
   double time() const;       // game seconds over every attempt
@@ -88,7 +110,16 @@ struct Options {
   std::string report;           // a JSON file with every result
   bool curve = true;            // print the difficulty curve
   bool verbose = false;         // a line for each attempt
+  // The states each layout is played in: the first also gives the line's figures and the
+  // curve; a layout passes only when it is won in every one.
+  std::vector<State> states{State{}};
+  // Each layout also in two states of a rotation of the later cannons, perk sets and boosters.
+  bool sampleStates = false;
+  int jobs = 1;  // worker processes; 1 plays every layout in this process
 };
+
+// The states `layout` is checked in.
+std::vector<State> StatesFor(int layout, const Options& o);
 
 // The layouts the options name: those of the first asset folder that has a Levels folder,
 // or all built-in ones.
@@ -96,22 +127,24 @@ std::vector<int> LayoutsToCheck(const Options& o);
 
 // A fresh game on `layout` (data folder `dataDir`), loaded and ready for its first frame.
 std::unique_ptr<gf::Application> StartLayout(int layout, uint64_t seed, const std::vector<std::filesystem::path>& assetDirs,
-                                             const std::filesystem::path& dataDir);
+                                             const std::filesystem::path& dataDir, const State& state = {});
 
 Stillness CheckStill(int layout, const Options& o, Signature* signature = nullptr);
 // The bot's attempt `index` (0: the first), played as a retry after `index` lost attempts.
-Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o);
+Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o, const State& state = {});
 // Plays the taps in a fresh game; true when the level is won. `why` says what happened instead.
 bool Replay(const Solution& s, const std::vector<std::filesystem::path>& assetDirs, std::string* why = nullptr);
 
-// The stored solution file of a layout: beside the layout file that the game would load, from
-// the asset folders or the built-in assets. LoadSolution throws std::runtime_error for a bad file.
-std::filesystem::path SolutionPath(int layout, const std::vector<std::filesystem::path>& assetDirs);
-std::optional<Solution> LoadSolution(int layout, const std::vector<std::filesystem::path>& assetDirs);
+using ::LoadSolution;
+using ::SolutionPath;
 
 LayoutResult CheckLayout(int layout, const Options& o);
-// Checks every layout, prints a line for each, the curve and a summary to `out`; the exit code
-// is 0 when every layout passed.
+// A result as a worker process hands it over, and back.
+nlohmann::json ResultToJson(const LayoutResult& r);
+LayoutResult ResultFromJson(const nlohmann::json& j);
+// Checks every layout (on `o.jobs` worker processes), prints a line for each in layout order,
+// the curve and a summary to `out`, the same whatever the number of workers; the exit code is
+// 0 when every layout passed.
 int Run(const Options& o, std::ostream& out);
 
 }  // namespace layoutcheck

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ class Bot : public gf::FrameDriver {
   const std::vector<Attempt>& attempts() const { return attempts_; }
   nlohmann::json Report() const;
   void WriteReport() const;
+  // Adds fields of a driver that plays beside it (the coin pusher's turns) to the report.
+  std::function<void(nlohmann::json&)> extendReport;
   // Ends the run (code 0) once `n` attempts have ended, whatever their results: a level it
   // cannot win is retried rather than ending the run. Every 100th attempt prints the
   // process's resident memory.
@@ -48,6 +51,13 @@ class Bot : public gf::FrameDriver {
   // that meets balls first (Blocked), or neither. With `doubt` > 0 an obstacle in the way whose
   // layer rule would switch within that many seconds counts as meeting balls.
   enum class Shot { Hit, Miss, Blocked };
+  // A projectile template's sizes before any perk: the radius of its ball (the root's solid
+  // sphere) and of its catch volume (a trigger sphere below it, the magnet's; 0 if none).
+  // Throws gf::LoadError naming the template when it has no ball to size.
+  struct ProjectileSize {
+    float ball = 0, reach = 0;
+  };
+  static ProjectileSize Projectile(const std::string& path);
   static Shot Predict(const glm::vec3& spawn, float* hitTime = nullptr, float doubt = 0.f);
 
  private:

@@ -1,0 +1,34 @@
+#pragma once
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+
+#include "platform/app/Application.h"
+#include "tools/LayoutCheck.h"
+
+// What `glassfall` was asked to do, read from its command line through one table of options.
+struct CommandLine {
+  gf::AppOptions app;
+  bool help = false;
+  // The bot.
+  bool autoplay = false, botAds = false, botPusher = false;
+  int levels = 0, attempts = 0, coins = 0;
+  std::string botScene = "level";
+  std::string report;
+  std::string replay;
+  std::string lang;  // this run's language; the stored choice stays
+  // The layout checker.
+  bool check = false;
+  layoutcheck::Options checkOpts;
+};
+
+// A command line that cannot be followed: one message naming the option (exit code 2).
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the options and checks that they go together; throws UsageError. A state file given
+// with --state is read here too (its errors are UsageErrors naming the file and field).
+CommandLine ParseCommandLine(int argc, char** argv);
+// The usage text, made from the same table.
+void PrintUsage(std::ostream& out);

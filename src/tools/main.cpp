@@ -1,0 +1,122 @@
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+#include "base/Language.h"
+#include "game/Game.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/core/Log.h"
+#include "platform/core/SettingsFile.h"
+#ifdef GF_HAVE_PRESENT
+#include "platform/present/ScenePresenter.h"
+#endif
+#include "platform/scene/StateHash.h"
+#include "platform/scene/Types.h"
+#include "platform/ui/Lang.h"
+#include "tools/Bot.h"
+#include "tools/CommandLine.h"
+#include "tools/LayoutCheck.h"
+#include "tools/PusherBot.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+namespace {
+
+// The page shows a run's end and its code (the browser has no exit status).
+void ReportExit([[maybe_unused]] int code) {
+#ifdef __EMSCRIPTEN__
+  EM_ASM({ Module.gfExited && Module.gfExited($0); }, code);
+#endif
+}
+
+int Play(CommandLine& c) {
+  gf::AppOptions& opts = c.app;
+  std::optional<gf::Recording> recording;
+  if (!c.replay.empty()) {
+    recording = gf::Recording::Load(c.replay);
+    opts.seed = recording->seed;
+  }
+  auto app = MakeGame(opts);
+  app->Init();
+  language::Start();
+  if (!c.lang.empty() && !gf::lang::SetActive(c.lang)) {
+    // Known only once the tables are read.
+    std::string all;
+    for (const std::string& code : gf::lang::Codes()) all += (all.empty() ? "" : ", ") + code;
+    std::cerr << "glassfall: --lang needs one of " << all << ", got " << c.lang << "\n";
+    return 2;
+  }
+  std::unique_ptr<gf::AudioDevice> audio;
+#ifdef GF_HAVE_PRESENT
+  try {
+    app->SetPresenter(std::make_unique<gf::ScenePresenter>(!opts.headless));
+  } catch (const std::exception& e) {
+    // Play goes on without pictures; screenshots will say so.
+    gf::log::Error("no renderer: ", e.what());
+  }
+#endif
+  if (app->presenter() && app->presenter()->HasWindow()) {
+    audio = std::make_unique<gf::AudioDevice>();
+    audio->Open();
+  }
+  if (!opts.script.empty()) app->AddDriver(gf::ScriptDriver::FromFile(opts.script));
+  if (recording) app->AddDriver(std::make_unique<gf::ReplayDriver>(std::move(*recording)));
+  if (c.autoplay && c.botScene == "pusher") {
+    app->AddDriver(std::make_unique<PusherBot>(c.coins, c.report));
+  } else if (c.autoplay) {
+    auto bot = std::make_unique<Bot>(c.levels, c.report, true, c.botAds);
+    bot->StopAfterAttempts(c.attempts);
+    if (c.botPusher) app->AddDriver(std::make_unique<PusherVisits>(std::move(bot)));
+    else app->AddDriver(std::move(bot));
+  }
+  app->LoadFirstScene();
+  int code = app->Run();
+  if (!opts.record.empty() || !c.replay.empty()) {
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(gf::StateHash(app->scene())));
+    std::cout << "state hash " << hash << " after " << app->inputFrames() << " frames\n";
+  }
+  if (audio) audio->Close();
+  return code;
+}
+
+}  // namespace
+
+static int Main(int argc, char** argv) {
+  CommandLine c;
+  try {
+    c = ParseCommandLine(argc, argv);
+  } catch (const UsageError& e) {
+    std::cerr << "glassfall: " << e.what() << "\n";
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  if (c.help) {
+    PrintUsage(std::cout);
+    return 0;
+  }
+  try {
+    if (c.check) {
+      gf::log::SetQuiet(true);
+      return layoutcheck::Run(c.checkOpts, std::cout);
+    }
+    return Play(c);
+  } catch (const gf::SettingsError& e) {
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return e.fromCommandLine ? 2 : 1;
+  } catch (const gf::ScriptError& e) {
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {  // a load error or anything else
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+// In the browser Run() never comes back: a return here is a run that ended before its loop.
+int main(int argc, char** argv) {
+  int code = Main(argc, argv);
+  ReportExit(code);
+  return code;
+}
