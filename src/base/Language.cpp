@@ -8,8 +8,9 @@
 
 namespace language {
 
+void LoadTables() { gf::lang::LoadAll(gf::Paths::BuiltInAssets() / "Lang"); }
+
 void Start() {
-  gf::lang::LoadAll(gf::Paths::BuiltInAssets() / "Lang");
   std::string stored = prefs::Get(keys::Language);
   std::string chosen = Apply(stored, gf::input::PreferredLocales());
   if (!stored.empty() && stored != chosen) gf::log::Warn("stored language \"", stored, "\" has no string table; using ", chosen);

@@ -5,8 +5,10 @@
 // The language of the game's texts: the player's stored choice, else the system's.
 namespace language {
 
-// Reads the string tables from the assets and makes the chosen language active. A broken
-// table stops the start with an error naming the file.
+// Reads the string tables from the assets; a broken table stops the start with an error naming
+// the file.
+void LoadTables();
+// Makes the stored or the system's language active (the store must be open).
 void Start();
 // Makes the language for this stored choice and these system locales active; returns it.
 std::string Apply(const std::string& stored, const std::vector<std::string>& locales);

@@ -37,16 +37,18 @@ int Play(CommandLine& c) {
     recording = gf::Recording::Load(c.replay);
     opts.seed = recording->seed;
   }
-  auto app = MakeGame(opts);
-  app->Init();
-  language::Start();
-  if (!c.lang.empty() && !gf::lang::SetActive(c.lang)) {
-    // Known only once the tables are read.
+  language::LoadTables();
+  if (!c.lang.empty() && !gf::lang::Find(c.lang)) {
+    // Known only once the tables are read; refused before anything is opened.
     std::string all;
     for (const std::string& code : gf::lang::Codes()) all += (all.empty() ? "" : ", ") + code;
     std::cerr << "glassfall: --lang needs one of " << all << ", got " << c.lang << "\n";
     return 2;
   }
+  auto app = MakeGame(opts);
+  app->Init();
+  language::Start();
+  if (!c.lang.empty()) gf::lang::SetActive(c.lang);
   std::unique_ptr<gf::AudioDevice> audio;
 #ifdef GF_HAVE_PRESENT
   try {
