@@ -84,7 +84,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CoinsSaveFile file(dir / "CoinsData.json");
     loaded = file.Load();
   }
-  if (loaded.Position != r.coins.Position || loaded.Rotation != r.coins.Rotation) std::abort();
+  // ... thinned to the machine's budget: an ordered subset, no coin on another, none crowded.
+  CoinsPositions budget = r.coins;
+  budget.KeepWithinBudget();
+  if (loaded.Position != budget.Position || loaded.Rotation != budget.Rotation) std::abort();
+  if (loaded.Position.size() > CoinsPositions::kMaxCoins) std::abort();
+  if (loaded.Position.size() <= 300) {
+    for (size_t i = 0; i < loaded.Position.size(); ++i) {
+      int near = 0;
+      for (size_t k = 0; k < loaded.Position.size(); ++k) {
+        if (k == i) continue;
+        const float d = glm::distance(loaded.Position[i], loaded.Position[k]);
+        if (d < CoinsPositions::kMinSpacing) std::abort();
+        near += d < CoinsPositions::kNear;
+      }
+      if (near > CoinsPositions::kMaxNeighbours) std::abort();
+    }
+  }
   if (fs::exists(dir / "CoinsData.json") != r.problem.empty()) std::abort();
   return 0;
 }

@@ -510,7 +510,7 @@ class Layout:
 def target(i):
     """The effort the bot should need on layout i: a rise over the 295 in steps of three blocks
     of ten levels (a step, a harder step, a breather), with a gentle climb inside each block."""
-    base = 9.0 + 28.0 * (i / (LEVELS - 1)) ** 1.15
+    base = 9.0 + 30.0 * (i / (LEVELS - 1)) ** 1.1
     block = i // 10
     step = 1.22 if block == (LEVELS - 1) // 10 else [1.0, 1.18, 0.8][block % 3]  # the last block builds to the finale
     climb = 0.9 + 0.2 * (i % 10) / 9
@@ -525,7 +525,7 @@ INTRO = {
     "double": 50, "fast": 65, "triple": 110,
     # Combinations, each first alone in a layout of its own (COMBO_INTROS), then mixed in.
     "blockobst": 30, "moverstack": 35, "gatecubes": 45, "between": 55,
-    "tnt": 17, "gate": 19, "shard": 22, "spring": 24, "cubes": 27,
+    "tnt": 17, "gate": 19, "shard": 22, "spring": 23, "cubes": 27,
 }
 BLOCK_KINDS = ["gate", "tnt", "cubes", "shard", "spring"]  # nearest the platforms first: a spray spreads fast
 
@@ -582,16 +582,18 @@ def combo_intro(i):
     return L
 
 
-# A boss every 25 levels from level 50 (all five blocks are in by then): bigger, three
-# platforms, a block of each kind, an obstacle in front and one between the platforms.
-BOSSES = [i for i in range(49, LEVELS - 1, 25)]
+# A boss every 25 levels: bigger, three platforms, a block of each kind brought in so far (the
+# first, at level 25, before the cube grid, has four), an obstacle in front and one between
+# the platforms.
+BOSSES = [i for i in range(24, LEVELS - 1, 25)]
 
 
 def boss(i, seen):
-    k = BOSSES.index(i)
+    k = (i - 49) // 25  # the first boss is -1: the smallest
+    kinds = [b for b in BLOCK_KINDS if b in available(i) or INTRO[b] == i]
     for attempt in range(400):
         rng = random.Random(77 * i + attempt)
-        L = Layout(i, f"Boss {k + 1}: three platforms, a block of each kind, guards in front and between.")
+        L = Layout(i, f"Boss {BOSSES.index(i) + 1}: three platforms, a block of each kind, guards in front and between.")
         r = [rng.uniform(1.45, 1.6) for _ in range(3)]
         xs = [rng.choice([0, -0.3, 0.3]) for _ in range(3)]
         z0 = 4.9 + r[0] + rng.uniform(0, 0.2)
@@ -608,13 +610,12 @@ def boss(i, seen):
             else:
                 p.ring(min(ring_capacity(d, 0.45), 5 + k // 2), d, rng.uniform(0, 360),
                        levels=levels if n == 0 else 1, towers_every=2)
-        kinds = list(BLOCK_KINDS)
         front = place_blocks(L, kinds, rng)
         o = obstacle_between(rng, L, 0)
         if not o:
             continue
         L.obstacle(o)
-        kind = ["spinner", "bar", "cross"][k % 3]
+        kind = ["spinner", "bar", "cross"][k % 3] if k >= 0 else "spinner"
         arm = rng.uniform(0.8, 0.9)
         o = Obst(kind, 0, x=rng.choice([-1, 1]) * arm * 0.8, arm=arm, arms=2 if kind == "cross" else 1,
                  speed=rng.choice([-1, 1]) * rng.uniform(66, 76), start=rng.choice([0, 45, 90]))
@@ -734,7 +735,7 @@ BLOCK_INTROS = {
     17: ("tnt", "A TNT block in the line of fire: one shot blasts the glass near it.", 7, 1.9),
     19: ("gate", "A multiplier gate: a ball through it sprays four more across the platform.", 7, 2.0),
     22: ("shard", "A shard block bursts into sixteen pieces when a ball flies through it.", 6, 1.8),
-    24: ("spring", "A mover springs open when a ball strikes it, and closes again.", 6, 1.8),
+    23: ("spring", "A mover springs open when a ball strikes it, and closes again.", 6, 1.8),
     27: ("cubes", "A grid of loose cubes on a floor; the ball ploughs through them.", 7, 1.9),
 }
 
@@ -767,23 +768,24 @@ def finale(i):
 
 
 def cost(L):
-    """The effort the bot is expected to need, by parts (fitted to the checker's figures: one
-    shot often knocks a row of cylinders off, so numbers count for little; a platform behind
-    another lines up more cylinders for one shot; a hub, a bar and above all a cross make it
-    wait, and a cross costs it an attempt now and then)."""
-    e = 9.0
+    """The effort the bot is expected to need, by parts (a least-squares fit to the checker's
+    figures over the generated layouts: one shot often knocks a row of cylinders off, so each
+    cylinder adds about a quarter of a shot, a stacked one almost nothing; a platform behind
+    another lines up more cylinders for one shot; a hub makes it wait, and above all a cross,
+    which costs it an attempt now and then)."""
+    e = 10.5
     for k, p in enumerate(L.plats):
         ground = [c for c in p.cyls if c[2] == 0]
-        e += SPREAD_COST[p.spread] * len(ground) + 0.65 * (len(p.cyls) - len(ground))
-        e -= 4.5 * (k > 0)
+        e += SPREAD_COST[p.spread] * len(ground) + 0.1 * (len(p.cyls) - len(ground))
+        e -= 2.25 * (k > 0)
         if p.hub:
-            e += 1.7
-    weights = {"spinner": 0.8, "cross": 6.0, "bar": 3.6, "mover": 0.5, "sweeper": 0.0}
+            e += 2.0
+    weights = {"spinner": 0.5, "cross": 9.0, "bar": 1.0, "mover": 1.2, "sweeper": 1.1}
     for k, o in enumerate(L.obsts):
         e += weights[o.kind]
     # A blast or a spray knocks glass the ball alone would not; cubes and shards get in the way
     # of nothing, but their pieces knock a little.
-    blocks = {"tnt": -1.5, "gate": -1.0, "shard": -0.3, "spring": 0.0, "cubes": -0.3}
+    blocks = {"tnt": -1.7, "gate": -0.9, "shard": -0.6, "spring": -0.1, "cubes": -1.6}
     for b in L.blocks:
         e += blocks[b.kind]
     return e
@@ -792,7 +794,7 @@ def cost(L):
 # How far apart the cylinders of a ring stand (half the distance of centres) and what each
 # then costs the bot: close ones fall in rows.
 SPREAD = {"tight": 0.33, "even": 0.45, "sparse": 0.62}
-SPREAD_COST = {"tight": 0.2, "even": 0.26, "sparse": 0.3}
+SPREAD_COST = {"tight": 0.27, "even": 0.25, "sparse": 0.3}
 
 
 def make_platforms(rng, avail, n, gap=0.0):
@@ -891,7 +893,15 @@ def make_obstacles(rng, L, avail, count, front):
             arm = rng.uniform(0.9, 1.05)
             o = Obst(kind, 0, x=rng.choice([-1, 1]) * arm * 0.8, arm=arm,
                      speed=rng.choice([-1, 1]) * rng.uniform(68, 78), arms=2, start=rng.choice([0, 45]))
-        elif kind in ("spinner", "bar"):
+        elif kind == "bar":
+            # Its collider never switches off: the gap is while it lies along the line of fire,
+            # so its hub stands clear of the widest ball (a big cannon's with the size perk, or
+            # a side barrel's) while the tip still crosses the line.
+            arm = rng.uniform(1.05, 1.3)
+            o = Obst(kind, 0, x=rng.choice([-1, 1]) * max(arm * 0.8, 0.95), arm=arm,
+                     speed=rng.choice([-1, 1]) * min(100.0, rng.uniform(65, 85) * quick),
+                     arms=1, start=rng.choice([0, 45, 90, 135]))
+        elif kind == "spinner":
             arm = rng.uniform(0.95, 1.25)
             o = Obst(kind, 0, x=rng.choice([-1, 1]) * arm * 0.8, arm=arm,
                      speed=rng.choice([-1, 1]) * min(100.0, rng.uniform(65, 85) * quick),
@@ -981,9 +991,14 @@ def candidate(i, rng, goal):
     rest = goal - cost(L)
     # Movers and stacked glass come together first in a layout of their own.
     flat = "moverstack" not in avail and any(o.kind == "mover" for o in L.obsts)
+    # Late glass stands on the ground more often: a stack falls to one shot.
+    flat = flat or (i > 120 and rng.random() < 0.25 + 0.5 * (i - 120) / (LEVELS - 120))
+    # However much the guards cost, the glass grows with the campaign: each cylinder standing
+    # apart takes a shot of its own now and then, where waiting only takes time.
+    least = 6 + 34 * (i / (LEVELS - 1)) ** 1.2
     for k, p in enumerate(plats):
-        want = int(round(max(3, rest / n_plat / SPREAD_COST[spread])))
-        fill(rng, p, avail, min(want, 16 + 8 * i // LEVELS), "watch" in avail and rng.random() < 0.5, spread,
+        want = int(round(max(3, rest / n_plat / SPREAD_COST[spread], least / n_plat)))
+        fill(rng, p, avail, min(want, 16 + 16 * i // LEVELS), "watch" in avail and rng.random() < 0.5, spread,
              flat=flat)
     L.note = f"Generated for an effort of about {goal:.0f}."
     return L
@@ -992,7 +1007,7 @@ def candidate(i, rng, goal):
 # Layouts whose first draw the checker measured far from their aim (a lost attempt or a long
 # wait costs more than the model knows): drawn again from the seeds of another round, so that
 # the curve keeps its steps and the finale stays the hardest.
-REDRAWN = {116: 1, 218: 1, 286: 2}
+REDRAWN = {116: 1, 125: 1, 158: 1, 218: 1, 260: 1, 286: 2}
 
 
 def generated(i, seen):

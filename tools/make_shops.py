@@ -15,6 +15,12 @@ def bind(op, arg=None, target="@/Shop"):
     if arg is not None: b["argument"] = arg
     return b
 
+def gems_panel():
+    """The gem balance at the top right of every shop."""
+    return {"name": "GemsPanel", "components": [rect((170, 54), (-96, 50), (1, 0)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 27, "raycastTarget": False}],
+            "children": [{"name": "GemIcon", "components": [rect((40, 40), (28, 0), (0, 0.5)), {"type": "Image", "color": "#4dd9ff", "picture": "gem", "raycastTarget": False}]},
+                         {"name": "GemsCount", "components": [rect((110, 44), (20, 0)), text("0", 32)]}]}
+
 def cannon_button(c, pos):
     page1 = c >= 12
     op = bind("SelectPremiumCannon", c - 12) if page1 else bind("SellectCannon", c)
@@ -25,10 +31,11 @@ def cannon_button(c, pos):
     # The tile's own picture is a see-through window once the cannon is open, so its model shows.
     model = {"name": "Model", "active": page1, "components": [rect((120, 84), (0, 4)),
              {"type": "UiModel", "Model": f"Prefabs/Cannons/Cannon_{c}", "Size": 46, "Depth": 20, "Rotation": [18, 150, 0]}]}
-    # The info control: a finger-sized area with a small "+" in the corner, clear of the name.
-    info = {"name": f"Info{c}", "components": [rect((56, 56), (52, -52)), {"type": "Image", "color": ["#1d3557", 0.0]},
+    # The info control: a finger-sized area (72 units, about 9 mm) with a small "+" in the
+    # corner, clear of the name.
+    info = {"name": f"Info{c}", "components": [rect((72, 72), (40, -40)), {"type": "Image", "color": ["#1d3557", 0.0]},
                                                {"type": "Button", "onClick": [bind("ShowPerksInfo", c)]}],
-            "children": [{"name": f"Info{c}Badge", "components": [rect((32, 32), (6, -6)), {"type": "Image", "color": ["#1d3557", 0.85], "cornerRadius": 16, "raycastTarget": False}],
+            "children": [{"name": f"Info{c}Badge", "components": [rect((32, 32), (18, -18)), {"type": "Image", "color": ["#1d3557", 0.85], "cornerRadius": 16, "raycastTarget": False}],
                           "children": [{"name": f"Info{c}Icon", "components": [rect((18, 18)), {"type": "Image", "color": "#ffffff", "picture": "plus", "raycastTarget": False}]}]}]}
     return {"name": f"CannonBut{c}", "components": [
         rect((148, 148), pos), {"type": "Image", "color": CANNON_COLORS[c], "picture": "window" if page1 else "lock"},
@@ -49,9 +56,7 @@ def scene():
         {"name": "BackBut", "components": [rect((72, 72), (50, 50), (0, 0)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 22, "shadow": 6},
                                            {"type": "Button", "onClick": [bind("ChangeScene", 0)]}],
          "children": [{"name": "BackButIcon", "components": [rect((44, 44)), {"type": "Image", "color": "#ffffff", "picture": "home", "raycastTarget": False}]}]},
-        {"name": "GemsPanel", "components": [rect((170, 54), (-96, 50), (1, 0)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 27, "raycastTarget": False}],
-         "children": [{"name": "GemIcon", "components": [rect((40, 40), (28, 0), (0, 0.5)), {"type": "Image", "color": "#4dd9ff", "picture": "gem", "raycastTarget": False}]},
-                      {"name": "GemsCount", "components": [rect((110, 44), (20, 0)), text("0", 32)]}]},
+        gems_panel(),
         {"name": "Title", "components": [rect((300, 44), (0, 100), (0.5, 0)), text("CANNONS", 34, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]},
     ]}
     strip = {"name": "MainPages", "components": [rect((540, 720), (0, -12))],
@@ -68,7 +73,7 @@ def scene():
                                                   {"type": "Button", "onClick": [bind("ChangeScene", 5)]}],
          "children": [{"name": "UnlockLabel", "components": [rect((300, 60)), text("WIN MORE", 34, bold=True, outlineColor=["#1d3557", 0.5], outlineWidth=2)]}]}]}
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 0}, rect((0, 0), amin=(0, 0), amax=(1, 1))],
-              "children": [top, strip] + arrows + [bottom, tabs("@/Shop"), frame, {"template": "UI/PerkPanel"}]}
+              "children": [top, strip] + arrows + [bottom, tabs("@/Shop", 1), frame, {"template": "UI/PerkPanel"}]}
     shop = {"name": "Shop", "components": [{
         "type": "Shop",
         "CannonButtons": [f"@Canvas/MainPages/Page{c // 12}/CannonBut{c}" for c in range(17)],
@@ -88,31 +93,40 @@ def scene():
     return {"comment": "The cannon shop (build index 1). Written by tools/make_shops.py.", "objects": [cam, light, canvas, shop]}
 
 
-def nav_bar(title, target):
-    """The top bar of the item shops: home, the title, and the other shops."""
+def nav_bar(title, target, gems=False):
+    """The top bar of the item shops: home, the title and, with `gems`, the gem balance."""
     kids = [
         {"name": "BackBut", "components": [rect((72, 72), (50, 50), (0, 0)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 22, "shadow": 6},
                                            {"type": "Button", "onClick": [bind("ChangeScene", 0, target)]}],
          "children": [{"name": "BackButIcon", "components": [rect((44, 44)), {"type": "Image", "color": "#ffffff", "picture": "home", "raycastTarget": False}]}]},
         {"name": "Title", "components": [rect((320, 50), (0, 122), (0.5, 0)), text(title, 38, bold=True, outlineColor=["#1d3557", 0.6], outlineWidth=2)]},
     ]
+    if gems: kids.append(gems_panel())
     return {"name": "TopBar", "components": [rect((540, 150), amin=(0.5, 0), pivot=(0.5, 0))], "children": kids}
 
-def tabs(target):
-    """Buttons to every shop and the coin pusher, along the bottom."""
+def tab_look(idx, active):
+    """The open shop's tab is light with dark letters and a rim; the others dark (the pusher orange)."""
+    if idx == active:
+        return {"type": "Image", "color": "#ffffff", "cornerRadius": 18, "shadow": 4, "outlineColor": "#ffd60a", "outlineWidth": 4}, "#1d3557"
+    return {"type": "Image", "color": "#ff9f1c" if idx == 5 else ["#1d3557", 0.7], "cornerRadius": 18, "shadow": 4}, "#ffffff"
+
+def tabs(target, active):
+    """Buttons to every shop and the coin pusher, along the bottom; `active` marks the open one."""
     entries = [("CANNONS", 1), ("HITS", 2), ("TRAILS", 3), ("BLOCKS", 4), ("PUSHER", 5)]
-    kids = [{"name": f"Tab{label.title()}", "components": [rect((98, 64), (-212 + 106 * k, -50), (0.5, 1)), {"type": "Image", "color": "#ff9f1c" if idx == 5 else ["#1d3557", 0.7], "cornerRadius": 18, "shadow": 4},
-                                                   {"type": "Button", "onClick": [bind("ChangeScene", idx, target)]}],
-             "children": [{"name": f"Tab{label.title()}Label", "components": [rect((98, 40)), text(label, 18, bold=True)]}]}
-            for k, (label, idx) in enumerate(entries)]
+    kids = []
+    for k, (label, idx) in enumerate(entries):
+        look, ink = tab_look(idx, active)
+        kids.append({"name": f"Tab{label.title()}", "components": [rect((98, 72), (-212 + 106 * k, -50), (0.5, 1)), look,
+                                                                   {"type": "Button", "onClick": [bind("ChangeScene", idx, target)]}],
+                     "children": [{"name": f"Tab{label.title()}Label", "components": [rect((98, 40)), text(label, 16, bold=True, color=ink)]}]})
     return {"name": "Tabs", "components": [rect((540, 100), amin=(0.5, 1), pivot=(0.5, 1))], "children": kids}
 
 def grid_button(name, i, pos, color, label, op, target, picture):
     return {"name": name, "components": [rect((150, 150), pos), {"type": "Image", "color": color, "picture": picture, "cornerRadius": 26, "shadow": 6},
                                          {"type": "Button", "onClick": [bind(op, i, target)]}],
-            # The name on a dark pill, readable on the lightest tile.
-            "children": [{"name": name + "LabelPill", "components": [rect((104, 30), (0, -52)), {"type": "Image", "color": ["#1d3557", 0.55], "cornerRadius": 15, "raycastTarget": False}],
-                          "children": [{"name": name + "Label", "components": [rect((104, 30)), text(label, 18, bold=True)]}]}]}
+            # The name on a dark pill, readable on the lightest tile, wide enough for the longest.
+            "children": [{"name": name + "LabelPill", "components": [rect((134, 30), (0, -52)), {"type": "Image", "color": ["#1d3557", 0.55], "cornerRadius": 15, "raycastTarget": False}],
+                          "children": [{"name": name + "Label", "components": [rect((128, 30)), text(label, 16, bold=True)]}]}]}
 
 ITEM_COLORS = ["#ffffff", "#ff8800", "#00b4d8", "#ff4fa3", "#ffd60a", "#52b788", "#9d4edd", "#3a86ff", "#ff595e"]
 
@@ -133,11 +147,12 @@ def item_shop(kind, title, names, index, sky, effects=None, replay=1.4):
                                                        {"type": "Button", "onClick": [bind("ChangeScene", 5, target)]}],
               "children": [{"name": "UnlockLabel", "components": [rect((300, 56)), text("WIN MORE", 32, bold=True, outlineColor=["#1d3557", 0.5], outlineWidth=2)]}]}
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 0}, rect((0, 0), amin=(0, 0), amax=(1, 1))],
-              "children": [nav_bar(title, target), grid, unlock, tabs(target)]}
+              "children": [nav_bar(title, target, gems=True), grid, unlock, tabs(target, index)]}
     shop = {"name": kind, "components": [{"type": kind,
             "CannonButtons": [f"@Canvas/Grid/ItemBut{i}" for i in range(9)], "OpenedCannonButtons": [open_picture] * 9,
             **({"CannonModels": [f"@Canvas/Grid/ItemBut{i}/Model" for i in range(9)]} if effects else {}),
-            "UnlockButtonGO": "@Canvas/UnlockButtonGO", "CurPenFrame": "@Canvas/Grid/CurPenFrame"}]}
+            "UnlockButtonGO": "@Canvas/UnlockButtonGO", "CurPenFrame": "@Canvas/Grid/CurPenFrame",
+            "GemsCount": "@Canvas/TopBar/GemsPanel/GemsCount"}]}
     cam = {"name": "Main Camera", "components": [{"type": "Camera", "fieldOfView": 50}, {"type": "GradientSky", "colors": sky}]}
     return {"comment": f"The {title.lower()} shop (build index {index}). Written by tools/make_shops.py.", "objects": [cam, canvas, shop]}
 
@@ -168,11 +183,9 @@ def block_shop():
              "transitions": [{"from": "Any State", "to": "Play", "conditions": [{"trigger": "PlayAnim"}], "canTransitionToSelf": True},
                              {"from": "Play", "to": "Idle", "exitTime": 1}]}}]}
     top = nav_bar("BLOCKS", target)
-    top["children"].append({"name": "GemsPanel", "components": [rect((170, 54), (-96, 50), (1, 0)), {"type": "Image", "color": ["#1d3557", 0.6], "cornerRadius": 27, "raycastTarget": False}],
-                            "children": [{"name": "GemIcon", "components": [rect((40, 40), (28, 0), (0, 0.5)), {"type": "Image", "color": "#4dd9ff", "picture": "gem", "raycastTarget": False}]},
-                                         {"name": "GemsCount", "components": [rect((110, 44), (20, 0)), text("0", 32)]}]})
+    top["children"].append(gems_panel())
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "sortOrder": 0}, rect((0, 0), amin=(0, 0), amax=(1, 1))],
-              "children": [top, page, buy, win, tabs(target)]}
+              "children": [top, page, buy, win, tabs(target, 4)]}
     shop = {"name": "CubesShop", "components": [{"type": "CubesShop",
             "CannonButtons": [f"@Canvas/Page0/BlockBut{c}" for c in range(9)], "OpenedCannonButtons": [""] * 9,
             "LockedCannonsButton": "lock", "RandomUnlockImage": "star", "WinAnimRT": "@Canvas/WinAnimRT",

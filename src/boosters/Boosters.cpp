@@ -100,12 +100,12 @@ void Boosters::Launch() {
   if (NoAdsMode() && OpenedBonuses() <= 0) return;
   if (!_flyBoosterObject) return;
   _flyBoosterIconRoot = _flyBoosterObject->GetComponent<RectTransform>();
-  log::Info("Coroutine_Logic Start");
+  log::Trace("Coroutine_Logic Start");
   StartRoutine(Coroutine_Logic());
 }
 
 void Boosters::CheckForDisable() {
-  log::Info("BoosterStart");
+  log::Trace("BoosterStart");
   // The overlay's own object stays active so that its routines and a running booster carry on
   // through the shops; only what it draws is hidden, and its clocks wait meanwhile.
   shown_ = SceneManager::ActiveBuildIndex() == kLevelScene;
@@ -205,6 +205,8 @@ bool Boosters::WorldToScreen(glm::vec3 world, glm::vec2& screen) const {
 void Boosters::SetFlyPoint() {
   float x = static_cast<float>(Random::Range(0, static_cast<int>(kRefWidth)));
   float y = Random::Range(0.7f * kRefHeight, kRefHeight);
+  float fromTop = (kRefHeight - y) / (0.3f * kRefHeight);
+  y = kRefHeight - (kFlyBandTop + fromTop * (kFlyBandBottom - kFlyBandTop));
   _targetFlyPosition = ScreenToWorld({x, y});
 }
 
@@ -345,8 +347,10 @@ void ReadPresets(Boosters& b, const Json& j, LoadContext& c) {
     }
     b._boosters.push_back(p);
   }
-  if (b._boosters.size() > 4 && b._boosters[4].Type != BoosterType::Lives)
-    c.Fail("the fifth preset must be the lives booster (type 5)");
+  // Five places, the fifth the lives booster: the daily bonus starts the fifth by its place.
+  if (b._boosters.size() != 5)
+    c.Fail("expected 5 presets (four boosters, then the lives booster), got " + std::to_string(b._boosters.size()));
+  if (b._boosters[4].Type != BoosterType::Lives) c.Fail("the fifth preset must be the lives booster (type 5)");
 }
 }  // namespace
 

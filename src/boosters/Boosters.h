@@ -23,6 +23,11 @@ class Boosters : public gf::Behaviour {
   static const char* TypeName(BoosterType t) { return ::TypeName(t); }
 
   static constexpr float FLY_SPEED = 0.0035f;  // world units per fixed step
+  // The band the flying icon wanders in, as heights of its centre from the top of the screen in
+  // UI units: the draw over the top 30 % is laid into it, so the icon (150 tall) stays below the
+  // top bar's level label and controls, which end 140 from the top.
+  static constexpr float kFlyBandTop = 220.f;
+  static constexpr float kFlyBandBottom = 330.f;
   static constexpr float ACTIVE_TIMER = 120.f;
   static constexpr float FLY_TIMER = 15.f;
 

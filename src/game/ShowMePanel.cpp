@@ -22,8 +22,20 @@ void ShowMePanel::ShowTap(glm::vec2 at) {
 }
 
 void ShowMePanel::ShowSolved() {
-  if (Caption) Caption->Set(gf::lang::Fmt("YOUR TURN!"));
+  if (Caption) {
+    Caption->Set(gf::lang::Fmt("YOUR TURN!"));
+    // The strip's own hand stays at its left: the caption takes the room the subtitle and the
+    // skip control leave, centred right of it.
+    if (auto* rt = Caption->gameObject()->GetComponent<RectTransform>())
+      if (auto* strip = rt->ParentRect()) {
+        const float left = 90.f, right = strip->sizeDelta.x - 16.f;
+        rt->anchoredPosition = {(left + right) * 0.5f, 0.f};
+        rt->sizeDelta.x = right - left;
+      }
+  }
   SetActive(Hand, false);
+  SetActive(Subtitle, false);
+  SetActive(Skip, false);
 }
 
 bool ShowMePanel::OverSkip(glm::vec2 at) const {
@@ -50,6 +62,7 @@ void ShowMePanel::Update() {
 void ShowMePanel::Describe() {
   RegisterType<ShowMePanel>("ShowMePanel")
       .Field("Caption", &ShowMePanel::Caption)
+      .Field("Subtitle", &ShowMePanel::Subtitle)
       .Field("Hand", &ShowMePanel::Hand)
       .Field("Skip", &ShowMePanel::Skip)
       .Field("HandSeconds", &ShowMePanel::HandSeconds)

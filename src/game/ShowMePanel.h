@@ -11,13 +11,15 @@
 class ShowMePanel : public gf::Behaviour {
  public:
   gf::Ref<gf::Text> Caption;
+  gf::Ref<gf::GameObject> Subtitle;  // "how this level is won": only while it is being shown
   gf::Ref<gf::GameObject> Hand;
   gf::Ref<gf::GameObject> Skip;
   float HandSeconds = 0.35f;  // how long the hand shows on a tap
 
   // The hand presses at this point of the reference screen.
   void ShowTap(glm::vec2 at);
-  // The layout is cleared: the caption hands over to the player.
+  // The layout is cleared: the caption hands over to the player, across the strip, and what
+  // belonged to the demonstration (the hand, the subtitle, the skip control) goes.
   void ShowSolved();
   // The skip control: a tap on it, Esc, or the script's press.
   void SkipDemo() { skipped_ = true; }

@@ -1,6 +1,7 @@
 #include "game/Solution.h"
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@ using namespace gf;
 
 namespace {
 constexpr double kFrame = Application::kFixedFrame;
+constexpr std::int64_t kMaxLayout = 100000;  // as --only takes them
 double Round(double v, double scale) { return std::round(v * scale) / scale; }
 }  // namespace
 
@@ -40,7 +42,10 @@ Solution Solution::FromJson(const nlohmann::json& j, const std::string& where) {
   auto bad = [&](const std::string& what) { throw std::runtime_error(where + ": " + what); };
   if (!j.is_object()) bad("expected an object");
   Solution s;
-  if (!j.contains("layout") || !j["layout"].is_number_integer()) bad("field 'layout': expected a whole number");
+  // Read wide and checked: 4294967296 must not wrap into layout 0.
+  if (!j.contains("layout") || !j["layout"].is_number_integer() || j["layout"].get<std::int64_t>() < 0 ||
+      j["layout"].get<std::int64_t>() > kMaxLayout)
+    bad("field 'layout': expected a layout number from 0 to " + std::to_string(kMaxLayout) + ", got " + j["layout"].dump());
   s.layout = j["layout"].get<int>();
   if (!j.contains("seed") || !j["seed"].is_number_unsigned()) bad("field 'seed': expected a whole number >= 0");
   s.seed = j["seed"].get<uint64_t>();
@@ -78,10 +83,11 @@ std::optional<Solution> LoadSolution(int layout, const std::vector<fs::path>& as
   fs::path p = SolutionPath(layout, assetDirs);
   std::error_code ec;
   if (p.empty() || !fs::is_regular_file(p, ec)) return std::nullopt;
-  std::ifstream f(p);
+  std::string text, why;
+  if (!ReadFile(p, text, kMaxReadBytes, &why)) throw std::runtime_error(p.string() + ": cannot read (" + why + ")");
   nlohmann::json j;
   try {
-    f >> j;
+    j = nlohmann::json::parse(text);
   } catch (const std::exception& e) {
     throw std::runtime_error(p.string() + ": not JSON: " + e.what());
   }

@@ -74,13 +74,37 @@ float FailScreen::RestartY(std::optional<glm::vec2> cause, float captionY, const
 }
 
 float FailScreen::ShowMeY(std::optional<glm::vec2> cause, float captionY, float restartY, const std::vector<glm::vec2>& taps) {
-  // Beside the restart control (never on it), and like it clear of the mark, the caption and
-  // the last taps.
+  // Beside the restart control (never on it). The finger still tapping matters most: a place
+  // a fingertip's long reach from every tap of the last moment wins over one clear of the mark
+  // and the caption; among those, one clear of them too comes first.
   const float gap = 2 * kRestartHalf.y + 16.f;
   std::vector<float> places;
-  for (float off = gap; off <= 620.f; off += 10.f)
+  for (float off = gap; off <= 620.f; off += 5.f)
     for (float y : {restartY + off, restartY - off})
       if (y >= 180.f && y <= 790.f) places.push_back(y);
+  // The ends of the range too: with the caption, the mark and the taps all about, the room
+  // left may be just there.
+  for (float y : {180.f, 790.f})
+    if (std::abs(y - restartY) >= gap) places.push_back(y);
+  auto room = [&](float y) {
+    float r = 1e9f;
+    for (glm::vec2 t : taps) r = std::min(r, DistanceToRestart(t, y));
+    return r;
+  };
+  std::vector<float> clearOfTaps;
+  for (float y : places)
+    if (room(y) >= kShowMeTapClearance) clearOfTaps.push_back(y);
+  if (!clearOfTaps.empty()) {
+    float y = ClearestY(clearOfTaps, -1.f, cause, captionY, {});
+    if (y >= 0.f) return y;
+    // None clears the mark and the caption as well: the one that comes least into them.
+    auto intrusion = [&](float at) {
+      float into = std::max(0.f, kCaptionHalfHeight + kRestartHalf.y + 20.f - std::abs(at - captionY));
+      if (cause) into += std::max(0.f, FailScreen::kMarkRadius + 10.f - DistanceToRestart(*cause, at));
+      return into;
+    };
+    return *std::min_element(clearOfTaps.begin(), clearOfTaps.end(), [&](float a, float b) { return intrusion(a) < intrusion(b); });
+  }
   return ClearestY(places, restartY + gap <= 790.f ? restartY + gap : restartY - gap, cause, captionY, taps);
 }
 
@@ -125,10 +149,10 @@ void FailScreen::ShowCaption() {
   }
 }
 
-std::vector<glm::vec2> FailScreen::RecentTaps() const {
+std::vector<glm::vec2> FailScreen::RecentTaps(double memory) const {
   std::vector<glm::vec2> taps;
   for (const Tap& t : taps_)
-    if (Time::time - t.time <= kTapMemory) taps.push_back(t.at);
+    if (Time::time - t.time <= memory) taps.push_back(t.at);
   return taps;
 }
 
@@ -148,7 +172,7 @@ void FailScreen::ShowRestart(bool on) {
   restartAge_ = on ? 0.f : -1.f;
   SetTakesTaps(false);
   if (on) {
-    restartY_ = RestartY(CauseOnScreen(), captionY_, RecentTaps());
+    restartY_ = RestartY(CauseOnScreen(), captionY_, RecentTaps(kTapMemory));
     PlaceAt(RestartBut.Get(), {kRefWidth * 0.5f, restartY_});
     tween::ScaleFrom(RestartBut.Get(), glm::vec3(0.7f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutBack);
   }
@@ -158,7 +182,7 @@ void FailScreen::ShowRestart(bool on) {
 void FailScreen::OfferShowMe(bool on) {
   if (!ShowMeBut) return;
   if (on) {
-    PlaceAt(ShowMeBut.Get(), {kRefWidth * 0.5f, ShowMeY(CauseOnScreen(), captionY_, restartY_, RecentTaps())});
+    PlaceAt(ShowMeBut.Get(), {kRefWidth * 0.5f, ShowMeY(CauseOnScreen(), captionY_, restartY_, RecentTaps(kShowMeTapMemory))});
     if (auto* b = ShowMeBut->GetComponent<Button>()) b->interactable = restartReady_;
     if (auto* img = ShowMeBut->GetComponent<Image>()) img->color.a = restartReady_ ? 1.f : 0.5f;
     tween::ScaleFrom(ShowMeBut.Get(), glm::vec3(0.7f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutBack);

@@ -40,7 +40,11 @@ class FailScreen : public gf::Behaviour {
   static constexpr float kMarkRadius = 70.f;
   static float CaptionY(std::optional<glm::vec2> cause);
   static float RestartY(std::optional<glm::vec2> cause, float captionY, const std::vector<glm::vec2>& taps);
-  // The show-me control goes beside the restart control, keeping clear of it as it does.
+  // The show-me control goes beside the restart control, never on it; it keeps
+  // kShowMeTapClearance from every tap given (those of the last kShowMeTapMemory seconds)
+  // wherever a place allows, before it keeps clear of the mark and the caption.
+  static constexpr float kShowMeTapClearance = 80.f;
+  static constexpr double kShowMeTapMemory = 1.3;
   static float ShowMeY(std::optional<glm::vec2> cause, float captionY, float restartY, const std::vector<glm::vec2>& taps);
 
  private:
@@ -52,7 +56,7 @@ class FailScreen : public gf::Behaviour {
   float captionY_ = 0.38f * gf::kRefHeight;
   float restartY_ = 0.58f * gf::kRefHeight;
   void SetTakesTaps(bool on);
-  std::vector<glm::vec2> RecentTaps() const;
+  std::vector<glm::vec2> RecentTaps(double memory) const;
   struct Tap {
     glm::vec2 at;
     double time;

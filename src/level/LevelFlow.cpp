@@ -38,7 +38,7 @@ void LevelFlow::Callback_CheckRevive(bool revive) {
     if (Health* h = Health::Instance.Get()) h->ResetHealth();
     return;
   }
-  gf::log::Info("OnLevelFailed");
+  gf::log::Trace("OnLevelFailed");
   FailedAttempts::Count();
   UiManager* ui = UiManager::instance.Get();
   if (!ui) return;

@@ -16,6 +16,8 @@ void PlayHud::HideControls() {
   SetActive(ShopButGO, false);
   SetActive(InGameRestartButGO, false);
   SetActive(SettingsButGO, false);
+  SetActive(PerksInfoBut, false);
+  SetActive(Multiplier, false);
 }
 
 void PlayHud::ShowSettings(bool vibrations, bool sounds) {
@@ -31,6 +33,8 @@ void PlayHud::Describe() {
       .Field("ShopButGO", &PlayHud::ShopButGO)
       .Field("InGameRestartButGO", &PlayHud::InGameRestartButGO)
       .Field("SettingsButGO", &PlayHud::SettingsButGO)
+      .Field("PerksInfoBut", &PlayHud::PerksInfoBut)
+      .Field("Multiplier", &PlayHud::Multiplier)
       .Field("VibrationsButImg", &PlayHud::VibrationsButImg)
       .Field("VibrationsOn", &PlayHud::VibrationsOn)
       .Field("VibrationsOff", &PlayHud::VibrationsOff)

@@ -14,6 +14,10 @@ class PlayHud : public gf::Behaviour {
   gf::Ref<gf::GameObject> ShopButGO;
   gf::Ref<gf::GameObject> InGameRestartButGO;
   gf::Ref<gf::GameObject> SettingsButGO;
+  // The perk info control and the gems multiplier's controls sit by the win screen's reward
+  // flow; they go with the other controls when the level ends.
+  gf::Ref<gf::GameObject> PerksInfoBut;
+  gf::Ref<gf::GameObject> Multiplier;
   gf::Ref<gf::Image> VibrationsButImg;
   std::string VibrationsOn = "vibration_on", VibrationsOff = "vibration_off";
   gf::Ref<gf::Image> SoundsButImg;

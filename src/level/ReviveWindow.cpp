@@ -70,7 +70,7 @@ void ReviveWindow::Revive() {
 }
 
 void ReviveWindow::Callback_Revive(bool revive) {
-  log::Info("Callback_Revive");
+  log::Trace("Callback_Revive");
   CancelInvoke();
   // Taken before the call: the callback may restart the level.
   auto callback = _lastCallback;

@@ -107,7 +107,7 @@ void SpinWheel::ApplyDiskRotation() {
     float hi = std::min(lo + kSectorDivisor, 360.f);
     // Screen angle, clockwise from 12 o'clock, of the wedge's middle.
     float theta = glm::radians(angle_ - (lo + hi) / 2);
-    rt->anchoredPosition = {IconRadius * std::sin(theta), -IconRadius * std::cos(theta)};  // y grows down
+    rt->anchoredPosition = {IconRadius * std::sin(theta), -IconRadius * std::cos(theta) - IconLift};  // y grows down
     // Upright icons read better than ones turned with the disk.
     float sectorTurn = Sectors->transform().GetChild(k)->localEulerAngles().z;
     iconGo->transform().SetLocalEulerAngles({0.f, 0.f, -angle_ - sectorTurn});
@@ -303,6 +303,7 @@ void SpinWheel::Describe() {
       .Field("ShowSpinWheelButGO", &SpinWheel::ShowSpinWheelButGO)
       .Field("Window", &SpinWheel::Window)
       .Field("IconRadius", &SpinWheel::IconRadius)
+      .Field("IconLift", &SpinWheel::IconLift)
       .Op("ShowSpinWheel", &SpinWheel::ShowSpinWheel)
       .Op("RvSpin", &SpinWheel::RvSpin)
       .Op("RvSpinReward", &SpinWheel::RvSpinReward)

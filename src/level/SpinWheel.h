@@ -29,6 +29,9 @@ class SpinWheel : public gf::Behaviour {
   // The window the triggers "Show" and "Hide" open and close.
   gf::Ref<gf::GameObject> Window;
   float IconRadius = 120.f;  // UI units from the disk's centre to a sector's icon
+  // Screen units the upright icon sits above its wedge's middle, so the icon and the label under
+  // it, together, are centred there and stay inside the wedge at every turn of the disk.
+  float IconLift = 0.f;
 
   // Sector index for a disk angle in [0, 360): the whole part of angle / divisor.
   static int SectorIndex(float angle, float divisor = kSectorDivisor);

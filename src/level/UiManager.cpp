@@ -111,6 +111,7 @@ void UiManager::StoreWin(int n) {
   else if (n == 15 || n == 25 || n == 35 || n == 45) prefs::Set(keys::OpenedBonuses, (n - 5) / 10 + 1);
   prefs::Add(keys::CurLevel, 1);
   winStored_ = true;
+  gf::PrefsStore::Instance().WriteSoon();  // the win is progress: on disk now, not in the next batch
 }
 
 Routine UiManager::WinSequence() {
@@ -171,7 +172,7 @@ Routine UiManager::WinSequence() {
 }
 
 Routine UiManager::GameFailed() {
-  log::Info("GameFailed");
+  log::Trace("GameFailed");
   gameCondition = GameCondition::Failed;
   co_await WaitSeconds{0.25};
   GameFinished = true;
@@ -208,12 +209,12 @@ void UiManager::GameStart() {
 void UiManager::RestartButFunc() { SceneManager::LoadScene(SceneManager::ActiveBuildIndex()); }
 
 void UiManager::LoadNextLevel() {
-  log::Info("LoadNextLevel");
+  log::Trace("LoadNextLevel");
   Callback_LoadNextLevel();
 }
 
 void UiManager::Callback_LoadNextLevel() {
-  log::Info("Callback_LoadNextLevel");
+  log::Trace("Callback_LoadNextLevel");
   if (Background::Instance) Background::Instance->ChangeBackground();
   // A won level raised the number when the win was decided.
   if (!winStored_) prefs::Add(keys::CurLevel, 1);

@@ -56,7 +56,7 @@ void AdManager::Update() {
 }
 
 void AdManager::AdsInit() {
-  log::Info("AdsInitialized");
+  log::Trace("AdsInitialized");
   InitializeRewardedAds();
 }
 
@@ -97,12 +97,12 @@ void AdManager::EndPause() {
 }
 
 void AdManager::OnRewardedAdLoadedEvent(const std::string& adUnit) {
-  log::Info("Rewarded ad loaded");
+  log::Trace("Rewarded ad loaded");
   AdEvent(Action::Loaded, adUnit);
 }
 
 void AdManager::OnRewardedAdFailedEvent(const std::string&, int code) {
-  log::Info("Rewarded ad failed to load with error code: ", code);
+  log::Trace("Rewarded ad failed to load with error code: ", code);
   if (AdManager* m = instance.Get()) m->Invoke("LoadRewardedAd", 1.f);
   // Also when an ad is on screen: the time scale is 1 after any load failure. The pause
   // itself ends with the ad.
@@ -110,7 +110,7 @@ void AdManager::OnRewardedAdFailedEvent(const std::string&, int code) {
 }
 
 void AdManager::OnRewardedAdFailedToDisplayEvent(const std::string& adUnit, int code) {
-  log::Info("Rewarded ad failed to display with error code: ", code);
+  log::Trace("Rewarded ad failed to display with error code: ", code);
   if (AdManager* m = instance.Get()) m->LoadRewardedAd();
   RestoreAudio();
   EndPause();
@@ -119,17 +119,17 @@ void AdManager::OnRewardedAdFailedToDisplayEvent(const std::string& adUnit, int 
 }
 
 void AdManager::OnRewardedAdDisplayedEvent(const std::string& adUnit) {
-  log::Info("Rewarded ad displayed");
+  log::Trace("Rewarded ad displayed");
   AdEvent(Action::Show, adUnit);
 }
 
 void AdManager::OnRewardedAdClickedEvent(const std::string& adUnit) {
-  log::Info("Rewarded ad clicked");
+  log::Trace("Rewarded ad clicked");
   AdEvent(Action::Clicked, adUnit);
 }
 
 void AdManager::OnRewardedAdDismissedEvent(const std::string&) {
-  log::Info("Rewarded ad dismissed");
+  log::Trace("Rewarded ad dismissed");
   if (AdManager* m = instance.Get()) m->LoadRewardedAd();
   RestoreAudio();
   EndPause();
@@ -138,7 +138,7 @@ void AdManager::OnRewardedAdDismissedEvent(const std::string&) {
 void AdManager::OnRewardedAdReceivedRewardEvent(const std::string& adUnit) {
   RestoreAudio();
   EndPause();
-  log::Info("Rewarded ad received reward");
+  log::Trace("Rewarded ad received reward");
   ++rewards_;
   AdEvent(Action::RewardReceived, adUnit);
   // Cleared before it runs, so a callback that asks for another ad keeps its new one.

@@ -1,6 +1,8 @@
 #include "shooting/Ball.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "base/PrefsKeys.h"
 #include "level/LevelFlow.h"
@@ -11,6 +13,7 @@
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/physics/Components.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/Types.h"
 #include "platform/time/Time.h"
@@ -45,7 +48,7 @@ void Ball::FixedUpdate() {
   if (!started_ || gone_) return;
   const float h = Time::fixedDeltaTime;
   if (Move) {
-    Zpos += BallFlight::Speed() * h;
+    Zpos = SweptZ(Zpos, Zpos + BallFlight::Speed() * h);
     YSpeed = BallFlight::CurveHeight(AC, Zpos - startZpos);
     transform().SetPosition({StartXPos, YSpeed + yPosDelta, Zpos});
     // The forward spin: an instant change of angular velocity every step, capped.
@@ -73,12 +76,50 @@ float BallFlight::Speed() {
   return 25.f * Cannon::PerkBonus(Perk::ballSpeed) * UpgradeOffer::GetCurTempPerkBonus(static_cast<int>(Perk::ballSpeed));
 }
 
+float Ball::SweptZ(float from, float to) const {
+  // The ball is driven, and the physics does not sweep driven bodies: a small ball made fast
+  // by perks moves further in a step than it and a cylinder are wide together, and could pass
+  // through the glass without a contact. Such a step ends where the ball first meets a
+  // cylinder it would otherwise skip, so the contact happens. Steps shorter than the ball's
+  // width and half a cylinder's (every ordinary ball's) are left as they are.
+  const auto* sphere = gameObject()->GetComponent<SphereCollider>();
+  if (!sphere) return to;
+  const glm::vec3 s = transform().lossyScale();
+  const float r = sphere->radius * std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+  if (r <= 0.f || to - from <= 2.f * r + 0.25f) return to;
+  auto glass = [&](float z) {
+    std::vector<Collider*> out;
+    const glm::vec3 at(StartXPos, BallFlight::CurveHeight(AC, z - startZpos) + yPosDelta, z);
+    for (Collider* c : Physics::OverlapSphere(at, r)) {
+      if (c->isTrigger) continue;
+      for (GameObject* g = c->gameObject(); g; g = g->parent())
+        if (g->CompareTag(tags::Cylinder)) {
+          out.push_back(c);
+          break;
+        }
+    }
+    return out;
+  };
+  const std::vector<Collider*> atEnd = glass(to);
+  const int n = static_cast<int>(std::ceil((to - from) / r));
+  for (int i = 1; i < n; ++i) {
+    const float z = from + (to - from) * static_cast<float>(i) / static_cast<float>(n);
+    for (Collider* c : glass(z))
+      if (std::find(atEnd.begin(), atEnd.end(), c) == atEnd.end()) return z;
+  }
+  return to;
+}
+
 void Ball::OnCollisionEnter(const Collision& c) {
   GameObject* other = c.gameObject.Get();
   // A grenade that went off is removed at the end of the frame; another contact of the same
   // step must not set it off twice.
   if (!other || gone_) return;
   if (other->CompareTag(tags::Obstacle)) {
+    // A big ball swells to five times its size, wider than any gap a guard leaves, and its
+    // booster runs on into the next levels: it smashes through guards rather than costing a
+    // life on each of its shots.
+    if (MyType == Boosters::BoosterType::BallSize) return;
     if (Move && LevelFlow::ObstacleHitsCount()) {
       LevelFlow::NoteObstacleHit(other, c.contacts.empty() ? transform().position() : c.contacts[0].point);
       HitObstacle();
@@ -156,10 +197,10 @@ void Ball::Explode() {
 void Ball::Describe() {
   RegisterType<Ball>("Ball")
       .Field("MyType", &Ball::MyType)
-      .Field("DestroyPS", &Ball::DestroyPS)
+      .Field("DestroyPS", TemplateField(&Ball::DestroyPS))
       .Field("AC", &Ball::AC)
       .Field("Trails", &Ball::Trails)
-      .Field("ExplosionPrefab", &Ball::ExplosionPrefab);
+      .Field("ExplosionPrefab", TemplateField(&Ball::ExplosionPrefab));
 }
 
 void BallTrail::Describe() { RegisterType<BallTrail>("BallTrail"); }

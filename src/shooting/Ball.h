@@ -40,6 +40,8 @@ class Ball : public gf::Behaviour {
   static void Describe();
 
  private:
+  // Where a step of the flight from depth `from` to `to` ends (see Ball.cpp).
+  float SweptZ(float from, float to) const;
   void HitObstacle();
   void HitCylinder(const gf::Collision& c);
   void Explode();

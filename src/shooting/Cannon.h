@@ -104,6 +104,10 @@ class TwoBarrelsCannon : public gf::Behaviour {
   void Start() override;
   gf::Routine SpawnBalls(int count);
   int curBarrelIndex() const { return curBarrel; }
+  // Where the next volley leaves from: the barrel whose turn it is.
+  glm::vec3 NextShootPosition() const {
+    return shootPositions.empty() ? transform().position() : shootPositions[static_cast<size_t>(curBarrel) % shootPositions.size()];
+  }
   static void Describe();
 
  private:

@@ -51,5 +51,5 @@ void Multiply::Describe() {
                         (j.is_array() ? std::to_string(j.size()) : j.dump()));
                FieldReader<std::vector<Ref<GameObject>>>::Read(j, m.SpawnPoints, c);
              })
-      .Field("Ball", &Multiply::Ball);
+      .Field("Ball", TemplateField(&Multiply::Ball));
 }

@@ -151,7 +151,7 @@ void CoinPusher::SpawnNewBall() {
       trails = prefs::Get(keys::OpenedTrails);
   int total = cannons + hits + trails;
   int balls = static_cast<int>(Balls.size());
-  log::Info(total, " ", balls);
+  log::Trace(total, " ", balls);
   if (total >= kItems || balls >= 2 || (balls == 1 && total > kItems - 2)) return;
   GiftType kind;
   if (cannons < kCannons && (Random::Value() < 0.4f || (hits > kHits - 1 && trails > kTrails - 1)))
@@ -272,7 +272,7 @@ void CoinPusher::GetReward() {
   prefs::Set(k.opened, n);
   prefs::Set(k.current, ItemAt(rewardType, n - 1));
   if (AllWon()) SetActive(PlayBut, false);
-  log::Info("OpenedCannons ", prefs::Get(keys::OpenedCannons), " | OpenedHits ", prefs::Get(keys::OpenedHits),
+  log::Trace("OpenedCannons ", prefs::Get(keys::OpenedCannons), " | OpenedHits ", prefs::Get(keys::OpenedHits),
             " | OpenedTrails ", prefs::Get(keys::OpenedTrails));
   SpawnNewBall();
 }
@@ -370,15 +370,15 @@ void CoinPusher::LoadData() {
     for (auto& e : Balls)
       if (e.ball) Destroy(e.ball.Get());
     Balls.clear();
-    log::Info("1");
+    log::Trace("1");
     CoinsPositions c = file_->Load();
-    log::Info("2");
+    log::Trace("2");
     for (size_t i = 0; i < c.Position.size(); ++i) {
       GameObject* coin = Resources::Instantiate(Coin, CoinsParent.Get());
       coin->transform().SetPositionAndRotation(c.Position[i], c.Rotation[i]);
     }
     int count = prefs::Get(keys::BallsCount);
-    log::Info("3 ", count);
+    log::Trace("3 ", count);
     // A store that claims more balls than it holds, or a ball of no known kind, gives the balls
     // before it.
     for (int i = 0; i < count; ++i) {
@@ -408,7 +408,7 @@ void CoinPusher::Describe() {
   RegisterType<CoinPusher>("CoinPusher")
       .Field("Pusher", &CoinPusher::Pusher)
       .Field("Cylinders", &CoinPusher::Cylinders)
-      .Field("Coin", &CoinPusher::Coin)
+      .Field("Coin", TemplateField(&CoinPusher::Coin))
       .Field("CoinsParent", &CoinPusher::CoinsParent)
       .Field("CoinsParent2", &CoinPusher::CoinsParent2)
       .Field("Trigger", &CoinPusher::Trigger)
@@ -422,9 +422,9 @@ void CoinPusher::Describe() {
       .Field("BallUiBG", &CoinPusher::BallUiBG)
       .Field("RewardsAnimGO", &CoinPusher::RewardsAnimGO)
       .Field("RewardsParent", &CoinPusher::RewardsParent)
-      .Field("Ball", &CoinPusher::Ball)
-      .Field("HitEffectBall", &CoinPusher::HitEffectBall)
-      .Field("TrailBall", &CoinPusher::TrailBall)
+      .Field("Ball", TemplateField(&CoinPusher::Ball))
+      .Field("HitEffectBall", TemplateField(&CoinPusher::HitEffectBall))
+      .Field("TrailBall", TemplateField(&CoinPusher::TrailBall))
       .Field("ShakeBut", &CoinPusher::ShakeBut)
       .Field("ShakeRVBut", &CoinPusher::ShakeRVBut)
       .Field("Shaker", &CoinPusher::Shaker)

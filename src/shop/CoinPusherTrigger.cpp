@@ -48,5 +48,5 @@ void CoinPusherTrigger::Describe() {
   RegisterType<CoinPusherTrigger>("CoinPusherTrigger")
       .Field("isFreeForCoin", &CoinPusherTrigger::isFreeForCoin)
       .Field("finishTrigger", &CoinPusherTrigger::finishTrigger)
-      .Field("PlusCoinGO", &CoinPusherTrigger::PlusCoinGO);
+      .Field("PlusCoinGO", TemplateField(&CoinPusherTrigger::PlusCoinGO));
 }

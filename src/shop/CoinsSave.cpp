@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -121,11 +123,66 @@ CoinsPositions::Parsed CoinsPositions::Parse(const std::string& text) {
   return r;
 }
 
+size_t CoinsPositions::KeepWithinBudget() {
+  // A grid of cells kNear wide: a coin is compared with those in its cell and the 26 around.
+  auto cellOf = [](float v) { return static_cast<std::int64_t>(std::floor(std::clamp(v, -1e6f, 1e6f) / kNear)); };
+  auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+    return (static_cast<std::uint64_t>(x) * 73856093u) ^ (static_cast<std::uint64_t>(y) * 19349663u) ^
+           (static_cast<std::uint64_t>(z) * 83492791u);
+  };
+  std::unordered_multimap<std::uint64_t, size_t> cells;
+  std::vector<int> neighbours;  // of each kept coin
+  std::vector<size_t> near;
+  size_t kept = 0;
+  const size_t n = std::min(Position.size(), Rotation.size());
+  for (size_t i = 0; i < n && kept < kMaxCoins; ++i) {
+    const glm::vec3 p = Position[i];
+    const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
+    near.clear();
+    bool crowded = false;
+    for (std::int64_t dx = -1; dx <= 1 && !crowded; ++dx)
+      for (std::int64_t dy = -1; dy <= 1 && !crowded; ++dy)
+        for (std::int64_t dz = -1; dz <= 1 && !crowded; ++dz) {
+          auto [b, e] = cells.equal_range(key(cx + dx, cy + dy, cz + dz));
+          for (auto it = b; it != e && !crowded; ++it) {
+            const float d = glm::distance(Position[it->second], p);
+            if (d >= kNear) continue;
+            crowded = d < kMinSpacing || neighbours[it->second] >= kMaxNeighbours ||
+                      static_cast<int>(near.size()) >= kMaxNeighbours;
+            near.push_back(it->second);
+          }
+        }
+    if (crowded) continue;
+    for (size_t k : near) ++neighbours[k];
+    Position[kept] = p;
+    Rotation[kept] = Rotation[i];
+    neighbours.push_back(static_cast<int>(near.size()));
+    cells.emplace(key(cx, cy, cz), kept);
+    ++kept;
+  }
+  const size_t dropped = Position.size() - kept;
+  Position.resize(kept);
+  Rotation.resize(kept);
+  return dropped;
+}
+
+void CoinsSaveFile::Write(const std::string& text) {
+  std::string why;
+  if (gf::WriteFileAtomic(path_, text, &why)) {
+    if (failing_) gf::log::Info("coin pusher: ", path_.string(), " is being saved again");
+    failing_ = false;
+    return;
+  }
+  // Once, not at every save (six a second): a full disk would fill the log as well.
+  if (!failing_) Error("coin pusher: ", why, "; the machine is not saved until it can be written again");
+  failing_ = true;
+}
+
 #ifdef __EMSCRIPTEN__
 // The browser page has one thread: saves are written on the main loop.
 CoinsSaveFile::CoinsSaveFile(fs::path path) : path_(std::move(path)) {}
 CoinsSaveFile::~CoinsSaveFile() = default;
-void CoinsSaveFile::Save(std::string json) { gf::WriteFileAtomic(path_, json); }
+void CoinsSaveFile::Save(std::string json) { Write(json); }
 void CoinsSaveFile::Flush() {}
 void CoinsSaveFile::Run() {}
 #else
@@ -156,13 +213,16 @@ CoinsPositions CoinsSaveFile::Load() {
     r.problem = "the file is " + std::to_string(size) + " bytes, more than the limit of " +
                 std::to_string(kMaxFileBytes);
   } else {
-    std::string text;
-    if (!gf::ReadFile(path_, text)) {
-      Error("coin pusher: cannot read ", path_.string(), "; the machine starts empty");
+    std::string text, why;
+    if (!gf::ReadFile(path_, text, kMaxFileBytes, &why)) {
+      Error("coin pusher: cannot read ", path_.string(), " (", why, "); the machine starts empty");
       return {};
     }
     r = CoinsPositions::Parse(text);
   }
+  if (const size_t dropped = r.coins.KeepWithinBudget(); dropped > 0)
+    Error("coin pusher: ", path_.string(), ": dropped ", dropped, " coins beyond the machine's ", CoinsPositions::kMaxCoins,
+          ", on top of another or crowded by more than ", CoinsPositions::kMaxNeighbours, "; loaded ", r.coins.Position.size());
   if (!r.problem.empty()) {
     auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::system_clock::now().time_since_epoch())
@@ -199,7 +259,7 @@ void CoinsSaveFile::Run() {
       pending_.reset();
       writing_ = true;
       l.unlock();
-      gf::WriteFileAtomic(path_, text);
+      Write(text);
       l.lock();
       writing_ = false;
       done_.notify_all();

@@ -22,6 +22,18 @@ struct CoinsPositions {
   // Appends the JSON to `out` (reused between saves, so no allocation once it has grown).
   void AppendJson(std::string& out) const;
 
+  // What a machine may hold. Each pair of coins in contact costs the physics world, so a pile
+  // at one spot costs far more than the same coins spread: before they reach the world, coins
+  // are dropped past kMaxCoins, within kMinSpacing of a coin kept before them, or where a coin
+  // would have more than kMaxNeighbours others within kNear (about a coin's width) around it or
+  // around one of those. Coins stacked flat lie a coin's thickness (0.05) apart and stay; a
+  // played machine has at most 7 neighbours to a coin. Returns how many were dropped.
+  static constexpr size_t kMaxCoins = 2000;
+  static constexpr float kMinSpacing = 0.04f;
+  static constexpr float kNear = 0.3f;
+  static constexpr int kMaxNeighbours = 12;
+  size_t KeepWithinBudget();
+
   struct Parsed;
   // Reads a save's text. A text that is not this record gives the longest sound prefix of its
   // coins (possibly none) and says what was wrong in `Parsed::problem`.
@@ -64,5 +76,7 @@ class CoinsSaveFile {
   std::optional<std::string> pending_;
   bool writing_ = false;
   bool stop_ = false;
+  bool failing_ = false;  // the last write failed: said once, and again when writing works
+  void Write(const std::string& text);
   std::thread thread_;
 };

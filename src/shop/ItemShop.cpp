@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Wallet.h"
 #include "platform/audio/Mixer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
@@ -16,6 +17,7 @@ int ItemShop::Opened() const { return open_order::Opened(count_, kItems); }
 bool ItemShop::IsOpen(int item) const { return open_order::IsOpen(OpenOrder, item, Opened()); }
 
 void ItemShop::Start() {
+  if (GemsCount) GemsCount->text = std::to_string(Wallet::Balance());
   UpdateButtons();
   if (prefs::Get(count_) > kItems - 1 && UnlockButtonGO) UnlockButtonGO->SetActive(false);
   MoveFrame(std::clamp(prefs::Get(current_), 0, kItems - 1));
@@ -61,6 +63,7 @@ void ItemShop::DescribeAs(const char* name) {
       .Field("CannonModels", &T::CannonModels)
       .Field("UnlockButtonGO", &T::UnlockButtonGO)
       .Field("CurPenFrame", &T::CurPenFrame)
+      .Field("GemsCount", &T::GemsCount)
       .Op("SellectCannon", static_cast<void (T::*)(int)>(&T::SellectCannon))
       .Op("ChangePen", static_cast<void (T::*)(int)>(&T::ChangePen))
       .Op("ChangeScene", static_cast<void (T::*)(int)>(&T::ChangeScene));

@@ -17,6 +17,7 @@ class ItemShop : public gf::Behaviour {
   std::vector<std::string> OpenedCannonButtons;
   std::vector<gf::Ref<gf::GameObject>> CannonModels;  // each button's preview, shown once it is open
   gf::Ref<gf::GameObject> UnlockButtonGO, CurPenFrame;
+  gf::Ref<gf::Text> GemsCount;  // the gem balance, as every shop shows it
 
   void Start() override;
   void SellectCannon(int ind);

@@ -141,7 +141,7 @@ Routine Shop::MoveMainPage(int moveToPage) {
   float t = 0;
   float start = StripX();
   float target = -(PageWidth * static_cast<float>(moveToPage));
-  log::Info(start, " ", target);
+  log::Trace(start, " ", target);
   for (;;) {
     if (t >= 1.f) {
       SetStripX(target);

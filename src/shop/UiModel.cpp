@@ -73,7 +73,7 @@ void UiModel::Follow() {
 
 void UiModel::Describe() {
   RegisterType<UiModel>("UiModel")
-      .Field("Model", &UiModel::Model)
+      .Field("Model", TemplateField(&UiModel::Model))
       .Field("Size", &UiModel::Size)
       .Field("Depth", &UiModel::Depth)
       .Field("Rotation", &UiModel::Rotation)

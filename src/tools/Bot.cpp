@@ -27,6 +27,7 @@
 #include "level/UpgradeOffer.h"
 #include "services/AdManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/physics/Components.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
@@ -367,7 +368,7 @@ Bot::Shot Bot::Predict(const glm::vec3& spawn, float* hitTime, float doubt) {
   return Predict(sight, spawn, hitTime, doubt);
 }
 
-Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt) {
+Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt, float delay) {
   Scene* scene = Scene::Current();
   const Sight& seen = sight.Of(*scene);
   for (Ball* b : seen.balls)
@@ -392,7 +393,7 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
   const float ballRadius = projectile.ball * size;
   const float kMagnetReach = projectile.reach;  // the magnet's catch volume
   const float kBigBallDelay = 0.15f;  // the big ball's Object_Size delay
-  const float latency = 0.035f;  // the ball starts moving a frame and a step after the tap
+  const float latency = 0.035f + delay;  // the ball starts moving a frame and a step after the tap
   struct ObstacleShape {
     Collider* collider;
     Shape shape;
@@ -508,7 +509,9 @@ Bot::Shot Bot::Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, flo
         }
       }
     }
+    // A big ball smashes through guards.
     for (const ObstacleShape& ob : obstacles) {
+      if (running == BoosterType::BallSize) break;
       if (DistanceTo(ob.shape, pred.World(*ob.node), p) >= radius + 0.06f) continue;
       if (Physics::LayersCollide(ob.rule ? pred.ObstacleLayer(ob.rule) : ob.collider->gameObject()->layer, kBallLayer))
         return Shot::Blocked;
@@ -623,14 +626,14 @@ nlohmann::json Bot::Report() const {
   return r;
 }
 
-void Bot::WriteReport() const {
-  if (report_.empty()) return;
-  std::ofstream f(report_);
-  if (!f) {
-    log::Error("bot: cannot write report ", report_);
-    return;
+bool Bot::WriteReport() const {
+  if (report_.empty()) return true;
+  std::string why;
+  if (!gf::WriteTextFile(report_, Report().dump(2) + "\n", why)) {
+    log::Error("bot: --report: ", why);
+    return false;
   }
-  f << Report().dump(2) << '\n';
+  return true;
 }
 
 static glm::vec2 CentreOf(GameObject* g) {
@@ -704,15 +707,7 @@ bool Bot::TakeOfferedBooster(Application& app) {
   if (!b || !b->shown() || !b->offerShown() || !b->FlyIconScreenPoint(at)) return false;
   if (at.x < 60 || at.x > kRefWidth - 60 || at.y < 60 || at.y > kRefHeight - 60) return false;
   if (UiManager::gameCondition != GameCondition::Started) return false;
-  // A big ball swells into whatever guards the cylinders (1.2 in radius where obstacles stand,
-  // more than the gap beside a bar's hub), and its shots run on into the next levels. It is
-  // taken only where nothing guards the glass and its shots can all be spent: about one for two
-  // cylinders still standing.
-  if (b->CurrentBooster() && b->CurrentBooster()->Type == BoosterType::BallSize) {
-    for (Collider* c : sight_->Of(app.scene()).colliders)
-      if (Found(c) && !c->isTrigger && c->gameObject()->CompareTag(tags::Obstacle)) return false;
-    if (2 * Boosters::StartAmmo(BoosterType::BallSize) > UiManager::CylindersCount()) return false;
-  }
+
   Tap(app, at);
   if (!attempts_.empty() && b->CurrentBooster()) attempts_.back().boosters.push_back(b->CurrentBooster()->Title);
   waitUntil_ = Time::unscaledTime + 0.1;
@@ -764,13 +759,28 @@ bool Bot::TakeUpgradeOffer(Application& app) {
   if (UiManager::gameCondition != GameCondition::Started || ui->UpgPerkInd < 0 || ui->UpgPerkInd > 5) return false;
   const std::string name = "CannonUpgBut" + std::to_string(ui->UpgPerkInd);
   GameObject* b = ActiveButton(app, name.c_str());
-  if (!b) return false;
+  if (!b) {
+    // Its tap guard wakes it only once the finger rests: hold fire for that moment, when an ad
+    // is there to take.
+    AdManager* ad = AdManager::instance.Get();
+    if (!ad || !ad->RewardedVideoLoaded()) return false;
+    for (Button* w : sight_->Of(app.scene()).buttons)
+      if (w->Alive() && w->name() == name && w->isActiveAndEnabled())
+        if (auto* guard = w->gameObject()->GetComponent<TapGuard>(); guard && !guard->Ready()) return true;
+    return false;
+  }
   glm::vec2 at = CentreOf(b);
   if (at.x < 60 || at.x > kRefWidth - 60) return false;  // drifting in from the edge
   const int perk = ui->UpgPerkInd;
   if (!AskForAd(app, name.c_str(), ("CannonUpgrade-" + std::to_string(perk)).c_str())) return false;
   upgradeAsked_ = perk;
   return true;
+}
+
+void Bot::OnRunError(Application&, const std::string&) {
+  // The layout is broken: its attempt says so, and the report is written all the same.
+  if (inAttempt_) EndAttempt("broken");
+  WriteReport();
 }
 
 bool Bot::BeforeFrame(Application& app) {
@@ -784,15 +794,14 @@ bool Bot::BeforeFrame(Application& app) {
     wheelAsked_ = false;
     if (inAttempt_) EndAttempt("unfinished");
     if ((levels_ > 0 && won_ >= levels_) || (attemptLimit_ > 0 && ended_ >= attemptLimit_)) {
-      WriteReport();
-      app.Quit(0);
+      app.Quit(WriteReport() ? 0 : 1);
       return false;
     }
     if (failStreak_ >= kMaxAttemptsPerLevel && attemptLimit_ == 0) {
       const Attempt& a = attempts_.back();
       std::cout << "level " << a.level << " (layout " << a.layout << "): not won in " << failStreak_
                 << " attempts; stopping" << std::endl;
-      WriteReport();
+      WriteReport();  // said if it fails; the run fails anyway
       app.Quit(1);
       return false;
     }
@@ -850,18 +859,22 @@ bool Bot::BeforeFrame(Application& app) {
   if (!cannon || cannon->StartDelay > 0 || Time::time < firstShotAt_) return true;
   float interval = prefs::Get(keys::ShootDelay) * 1.6f;
   if (Time::time - lastShotTime_ < interval) return true;
-  // A big ball carried into a guarded layout may never find a clear way; after a while its
-  // shots are spent anyway, a life at stake, rather than waiting for ever.
   Boosters* bs = Boosters::Instance.Get();
-  const bool bigBall = bs && bs->IsRunning(BoosterType::BallSize);
-  const bool blockedHolds = !(bigBall && Time::time - idleSince_ > 8.0);
   bool hit = false, blocked = false;
-  for (const glm::vec3& s : cannon->shootPositions) {
-    Shot shot = Predict(*sight_, s, nullptr, careful_ ? 0.06f : 0.f);
-    hit = hit || shot == Shot::Hit;
-    blocked = blocked || shot == Shot::Blocked;
-    if (blocked && blockedHolds) return true;  // the other barrels cannot change that
-  }
+  // A cannon that fires balls in a row sends each 0.05 s after the one before (a machine gun
+  // fires one): the last of them meets a turning guard the first one cleared.
+  const bool gun = bs && bs->IsRunning(BoosterType::MachineGun);
+  const int volley = gun ? 1 : std::max(cannon->ballsInARow, 1);
+  // A two-barrelled cannon fires from one barrel a tap, turn about.
+  std::vector<glm::vec3> from = cannon->shootPositions;
+  if (TwoBarrelsCannon* two = cannon->twoBarrels()) from = {two->NextShootPosition()};
+  for (const glm::vec3& s : from)
+    for (int i = 0; i < volley; ++i) {
+      Shot shot = Predict(*sight_, s, nullptr, careful_ ? 0.06f : 0.f, 0.05f * static_cast<float>(i));
+      hit = hit || shot == Shot::Hit;
+      blocked = blocked || shot == Shot::Blocked;
+      if (blocked) return true;  // the other balls cannot change that
+    }
   // Nothing lines up for a while: a free shot now and then still moves things along.
   if (!hit && Time::time - idleSince_ < 6.0) return true;
   glm::vec2 fire(kRefWidth / 2, kRefHeight * 0.62f);

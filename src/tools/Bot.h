@@ -15,7 +15,7 @@ class Bot : public gf::FrameDriver {
   struct Attempt {
     int level = 0;
     int layout = 0;
-    std::string result;  // "won", "failed" or "unfinished"
+    std::string result;  // "won", "failed", "unfinished" or "broken" (a template failed in play)
     int shots = 0;
     double gameTime = 0;
     double wallTime = 0;
@@ -31,9 +31,10 @@ class Bot : public gf::FrameDriver {
   Bot(int levels, std::string report, bool verbose = true, bool watchAds = false);
   ~Bot() override;
   bool BeforeFrame(gf::Application& app) override;
+  void OnRunError(gf::Application& app, const std::string& what) override;
   const std::vector<Attempt>& attempts() const { return attempts_; }
   nlohmann::json Report() const;
-  void WriteReport() const;
+  bool WriteReport() const;  // false (said) when it cannot be written
   // Adds fields of a driver that plays beside it (the coin pusher's turns) to the report.
   std::function<void(nlohmann::json&)> extendReport;
   // Ends the run (code 0) once `n` attempts have ended, whatever their results: a level it
@@ -62,7 +63,8 @@ class Bot : public gf::FrameDriver {
 
  private:
   struct Sight;  // what it gathered of the scene, kept while the scene does not change
-  static Shot Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt);
+  // `delay`: the ball leaves that many seconds after the tap (the later balls of a volley).
+  static Shot Predict(Sight& sight, const glm::vec3& spawn, float* hitTime, float doubt, float delay = 0.f);
   gf::GameObject* ActiveButton(gf::Application& app, const char* name);
   void BeginAttempt();
   void EndAttempt(const std::string& result);

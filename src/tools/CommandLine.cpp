@@ -50,6 +50,7 @@ struct StateParts {
   std::optional<std::optional<BoosterType>> booster;
   std::optional<int> lives;
   std::string file;
+  bool sample = false, freshOnly = false;  // --sample-states, --fresh-only
   bool any() const { return allCannons || cannon || perks || booster || lives; }
 };
 
@@ -144,7 +145,8 @@ const std::vector<Option>& Table() {
        }},
       {"--lives", "N", kCheck, [](Parse& p, const std::string& v) { p.state.lives = Whole("--lives", v, 1, 3); }},
       {"--state", "FILE", kCheck, [](Parse& p, const std::string& v) { p.state.file = v; }},
-      {"--sample-states", nullptr, kCheck, [](Parse& p, const std::string&) { p.cl.checkOpts.sampleStates = true; }},
+      {"--sample-states", nullptr, kCheck, [](Parse& p, const std::string&) { p.state.sample = true; }},
+      {"--fresh-only", nullptr, kCheck, [](Parse& p, const std::string&) { p.state.freshOnly = true; }},
       {"--help", nullptr, kPlay, [](Parse& p, const std::string&) { p.cl.help = true; }},
       {"-h", nullptr, kPlay, [](Parse& p, const std::string&) { p.cl.help = true; }},
   };
@@ -183,6 +185,11 @@ void FoldStates(Parse& p) {
       o.states.push_back(base);
     }
   }
+  // By default each layout meets the sampled states besides the fresh one; states given by
+  // hand are checked alone unless the sample is asked for too.
+  if (s.sample && s.freshOnly) Bad("--sample-states and --fresh-only do not go together");
+  if (s.freshOnly && (s.any() || !s.file.empty())) Bad("--fresh-only checks the fresh state alone: not with --cannon, --perks, --booster, --lives or --state");
+  o.sampleStates = s.sample || (!s.freshOnly && !s.any() && s.file.empty());
   if (o.saveSolutions && !o.states.front().fresh())
     Bad("--save-solutions keeps taps won from a fresh install: the first state must be cannon 0 with nothing carried");
 }
@@ -200,8 +207,8 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
     return;
   }
   if (any({"--only", "--save-solutions"})) Bad("--only and --save-solutions go with --check-layouts");
-  if (any({"-j", "--cannon", "--perks", "--booster", "--lives", "--state", "--sample-states"}))
-    Bad("-j, --cannon, --perks, --booster, --lives, --state and --sample-states go with --check-layouts");
+  if (any({"-j", "--cannon", "--perks", "--booster", "--lives", "--state", "--sample-states", "--fresh-only"}))
+    Bad("-j, --cannon, --perks, --booster, --lives, --state, --sample-states and --fresh-only go with --check-layouts");
   if (!c.replay.empty() && (c.autoplay || !c.app.script.empty() || c.app.seed || !c.app.record.empty()))
     Bad("--replay plays a recording alone: not with --autoplay, --script, --seed or --record");
   if ((c.botScene == "pusher") != (c.coins > 0)) Bad("--bot-scene pusher and --coins N go together");
@@ -243,6 +250,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   CheckCombinations(p.cl, given);
   if (p.cl.check) {
     FoldStates(p);
+    if (std::string bad = gf::CheckAssetDirs(p.cl.app.assetDirs, "--check-layouts or --assets folder"); !bad.empty()) Bad(bad);
     p.cl.checkOpts.assetDirs = p.cl.app.assetDirs;
     p.cl.checkOpts.report = p.cl.report;
     p.cl.checkOpts.verbose = p.cl.app.verbose;

@@ -1186,12 +1186,11 @@ int Run(const Options& o, std::ostream& out) {
   if (!o.report.empty()) {
     nlohmann::json j = nlohmann::json::array();
     for (auto& r : results) j.push_back(ToJson(r));
-    std::ofstream f(o.report);
-    if (!f) {
-      out << "cannot write " << o.report << "\n";
+    std::string why;
+    if (!WriteTextFile(o.report, nlohmann::json{{"layouts", j}}.dump(1) + "\n", why)) {
+      out << "--report: " << why << "\n";
       return 1;
     }
-    f << nlohmann::json{{"layouts", j}}.dump(1) << '\n';
   }
   return failed.empty() ? 0 : 1;
 }

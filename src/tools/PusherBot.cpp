@@ -6,6 +6,8 @@
 #include "base/PrefsKeys.h"
 #include "tools/Bot.h"
 #include "level/UiManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Transform.h"
@@ -130,7 +132,12 @@ nlohmann::json PusherBot::Report() const {
 void PusherBot::Finish(Application& app) {
   nlohmann::json r = Report();
   if (verbose_) std::cout << "coin pusher: " << r.dump() << std::endl;
-  if (!report_.empty()) std::ofstream(report_) << r.dump(2) << "\n";
+  std::string why;
+  if (!report_.empty() && !gf::WriteTextFile(report_, r.dump(2) + "\n", why)) {
+    gf::log::Error("coin pusher bot: --report: ", why);
+    app.Quit(1);
+    return;
+  }
   app.Quit(0);
 }
 

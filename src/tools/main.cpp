@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "base/Language.h"
 #include "game/Game.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/core/SettingsFile.h"
 #ifdef GF_HAVE_PRESENT
@@ -110,6 +112,9 @@ static int Main(int argc, char** argv) {
   } catch (const gf::ScriptError& e) {
     std::cerr << "glassfall: " << e.what() << "\n";
     return 2;
+  } catch (const gf::AppExit& e) {  // a busy data folder, an output that cannot be opened
+    std::cerr << "glassfall: " << e.what() << "\n";
+    return e.code;
   } catch (const std::exception& e) {  // a load error or anything else
     std::cerr << "glassfall: " << e.what() << "\n";
     return 1;
@@ -118,6 +123,10 @@ static int Main(int argc, char** argv) {
 
 // In the browser Run() never comes back: a return here is a run that ended before its loop.
 int main(int argc, char** argv) {
+  // The run's state lives in this context until main returns; on the heap, since in the
+  // browser main never returns and its stack is reused by the frames.
+  auto game = std::make_unique<gf::Context>();
+  gf::Context::Scope inGame(*game);
   int code = Main(argc, argv);
   ReportExit(code);
   return code;

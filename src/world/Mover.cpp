@@ -90,8 +90,12 @@ void CreativeGenerator::Generate() {
 void CreativeGenerator::Describe() {
   auto count = [](int CreativeGenerator::*m) {
     return [m](CreativeGenerator& g, const Json& j, LoadContext& c) {
+      auto cubes = [&g] { return g._x > 0 && g._y > 0 && g._z > 0 ? long(g._x) * g._y * g._z : 0L; };
+      const long before = cubes();
       FieldReader<int>::Read(j, g.*m, c);
       if (g.*m > 64) c.Fail("at most 64 cubes along an axis, got " + j.dump());
+      // The cubes count against the layout's object limit now, not when the grid fills.
+      Resources::CountGenerated(cubes() - before, c);
     };
   };
   RegisterType<CreativeGenerator>("CreativeGenerator")

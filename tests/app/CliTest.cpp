@@ -1,6 +1,10 @@
 // The game as a player or a maker starts it: the command line, scripts, exit codes, a kill.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +14,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -113,6 +120,9 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       {{"--check-layouts", "--state", "@s"}, "[", "", 2, {"s.txt: not JSON"}},
       {{"--check-layouts", "--save-solutions", "--cannon", "2"}, "", "", 2, {"--save-solutions keeps taps won from a fresh install"}},
       {{"--cannon", "3"}, "", "", 2, {"--cannon", "go with --check-layouts"}},
+      {{"--check-layouts", "--sample-states", "--fresh-only"}, "", "", 2, {"--sample-states and --fresh-only do not go together"}},
+      {{"--check-layouts", "--fresh-only", "--perks", "size"}, "", "", 2, {"--fresh-only checks the fresh state alone"}},
+      {{"--fresh-only"}, "", "", 2, {"--fresh-only go with --check-layouts"}},
       {{"--script", "@dir"}, "", "", 2, {"cannot read script"}},
       {{"--script", "@missing"}, "", "", 2, {"cannot read script"}},
       // Scripts: file and line.
@@ -190,6 +200,221 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
     Result r = Run(args);
     EXPECT_EQ(r.code, c.code) << what << "\n" << r.output;
     for (const std::string& m : c.says) EXPECT_NE(r.output.find(m), std::string::npos) << what << "\n" << r.output;
+  }
+}
+
+// What the game reads beside its options (saves, stores, remote configuration, assets, files in
+// the data folder) and every output it writes: each row the exit code, what the output says,
+// and what must hold afterwards. Nothing may hang, grow without bound, write outside the data
+// folder or pass a lost output as success.
+TEST_F(CliTest, HostileFilesBudgetsAndOutputs) {
+  struct Case {
+    std::vector<std::string> args;  // "@s" a script of `text`; "@l" `text` as Level_0's children; "@a" --assets
+                                    // DIR/assets; "@d" the data folder; "@f:NAME" DIR/NAME
+    std::string text;
+    int code;
+    std::vector<std::string> says;
+    std::function<void()> setup = {};  // files, links and locks it needs, after the data folder is emptied
+    std::function<std::string(const std::string& output)> after = {};  // empty when what is left is right
+  };
+  const fs::path data = dir / "data";
+  auto coins = [&](int n, auto pos) {
+    nlohmann::json p = nlohmann::json::array(), q = nlohmann::json::array();
+    for (int i = 0; i < n; ++i) {
+      auto [x, y, z] = pos(i);
+      p.push_back({{"x", x}, {"y", y}, {"z", z}});
+      q.push_back({{"x", 0.0}, {"y", 0.0}, {"z", 0.0}, {"w", 1.0}});
+    }
+    return [=, this] {
+      fs::create_directories(data);
+      std::ofstream(data / "CoinsData.json") << nlohmann::json{{"Position", p}, {"Rotation", q}}.dump();
+    };
+  };
+  const std::string pusher = "set-pref DataIsSaved int 1\nload-scene CoinPusher\nwait-frames 30\n";
+  auto victim = [&] {
+    std::ofstream(dir / "victim.txt") << "keep me";
+  };
+  auto victimKept = [&](const std::string&) -> std::string {
+    std::ifstream f(dir / "victim.txt");
+    std::string t((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return t == "keep me" ? "" : "the file outside the data folder was written: \"" + t + "\"";
+  };
+  auto linkInData = [&](const std::string& name, const fs::path& to) {
+    return [=, this] {
+      fs::create_directories(data);
+      victim();
+      fs::create_symlink(to, data / name);
+    };
+  };
+  auto once = [](const std::string& line) {
+    return [line](const std::string& out) -> std::string {
+      size_t n = 0;
+      for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+      return n == 1 ? "" : "\"" + line + "\" said " + std::to_string(n) + " times, not once";
+    };
+  };
+  auto store = [&](const std::string& sql) {
+    return [=, this] {
+      fs::create_directories(data);
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open((data / "prefs.db").c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      sqlite3_close(db);
+    };
+  };
+  int held = -1;  // a lock another game holds
+  auto boostersWith = [&](size_t presets) {
+    return [=, this] {
+      std::ifstream f(fs::path(GF_SOURCE_ASSETS) / "Tools/BoostersCanvas.json");
+      nlohmann::json j = nlohmann::json::parse(f);
+      std::function<void(nlohmann::json&)> cut = [&](nlohmann::json& n) {
+        if (n.is_object()) {
+          if (n.contains("_boosters")) n["_boosters"].get_ref<nlohmann::json::array_t&>().resize(presets);
+          for (auto& [k, v] : n.items()) cut(v);
+        } else if (n.is_array()) {
+          for (auto& v : n) cut(v);
+        }
+      };
+      cut(j);
+      Write("assets/Tools/BoostersCanvas.json", j.dump());
+    };
+  };
+  const std::string shots = "wait-frames 30\ntap 270 600\nwait-frames 30\ntap 270 600\nwait-frames 30\ntap 270 600\nwait-frames 30\n";
+  const std::vector<Case> cases = {
+      // Budgets: coins in a save, cube grids, particles, templates naming templates.
+      {{"--script", "@s"}, pusher, 0, {"dropped 1999 coins", "loaded 1"},
+       coins(2000, [](int) { return std::tuple{0.0, 1.0, 0.0}; })},
+      {{"--script", "@s"}, pusher, 0, {"dropped 1000 coins beyond the machine's 2000"},
+       coins(3000, [](int i) { return std::tuple{-1.0 + 0.35 * (i % 6), 1.0 + 0.35 * (i / 36), -1.4 + 0.35 * (i / 6 % 6)}; })},
+      {{"@l"}, R"([{"name":"G","components":[{"type":"CreativeGenerator","_x":64,"_y":64,"_z":64}]}])", 1,
+       {"node 'Level_0/G': component 'CreativeGenerator': field '_z': more than the limit of 4096 generated objects"}},
+      {{"@l"}, R"([{"name":"P","components":[{"type":"ParticleSystem","rateOverTime":1e9}]}])", 1,
+       {"component 'ParticleSystem': field 'rateOverTime': expected at most 100000 particles a second"}},
+      {{"@l"}, R"([{"name":"P","components":[{"type":"ParticleSystem","maxParticles":100000000}]}])", 1,
+       {"field 'maxParticles': expected a count from 0 to 10000, got 100000000"}},
+      {{"@l"}, R"([{"name":"P","components":[{"type":"ParticleSystem","looping":true,"duration":0.0001,"bursts":[{"time":0,"count":2147483647}]}]}])", 1,
+       {"field 'bursts': a burst needs a time from 0 to 1000000 and a count from 0 to 10000"}},
+      {{"@l"}, R"([{"name":"Gate","components":[{"type":"Multiply","Ball":"Levels/Level_0"}]}])", 1,
+       {"component 'Multiply': field 'Ball': template 'Levels/Level_0' leads back to 'Levels/Level_0'"}},
+      {{"@l"}, R"([{"name":"M","components":[{"type":"CoinPusher","Coin":"Levels/Level_0"}]}])", 1,
+       {"component 'CoinPusher': field 'Coin': template 'Levels/Level_0' leads back"}},
+      {{"@l"}, R"([{"name":"Gate","components":[{"type":"Multiply","Ball":"Prefabs/NoSuchBall"}]}])", 1,
+       {"field 'Ball': no template 'Prefabs/NoSuchBall'"}},
+      // Files read: regular ones only, each within its limit.
+      {{"--seconds", "3"}, "", 0, {"remote config", "remote-config.json: cannot read the file (not a regular file)"},
+       linkInData("remote-config.json", "/dev/zero")},
+      {{"--seconds", "3"}, "", 0, {"remote-config.json: cannot read the file (not a regular file)"},
+       [&] {
+         fs::create_directories(data);
+         ASSERT_EQ(::mkfifo((data / "remote-config.json").c_str(), 0644), 0);
+       }},
+      {{"--seconds", "3"}, "", 0, {"remote-config.json: cannot read the file (the file is 300000000 bytes, larger than the limit"},
+       [&] {
+         fs::create_directories(data);
+         std::ofstream(data / "remote-config.json") << "{}";
+         fs::resize_file(data / "remote-config.json", 300000000);  // sparse: costs no disk
+       }},
+      {{"--settings", "@f:fifo.ini", "--seconds", "0.1"}, "", 1, {"fifo.ini: cannot read the settings file (not a regular file)"},
+       [&] { ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0644), 0); }},
+      {{"--replay", "@s"}, "glassfall-record 1\nseed 5\n9223372036854775000 down 1 1\nend 9223372036854775807\n", 2,
+       {"s.txt:3: frame numbers go from 0 to 1000000000"}},
+      {{"--replay", "@s"}, "glassfall-record 1\nseed 5\n3 down 1 1\nend 9000000000000\n", 2,
+       {"s.txt:4: end needs a frame count from 0 to 1000000000"}},
+      // Writes: inside the data folder, never through a link; one game per folder.
+      {{"--script", "@s"}, pusher, 0, {}, linkInData("CoinsData.json.tmp", dir / "victim.txt"), victimKept},
+      {{"--seconds", "1"}, "", 0, {"app-events.jsonl", "events are dropped"}, linkInData("app-events.jsonl", dir / "victim.txt"),
+       victimKept},
+      {{"--script", "@s"}, "set-pref Gems int 7\nwait-frames 1\n", 0, {"prefs.db is not a usable store (a link is in its place)"},
+       linkInData("prefs.db", dir / "victim.txt"), victimKept},
+      {{"--seconds", "0.1"}, "", 4, {"another game is running on the data folder"},
+       [&] {
+         fs::create_directories(data);
+         held = ::open((data / "glassfall.lock").c_str(), O_RDWR | O_CREAT, 0644);
+         ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+       }},
+      // Stores: a broken one moved aside, one kept in memory said so at start and exit.
+      {{"--seconds", "0.1"}, "", 0, {"is not a usable store (integrity check: row", "and started a fresh one"},
+       store("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+             "INSERT INTO prefs VALUES ('Gems', 0, 5), ('CurLevel', 0, 3);"
+             "CREATE TABLE other (key TEXT PRIMARY KEY NOT NULL); INSERT INTO other VALUES ('z'), ('y'), ('x');"
+             "PRAGMA writable_schema = ON;"  // the two indexes swapped: quick_check still passes
+             "UPDATE sqlite_master SET rootpage = 8 - rootpage WHERE name LIKE 'sqlite_autoindex_%';")},
+      {{"--seconds", "0.1"}, "", 0, {"its store table has other columns than (id)", "and started a fresh one"},
+       store("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value); CREATE TABLE store (a, b);")},
+      {{"--data-dir", "@f:plain.txt", "--seconds", "0.1"}, "", 0,
+       {"keeping preferences in memory only", "this run's preferences were kept in memory only and are lost"},
+       [&] { Write("plain.txt", "not a folder"); }},
+      // Outputs that cannot be written: exit 1, naming them.
+      {{"--script", "@s"}, "wait-frames 3\nscreenshot /dev/full\n", 1, {"screenshot /dev/full: cannot write the PNG"}},
+      {{"--seconds", "0.1", "--screenshot", "/dev/full"}, "", 1, {"screenshot /dev/full: cannot write the PNG"}},
+      {{"--autoplay", "--levels", "1", "--report", "/dev/full"}, "", 1, {"--report: cannot write /dev/full"}},
+      {{"--autoplay", "--levels", "1", "--report", "@f:no/such/r.json"}, "", 1, {"--report: cannot write"}},
+      {{"--seconds", "0.1", "--record", "/dev/full"}, "", 1, {"cannot write the recording /dev/full"}},
+      {{"--seconds", "0.1", "--log", "/dev/full"}, "", 1, {"cannot write the log file /dev/full"}},
+      {{"--check-layouts", "@f:no-such-dir"}, "", 2, {"no-such-dir: no such folder"}},
+      {{"--seconds", "0.1", "--assets", "@f:no-such-dir"}, "", 2, {"--assets", "no-such-dir: no such folder"}},
+      {{"--seconds", "0.1", "--assets", "@f:plain.txt"}, "", 2, {"plain.txt: not a folder"}, [&] { Write("plain.txt", "x"); }},
+      // A template that fails at every shot ends the run at its first report.
+      {{"@a", "--script", "@s"}, shots, 1, {"Ball_Cannon0.json: node 'Ball': component 'Nope': unknown behaviour"},
+       [&] { Write("assets/Prefabs/Projectiles/Ball_Cannon0.json", R"({"name":"Ball","components":[{"type":"Nope"}]})"); },
+       once("routine of Cannon failed")},
+      {{"@a", "--autoplay", "--levels", "1", "--report", "@f:r.json"}, "", 1, {"level 1 (layout 0): broken"},
+       [&] { Write("assets/Prefabs/Projectiles/Ball_Cannon0.json", R"({"name":"Ball","components":[{"type":"Nope"}]})"); },
+       [&](const std::string&) -> std::string {
+         std::ifstream f(dir / "r.json");
+         std::string t((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+         return t.find("\"broken\"") != std::string::npos ? "" : "the report does not call the layout broken: " + t;
+       }},
+      // Saves that cannot be written: said once, not at every save.
+      {{"--script", "@s"}, pusher + "wait-frames 60\n", 0, {"the machine is not saved until it can be written again"},
+       [&] { fs::create_directories(data / "CoinsData.json" / "in-the-way"); },
+       once("the machine is not saved until it can be written again")},
+      // Small gaps.
+      {{"--script", "@s"}, "\xEF\xBB\xBFwait-frames 1\n", 0, {}},
+      {{"--settings", "@f:bom.ini", "--seconds", "0.1"}, "", 0, {}, [&] { Write("bom.ini", "\xEF\xBB\xBF" "ads.fill = none\n"); },
+       [](const std::string& out) { return out.find("unknown setting") == std::string::npos ? "" : "the mark read as a key"; }},
+      {{"--replay", "@s"}, "glassfall-record 1\nseed 5\nseed 6\nend 9\n", 2, {"s.txt:3: seed is given twice"}},
+      {{"@l"}, R"([{"name":"M","components":[{"type":"MeshRenderer","mesh":"cylindre"}]}])", 1,
+       {"node 'Level_0/M': component 'MeshRenderer': field 'mesh': unknown mesh \"cylindre\""}},
+      {{"@l"}, R"([{"name":"A","name":"B"}])", 1, {"Level_0.json:1: key \"name\" is given twice in one object"}},
+      {{"@l"}, R"([{"name":"M","components":[{"type":"MeshRenderer","color":[2,0,0]}]}])", 1,
+       {"component 'MeshRenderer': field 'color': expected colour channels from 0 to 1, got [2,0,0]"}},
+      {{"--check-layouts", "@f:assets", "--only", "0"}, "", 1, {"field 'layout': expected a layout number from 0 to 100000, got 4294967296"},
+       [&] {
+         Write("assets/Levels/Level_0.json", R"({"name":"Level_0","children":[]})");
+         Write("assets/Levels/Level_0.solution.json", R"({"layout": 4294967296, "seed": 1, "taps": []})");
+       }},
+      {{"--set", "analytics.remote_config=", "--seconds", "0.1"}, "", 2, {"analytics.remote_config needs a file name, or none"}},
+      {{"@a", "--seconds", "0.1"}, "", 1, {"field '_boosters': expected 5 presets (four boosters, then the lives booster), got 4"},
+       boostersWith(4)},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(data);
+    fs::remove_all(dir / "assets");
+    if (c.setup) c.setup();
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+      if (a == "@s") args.push_back(Write("s.txt", c.text));
+      else if (a == "@a") args.insert(args.end(), {"--assets", (dir / "assets").string()});
+      else if (a.rfind("@f:", 0) == 0) args.push_back((dir / a.substr(3)).string());
+      else if (a == "@l") {
+        Write("assets/Levels/Level_0.json", R"({"name":"Level_0","children":)" + c.text + "}");
+        args.insert(args.end(), {"--assets", (dir / "assets").string(), "--seconds", "1"});
+      } else {
+        args.push_back(a);
+      }
+    }
+    std::string what;
+    for (const std::string& a : args) what += a + " ";
+    what += "\n" + c.text.substr(0, 300);
+    Result r = Run(args);
+    if (held >= 0) ::close(held), held = -1;
+    EXPECT_EQ(r.code, c.code) << what << "\n" << r.output;
+    for (const std::string& m : c.says) EXPECT_NE(r.output.find(m), std::string::npos) << what << "\n" << r.output;
+    if (c.after) {
+      std::string problem = c.after(r.output);
+      EXPECT_EQ(problem, "") << what << "\n" << r.output;
+    }
   }
 }
 
@@ -485,6 +710,45 @@ TEST_F(CliTest, KillNineLosesNothingOlderThanHalfASecond) {
   }
 }
 
+// One game per data folder: a second start while the first plays exits 4 and touches nothing;
+// the first keeps every write to its end.
+TEST_F(CliTest, ASecondStartOnTheSameFolderExitsFourAndTheFirstKeepsEveryWrite) {
+  std::string script;
+  for (int i = 1; i <= 20; ++i) script += "set-pref Counter int " + std::to_string(i) + "\nlog wrote " + std::to_string(i) + "\nwait-seconds 0.05\n";
+  std::string s = Write("first.txt", script);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    std::string data = (dir / "data").string();
+    ::execl(GF_GLASSFALL_BIN, GF_GLASSFALL_BIN, "--headless", "--realtime", "--data-dir", data.c_str(), "--script",
+            s.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string seen;
+  char buf[512];
+  ssize_t n;
+  while (seen.find("wrote 1\n") == std::string::npos && (n = ::read(out[0], buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
+  Result second = Run({"--script", Write("second.txt", "set-pref Counter int 999\nset-pref Gems int 999\nwait-frames 1\n")});
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(second.code, 4) << second.output;
+  EXPECT_NE(second.output.find("another game is running on the data folder"), std::string::npos) << second.output;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  gf::log::SetQuiet(true);
+  gf::PrefsStore::Open(dir / "data" / "prefs.db");
+  EXPECT_EQ(gf::PrefsStore::Instance().GetInt("Counter", 0), 20);
+  EXPECT_FALSE(gf::PrefsStore::Instance().HasKey("Gems") && gf::PrefsStore::Instance().GetInt("Gems", 0) == 999);
+  gf::PrefsStore::Close();
+  // The lock goes with the process: a start after it plays.
+  EXPECT_EQ(Run({"--seconds", "0.1"}).code, 0);
+}
+
 }  // namespace
 
 TEST_F(CliTest, SettingsErrorsNameWhereAndNeverTheValue) {
@@ -522,6 +786,11 @@ TEST_F(CliTest, CheckLayoutsOfAFolder) {
   EXPECT_NE(one.output.find("layout   0  stable  won in 1/5"), std::string::npos) << one.output;
   EXPECT_NE(one.output.find("summary: 1 layouts, 1 stable, 1 won within 5 attempts"), std::string::npos) << one.output;
   EXPECT_EQ(Json("r.json")["layouts"][0]["wonIn"], 1);
+  // By default each layout is also played in two sampled states; --fresh-only leaves them out.
+  EXPECT_EQ(Json("r.json")["layouts"][0]["otherStates"].size(), 2u) << one.output;
+  Result fresh = Run({"--check-layouts", (dir / "maker").string(), "--fresh-only", "--report", (dir / "f.json").string()});
+  EXPECT_EQ(fresh.code, 0) << fresh.output;
+  EXPECT_TRUE(Json("f.json")["layouts"][0]["otherStates"].empty()) << fresh.output;
 
   Write("maker/Levels/Level_1.json", level);
   Result two = Run({"--check-layouts", "--assets", (dir / "maker").string(), "--only", "1,0"});
@@ -553,7 +822,7 @@ TEST_F(CliTest, AScriptedRunWorksEveryControlOfTheLevelFlow) {
                         "wait-frames 3\n"
                         "set-pref RateUsLastShowTime int 9\n"
                         "press InGameRestartButGO\n"
-                        "wait-frames 3\n"
+                        "wait-seconds 1\n"
                         "press RateBut\n"
                         "wait-frames 2\n"
                         "dump-prefs " + (dir / "p.json").string() + "\n");
@@ -573,4 +842,105 @@ TEST_F(CliTest, AScriptedRunWorksEveryControlOfTheLevelFlow) {
   for (auto& [k, v] : p.items())
     if (k.rfind("LevelsType_", 0) == 0) levelsType = v.get<int>();
   EXPECT_EQ(levelsType, 1);
+}
+
+// The game's own diagnostic lines go to the log file; the terminal keeps the documented lines,
+// warnings and errors, unless asked for more.
+TEST_F(CliTest, DiagnosticLinesGoToTheLogNotTheTerminal) {
+  std::string s = Write("d.txt",
+                        "set-pref Gems int 400\n"
+                        "load-scene CoinPusher\n"
+                        "wait-frames 3\n"
+                        "press InsertCoinBut\n"
+                        "wait-seconds 2\n"
+                        "load-scene CannonShop\n"
+                        "wait-frames 3\n"
+                        "press RightBut\n"
+                        "wait-seconds 1\n");
+  std::string logFile = (dir / "run.log").string();
+  Result r = Run({"--script", s, "--log", logFile});
+  ASSERT_EQ(r.code, 0) << r.output;
+  std::ifstream f(logFile);
+  std::string logged((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  for (const char* line : {"Coroutine_Logic Start", "BoosterStart", "0 -540"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(r.output.find(line), std::string::npos) << r.output;
+    EXPECT_NE(logged.find(line), std::string::npos) << logged;
+  }
+  Result v = Run({"--script", s, "--verbose"});
+  EXPECT_NE(v.output.find("0 -540"), std::string::npos) << "shown when asked for";
+}
+
+// A kill at any moment of a win, from its very frame on, finds the win whole in the store: the
+// next level and its reward together, or neither; and once the win screen counts its reward up
+// (a second and more after the win), always both. Six games at once, each killed at its own
+// moment after its win (seen as the success vibration's first pulse).
+TEST_F(CliTest, AKillAtAnyMomentOfAWinKeepsTheWinWhole) {
+  fs::create_directories(dir / "assets" / "Levels");
+  Write("assets/Levels/Level_4.json", R"({"name": "Level_4", "children": []})");
+  std::string s = Write("win.txt", "set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 30\n");
+  const int afterMs[] = {0, 30, 150, 600, 1200, 2000};
+  using Clock = std::chrono::steady_clock;
+  struct Run1 {
+    pid_t pid;
+    int out;
+    std::string buf;
+    std::optional<Clock::time_point> killAt;
+    bool done = false;
+  };
+  std::vector<Run1> runs;
+  for (size_t k = 0; k < std::size(afterMs); ++k) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    std::string data = (dir / ("data" + std::to_string(k))).string(), assets = (dir / "assets").string();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], 2);
+      ::close(out[0]);
+      ::execl(GF_GLASSFALL_BIN, GF_GLASSFALL_BIN, "--headless", "--realtime", "--verbose", "--assets", assets.c_str(),
+              "--data-dir", data.c_str(), "--script", s.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    runs.push_back({pid, out[0], "", std::nullopt});
+  }
+  const auto giveUp = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < giveUp && std::any_of(runs.begin(), runs.end(), [](const Run1& r) { return !r.done; })) {
+    for (size_t k = 0; k < runs.size(); ++k) {
+      Run1& r = runs[k];
+      if (r.done) continue;
+      if (r.killAt && Clock::now() >= *r.killAt) {
+        ::kill(r.pid, SIGKILL);
+        ::waitpid(r.pid, nullptr, 0);
+        ::close(r.out);
+        r.done = true;
+        continue;
+      }
+      pollfd p{r.out, POLLIN, 0};
+      if (::poll(&p, 1, 1) <= 0) continue;
+      char c[512];
+      ssize_t n = ::read(r.out, c, sizeof c);
+      if (n <= 0) continue;
+      r.buf.append(c, static_cast<size_t>(n));
+      if (!r.killAt && r.buf.find("haptic:") != std::string::npos)
+        r.killAt = Clock::now() + std::chrono::milliseconds(afterMs[k]);
+    }
+  }
+  gf::log::SetQuiet(true);
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (!runs[k].done) {
+      ::kill(runs[k].pid, SIGKILL);
+      ::waitpid(runs[k].pid, nullptr, 0);
+      ADD_FAILURE() << "run " << k << " never won:\n" << runs[k].buf;
+      continue;
+    }
+    gf::PrefsStore::Open(dir / ("data" + std::to_string(k)) / "prefs.db");
+    int level = gf::PrefsStore::Instance().GetInt("CurLevel", 1), gems = gf::PrefsStore::Instance().GetInt("Gems", 0);
+    gf::PrefsStore::Close();
+    EXPECT_TRUE((level == 5 && gems == 0) || (level == 6 && gems == 300))
+        << "killed " << afterMs[k] << " ms after the win: level " << level << ", gems " << gems;
+    if (afterMs[k] >= 600) {
+      EXPECT_EQ(level, 6) << "killed " << afterMs[k] << " ms after the win";
+    }
+  }
 }

@@ -77,6 +77,32 @@ class AdsTest : public GameFixture {
   int level = 1;
 };
 
+// A player still tapping when the level is won, where the triple-reward control grows in,
+// starts no ad with those taps; a tap after a moment's rest does.
+TEST_F(AdsTest, TapsContinuingThroughTheWinNeverStartTheTripleRewardAd) {
+  WaitForAd();
+  GameObject* x3 = Obj("x3RewardButRT");
+  for (int i = 0; i < 25; ++i) {  // 7.5 s of one tap every 0.3 s, from before the win
+    glm::vec2 at = x3->GetComponent<RectTransform>()->ScreenRect().center();
+    if (!x3->activeInHierarchy()) at = {270.f, 0.68f * kRefHeight};  // where it will grow in
+    app->SetScriptedPointer(true, at);
+    app->Frame();
+    app->SetScriptedPointer(false, at);
+    for (int f = 0; f < 17; ++f) {
+      app->Frame();
+      ASSERT_FALSE(AdManager::AdShowing()) << "tap " << i;
+    }
+  }
+  ASSERT_TRUE(Shown("x3RewardButRT"));
+  RunUnscaled(0.7);
+  glm::vec2 at = x3->GetComponent<RectTransform>()->ScreenRect().center();
+  app->SetScriptedPointer(true, at);
+  app->Frame();
+  app->SetScriptedPointer(false, at);
+  app->Frame();
+  EXPECT_TRUE(AdManager::AdShowing());
+}
+
 TEST_F(AdsTest, TripleRewardWatchedToTheEndPaysTwiceTheRewardMoreAndResumesTime) {
   WaitForAd();
   WinAndWaitForTheScreen();
@@ -419,8 +445,36 @@ TEST_F(ReviveTest, TheRingRunsOutInTwentySecondsAndRestartsTheLevel) {
   EXPECT_EQ(Prefs().GetInt("CurLevel", 0), 201);
 }
 
+// A player still tapping to fire as the last life goes lands on the revive control: those taps
+// never start the ad; once the finger rests for a moment a tap on it does.
+TEST_F(ReviveTest, TapsContinuingThroughTheLastLifeNeverStartTheAd) {
+  WaitForAd();
+  glm::vec2 at = Obj("ReviveBut")->GetComponent<RectTransform>()->ScreenRect().center();
+  auto tap = [&] {
+    app->SetScriptedPointer(true, at);
+    app->Frame();
+    app->SetScriptedPointer(false, at);
+    for (int i = 0; i < 17; ++i) {  // one tap every 0.3 s
+      app->Frame();
+      ASSERT_FALSE(AdManager::AdShowing());
+    }
+  };
+  for (int i = 0; i < 3; ++i) tap();
+  for (int i = 0; i < 5 && !Window()->Opened(); ++i) LevelFlow::LifeLost();
+  ASSERT_TRUE(Window()->Opened());
+  for (int i = 0; i < 12; ++i) tap();
+  EXPECT_TRUE(Window()->Opened());
+  RunUnscaled(0.7);
+  app->SetScriptedPointer(true, at);
+  app->Frame();
+  app->SetScriptedPointer(false, at);
+  app->Frame();
+  EXPECT_TRUE(AdManager::AdShowing()) << "a tap after a moment's rest revives";
+}
+
 TEST_F(ReviveTest, AnAdThatPaysNothingLeavesTheOfferOpenWithItsRingStopped) {
   LoseTheLastLife();
+  RunUnscaled(0.7);  // the revive control wakes after a short guard
   Press("ReviveBut");
   RunUnscaled(0.5);
   Press("AdCloseBut");

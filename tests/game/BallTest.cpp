@@ -222,6 +222,30 @@ INSTANTIATE_TEST_SUITE_P(TrailOutOfRange, BallTrailIndexTest, ::testing::Values(
                            return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param);
                          });
 
+// Cannon 11's small ball (0.08 across with its size perk) at one and a half times its fast
+// speed moves 1.125 a step, more than it and a cylinder are wide together.
+class BallFastSmallTest : public BallTest {
+ protected:
+  void Prepare() override {
+    cannon = 11;
+    layout = 153;  // a cylinder standing in the line of fire at z 5
+    BallTest::Prepare();
+  }
+};
+
+TEST_F(BallFastSmallTest, AFastSmallBallStillMeetsTheCylinderInItsWay) {
+  StartPlay();
+  UpgradeOffer::temporaryPerks.push_back({5, 100.f});
+  StepUntil(0.5);
+  GameObject* hit = Object("Hit");
+  ASSERT_NE(hit, nullptr);
+  const glm::vec3 before = hit->transform().position();
+  Ref<GameObject> ball = Fire();
+  ASSERT_TRUE(ball);
+  Follow(ball, 1.0);
+  EXPECT_GT(glm::length(hit->transform().position() - before), 0.2f) << "the ball passed through the glass";
+}
+
 class BallObstacleTest : public BallTest {
  protected:
   BallObstacleTest() { layout = 151; }  // a wall across the line of fire at z 3
@@ -300,6 +324,23 @@ TEST_F(BallObstacleTest, NoLifeIsLostWhileTheReviveOfferIsOpen) {
   auto path = Follow(ball, 2.0);
   EXPECT_FALSE(ball) << "it flew through the wall to the far end";
   EXPECT_GT(path.back().position.z, 19.f);
+  EXPECT_EQ(Health::Value, 1);
+  EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
+  EXPECT_EQ(wallHitSound.Count(), 0);
+}
+
+// A big ball swells wider than any gap a guard leaves, and its booster runs on into the next
+// levels: it goes through the wall rather than taking the level's one life.
+TEST_F(BallObstacleTest, ABigBallGoesThroughAGuardAndTakesNoLife) {
+  StartPlay();
+  RunBooster(Boosters::BoosterType::BallSize);
+  StepUntil(0.5);
+  Ref<GameObject> ball = Fire();
+  ASSERT_TRUE(ball);
+  ASSERT_EQ(ball->GetComponent<Ball>()->MyType, Boosters::BoosterType::BallSize);
+  auto path = Follow(ball, 2.0);
+  EXPECT_FALSE(ball) << "swelled, shrank and gone";
+  EXPECT_GT(path.back().position.z, 3.5f) << "it passed the wall";
   EXPECT_EQ(Health::Value, 1);
   EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
   EXPECT_EQ(wallHitSound.Count(), 0);

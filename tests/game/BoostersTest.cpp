@@ -84,8 +84,15 @@ TEST_F(BoostersTest, TheIconStartsOffScreenDriftsInTheTopBandAndFliesOffAfterFif
     glm::vec2 s;
     ASSERT_TRUE(b->WorldToScreen(b->targetFlyPosition(), s));
     targets.insert({s.x, s.y});
-    EXPECT_GE(s.y, 0.7f * kRefHeight - 1.f) << "on-screen targets lie in the top 30 %";
-    EXPECT_LE(s.y, kRefHeight + 1.f);
+    // On-screen targets lie near the top, the icon clear of the level label and the controls
+    // of the top bar (view heights run upwards).
+    EXPECT_GE(s.y, 0.6f * kRefHeight) << "near the top";
+    EXPECT_LE(kRefHeight - s.y - 75.f, 0.3f * kRefHeight) << "reaching into the top 30 %";
+    UiRect icon{{s.x - 66.f, kRefHeight - s.y - 75.f}, {s.x + 66.f, kRefHeight - s.y + 75.f}};
+    for (const char* control : {"CurLevelText", "InGameRestartButGO", "SettingsButGO"}) {
+      UiRect r = app->scene().Find(control)->GetComponent<RectTransform>()->ScreenRect();
+      EXPECT_TRUE(icon.min.y > r.max.y || icon.max.x < r.min.x || icon.min.x > r.max.x) << control;
+    }
     EXPECT_GE(s.x, -1.f);
     EXPECT_LE(s.x, kRefWidth + 1.f);
   }
@@ -123,6 +130,12 @@ TEST_F(BoostersTest, ATapOnTheFlyingIconStartsItsBoosterWhichCountsShotsAndRunsI
   EXPECT_EQ(shots, 0) << "a tap on the icon does not fire";
   EXPECT_FALSE(b->offerShown());
   EXPECT_TRUE(Shown("BoosterTimer"));
+  // The counter keeps off the wheel's entry and its badges at the right of the play screen.
+  auto overlap = [](UiRect a, UiRect b) { return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y; };
+  UiRect counter = Object("BoosterTimer")->GetComponent<RectTransform>()->ScreenRect();
+  for (const char* other : {"ShowSpinWheelButGO", "DailyPerksParent", "CurLevelText", "SettingsButGO"}) {
+    EXPECT_FALSE(overlap(counter, Object(other)->GetComponent<RectTransform>()->ScreenRect())) << other;
+  }
   EXPECT_EQ(Boosters::AmmoCount, 20);
   Steps(2);
   EXPECT_EQ(TextOf("BoosterTimerLabel"), "20") << "free mode shows the shots left";

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/SceneIndex.h"
 #include "tools/Bot.h"
 #include "level/Health.h"
 #include "platform/fx/ParticleSystem.h"
@@ -44,6 +45,22 @@ TEST_F(ContentTest, EveryLayoutAndTemplateLoads) {
       GameObject* g = nullptr;
       ASSERT_NO_THROW(g = Resources::Instantiate(p)) << p;
       Destroy(g);
+    }
+  }
+}
+
+// A fingertip needs about 9 mm: 70 units at 540 wide, taking that width as 70 mm. Every control
+// of every scene, shown or not, is at least that in both directions.
+TEST_F(ContentTest, EveryControlIsFingerSized) {
+  for (int index : {kLevelScene, kCannonShop, kHitShop, kTrailShop, kBlockShop, kCoinPusher}) {
+    SCOPED_TRACE(index);
+    SceneManager::LoadScene(index);
+    Frames(2);
+    for (Button* b : app->scene().FindComponents<Button>(true)) {
+      auto* rt = b->gameObject()->GetComponent<RectTransform>();
+      if (!rt) continue;
+      glm::vec2 size = rt->LocalRect().size();  // before its own scale, which may be animating
+      EXPECT_GE(std::min(size.x, size.y), 70.f) << b->name() << " " << size.x << "x" << size.y;
     }
   }
 }

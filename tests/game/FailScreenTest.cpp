@@ -4,6 +4,7 @@
 #include "level/FailScreen.h"
 #include "level/Health.h"
 #include <cmath>
+#include <random>
 
 #include "platform/scene/Visuals.h"
 #include "platform/ui/Ui.h"
@@ -97,6 +98,7 @@ struct RestartCase {
   const char* what;
   std::optional<glm::vec2> cause;
   std::vector<glm::vec2> taps;
+  bool showMeNearCaption = false;  // only a place by the caption or the mark is clear of the taps
 };
 
 TEST(FailScreenPlacement, TheRestartAndShowMeControlsFindRoomAwayFromMarkCaptionAndTaps) {
@@ -104,7 +106,8 @@ TEST(FailScreenPlacement, TheRestartAndShowMeControlsFindRoomAwayFromMarkCaption
       {"nothing in the way", std::nullopt, {}},
       {"taps on its usual place", std::nullopt, {{270, 557}, {200, 600}}},
       {"taps below it", std::nullopt, {{270, 420}, {270, 680}}},
-      {"the mark on its usual place", glm::vec2{270, 560}, {{270, 700}}},
+      {"the mark on its usual place", glm::vec2{270, 560}, {{270, 700}}, true},
+      {"taps around the restart control", std::nullopt, {{270, 600}, {270, 780}, {270, 240}}, true},
       {"taps everywhere", glm::vec2{100, 360}, {{270, 250}, {270, 450}, {270, 557}, {270, 690}, {270, 790}}},
   };
   for (const RestartCase& c : cases) {
@@ -118,18 +121,70 @@ TEST(FailScreenPlacement, TheRestartAndShowMeControlsFindRoomAwayFromMarkCaption
     float showMe = FailScreen::ShowMeY(c.cause, captionY, restart, c.taps);
     EXPECT_GE(std::abs(showMe - restart), 100.f) << "clear of the restart control";
     for (float y : {restart, showMe}) {
-      EXPECT_GE(std::abs(y - captionY), 100.f) << "clear of the caption";
       EXPECT_GE(y, 150.f);
       EXPECT_LE(y, 800.f) << "on screen, above the cannon's bottom edge";
       UiRect r{{120, y - 50}, {420, y + 50}};
-      if (c.cause) {
-        EXPECT_FALSE(Grown(r, FailScreen::kMarkRadius).Contains(*c.cause));
+      // The show-me control gives up the caption and the mark before the taps.
+      if (y == restart || !c.showMeNearCaption) {
+        EXPECT_GE(std::abs(y - captionY), 100.f) << "clear of the caption";
+        if (c.cause) {
+          EXPECT_FALSE(Grown(r, FailScreen::kMarkRadius).Contains(*c.cause));
+        }
       }
       if (std::string(c.what) == "taps everywhere") continue;  // some tap is near wherever it goes
-      // With the mark, the caption and the restart control where they are, no place left for
-      // the show-me control is clear of the tap at 700: it takes the one with the most room.
-      if (y == showMe && std::string(c.what) == "the mark on its usual place") continue;
-      for (glm::vec2 t : c.taps) EXPECT_FALSE(Grown(r, 40).Contains(t)) << t.y;
+      float clearance = y == showMe ? FailScreen::kShowMeTapClearance - 1.f : 40.f;
+      for (glm::vec2 t : c.taps) EXPECT_FALSE(Grown(r, clearance).Contains(t)) << t.y;
     }
   }
+}
+
+// Taps still coming where the player aimed: wherever some place beside the restart control
+// leaves a fingertip's long reach (80) from every recent tap, the show-me control takes one,
+// whatever the mark and the caption would have preferred.
+TEST(FailScreenPlacement, ShowMeKeepsEightyFromTheLastTapsWheneverAnyPlaceAllowsIt) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> x(60.f, 480.f), y(150.f, 820.f);
+  auto room = [](const std::vector<glm::vec2>& taps, float cy) {
+    UiRect r{{120, cy - 50}, {420, cy + 50}};
+    float least = 1e9f;
+    for (glm::vec2 t : taps) {
+      glm::vec2 d = glm::max(glm::max(r.min - t, t - r.max), glm::vec2(0.f));
+      least = std::min(least, glm::length(d));
+    }
+    return least;
+  };
+  int checked = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<glm::vec2> taps;
+    for (int k = 0, n = 1 + trial % 3; k < n; ++k) taps.push_back({x(rng), y(rng)});
+    std::optional<glm::vec2> cause;
+    if (trial % 2) cause = glm::vec2{x(rng), y(rng)};
+    float captionY = FailScreen::CaptionY(cause);
+    float restart = FailScreen::RestartY(cause, captionY, taps);
+    // Some place (on screen, off the restart control) with room to spare?
+    bool allowed = false;
+    for (float cy = 190.f; cy <= 780.f && !allowed; cy += 1.f)
+      allowed = std::abs(cy - restart) >= 120.f && room(taps, cy) >= 90.f;
+    if (!allowed) continue;
+    ++checked;
+    float showMe = FailScreen::ShowMeY(cause, captionY, restart, taps);
+    SCOPED_TRACE(trial);
+    EXPECT_GE(room(taps, showMe), FailScreen::kShowMeTapClearance);
+    EXPECT_GE(std::abs(showMe - restart), 100.f);
+  }
+  EXPECT_GT(checked, 100);
+}
+
+// The mark just above the caption, the finger still tapping below it: no place clears all three,
+// and the show-me control gives up the least of mark and caption: it goes over the mark's top
+// edge, not over the caption.
+TEST(FailScreenPlacement, ShowMeComesLeastIntoTheMarkAndCaptionWhenItCannotClearBoth) {
+  const glm::vec2 mark{278, 305};
+  const std::vector<glm::vec2> taps{{270, 600}};
+  float captionY = FailScreen::CaptionY(mark);
+  float restart = FailScreen::RestartY(mark, captionY, taps);
+  float showMe = FailScreen::ShowMeY(mark, captionY, restart, taps);
+  EXPECT_GE(std::abs(showMe - captionY), 100.f) << "the caption stays readable";
+  EXPECT_GE(600.f - (showMe + 50.f), FailScreen::kShowMeTapClearance);
+  EXPECT_LT(showMe, mark.y) << "above the mark, its edge at most";
 }

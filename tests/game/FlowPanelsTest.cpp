@@ -2,6 +2,7 @@
 // debug tools, driven through the level scene.
 #include "base/PrefsKeys.h"
 #include "level/DebugWindow.h"
+#include "shooting/Cannon.h"
 #include "level/RateUsWindow.h"
 #include "platform/audio/Mixer.h"
 #include "platform/scene/Scene.h"
@@ -98,6 +99,29 @@ TEST_F(FlowPanelsTest, TheRateUsPromptOpensEveryTenthStartUntilRatedAndRatingOpe
   EXPECT_FALSE(Shown("Panel")) << "never again after rating";
 }
 
+// Taps that go on as the prompt opens at a level start, right where its rate control is, never
+// open the store page; a tap after the finger has rested a moment does.
+TEST_F(FlowPanelsTest, TapsContinuingThroughTheRateUsPromptNeverOpenTheStorePage) {
+  auto& opener = dynamic_cast<RecordingUrlOpener&>(Services::Opener());
+  Frames(2);
+  Prefs().SetInt("RateUsLastShowTime", 9);
+  Restart();
+  ASSERT_TRUE(Shown("Panel"));
+  glm::vec2 at = Object("RateBut")->GetComponent<RectTransform>()->ScreenRect().center();
+  auto tap = [&] {
+    app->SetScriptedPointer(true, at);
+    app->Frame();
+    app->SetScriptedPointer(false, at);
+    Frames(17);  // one tap every 0.3 s
+  };
+  for (int i = 0; i < 15; ++i) tap();
+  EXPECT_TRUE(opener.opened.empty());
+  EXPECT_TRUE(Shown("Panel"));
+  RunUntil(Time::time + 0.7);
+  tap();
+  EXPECT_EQ(opener.opened, std::vector<std::string>({"https://example.com/glassfall"}));
+}
+
 TEST_F(FlowPanelsTest, SettingsTogglesFlipAndWriteEachTime) {
   ASSERT_TRUE(Shown("SettingsButGO"));
   Home<Settings>()->SettingsBut();
@@ -123,6 +147,26 @@ TEST_F(FlowPanelsTest, SettingsTogglesFlipAndWriteEachTime) {
   Home<Settings>()->SettingsBut();
   EXPECT_FALSE(Shown("SettingsPanel"));
   EXPECT_TRUE(Shown("GemsMultiplierRoot"));
+}
+
+// The debug gesture as a finger makes it: five taps on the level label during play open the
+// window and fire no shot.
+TEST_F(FlowPanelsTest, FiveTapsOnTheLevelLabelOpenTheDebugWindowAndFireNothing) {
+  Frames(2);
+  Press("TapToStart");
+  Frames(30);
+  int shots = 0;
+  Cannon::OnShoot.value().Add(&shots, [&shots] { ++shots; });
+  glm::vec2 at = Object("CurLevelText")->GetComponent<RectTransform>()->ScreenRect().center();
+  for (int i = 0; i < DebugWindow::kSecretTaps; ++i) {
+    app->SetScriptedPointer(true, at);
+    app->Frame();
+    app->SetScriptedPointer(false, at);
+    Frames(12);
+  }
+  Cannon::OnShoot.value().Remove(&shots);
+  EXPECT_TRUE(Object("DebugWindow")->transform().Find("Window")->gameObject()->activeInHierarchy());
+  EXPECT_EQ(shots, 0);
 }
 
 TEST_F(FlowPanelsTest, SetLevelsKeepsGemsAndUnlocksAndClearDataStartsOver) {

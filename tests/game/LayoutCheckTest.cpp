@@ -1,5 +1,6 @@
 // The layout checker, and the built-in layouts it passes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -337,6 +338,14 @@ TEST_F(LayoutCheckTest, ALayoutUnwinnableForOneCannonFails) {
   EXPECT_NE(both.str().find("layout   0  stable  won in 1/1"), std::string::npos) << both.str();
   EXPECT_NE(both.str().find("\n    with cannon 4: NOT WON in 1"), std::string::npos) << both.str();
   EXPECT_NE(both.str().find("FAILED: 0\n"), std::string::npos) << both.str();
+  // Cannon 10 fires from a barrel 0.3 to either side, turn about: neither lines up with the
+  // slot, so the bot holds its fire rather than shooting into the wall.
+  lc::State sides;
+  sides.cannon = 10;
+  o.states = {sides};
+  std::ostringstream barrels;
+  EXPECT_EQ(lc::Run(o, barrels), 1) << barrels.str();
+  EXPECT_NE(barrels.str().find("NOT WON in 1  shots   0  hits 0"), std::string::npos) << barrels.str();
 }
 
 // The bot sizes what the cannon fires by its template: the root's solid sphere, scaled, and the
@@ -403,10 +412,16 @@ TEST_F(LayoutCheckTest, AWorkerThatDiesFailsOnlyItsLayout) {
   const std::string children = "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(::getpid()) + "/children";
   std::atomic<bool> stop{false};
   std::atomic<int> killed{0};
+  // The killer allocates nothing: a thread inside the allocator while the checker forks would
+  // leave the child waiting for ever on a lock it inherited (seen with AddressSanitizer).
   std::thread killer([&] {
+    char buf[32];
     while (!stop && killed == 0) {
-      int pid = 0;
-      if (std::ifstream(children) >> pid && pid > 0 && ::kill(pid, SIGKILL) == 0) killed = pid;
+      int fd = ::open(children.c_str(), O_RDONLY);
+      ssize_t n = fd >= 0 ? ::read(fd, buf, sizeof buf - 1) : -1;
+      if (fd >= 0) ::close(fd);
+      int pid = n > 0 ? std::atoi((buf[n] = 0, buf)) : 0;
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) killed = pid;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });

@@ -74,8 +74,10 @@ TEST_F(LevelEndTest, TheWinSequenceRunsItsStepsInOrder) {
   // Everything of the first steps happens in the frame of the win.
   EXPECT_FLOAT_EQ(Time::timeScale, 0.5f);
   EXPECT_TRUE(Ui()->GameFinished);
+  // The perk info and the multiplier's ad controls go too: a tap meant for the reward flow
+  // must not open a panel over it or start an ad.
   for (const char* hidden : {"RestartBut", "ShopButGO", "InGameRestartButGO", "SettingsButGO", "ShowSpinWheelButGO",
-                             "GemsForTheLevel", "BonusGO", "NoThanks", "NextBut"})
+                             "PerksInfoBut", "multiplier5minBut", "GemsForTheLevel", "BonusGO", "NoThanks", "NextBut"})
     EXPECT_FALSE(Shown(hidden)) << hidden;
   EXPECT_TRUE(Comp<ParticleSystem>("FinishPS")->isPlaying());
   EXPECT_EQ(Pulses().Count(ImpactStrength::Light), 1);
@@ -462,11 +464,12 @@ class LevelEndNoAdsTest : public LevelEndTest {
 
 // With no ad ever filled the controls do nothing: no ad event, no reward, and the game goes on.
 TEST_F(LevelEndNoAdsTest, WithoutAnAdReadyTheRewardControlsChangeNothing) {
+  Frames(2);
+  UiInput::FindButton(app->scene(), "multiplier5minBut")->Click();
   StartEmptied();
   ASSERT_TRUE(RunUntilTrue([&] { return WinScreenDone(); }));
   float grown = ScaleX("x3RewardButRT");
   UiInput::FindButton(app->scene(), "x3RewardButRT")->Click();
-  UiInput::FindButton(app->scene(), "multiplier5minBut")->Click();
   EXPECT_GT(Time::timeScale, 0.f);
   Frames(30);
   EXPECT_EQ(Prefs().GetInt("Gems", 0), 300);

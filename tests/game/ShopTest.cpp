@@ -211,6 +211,28 @@ TEST_F(ItemShopsTest, AFreshGameOpensTheFirstItemOfEachShopWithTheFrameOnIt) {
   EXPECT_EQ(app->scene().FindComponent<CubesShop>()->UnlockPrice->text, "100");
 }
 
+// Every shop shows the gem balance, and its own tab stands out from the others.
+TEST_F(ItemShopsTest, EachShopShowsTheBalanceAndMarksItsOwnTab) {
+  Prefs().SetInt("Gems", 280);
+  const std::tuple<int, const char*> shops[] = {
+      {kCannonShop, "TabCannons"}, {kHitShop, "TabHits"}, {kTrailShop, "TabTrails"}, {kBlockShop, "TabBlocks"}};
+  for (auto [index, tab] : shops) {
+    SCOPED_TRACE(tab);
+    SceneManager::LoadScene(index);
+    Frames(2);
+    GameObject* count = Obj("GemsCount");
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->activeInHierarchy());
+    EXPECT_EQ(count->GetComponent<Text>()->text, "280");
+    glm::vec4 own = Obj(tab)->GetComponent<Image>()->color;
+    for (const char* other : {"TabCannons", "TabHits", "TabTrails", "TabBlocks"}) {
+      if (std::string(other) != tab) {
+        EXPECT_NE(Obj(other)->GetComponent<Image>()->color, own) << other;
+      }
+    }
+  }
+}
+
 TEST_F(ItemShopsTest, NineHitEffectsHideTheUnlockControlAndAllCanBeChosen) {
   Prefs().SetInt("OpenedHits", 9);
   SceneManager::LoadScene(kHitShop);

@@ -251,13 +251,17 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   Press("ShowMeBut");
   app->Frame();
   ASSERT_TRUE(InDemo());
-  // The demonstration is a fresh game on the real layout, and says so.
-  EXPECT_TRUE(Shown("ShowMeBanner"));
-  EXPECT_EQ(Ui()->layoutIndex(), GetParam());
-  EXPECT_EQ(Cannon::instance->CurCannon, 0);
-  EXPECT_FALSE(Prefs().HasKey("Gems"));
-  EXPECT_TRUE(UpgradeOffer::temporaryPerks.empty());
-  Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
+  {
+    // The demonstration is a fresh game on the real layout in a context of its own, and says so.
+    ASSERT_NE(app->sideContext(), nullptr);
+    Context::Scope demo(*app->sideContext());
+    EXPECT_TRUE(Shown("ShowMeBanner"));
+    EXPECT_EQ(Ui()->layoutIndex(), GetParam());
+    EXPECT_EQ(Cannon::instance->CurCannon, 0);
+    EXPECT_FALSE(Prefs().HasKey("Gems"));
+    EXPECT_TRUE(UpgradeOffer::temporaryPerks.empty());
+    Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
+  }
   ASSERT_TRUE(RunDemo());
   EXPECT_EQ(Outcome(), "won");
   EXPECT_GT(shots, 0);
@@ -281,6 +285,32 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   EXPECT_FALSE(ShowMeOffer::Demonstration);
 }
 
+// Once the layout is cleared the strip hands over to the player: "YOUR TURN!" beside the
+// strip's hand, not over it, and the demonstration's subtitle and skip control gone.
+TEST_F(ShowMeTest, TheHandOverLeavesOnlyTheCaptionBesideTheHand) {
+  FailThrice();
+  Press("ShowMeBut");
+  app->Frame();
+  ASSERT_TRUE(InDemo());
+  EXPECT_TRUE(Shown("ShowMeSubtitle"));
+  EXPECT_TRUE(Shown("ShowMeSkip"));
+  bool seen = false;
+  ASSERT_TRUE(RunDemo([&] {
+    GameObject* caption = Obj("ShowMeCaption");
+    if (seen || !caption || caption->GetComponent<Text>()->text != "YOUR TURN!") return;
+    seen = true;
+    EXPECT_FALSE(Shown("ShowMeSubtitle"));
+    EXPECT_FALSE(Shown("ShowMeSkip"));
+    EXPECT_FALSE(Shown("ShowMeHand"));
+    UiRect text = caption->GetComponent<RectTransform>()->ScreenRect();
+    UiRect hand = Obj("ShowMeStripHand")->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_GE(text.min.x, hand.max.x) << "clear of the strip's hand";
+    EXPECT_GE(text.size().x, 300.f) << "room for the longer caption";
+  }));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Outcome(), "won");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sample, ShowMeLayoutTest, ::testing::Values(3, 42, 97, 145, 188, 231, 259, 293));
 
 TEST_F(ShowMeTest, ThePlayersTapsDuringTheDemonstrationChangeNothingAndSkipEndsIt) {
@@ -293,7 +323,10 @@ TEST_F(ShowMeTest, ThePlayersTapsDuringTheDemonstrationChangeNothingAndSkipEndsI
     Press("ShowMeBut");
     app->Frame();
     ASSERT_TRUE(InDemo());
-    Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
+    {
+      Context::Scope demo(*app->sideContext());
+      Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
+    }
     int k = 0;
     ASSERT_TRUE(RunDemo([&] {
       ++frames;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <optional>
 
 #include "base/PrefsKeys.h"
@@ -153,6 +154,41 @@ TEST_F(SpinWheelSameDay, SameDayKeepsTheBonusesAndANewDayEndsThem) {
   EXPECT_TRUE(Shown("ShowSpinWheelButGO"));
   EXPECT_FALSE(Shown("DailyPerksParent"));
   EXPECT_FLOAT_EQ(Prefs().GetFloat("DailyExtraGems", 0), 1.f);
+}
+
+// Each wedge's upright label stays inside its wedge and the disk whatever the disk's turn.
+TEST_F(SpinWheelTest, EveryWedgeLabelStaysInsideItsWedgeAtEveryTurn) {
+  Wheel()->ShowSpinWheel();
+  Frames(2);
+  RectTransform* disk = Object("Disk")->GetComponent<RectTransform>();
+  const float radius = disk->LocalRect().size().x * 0.5f;
+  for (float turn : {0.f, 17.f, 45.f, 90.f, 133.f, 200.f, 311.f}) {
+    Wheel()->SetAngle(turn);
+    for (int k = 0; k < 9; ++k) {
+      SCOPED_TRACE(testing::Message() << "turn " << turn << ", sector " << k);
+      GameObject* icon = disk->transform().GetChild(k)->GetChild(0)->gameObject();
+      UiRect label = icon->transform().GetChild(0)->gameObject()->GetComponent<RectTransform>()->ScreenRect();
+      float mid = turn - (39.f * k + 19.5f);  // the wedge's middle, clockwise from 12 o'clock
+      glm::vec2 c = disk->ScreenRect().center();
+      for (glm::vec2 p : {label.min, label.max, glm::vec2(label.min.x, label.max.y), glm::vec2(label.max.x, label.min.y)}) {
+        glm::vec2 d = p - c;
+        float at = glm::degrees(std::atan2(d.x, -d.y));
+        float off = std::remainder(at - mid, 360.f);
+        EXPECT_LE(std::abs(off), 19.5f) << "across the wedge's edge";
+        EXPECT_LE(glm::length(d), radius) << "off the disk";
+      }
+    }
+  }
+}
+
+// The wedge for a shorter booster wait and the badge it leaves say the same.
+TEST_F(SpinWheelTest, TheShorterWaitWedgeAndItsBadgeAgree) {
+  Wheel()->SetAngle(160.f);  // sector 4
+  Wheel()->GetBonus();
+  EXPECT_FLOAT_EQ(Prefs().GetFloat("DailyBonusFrequently", 1.f), 0.95f);
+  ASSERT_TRUE(Shown("DailyPerk2"));
+  GameObject* icon = Object("Disk")->transform().GetChild(4)->GetChild(0)->gameObject();
+  EXPECT_EQ(icon->transform().GetChild(0)->gameObject()->GetComponent<Text>()->text, BadgeText(2));
 }
 
 TEST_F(SpinWheelTest, BadgesShowTheFirstTwoBonusesInForce) {

@@ -333,9 +333,11 @@ try {
         [{autoplay: 'yes'}, /\?autoplay needs 0 or 1/, 2],
         ['#assets=%%%', /#assets is not deflated base64url/, 2],
       ];
-      const ctx = await browser.createBrowserContext();
+      // Each run a context of its own: pages of one context share the save, and a page whose
+      // run has just ended may still hold it while the next one opens ("open elsewhere").
       const run = async (list) => {
-        const page = await ctx.newPage();
+        const own = await browser.createBrowserContext();
+        const page = await own.newPage();
         for (const [query, message, code] of list) {
           const url = typeof query === 'string' ? base + query : address(base, query);
           await page.goto(url);
@@ -344,12 +346,13 @@ try {
           assert.match(text, message, url);
           assert.equal(await page.evaluate(() => Module.gfExitCode), code, url + ': ' + text);
         }
-        await page.close();
+        await own.close();
       };
       // Pages of one data folder take turns in one tab (the save's lock): a tab for the
       // player's folder, one for the scripted folder, one for those refused before either.
       await Promise.all([run(cases.slice(0, 4)), run(cases.slice(4, 6)), run(cases.slice(6))]);
       // ?autoplay=0 is the player's own game, without the bot.
+      const ctx = await browser.createBrowserContext();
       const page = await ctx.newPage();
       const lines = [];
       await openGame(page, address(base, {autoplay: '0', verbose: '1'}), lines);
@@ -399,6 +402,25 @@ try {
     assert.equal(texts.GemsTotal, String(won.Gems));
     assert.equal(prefs.Gems, won.Gems);
     await screenshot(page, 'web-level2.png');
+    await ctx.close();
+  });
+
+  await check('closing the tab 0.1 s after a win keeps the win and its gems', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.setViewport({...phone, deviceScaleFactor: 1});
+    // The win's success vibration is its first frame.
+    const won = logged(page, /haptic: light/);
+    await page.goto(address(base, {verbose: '1', assets: JSON.stringify({'Levels/Level_0.json': EMPTY_LAYOUT}), script: 'wait-seconds 3600'}));
+    await won;
+    await sleep(100);
+    await page.close();
+    const again = await ctx.newPage();
+    const lines = [];
+    await openGame(again, address(base, {script: 'dump-prefs /tmp/p.json\nwait-seconds 3600'}), lines);
+    const prefs = JSON.parse(await readFile(again, '/tmp/p.json'));
+    assert.equal(prefs.CurLevel, 2, 'the win was lost: ' + JSON.stringify(prefs));
+    assert.equal(prefs.Gems, 300, 'its gems were lost: ' + JSON.stringify(prefs));
     await ctx.close();
   });
 

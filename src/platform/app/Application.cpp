@@ -18,13 +18,18 @@
 #include "platform/scene/FrameLoop.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/scene/Types.h"
 #include "platform/store/PrefsStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Ui.h"
 
 namespace gf {
 namespace {
-Application* g_app = nullptr;
+// The run's application.
+struct App {
+  Application* app = nullptr;
+};
+Application*& TheApp() { return Context::Setup<App>().app; }
 double WallSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -37,11 +42,11 @@ const double g_startedAt = WallSeconds();
 void ReplayWebJournal();
 #endif
 
-Application* Application::Instance() { return g_app; }
+Application* Application::Instance() { return TheApp(); }
 
 Application::Application(AppOptions opts)
     : opts_(std::move(opts)), scene_(std::make_unique<Scene>()), loop_(*scene_) {
-  g_app = this;
+  TheApp() = this;
   Scene::SetCurrent(scene_.get());
 }
 
@@ -51,22 +56,47 @@ Application::~Application() {
   EndSideScene();
   scene_.reset();
   PrefsStore::Close();
-  if (g_app == this) g_app = nullptr;
+  if (TheApp() == this) TheApp() = nullptr;
+}
+
+std::string CheckAssetDirs(const std::vector<std::filesystem::path>& dirs, const std::string& option) {
+  for (const auto& d : dirs) {
+    std::error_code ec;
+    if (!std::filesystem::exists(d, ec)) return option + " " + d.string() + ": no such folder";
+    if (!std::filesystem::is_directory(d, ec)) return option + " " + d.string() + ": not a folder";
+  }
+  return {};
 }
 
 void Application::Init() {
-  if (!opts_.logFile.empty()) log::SetFile(opts_.logFile);
+  if (std::string bad = CheckAssetDirs(opts_.assetDirs, "--assets"); !bad.empty()) throw AppExit(2, bad);
+  if (!opts_.logFile.empty() && !log::SetFile(opts_.logFile)) throw AppExit(1, "cannot write the log file " + opts_.logFile);
   log::SetVerbose(opts_.verbose);
+  Paths::SetDataDir(opts_.dataDir.empty() ? Paths::DefaultDataDir() : opts_.dataDir);
+#ifndef __EMSCRIPTEN__
+  {
+    // Before anything is read or written there: a second game would play on a store the first
+    // one writes, and lose what it earns.
+    std::string why;
+    bool busy = false;
+    if (!lock_.Take(Paths::DataDir(), why, busy)) {
+      if (busy) throw AppExit(DataLock::kBusyExitCode, why);
+      log::Warn(why, "; going on without the lock");  // a read-only folder: play keeps to memory
+    }
+  }
+#endif
   if (!opts_.record.empty()) {
     // A recording always has a seed, so it can be played back.
     if (!opts_.seed) opts_.seed = (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
     record_ = std::make_unique<std::ofstream>(opts_.record);
-    if (!*record_) throw std::runtime_error("cannot write the recording " + opts_.record);
-    *record_ << "glassfall-record 1\nseed " << *opts_.seed << "\n" << std::flush;
+    if (*record_) *record_ << "glassfall-record 1\nseed " << *opts_.seed << "\n" << std::flush;
+    if (!*record_) {
+      record_.reset();
+      throw AppExit(1, "cannot write the recording " + opts_.record);
+    }
   }
   if (opts_.seed) Random::Seed(*opts_.seed);
   Time::Reset();
-  Paths::SetDataDir(opts_.dataDir.empty() ? Paths::DefaultDataDir() : opts_.dataDir);
   std::vector<std::filesystem::path> dirs = opts_.assetDirs;
   dirs.push_back(Paths::BuiltInAssets());
   Resources::SetSearchPaths(dirs);
@@ -86,8 +116,9 @@ void Application::SetScriptedPointer(bool pressed, glm::vec2 pos) {
   scriptedPos_ = pos;
 }
 
-Scene& Application::BeginSideScene() {
+Scene& Application::BeginSideScene(Context* context) {
   EndSideScene();
+  sideContext_ = context;
   side_ = std::make_unique<Scene>();
   sideLoop_ = std::make_unique<FrameLoop>(*side_);
   Scene::SetCurrent(side_.get());
@@ -96,9 +127,14 @@ Scene& Application::BeginSideScene() {
 
 void Application::EndSideScene() {
   if (!side_) return;
-  Scene::SetCurrent(side_.get());
-  sideLoop_.reset();
-  side_.reset();
+  {
+    std::optional<Context::Scope> in;
+    if (sideContext_) in.emplace(*sideContext_);
+    Scene::SetCurrent(side_.get());
+    sideLoop_.reset();
+    side_.reset();
+  }
+  sideContext_ = nullptr;
   Scene::SetCurrent(scene_.get());
 }
 
@@ -109,13 +145,18 @@ void Application::Quit(int code) {
 void Application::Frame() {
   Scene::SetCurrent(&scene());
   // Drivers (script, bot) act first: they may set the pointer, quit or start a side scene.
+  // Each sees the run being played: the side scene's context while one has one.
   for (auto& d : drivers_) {
     if (quit_) return;
+    std::optional<Context::Scope> in;
+    if (side_ && sideContext_) in.emplace(*sideContext_);
     d->BeforeFrame(*this);
   }
   if (quit_) return;
   Scene& played = scene();
   FrameLoop& loop = side_ ? *sideLoop_ : loop_;
+  std::optional<Context::Scope> in;  // the rest of the frame is the side run's
+  if (side_ && sideContext_) in.emplace(*sideContext_);
   Scene::SetCurrent(&played);
 
   // 1. Input.
@@ -214,7 +255,8 @@ void Application::EndRecording() {
   if (!record_) return;
   *record_ << "end " << inputFrames_ << "\n";
   record_->close();
-  if (record_->fail()) log::Error("cannot write the recording ", opts_.record);
+  if (record_->fail() && !recordFailed_) log::Error("cannot write the recording ", opts_.record);
+  if (record_->fail()) recordFailed_ = true;
   record_.reset();
 }
 
@@ -224,6 +266,10 @@ void Application::RecordPointer(bool pressed, glm::vec2 pos) {
   std::snprintf(line, sizeof line, "%ld %s %.9g %.9g\n", inputFrames_, pressed ? "down" : "up", pos.x, pos.y);
   // On disk at once: a run that crashes or is killed still leaves its input behind.
   *record_ << line << std::flush;
+  if (!*record_ && !recordFailed_) {
+    recordFailed_ = true;
+    log::Error("cannot write the recording ", opts_.record);
+  }
   recPressed_ = pressed;
   recPos_ = pos;
 }
@@ -339,12 +385,20 @@ int Application::Run() {
       },
       this, 0, true);
 #endif
-  while (!quit_) Frame();
+  try {
+    while (!quit_) Frame();
+  } catch (const LoadError& e) {
+    for (auto& d : drivers_) d->OnRunError(*this, e.what());
+    throw;
+  }
   LogPacing();
   EndRecording();
-  if (!opts_.screenshot.empty()) Screenshot(opts_.screenshot);
+  // An output asked for and not written is a failed run, whatever the run itself did.
+  bool outputFailed = recordFailed_;
+  if (!opts_.screenshot.empty() && !Screenshot(opts_.screenshot)) outputFailed = true;
   PrefsStore::Instance().Flush();
-  return exitCode();
+  if (log::FileFailed()) outputFailed = true;
+  return outputFailed && exitCode() == 0 ? 1 : exitCode();
 }
 
 bool Application::Screenshot(const std::string& path) {

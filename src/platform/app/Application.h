@@ -12,9 +12,11 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/context/Context.h"
 #include "platform/input/Input.h"
 #include "platform/scene/FrameLoop.h"
 #include "platform/scene/Scene.h"
+#include "platform/store/DataLock.h"
 
 namespace gf {
 
@@ -38,6 +40,16 @@ struct AppOptions {
   std::vector<Setting> settings;
   std::string record;                       // write the seed and every pointer change here
 };
+
+// A start or a run that cannot go on: main prints the message and exits with `code`
+// (docs/automation.md: 1 an output that cannot be written, 2 a bad option, 4 a busy data folder).
+struct AppExit : std::runtime_error {
+  AppExit(int c, const std::string& m) : std::runtime_error(m), code(c) {}
+  int code;
+};
+
+// Empty when every folder given with --assets or --check-layouts is a folder, else why not.
+std::string CheckAssetDirs(const std::vector<std::filesystem::path>& dirs, const std::string& option);
 
 // Where pointer input and pictures come from: a window, an offscreen surface, or nothing.
 class Presenter {
@@ -63,6 +75,9 @@ class FrameDriver {
   virtual ~FrameDriver() = default;
   // Returns false when it has nothing more to do. May set the pointer through the app.
   virtual bool BeforeFrame(class Application& app) = 0;
+  // The run is ending on an error it cannot go on from (a template broken in play): the bot
+  // reports the layout as broken. The error is thrown on afterwards.
+  virtual void OnRunError(class Application&, const std::string& /*what*/) {}
 };
 
 // The main loop: one frame in the engine's order, headless with a fixed 1/60 s frame or paced.
@@ -78,9 +93,10 @@ class Application {
   static Application* Instance();
 
   // Opens the store and the data folder, sets search paths; the game registers scenes then.
+  // Throws AppExit when the data folder is taken by another game or an output cannot be opened.
   void Init();
   void LoadFirstScene();
-  int Run();     // until quit; returns the exit code
+  int Run();     // until quit; returns the exit code (1 when an output could not be written)
   void Frame();  // one frame
   void RunFrames(int n) {
     for (int i = 0; i < n && !quitRequested(); ++i) Frame();
@@ -97,11 +113,14 @@ class Application {
   // A scene of its own, played instead of the main one until EndSideScene: the main scene and
   // everything in it hold still meanwhile (no frame, fixed step, routine or tween of theirs
   // runs). Side frames last the fixed 1/60 s even in a window, so what plays there repeats
-  // exactly. Returns the new, empty scene, made current.
-  Scene& BeginSideScene();
+  // exactly. With a context, the side scene is built, played and destroyed in it: a run of its
+  // own with its own time, random streams, pointer, store and game state. Returns the new,
+  // empty scene, made current.
+  Scene& BeginSideScene(Context* context = nullptr);
   // Destroys the side scene (its objects hear the normal destroy path) and plays the main one.
   void EndSideScene();
   bool InSideScene() const { return side_ != nullptr; }
+  Context* sideContext() const { return sideContext_; }  // the side scene's, while one has one
   // While set, the pointer the frame reads comes from here: it gets the pointer of the window
   // or the script and may replace it.
   std::function<void(bool& pressed, glm::vec2& pos)> pointerFilter;
@@ -130,6 +149,7 @@ class Application {
   FrameLoop loop_;
   std::unique_ptr<Scene> side_;
   std::unique_ptr<FrameLoop> sideLoop_;
+  Context* sideContext_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   std::vector<std::unique_ptr<FrameDriver>> drivers_;
   std::optional<int> quit_;
@@ -150,6 +170,8 @@ class Application {
   glm::vec2 recPos_{0.f};
   void RecordPointer(bool pressed, glm::vec2 pos);
   void EndRecording();
+  bool recordFailed_ = false;
+  DataLock lock_;
 };
 
 // A recorded run (--record): its seed, every pointer change with its frame, and its length.

@@ -8,11 +8,16 @@
 namespace gf {
 namespace {
 constexpr long kTailFrames = 600;
+// As a script's waits: a run of 1e9 frames is 190 days of play, and no frame count near the
+// limits of a long can overflow when the tail is added.
+constexpr long kMaxFrame = 1000000000L;
 }
 
 Recording Recording::Load(const std::string& path) {
   std::string text;
-  if (!ReadFile(path, text)) throw ScriptError(path + ": cannot read recording");
+  std::string why;
+  if (!ReadFile(path, text, kMaxReadBytes, &why)) throw ScriptError(path + ": cannot read recording (" + why + ")");
+  if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());  // as some editors save text
   Recording r;
   std::istringstream in(text);
   std::string line;
@@ -31,18 +36,21 @@ Recording Recording::Load(const std::string& path) {
       header = true;
       continue;
     }
-    if (a == "seed" && !seed) {
+    if (a == "seed" && seed) fail("seed is given twice (the first on an earlier line)");
+    if (a == "seed") {
       unsigned long long v = 0;
       if (!ReadUnsigned(b, v) || !c.empty()) fail("seed needs a whole number");
       r.seed = v;
       seed = true;
     } else if (a == "end") {
-      if (!ReadLong(b, r.end) || r.end < 0 || !c.empty()) fail("end needs a frame count");
+      if (!ReadLong(b, r.end) || r.end < 0 || r.end > kMaxFrame || !c.empty())
+        fail("end needs a frame count from 0 to " + std::to_string(kMaxFrame));
       if (!r.events.empty() && r.end <= r.events.back().frame) fail("end comes before the last event");
       ended = true;
     } else {
       Event ev{};
       if (!ReadLong(a, ev.frame) || ev.frame < 0) fail("expected '<frame> down|up X Y', 'seed N' or 'end N'");
+      if (ev.frame > kMaxFrame) fail("frame numbers go from 0 to " + std::to_string(kMaxFrame) + ", got " + a);
       if (!r.events.empty() && ev.frame <= r.events.back().frame) fail("frames must increase");
       if (b != "down" && b != "up") fail("expected down or up");
       ev.pressed = b == "down";

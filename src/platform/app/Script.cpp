@@ -150,7 +150,9 @@ ScriptDriver::ScriptDriver(std::vector<Command> cmds, std::string file) : cmds_(
 
 std::unique_ptr<ScriptDriver> ScriptDriver::FromFile(const std::string& path) {
   std::string text;
-  if (!ReadFile(path, text)) throw ScriptError(path + ": cannot read script");
+  std::string why;
+  if (!ReadFile(path, text, kMaxReadBytes, &why)) throw ScriptError(path + ": cannot read script (" + why + ")");
+  if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());  // as some editors save text
   return std::make_unique<ScriptDriver>(Parse(text, path), path);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 
 namespace gf {
@@ -37,10 +38,7 @@ Mixer::Mixer(int outputRate) {
   voices_.reserve(kMaxVoices);
 }
 
-Mixer& Mixer::Main() {
-  static Mixer mixer;
-  return mixer;
-}
+Mixer& Mixer::Main() { return Context::Of<Mixer>(); }
 
 void Mixer::Lock() const {
   if (lock_) lock_();

@@ -19,7 +19,8 @@ class Mixer {
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
-  // The mixer the game's sources use by default and the audio device renders.
+  // The current context's mixer: the one the game's sources use by default and the audio
+  // device renders.
   static Mixer& Main();
 
   // Starts a voice from the clip's first frame. Returns its id, or 0 when nothing plays (no

@@ -13,6 +13,8 @@ struct State {
   bool verbose = false;
   bool quiet = false;
   std::unique_ptr<std::ofstream> file;
+  std::string filePath;
+  bool fileFailed = false;
   std::map<int, Sink> sinks;
   int nextId = 1;
 };
@@ -32,29 +34,39 @@ const char* Prefix(Level l) {
 
 void Write(Level level, std::string_view message) {
   State& s = S();
-  if (!s.quiet && (level != Level::Debug || s.verbose)) {
+  if (!s.quiet && (level > Level::Trace || s.verbose)) {
     std::cerr << Prefix(level) << message << '\n';
   }
   if (s.file && (level != Level::Debug || s.verbose)) {
     *s.file << Prefix(level) << message << '\n';
     s.file->flush();
+    if (!*s.file && !s.fileFailed) {
+      s.fileFailed = true;
+      std::cerr << "error: cannot write the log file " << s.filePath << "\n";
+    }
   }
   // Copy: a sink may add or remove sinks.
   auto sinks = s.sinks;
   for (auto& [id, sink] : sinks) sink(level, message);
 }
 
-void SetFile(const std::string& path) {
+bool SetFile(const std::string& path) {
   State& s = S();
   s.file.reset();
-  if (path.empty()) return;
+  s.fileFailed = false;
+  s.filePath = path;
+  if (path.empty()) return true;
   auto f = std::make_unique<std::ofstream>(path, std::ios::app);
   if (!*f) {
+    s.fileFailed = true;
     Write(Level::Error, "cannot open log file " + path);
-    return;
+    return false;
   }
   s.file = std::move(f);
+  return true;
 }
+
+bool FileFailed() { return S().fileFailed; }
 
 void SetVerbose(bool on) { S().verbose = on; }
 void SetQuiet(bool on) { S().quiet = on; }

@@ -7,12 +7,18 @@
 
 namespace gf::log {
 
-enum class Level { Debug, Info, Warning, Error };
+// Trace: the game's own diagnostic lines (the names of the steps it runs, counts it reports); they
+// belong in the log, not on the terminal of a player or a script.
+enum class Level { Debug, Trace, Info, Warning, Error };
 
-// Lines go to stderr (Info and above unless verbose), to a file when one is set,
-// and to every sink; sinks see every level so tests can read debug lines too.
+// Lines go to stderr (Info and above unless verbose), to a file when one is set (Trace and
+// above unless verbose), and to every sink; sinks see every level so tests can read them all.
 void Write(Level level, std::string_view message);
-void SetFile(const std::string& path);  // empty closes it
+// Empty closes it. False (with an error line) when it cannot be opened.
+bool SetFile(const std::string& path);
+// True once a line could not be written to the file (said once on stderr, not again): the run
+// that asked for the log then ends with a failure.
+bool FileFailed();
 void SetVerbose(bool on);
 void SetQuiet(bool on);                  // no stderr output (tests)
 using Sink = std::function<void(Level, std::string_view)>;
@@ -26,6 +32,7 @@ std::string Cat(const A&... a) {
   return s.str();
 }
 template <class... A> void Debug(const A&... a) { Write(Level::Debug, Cat(a...)); }
+template <class... A> void Trace(const A&... a) { Write(Level::Trace, Cat(a...)); }
 template <class... A> void Info(const A&... a) { Write(Level::Info, Cat(a...)); }
 template <class... A> void Warn(const A&... a) { Write(Level::Warning, Cat(a...)); }
 template <class... A> void Error(const A&... a) { Write(Level::Error, Cat(a...)); }

@@ -16,13 +16,15 @@ std::string Trim(const std::string& s) {
 
 void SettingsFile::Read(const std::string& path) {
   std::string text;
-  if (!ReadFile(path, text)) throw SettingsError(path + ": cannot read the settings file", false);
+  std::string why;
+  if (!ReadFile(path, text, kMaxBytes, &why)) throw SettingsError(path + ": cannot read the settings file (" + why + ")", false);
   ReadText(text, path);
 }
 
 void SettingsFile::ReadText(const std::string& text, const std::string& file) {
   std::set<std::string> seen;
-  size_t pos = 0;
+  // A mark some editors put before UTF-8 text: not part of the first key.
+  size_t pos = text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
   for (int line = 1; pos <= text.size(); ++line) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();

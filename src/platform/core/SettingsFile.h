@@ -24,7 +24,9 @@ class SettingsFile {
     bool fromCommandLine = false;
   };
 
-  // Throws SettingsError on a missing or unreadable file, a line without '=', an empty key
+  // A settings file holds a few dozen short lines.
+  static constexpr unsigned long kMaxBytes = 1u << 20;
+  // Throws SettingsError on a missing or unreadable file (or one larger than kMaxBytes), a line without '=', an empty key
   // or a key given twice in the same file.
   void Read(const std::string& path);
   void ReadText(const std::string& text, const std::string& file);

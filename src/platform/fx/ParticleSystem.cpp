@@ -66,7 +66,7 @@ void ParticleSystem::Integrate(Particle& p, float dt, const glm::vec3& g) const 
 }
 
 void ParticleSystem::Spawn(float age, const glm::vec3& origin, const glm::quat& frame) {
-  if (particles_.size() >= static_cast<size_t>(std::max(0, maxParticles))) return;
+  if (particles_.size() >= static_cast<size_t>(std::max(0, maxParticles)) || LiveParticles() >= kMaxLiveParticles) return;
   glm::vec3 pos(0.f), dir(0.f, 0.f, 1.f);
   switch (shape) {
     case EmitShape::Point:
@@ -110,6 +110,7 @@ void ParticleSystem::Spawn(float age, const glm::vec3& origin, const glm::quat& 
   if (simulationSpace == SimulationSpace::Local) g = glm::inverse(gameObject()->transform().rotation()) * gravity;
   Integrate(p, age, g);
   particles_.push_back(p);
+  live_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ParticleSystem::Emit(float dt, const glm::vec3& origin, const glm::quat& frame) {
@@ -123,12 +124,16 @@ void ParticleSystem::Emit(float dt, const glm::vec3& origin, const glm::quat& fr
       if (burstDone_[k] || bursts[k].time > segEnd) continue;
       burstDone_[k] = true;
       float age = static_cast<float>(frameEnd - std::max<double>(bursts[k].time, segStart));
-      for (int n = 0; n < bursts[k].count; ++n) Spawn(age, origin, frame);
+      // A full system spawns nothing more: stop asking.
+      const size_t cap = static_cast<size_t>(std::max(0, maxParticles));
+      for (int n = 0; n < bursts[k].count && particles_.size() < cap && LiveParticles() < kMaxLiveParticles; ++n)
+        Spawn(age, origin, frame);
     }
     if (rateOverTime > 0) {
       double owed = emitCarry_ + rateOverTime * (segEnd - segStart);
       int count = static_cast<int>(std::floor(owed));
-      for (int j = 1; j <= count; ++j) {
+      const size_t cap = static_cast<size_t>(std::max(0, maxParticles));
+      for (int j = 1; j <= count && particles_.size() < cap && LiveParticles() < kMaxLiveParticles; ++j) {
         double born = segStart + (j - emitCarry_) / rateOverTime;
         Spawn(static_cast<float>(std::max(0.0, frameEnd - born)), origin, frame);
       }
@@ -169,6 +174,7 @@ bool ParticleSystem::Simulate(float dt) {
       if (kept != i) particles_[kept] = p;
       ++kept;
     }
+    Forget(particles_.size() - kept);
     particles_.resize(kept);
     if (emitting_) Emit(dt, origin, shapeFrame);
   }
@@ -216,7 +222,7 @@ void ParticleSystem::Stop(bool withChildren) {
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-  particles_.clear();
+  ClearParticles();
   if (withChildren)
     for (ParticleSystem* p : Descendants()) p->Clear(false);
 }
@@ -229,7 +235,7 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::OnDisable() {
   // A hidden effect is over: nothing left to draw and nobody to tell.
-  particles_.clear();
+  ClearParticles();
   playing_ = emitting_ = session_ = false;
 }
 
@@ -278,8 +284,12 @@ void FieldReader<ParticleBurst>::Read(const Json& j, ParticleBurst& v, LoadConte
             j["count"].is_number_integer();
   if (!ok) c.Fail("expected a burst {\"time\": t, \"count\": n}, got " + ShortDump(j));
   v.time = j["time"].get<float>();
-  v.count = j["count"].get<int>();
-  if (!(v.time >= 0) || v.count < 0) c.Fail("a burst needs a time and a count of 0 or more, got " + ShortDump(j));
+  // Read wide: a count past 32 bits must not wrap into range.
+  const auto wide = j["count"].get<std::int64_t>();
+  v.count = static_cast<int>(std::clamp<std::int64_t>(wide, -1, ParticleSystem::kMaxParticles + 1));
+  if (!(v.time >= 0) || !(v.time <= 1e6f) || v.count < 0 || v.count > ParticleSystem::kMaxParticles)
+    c.Fail("a burst needs a time from 0 to 1000000 and a count from 0 to " + std::to_string(ParticleSystem::kMaxParticles) +
+           ", got " + ShortDump(j));
 }
 
 template <class E>
@@ -356,10 +366,20 @@ void ParticleSystem::Describe() {
       .Field("maxParticles",
              [](ParticleSystem& p, const Json& j, LoadContext& c) {
                FieldReader<int>::Read(j, p.maxParticles, c);
-               if (p.maxParticles < 0) c.Fail("must be 0 or more, got " + ShortDump(j));
+               if (p.maxParticles < 0 || p.maxParticles > kMaxParticles)
+                 c.Fail("expected a count from 0 to " + std::to_string(kMaxParticles) + ", got " + ShortDump(j));
              })
-      .Field("rateOverTime", AtLeast(&ParticleSystem::rateOverTime, 0, false))
-      .Field("bursts", &ParticleSystem::bursts)
+      .Field("rateOverTime",
+             [](ParticleSystem& p, const Json& j, LoadContext& c) {
+               AtLeast(&ParticleSystem::rateOverTime, 0, false)(p, j, c);
+               if (p.rateOverTime > kMaxRate) c.Fail("expected at most 100000 particles a second, got " + ShortDump(j));
+             })
+      .Field("bursts",
+             [](ParticleSystem& p, const Json& j, LoadContext& c) {
+               FieldReader<std::vector<ParticleBurst>>::Read(j, p.bursts, c);
+               if (p.bursts.size() > kMaxBursts)
+                 c.Fail("expected at most " + std::to_string(kMaxBursts) + " bursts, got " + std::to_string(p.bursts.size()));
+             })
       .Field("startLifetime", RangeAtLeast(&ParticleSystem::startLifetime, 0, true))
       .Field("startSpeed", &ParticleSystem::startSpeed)
       .Field("startSize", RangeAtLeast(&ParticleSystem::startSize, 0, false))

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -87,6 +88,17 @@ struct Particle {
 // or fewer effects never changes the game's own draws.
 class ParticleSystem : public Behaviour {
  public:
+  // What a layout may ask of one system, checked at load: the game's effects stay far below
+  // (at most a few hundred particles, bursts of tens).
+  static constexpr int kMaxParticles = 10000;       // maxParticles and each burst's count
+  static constexpr float kMaxRate = 100000.f;       // rateOverTime, particles per second
+  static constexpr size_t kMaxBursts = 64;
+  // Live particles of every system of the process together (about 100 bytes each): however many
+  // systems a layout holds, effects past this draw fewer particles instead of taking memory.
+  static constexpr long kMaxLiveParticles = 200000;
+  static long LiveParticles() { return live_.load(std::memory_order_relaxed); }
+  ~ParticleSystem() override { Forget(particles_.size()); }
+
   float duration = 1.f;  // seconds of one cycle, > 0
   bool looping = false;
   bool playOnAwake = true;
@@ -157,6 +169,12 @@ class ParticleSystem : public Behaviour {
   void Emit(float dt, const glm::vec3& origin, const glm::quat& frame);
   std::vector<ParticleSystem*> Descendants();
 
+  static inline std::atomic<long> live_{0};  // not run state: a count of what exists
+  void Forget(size_t n) { live_.fetch_sub(static_cast<long>(n), std::memory_order_relaxed); }
+  void ClearParticles() {
+    Forget(particles_.size());
+    particles_.clear();
+  }
   std::vector<Particle> particles_;
   std::vector<bool> burstDone_;
   std::mt19937 rng_;

@@ -251,11 +251,7 @@ bool ScenePresenter::Screenshot(Scene& scene, const std::string& path) {
     log::Error("screenshot ", path, ": no renderer (", e.what(), ")");
     return false;
   }
-  if (!renderer_->SavePng(path)) {
-    log::Error("cannot write screenshot ", path);
-    return false;
-  }
-  return true;
+  return renderer_->SavePng(path);  // which says why it could not
 }
 
 }  // namespace gf

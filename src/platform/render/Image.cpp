@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/core/Log.h"
 
@@ -42,7 +44,19 @@ bool PixelImage::SavePng(const std::string& path) const {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::path(path).parent_path();
   if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+  // Encoded in memory and written here, each write checked: the library's own file writer
+  // ignores a full disk and reports success for a 0-byte file.
+  std::string png;
+  auto append = [](void* out, void* data, int size) { static_cast<std::string*>(out)->append(static_cast<const char*>(data), size); };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) {
+    log::Error("screenshot ", path, ": cannot encode the PNG");
+    return false;
+  }
+  errno = 0;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  ok = f && std::fclose(f) == 0 && ok;
+  if (!ok) {
     log::Error("screenshot ", path, ": cannot write the PNG (", errno ? std::strerror(errno) : "unknown error", ")");
     return false;
   }

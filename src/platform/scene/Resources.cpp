@@ -1,3 +1,4 @@
+#include "platform/context/Context.h"
 #include "platform/scene/Resources.h"
 
 #include <algorithm>
@@ -19,23 +20,21 @@ struct State {
   std::map<std::string, Resources::Builder> builders;
   std::map<std::string, std::shared_ptr<const Json>> cache;
   std::set<std::string> tags;
+  // Which templates each template has instantiated or named in a field, as seen so far: a
+  // field that leads back along these is a loop.
+  std::map<std::string, std::set<std::string>> leadsTo;
 };
-State& S() {
-  static State s;
-  return s;
-}
+State& S() { return Context::Setup<State>(); }  // the run's
 
 // One top-level instantiation with every template it pulls in: the limits count across them.
 struct Session {
   int open = 0;                        // instantiations in progress
   int depth = 0;                       // node depth, counted through nested templates
   size_t objects = 0;
+  long generated = 0;                  // of which made later by behaviours
   std::vector<std::string> templates;  // being instantiated, outermost first
 };
-Session& Current() {
-  static Session s;
-  return s;
-}
+Session& Current() { return Context::Setup<Session>(); }
 // Marks an instantiation in progress; the outermost one starts the counts afresh.
 struct SessionScope {
   Session& s = Current();
@@ -43,6 +42,7 @@ struct SessionScope {
     if (s.open++ == 0) {
       s.depth = 0;
       s.objects = 0;
+      s.generated = 0;
       s.templates.clear();
     }
   }
@@ -82,7 +82,8 @@ std::shared_ptr<const Json> LoadJson(const std::string& path, std::string& fileO
     throw LoadError(fileOut + ": file of " + std::to_string(size) + " bytes is larger than the limit of " +
                     std::to_string(Resources::kMaxFileBytes));
   std::string text;
-  if (!ReadFile(file, text)) throw LoadError(fileOut + ": cannot read file");
+  std::string why;
+  if (!ReadFile(file, text, Resources::kMaxFileBytes, &why)) throw LoadError(fileOut + ": cannot read file (" + why + ")");
   auto p = std::make_shared<const Json>(Resources::ParseJson(text, fileOut));
   S().cache[fileOut] = p;
   return p;
@@ -232,22 +233,25 @@ struct TreeBuilder {
 };
 // The JSON build in progress: templates nested in it leave their references to it, so that
 // they resolve once the whole outer tree (a scene with its screens) exists.
-TreeBuilder* g_outer = nullptr;
+struct OuterBuild {
+  TreeBuilder* builder = nullptr;
+};
+TreeBuilder*& Outer() { return Context::Setup<OuterBuild>().builder; }
 
 // Starts a build nested in the current one, or the outermost; restores the old on exit.
 struct BuildScope {
   TreeBuilder& b;
   TreeBuilder* outer;
-  explicit BuildScope(TreeBuilder& builder) : b(builder), outer(g_outer) {
+  explicit BuildScope(TreeBuilder& builder) : b(builder), outer(Outer()) {
     if (outer) {
       b.top = outer->top ? outer->top : outer->root;
       b.topRoots = outer->topRoots;
     } else if (b.scene) {
       b.topRoots = &b.roots;
     }
-    g_outer = &b;
+    Outer() = &b;
   }
-  ~BuildScope() { g_outer = outer; }
+  ~BuildScope() { Outer() = outer; }
   void Finish() {
     if (outer) {
       for (auto& f : b.deferred) outer->deferred.push_back(std::move(f));
@@ -265,7 +269,35 @@ void Resources::SetSearchPaths(std::vector<fs::path> dirs) {
 }
 const std::vector<fs::path>& Resources::SearchPaths() { return S().dirs; }
 void Resources::RegisterBuilder(const std::string& path, Builder b) { S().builders[path] = std::move(b); }
-void Resources::ClearCache() { S().cache.clear(); }
+void Resources::ClearCache() {
+  S().cache.clear();
+  S().leadsTo.clear();
+}
+
+void Resources::CheckTemplateReference(const std::string& path, LoadContext& ctx) {
+  if (path.empty()) return;  // not set: the behaviour does without
+  if (!Exists(path)) ctx.Fail("no template '" + path + "' (no builder and no file)");
+  Session& session = Current();
+  if (session.templates.empty()) return;
+  S().leadsTo[session.templates.back()].insert(path);
+  // Breadth first from `path` along what is known; any template being loaded is a loop.
+  std::map<std::string, std::string> via{{path, ""}};
+  std::vector<std::string> queue{path};
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const std::string at = queue[i];
+    for (const std::string& t : session.templates)
+      if (t == at) {
+        std::string chain = at;
+        for (std::string p = via[at]; !p.empty(); p = via[p]) chain = p + " -> " + chain;
+        ctx.Fail("template '" + path + "' leads back to '" + at + "', which is being loaded: " + session.templates.back() +
+                 " -> " + chain);
+      }
+    auto it = S().leadsTo.find(at);
+    if (it == S().leadsTo.end()) continue;
+    for (const std::string& next : it->second)
+      if (via.emplace(next, at).second) queue.push_back(next);
+  }
+}
 void Resources::DeclareTags(const std::vector<std::string>& tags) { S().tags = {tags.begin(), tags.end()}; }
 
 fs::path Resources::FindFile(const std::string& path) {
@@ -321,6 +353,19 @@ Behaviour* Resources::AddComponentFromJson(GameObject* go, const Json& desc, Loa
   return raw;
 }
 
+void Resources::CountGenerated(long delta, LoadContext& ctx) {
+  Session& session = Current();
+  if (session.open == 0) return;  // not loading: a behaviour set up by code
+  long now = static_cast<long>(session.objects) + delta;
+  session.objects = static_cast<size_t>(std::max(0L, now));
+  session.generated = std::max(0L, session.generated + delta);
+  if (session.generated > static_cast<long>(kMaxGenerated))
+    ctx.Fail("more than the limit of " + std::to_string(kMaxGenerated) + " generated objects (cube grids) in one instantiation");
+  if (session.objects > kMaxObjects)
+    ctx.Fail("more than the limit of " + std::to_string(kMaxObjects) +
+             " objects in one instantiation (templates and generated objects included)");
+}
+
 GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) {
   SessionScope scope;
   Session& session = scope.s;
@@ -333,6 +378,7 @@ GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) 
   if (session.templates.size() >= kMaxTemplateNesting)
     throw LoadError("template '" + path + "': templates nested deeper than the limit of " +
                     std::to_string(kMaxTemplateNesting));
+  if (!session.templates.empty()) S().leadsTo[session.templates.back()].insert(path);
   session.templates.push_back(path);
   struct Pop {
     Session& s;
@@ -344,11 +390,11 @@ GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) 
     scene->BeginBuild();
     GameObject* go = nullptr;
     // What a builder instantiates is its own, resolved before it returns.
-    TreeBuilder* outer = g_outer;
-    g_outer = nullptr;
+    TreeBuilder* outer = Outer();
+    Outer() = nullptr;
     struct Restore {
       TreeBuilder* o;
-      ~Restore() { g_outer = o; }
+      ~Restore() { Outer() = o; }
     } restore{outer};
     try {
       go = bit->second(*scene, parent);
@@ -369,9 +415,21 @@ Json Resources::ParseJson(const std::string& text, const std::string& file) {
     throw LoadError(file + ": " + std::to_string(text.size()) + " bytes is larger than the limit of " +
                     std::to_string(kMaxFileBytes));
   // The parser itself is iterative, but everything that walks the tree afterwards recurses.
-  auto limit = [&](int depth, Json::parse_event_t, Json&) {
+  // A key given twice in one object would silently keep the last: refused, naming it.
+  std::vector<std::set<std::string>> keys;
+  size_t keyAt = 0;  // where the last key was found in the text, for its line
+  auto limit = [&](int depth, Json::parse_event_t event, Json& parsed) {
     if (depth > static_cast<int>(kMaxJsonDepth))
       throw LoadError(file + ": JSON nested deeper than the limit of " + std::to_string(kMaxJsonDepth));
+    if (event == Json::parse_event_t::object_start) keys.emplace_back();
+    else if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+    else if (event == Json::parse_event_t::key && !keys.empty()) {
+      const std::string key = parsed.get<std::string>();
+      if (size_t at = text.find(Json(key).dump(), keyAt); at != std::string::npos) keyAt = at + 1;
+      if (!keys.back().insert(key).second)
+        throw LoadError(file + ":" + std::to_string(LineOf(text, keyAt == 0 ? 0 : keyAt - 1)) + ": key \"" + key +
+                        "\" is given twice in one object");
+    }
     return true;
   };
   try {
@@ -425,7 +483,7 @@ std::vector<GameObject*> Resources::InstantiateScene(const std::string& path) {
   }
   ctx.field = "objects";
   if (!j.contains("objects") || !j["objects"].is_array()) ctx.Fail("expected an array of root objects");
-  if (g_outer) ctx.Fail("a scene template cannot be nested in another template");
+  if (Outer()) ctx.Fail("a scene template cannot be nested in another template");
   SessionScope session;  // the limits count over the whole scene
   scene->BeginBuild();
   try {

@@ -23,6 +23,9 @@ class Resources {
   static constexpr int kMaxDepth = 64;             // nodes below the outermost root, templates included
   static constexpr size_t kMaxObjects = 20000;     // per top-level Instantiate, templates included
   static constexpr size_t kMaxTemplateNesting = 16;
+  // Of those, made later by behaviours (a cube grid's cubes): each is a body in contact with
+  // its neighbours, far dearer than a plain object.
+  static constexpr size_t kMaxGenerated = 4096;
   static constexpr float kMaxCoordinate = 1e5f;    // |position| per axis, metres or UI units
   static constexpr float kMaxDegrees = 1e5f;       // |rotation| per axis
   static constexpr float kMaxScale = 1e4f;         // |scale| per axis
@@ -48,8 +51,26 @@ class Resources {
   // each node a root object; references may name any of them ("@Canvas/WinScreen"). Returns
   // the root objects. Throws LoadError as Instantiate does and leaves nothing behind.
   static std::vector<GameObject*> InstantiateScene(const std::string& path);
+  // Counts objects a behaviour will make later (a grid it fills at start) against the limit of
+  // the instantiation being loaded; `delta` may be negative when a count is read again. Fails
+  // through `ctx` past the limit.
+  static void CountGenerated(long delta, LoadContext& ctx);
+  // A field naming a template that its behaviour instantiates later (a gate's ball, a
+  // pusher's coin): refused at load when no such template exists, or when instantiating it
+  // leads back to a template being loaded (directly, or through templates that named others
+  // before), which would build copies without end.
+  static void CheckTemplateReference(const std::string& path, LoadContext& ctx);
   // Applies one component description to an object (used by the loader and by builders).
   static Behaviour* AddComponentFromJson(GameObject* go, const Json& desc, LoadContext& ctx);
 };
+
+// The reader of such a field: `.Field("Ball", TemplateField(&Multiply::Ball))`.
+template <class T>
+auto TemplateField(std::string T::*member) {
+  return [member](T& t, const Json& j, LoadContext& c) {
+    FieldReader<std::string>::Read(j, t.*member, c);
+    Resources::CheckTemplateReference(t.*member, c);
+  };
+}
 
 }  // namespace gf

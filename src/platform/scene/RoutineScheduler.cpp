@@ -1,10 +1,12 @@
 #include "platform/scene/RoutineScheduler.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/core/Log.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/Types.h"
 #include "platform/time/Time.h"
 
 namespace gf {
@@ -38,24 +40,32 @@ RoutineScheduler* RoutineScheduler::Current() {
 
 RoutineScheduler::~RoutineScheduler() { StopAll(); }
 
-static void Report(Routine::Handle h, const Behaviour* owner) {
-  if (!h.promise().error) return;
+// Logs a routine's error. A broken template (LoadError) is returned to be thrown on: it fails
+// the same way at every call (every shot), so the run ends at its first report instead.
+static std::exception_ptr Report(Routine::Handle h, const Behaviour* owner) {
+  if (!h.promise().error) return nullptr;
+  std::exception_ptr fatal;
   try {
     std::rethrow_exception(h.promise().error);
+  } catch (const LoadError& e) {
+    log::Error("routine of ", owner ? owner->name() : std::string("?"), " failed: ", e.what());
+    fatal = h.promise().error;
   } catch (const std::exception& e) {
     log::Error("routine of ", owner ? owner->name() : std::string("?"), " failed: ", e.what());
   } catch (...) {
     log::Error("routine of ", owner ? owner->name() : std::string("?"), " failed");
   }
   h.promise().error = nullptr;
+  return fatal;
 }
 
 RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine r) {
   if (!r.valid()) return {};
   Routine::Handle h = r.Release();
   if (h.done()) {
-    Report(h, owner);
+    std::exception_ptr fatal = Report(h, owner);
     h.destroy();
+    if (fatal) std::rethrow_exception(fatal);
     return {};
   }
   uint64_t id = nextId_++;
@@ -120,6 +130,7 @@ bool RoutineScheduler::Due(const Entry& e, Phase phase) const {
 }
 
 void RoutineScheduler::Tick(Phase phase) {
+  std::exception_ptr fatal;
   ++depth_;
   // Routines started during this tick wait for the next one.
   size_t n = entries_.size();
@@ -149,7 +160,7 @@ void RoutineScheduler::Tick(Phase phase) {
     // entries_ may have grown: find ours again by index (stable; we only append).
     Entry& e = entries_[i];
     if (h.done() || e.stopped) {
-      Report(h, owner);
+      if (std::exception_ptr f = Report(h, owner); f && !fatal) fatal = f;
       e.stopped = true;
       e.h = {};
       h.destroy();
@@ -157,6 +168,7 @@ void RoutineScheduler::Tick(Phase phase) {
   }
   --depth_;
   if (depth_ == 0) Compact();
+  if (fatal) std::rethrow_exception(fatal);
 }
 
 void RoutineScheduler::Compact() {

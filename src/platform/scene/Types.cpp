@@ -1,3 +1,4 @@
+#include "platform/context/Context.h"
 #include "platform/scene/Types.h"
 
 #include <cmath>
@@ -14,10 +15,8 @@ struct Registry {
   std::map<std::string, std::unique_ptr<TypeInfo>> byName;
   std::unordered_map<std::type_index, TypeInfo*> byType;
 };
-Registry& R() {
-  static Registry r;
-  return r;
-}
+// Each run registers its types.
+Registry& R() { return Context::Setup<Registry>(); }
 }  // namespace
 
 TypeInfo& Types::Register(const std::string& name, std::type_index t) {
@@ -248,11 +247,20 @@ static int Hex(char c) {
   return -1;
 }
 
+namespace {
+// Channels from 0 to 1: a colour outside draws as something else on every screen.
+void CheckColour(const glm::vec4& v, const Json& j, LoadContext& c) {
+  for (int i = 0; i < 4; ++i)
+    if (!(v[i] >= 0.f && v[i] <= 1.f)) c.Fail("expected colour channels from 0 to 1, got " + ShortDump(j));
+}
+}  // namespace
+
 void FieldReader<glm::vec4>::Read(const Json& j, glm::vec4& v, LoadContext& c) {
   if (j.is_array() && j.size() == 2 && j[0].is_string()) {  // ["#rrggbb", alpha]
     if (!j[1].is_number()) c.Fail("expected [\"#rrggbb\", alpha], got " + ShortDump(j));
     Read(j[0], v, c);
     v.a = j[1].get<float>();
+    CheckColour(v, j, c);
     return;
   }
   if (j.is_string()) {
@@ -272,9 +280,11 @@ void FieldReader<glm::vec4>::Read(const Json& j, glm::vec4& v, LoadContext& c) {
     glm::vec3 rgb;
     ReadFloats<3>(j, &rgb.x, c);
     v = glm::vec4(rgb, 1.f);
+    CheckColour(v, j, c);
     return;
   }
   ReadFloats<4>(j, &v.x, c);
+  CheckColour(v, j, c);
 }
 
 }  // namespace gf

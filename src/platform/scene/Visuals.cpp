@@ -62,7 +62,16 @@ void DirectionalLight::Describe() {
 
 void MeshRenderer::Describe() {
   RegisterType<MeshRenderer>("MeshRenderer")
-      .Field("mesh", &MeshRenderer::mesh)
+      .Field("mesh",
+             [](MeshRenderer& m, const Json& j, LoadContext& c) {
+               FieldReader<std::string>::Read(j, m.mesh, c);
+               std::string list;
+               for (const char* n : kMeshNames) {
+                 if (m.mesh == n) return;
+                 list += (list.empty() ? "" : ", ") + std::string(n);
+               }
+               c.Fail("unknown mesh \"" + m.mesh + "\" (known: " + list + ")");
+             })
       .Field("size", &MeshRenderer::size)
       .Field("offset", &MeshRenderer::offset)
       .Field("castShadows", &MeshRenderer::castShadows)

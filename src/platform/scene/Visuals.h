@@ -63,6 +63,9 @@ struct FieldReader<Material> {  // {"color": c, "gloss": g, "emission": e, "glas
 // model) drawn at the node's pose, scaled by `size` in its own frame.
 class MeshRenderer : public Behaviour {
  public:
+  // The renderer's built-in meshes: any other name is a load error (it would draw nothing).
+  static constexpr const char* kMeshNames[] = {"box",    "rounded_box", "cylinder", "cone",   "sphere",
+                                               "capsule", "torus",      "plane",    "cannon", "platform"};
   std::string mesh = "box";
   glm::vec3 size{1.f};
   glm::vec3 offset{0.f};

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <unistd.h>
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -15,12 +15,15 @@ std::filesystem::path EventLog::Path() const { return Paths::DataDir() / fileNam
 void EventLog::Append(nlohmann::json event) {
   event["time"] = Time::time;
   event["frame"] = Time::frameCount;
-  std::ofstream f(Path(), std::ios::app);
-  if (f) {
-    f << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    f.close();  // a full disk shows only here
+  // Never through a link: an event log planted as a link would append to any file it names.
+  bool ok = false;
+  int fd = OpenForAppend(Path());
+  if (fd >= 0) {
+    std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+    ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ok = ::close(fd) == 0 && ok;  // a full disk may show only here
   }
-  if (!f) {
+  if (!ok) {
     // Once, not per event: a full disk would otherwise fill the log as well.
     if (lost_++ == 0)
       log::Warn("cannot append to ", Path().string(), ": ", std::strerror(errno),

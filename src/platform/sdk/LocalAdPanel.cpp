@@ -51,7 +51,7 @@ LocalAdPanel* LocalAdPanel::Create(GameObject* owner, LocalAdsNetwork& network) 
   Control(screen, "AdClickArea", {0.5f, 0.5f}, {0, 40}, {420, 420}, {0.22f, 0.42f, 0.85f, 1.f}, lang::Fmt("Tap to learn more"),
           30)
       ->AddListener([&network] { network.Click(); });
-  Control(screen, "AdCloseBut", {1.f, 0.f}, {-50, 50}, {64, 64}, {0.3f, 0.3f, 0.35f, 1.f}, lang::Fmt("X"), 32)
+  Control(screen, "AdCloseBut", {1.f, 0.f}, {-50, 50}, {72, 72}, {0.3f, 0.3f, 0.35f, 1.f}, lang::Fmt("X"), 32)
       ->AddListener([&network] { network.Close(); });
   panel->screen_ = screen;
   screen->SetActive(false);

@@ -55,8 +55,10 @@ void LocalAnalytics::ReadRemoteConfig() {
   }
   // A file that cannot be read as an object of keys is like one that never arrives: the store
   // keeps what earlier runs copied into it.
-  if (!ReadFile(path, text)) {
-    log::Error("remote config ", name, ": cannot read the file; it never becomes ready");
+  // Only a regular file of a bounded size: a FIFO or a device would stall or fill the game.
+  std::string why;
+  if (!ReadFile(path, text, kMaxRemoteConfigBytes, &why)) {
+    log::Error("remote config ", name, ": cannot read the file (", why, "); it never becomes ready");
     return;
   }
   nlohmann::json j;

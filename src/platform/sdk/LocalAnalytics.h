@@ -16,6 +16,8 @@ namespace gf {
 // neither text nor a number is left out with a log line.
 class LocalAnalytics : public AnalyticsClient {
  public:
+  // A remote configuration is a few dozen keys; a larger file is refused as unreadable.
+  static constexpr unsigned long kMaxRemoteConfigBytes = 1u << 20;
   // `remoteConfig` relative to the data folder unless absolute; empty: never ready.
   explicit LocalAnalytics(std::filesystem::path remoteConfig, double delaySeconds = 0);
   void Initialize() override;

@@ -57,7 +57,11 @@ ServiceSettings ServiceSettings::From(const SettingsFile& file) {
          s.rewardedAdUnit = v.text;
        }},
       {"analytics.remote_config",
-       [&](const auto& v, const auto&) { s.remoteConfig = v.text == "none" ? "" : v.text; }},
+       [&](const auto& v, const auto& k) {
+         // Empty is a slip (a value lost in editing), not a way to say "none".
+         if (v.text.empty()) Fail(v, k, "needs a file name, or none");
+         s.remoteConfig = v.text == "none" ? "" : v.text;
+       }},
       {"analytics.remote_seconds", [&](const auto& v, const auto& k) { s.remoteDelaySeconds = Seconds(v, k); }},
       {"url_opener",
        [&](const auto& v, const auto& k) {

@@ -14,7 +14,9 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 
@@ -30,10 +32,22 @@ constexpr auto kMinSpacing = std::chrono::milliseconds(200);
 constexpr int kBusyTimeoutMs = 2000;
 std::chrono::milliseconds g_exitRetry{2000};
 
-PrefsStore* g_store = nullptr;
-PrefsStore* g_aside = nullptr;  // the player's store while an in-memory one stands in front
-bool g_atExitRegistered = false;
-bool g_warnedImplicit = false;
+// The store of a context, closed with it.
+struct StoreHandle {
+  PrefsStore* store = nullptr;
+  PrefsStore* aside = nullptr;  // the player's store while an in-memory one stands in front
+  StoreHandle() = default;
+  StoreHandle(const StoreHandle&) = delete;
+  StoreHandle& operator=(const StoreHandle&) = delete;
+  ~StoreHandle() {
+    delete std::exchange(store, nullptr);
+    delete std::exchange(aside, nullptr);
+  }
+};
+StoreHandle& Handle() { return Context::Of<StoreHandle>(); }
+// The process's, whichever context opens a store first (games may start on several threads).
+std::atomic<bool> g_atExitRegistered{false};
+std::atomic<bool> g_warnedImplicit{false};
 
 const char* TypeName(const PrefsStore::Value& v) {
   switch (v.index()) {
@@ -150,7 +164,7 @@ std::string NewStoreId() {
 // when it cannot be read. Works on copies, so neither file is touched.
 std::string StoreIdOf(const fs::path& db, const fs::path* wal) {
   std::error_code ec;
-  static int serial = 0;
+  static std::atomic<int> serial{0};  // stores may open on several threads
   fs::path dir = fs::temp_directory_path(ec) / ("gf-walcheck-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
   fs::remove_all(dir, ec);
   fs::create_directories(dir, ec);
@@ -188,10 +202,7 @@ bool PrefsStore::Open(const fs::path& path, Writer writer) {
   Close();
   // Constructs the log's state before the exit hook is registered, so it outlives the hook.
   log::Debug("opening prefs store ", path.string());
-  if (!g_atExitRegistered) {
-    std::atexit([] { PrefsStore::Close(); });
-    g_atExitRegistered = true;
-  }
+  if (!g_atExitRegistered.exchange(true)) std::atexit([] { PrefsStore::Close(); });
   auto store = std::unique_ptr<PrefsStore>(new PrefsStore());
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
@@ -241,56 +252,55 @@ bool PrefsStore::Open(const fs::path& path, Writer writer) {
     }
     store->values_.clear();
     store->path_.clear();
-    g_store = store.release();
+    store->unopened_ = path;
+    Handle().store = store.release();
     return false;
   }
   store->StartWriter(writer);
-  g_store = store.release();
+  Handle().store = store.release();
   return true;
 }
 
 void PrefsStore::OpenInMemory() {
   Close();
-  g_store = new PrefsStore();
+  Handle().store = new PrefsStore();
 }
 
 PrefsStore& PrefsStore::Instance() {
-  if (!g_store) {
-    if (!g_warnedImplicit) {
+  if (!Handle().store) {
+    if (!g_warnedImplicit.exchange(true))
       log::Warn("prefs store used before it was opened; keeping preferences in memory only");
-      g_warnedImplicit = true;
-    }
     OpenInMemory();
   }
-  return *g_store;
+  return *Handle().store;
 }
 
-bool PrefsStore::IsOpen() { return g_store != nullptr; }
+bool PrefsStore::IsOpen() { return Handle().store != nullptr; }
 
 void PrefsStore::SetExitRetry(std::chrono::milliseconds retry) { g_exitRetry = retry; }
 
 void PrefsStore::Close() {
-  if (g_aside) RestoreAside();
-  PrefsStore* s = g_store;
-  g_store = nullptr;
+  if (Handle().aside) RestoreAside();
+  PrefsStore* s = Handle().store;
+  Handle().store = nullptr;
   delete s;
 }
 
 void PrefsStore::SetAside() {
-  if (g_aside) return;
+  if (Handle().aside) return;
   Instance().Flush();
-  g_aside = g_store;
-  g_store = new PrefsStore();
+  Handle().aside = Handle().store;
+  Handle().store = new PrefsStore();
 }
 
 void PrefsStore::RestoreAside() {
-  if (!g_aside) return;
-  delete g_store;
-  g_store = g_aside;
-  g_aside = nullptr;
+  if (!Handle().aside) return;
+  delete Handle().store;
+  Handle().store = Handle().aside;
+  Handle().aside = nullptr;
 }
 
-bool PrefsStore::HasAside() { return g_aside != nullptr; }
+bool PrefsStore::HasAside() { return Handle().aside != nullptr; }
 
 PrefsStore::~PrefsStore() {
   if (db_) {
@@ -311,6 +321,9 @@ PrefsStore::~PrefsStore() {
       log::Error("prefs store ", path_.string(), ": could not save at exit; these changes are lost: ", list);
     }
   }
+  // Said at the start and again here, where it costs the player: nothing of this run is kept.
+  if (!unopened_.empty())
+    log::Error("prefs store ", unopened_.string(), " could not be opened: this run's preferences were kept in memory only and are lost");
   CloseDb();
 }
 
@@ -331,8 +344,13 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
   path_ = path;
   std::error_code ec;
   auto st = fs::symlink_status(path, ec);
-  if (fs::exists(st)) {
-    if (fs::is_symlink(st)) st = fs::status(path, ec);
+  if (fs::exists(st) || fs::is_symlink(st)) {
+    // Opened only as a regular file of its own: through a link the game would write wherever
+    // the link points.
+    if (fs::is_symlink(st)) {
+      why = "a link is in its place";
+      return OpenResult::NotAStore;
+    }
     if (fs::is_directory(st)) {
       why = "a directory is in its place";
       return OpenResult::NotAStore;
@@ -343,7 +361,11 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
     }
   }
 
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+#ifdef SQLITE_OPEN_NOFOLLOW
+  flags |= SQLITE_OPEN_NOFOLLOW;  // a link made between the check above and the open
+#endif
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   auto fail = [&](const char* what) {
     const char* msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     if (IsCorruption(rc)) {
@@ -365,7 +387,9 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
   }
   // In WAL mode NORMAL loses nothing when the process dies, only on power loss, and never corrupts.
   if (!QueryText(db_, "PRAGMA synchronous=NORMAL", text, rc)) return fail("synchronous");
-  if (!QueryText(db_, "PRAGMA quick_check", text, rc)) return fail("integrity check");
+  // The full check: quick_check passes a file whose index no longer matches its table, and
+  // writing into one spreads the damage.
+  if (!QueryText(db_, "PRAGMA integrity_check", text, rc)) return fail("integrity check");
   if (text != "ok") {
     why = "integrity check: " + text;
     return OpenResult::NotAStore;
@@ -376,6 +400,16 @@ PrefsStore::OpenResult PrefsStore::OpenFile(const fs::path& path, std::string& w
   std::string count;
   if (!QueryText(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='prefs'", count, rc))
     return fail("reading schema");
+  // The game's tables in the game's shape: a store table of another shape failed every start
+  // at its first write and kept play in memory, start after start, without moving it aside.
+  // Tables of anyone else's beside them are left alone.
+  std::string storeColumns;
+  if (!QueryText(db_, "SELECT group_concat(name) FROM pragma_table_info('store')", storeColumns, rc))
+    return fail("reading schema");
+  if (!storeColumns.empty() && storeColumns != "id") {
+    why = "its store table has other columns than (id)";
+    return OpenResult::NotAStore;
+  }
   if (count == "0") {
     std::string objects;
     if (!QueryText(db_, "SELECT count(*) FROM sqlite_master", objects, rc)) return fail("reading schema");
@@ -576,6 +610,15 @@ void PrefsStore::DeleteKey(std::string_view key) {
   if (wake && db_) wake_.notify_one();
 }
 
+void PrefsStore::WriteSoon() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!db_ || (dirty_.empty() && !cleared_)) return;
+    urgent_ = true;
+  }
+  wake_.notify_one();
+}
+
 void PrefsStore::DeleteAll() {
   bool wake;
   {
@@ -720,7 +763,8 @@ bool PrefsStore::WriteIfDue() {
   {
     std::lock_guard lock(mutex_);
     if (dirty_.empty() && !cleared_) return false;
-    if (Clock::now() < std::max(firstDirty_ + kGather, lastCommit_ + kMinSpacing)) return false;
+    if (!urgent_ && Clock::now() < std::max(firstDirty_ + kGather, lastCommit_ + kMinSpacing)) return false;
+    urgent_ = false;
   }
   bool ok;
   {
@@ -746,7 +790,8 @@ void PrefsStore::WriterLoop() {
     wake_.wait(lock, [&] { return stop_ || !dirty_.empty() || cleared_; });
     if (stop_) return;  // the closing thread writes the rest
     const auto due = std::max(firstDirty_ + kGather, lastCommit_ + kMinSpacing);
-    if (wake_.wait_until(lock, due, [&] { return stop_; })) return;
+    if (wake_.wait_until(lock, due, [&] { return stop_ || urgent_; }) && stop_) return;
+    urgent_ = false;
     lock.unlock();
     {
       std::lock_guard dbLock(dbMutex_);

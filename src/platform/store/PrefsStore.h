@@ -27,8 +27,9 @@ namespace gf {
 // writes the changed keys to SQLite in one transaction a few times a second, so a write
 // is on disk within half a second and a crash never corrupts the file.
 //
-// One store is open at a time, reached through Instance(). Open/Close/Instance belong to
-// the main thread; the getters and setters are safe from any thread.
+// One store is open at a time in each game context (platform/context), reached through
+// Instance(). Open/Close/Instance belong to the thread running that context; the getters and
+// setters are safe from any thread.
 class PrefsStore {
  public:
   enum class Type : int { Int = 0, Float = 1, String = 2 };
@@ -77,6 +78,9 @@ class PrefsStore {
 
   // Writes every pending change now, on this thread; waits for a write in progress.
   void Flush();
+  // Has the writer write what is pending at once instead of after its usual gathering, off
+  // this thread: for what a player earns, which must not wait for the next batch.
+  void WriteSoon();
   // With Writer::Caller the main loop calls this every frame: it writes the pending changes
   // once they are due, as the writer thread would. True if it wrote them.
   bool WriteIfDue();
@@ -125,6 +129,7 @@ class PrefsStore {
   void StopWriter();
 
   std::filesystem::path path_;
+  std::filesystem::path unopened_;  // the file that could not be opened: play kept to memory
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* erase_ = nullptr;
@@ -138,6 +143,7 @@ class PrefsStore {
   bool cleared_ = false;
   Clock::time_point firstDirty_{};
   Clock::time_point lastCommit_{};
+  bool urgent_ = false;  // WriteSoon: the next write is due now
   mutable std::set<std::string, std::less<>> warnedKeys_;
   std::vector<std::pair<log::Level, std::string>> writerErrors_;
   std::atomic<bool> hasWriterErrors_{false};

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
+#include "platform/time/Time.h"
 
 namespace gf {
 
@@ -96,6 +97,7 @@ void Button::Bind(GameObject* target, const std::string& component, const std::s
 
 bool Button::IsInteractable() const {
   if (!interactable || !isActiveAndEnabled()) return false;
+  if (auto* guard = gameObject()->GetComponent<TapGuard>(); guard && guard->isActiveAndEnabled() && !guard->Ready()) return false;
   for (GameObject* g = gameObject(); g; g = g->parent())
     if (auto* cg = g->GetComponent<CanvasGroup>())
       if (!cg->interactable) return false;
@@ -112,12 +114,15 @@ void Button::Click() {
 // --- pointer and raycasts ---
 
 void Pointer::Reset() {
-  state_ = input::PointerState{};
-  overUi_ = false;
+  S() = {};
 }
 
 namespace {
-Ref<Button> g_pressed;
+// The button the pointer went down on, in the current context.
+struct PressedButton {
+  Ref<Button> button;
+};
+Ref<Button>& Pressed() { return Context::Of<PressedButton>().button; }
 
 void Walk(GameObject* g, std::vector<Graphic*>& out) {
   if (!g->activeSelf()) return;
@@ -162,12 +167,12 @@ static Button* ButtonAt(Graphic* g) {
 void UiInput::Process(Scene& scene) {
   bool needCast = Pointer::Down() || Pointer::Up() || Pointer::Held();
   Graphic* hit = needCast ? Raycast(scene, Pointer::Position()) : nullptr;
-  Pointer::overUi_ = hit != nullptr;
-  if (Pointer::Down()) g_pressed = ButtonAt(hit);
+  Pointer::S().overUi = hit != nullptr;
+  if (Pointer::Down()) Pressed() = ButtonAt(hit);
   if (Pointer::Up()) {
     Button* b = ButtonAt(hit);
-    Button* pressed = g_pressed.Get();
-    g_pressed.Reset();
+    Button* pressed = Pressed().Get();
+    Pressed().Reset();
     if (b && b == pressed && b->IsInteractable()) b->Click();
   }
 }
@@ -178,7 +183,24 @@ Button* UiInput::FindButton(Scene& scene, const std::string& objectName) {
   return nullptr;
 }
 
-void UiInput::Reset() { g_pressed.Reset(); }
+void UiInput::Reset() { Pressed().Reset(); }
+
+void TapGuard::OnEnable() {
+  quiet_ = 0.f;
+  ready_ = false;
+}
+
+void TapGuard::Update() {
+  if (ready_) return;
+  // Runs after the frame's input was processed: a release in the frame it turns ready still
+  // belongs to a press from before.
+  if (Pointer::Down() || Pointer::Held()) {
+    quiet_ = 0.f;
+    return;
+  }
+  quiet_ += Time::unscaledDeltaTime;
+  ready_ = quiet_ >= seconds;
+}
 
 RectTransform* AddRect(GameObject* go, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size, glm::vec2 pivot) {
   auto* rt = go->AddComponent<RectTransform>();
@@ -265,6 +287,7 @@ void RegisterUiTypes() {
   Image::Describe();
   Text::Describe();
   Button::Describe();
+  RegisterType<TapGuard>("TapGuard").Field("seconds", &TapGuard::seconds);
 }
 
 }  // namespace gf

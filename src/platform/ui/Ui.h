@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/context/Context.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Types.h"
@@ -150,27 +151,47 @@ class Button : public Behaviour {
   static void Describe();
 };
 
+// Keeps the button on its object from taking a tap meant for what was under the finger before
+// it showed: it takes taps only once `seconds` have passed with no press begun anywhere and no
+// finger down, counted afresh each time it is shown. A player still tapping to fire through the
+// moment it appears never lands on it.
+class TapGuard : public Behaviour {
+ public:
+  float seconds = 0.6f;  // unscaled, so a stopped game never locks it
+  bool Ready() const { return ready_; }
+  void OnEnable() override;
+  void Update() override;
+
+ private:
+  float quiet_ = 0.f;
+  bool ready_ = false;
+};
+
 // The primary pointer as the game reads it, in UI units. The application fills it each frame
 // (from the window, the automation script or the bot) before anything else runs.
 class Pointer {
  public:
-  static bool Down() { return state_.down; }  // went down this frame
-  static bool Held() { return state_.held; }  // is down now (including the frame it went down)
-  static bool Up() { return state_.up; }      // went up this frame
-  static glm::vec2 Position() { return state_.position; }
-  static bool OverUi() { return overUi_; }  // a raycast target of the UI is under it
-  static const input::PointerState& State() { return state_; }
+  static bool Down() { return S().state.down; }  // went down this frame
+  static bool Held() { return S().state.held; }  // is down now (including the frame it went down)
+  static bool Up() { return S().state.up; }      // went up this frame
+  static glm::vec2 Position() { return S().state.position; }
+  static bool OverUi() { return S().overUi; }  // a raycast target of the UI is under it
+  static const input::PointerState& State() { return S().state; }
 
   // Feeding, once per frame: the frame's pointer as input made it, or the button's level,
   // stepped from the last frame's state by input::PointerState::Advance.
-  static void BeginFrame(const input::PointerState& state) { state_ = state; }
-  static void BeginFrame(bool pressed, glm::vec2 pos) { state_ = input::PointerState::Advance(state_, pressed, pos); }
+  static void BeginFrame(const input::PointerState& state) { S().state = state; }
+  static void BeginFrame(bool pressed, glm::vec2 pos) { S().state = input::PointerState::Advance(S().state, pressed, pos); }
   static void Reset();
 
  private:
   friend class UiInput;
-  static inline input::PointerState state_;
-  static inline bool overUi_ = false;
+  // The current context's.
+  struct Values {
+    input::PointerState state;
+    bool overUi = false;
+  };
+  static Values& S() { return Context::Of<Values>(); }
 };
 
 // Raycasts and button clicks of the UI.

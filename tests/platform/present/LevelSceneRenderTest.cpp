@@ -2,6 +2,7 @@
 #include <set>
 
 #include "platform/present/ScenePresenter.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/render/Pictures.h"
 #include "platform/ui/Ui.h"
 #include "shooting/Cannon.h"
@@ -104,5 +105,28 @@ TEST_F(LevelSceneRenderTest, EveryPictureTheLevelSceneNamesExists) {
   ASSERT_GT(used.size(), 30u);
   for (const std::string& id : used) {
     EXPECT_TRUE(id.empty() || known.count(id)) << "no picture '" << id << "'";
+  }
+}
+
+// Every text of every scene, shown or not, fits its box on one line at its size: the wheel's
+// wedges, the upgrade card, the revive title, the controls' captions, the shops' tabs.
+TEST_F(LevelSceneRenderTest, EveryTextFitsItsBox) {
+  for (int index = 0; index <= 5; ++index) {  // the level scene, the four shops, the coin pusher
+    SCOPED_TRACE(index);
+    if (index > 0) {
+      SceneManager::LoadScene(index);
+      Frames(2);
+    }
+    for (Text* t : app->scene().FindComponents<Text>(true)) {
+      if (t->wrap || t->text.empty()) continue;
+      auto* rt = t->gameObject()->GetComponent<RectTransform>();
+      if (!rt) continue;
+      render::TextStyle style;
+      style.size = t->fontSize;
+      style.bold = t->bold;
+      glm::vec2 size = presenter->renderer().MeasureText(t->text, style);
+      glm::vec2 box = rt->LocalRect().size();
+      EXPECT_LE(size.x, box.x + 0.5f) << t->gameObject()->name << " \"" << t->text << "\" " << size.x << " in " << box.x;
+    }
   }
 }

@@ -1,4 +1,5 @@
 // UI drawing: panels, fills, group alpha, pictures, text, letterboxing.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stb_image.h>
@@ -70,6 +71,31 @@ TEST_F(RenderTest, FillAmountCoversThatShareOfTheRect) {
     EXPECT_TRUE(ColorNear(img.ColorAt(c.filled.x, c.filled.y), kRed));
     EXPECT_TRUE(ColorNear(img.ColorAt(c.empty.x, c.empty.y), kBlack));
     EXPECT_NEAR(RedShare(img, 100, 200, 299, 399), c.amount, 0.02f);
+  }
+}
+
+// A ring's radial fill read back around the clock: lit exactly over the swept angle, in every
+// quarter, for fills that end in each of them.
+TEST_F(RenderTest, RadialFillLightsTheSweptAngleInEveryQuarter) {
+  const glm::vec2 c(200.f, 300.f);
+  for (float amount : {0.1f, 0.3f, 0.5f, 0.6f, 0.8f, 0.9f, 0.99f}) {
+    SCOPED_TRACE(amount);
+    frame_.ui.Clear();
+    PanelStyle s{kRed};
+    s.fill = Fill::Radial;
+    s.fillAmount = amount;
+    frame_.ui.Panel({c - 100.f, c + 100.f}, s);
+    PixelImage img = Draw();
+    for (int deg = 5; deg < 360; deg += 10) {
+      float swept = amount * 360.f;
+      if (std::abs(deg - swept) < 4.f) continue;  // the edge itself is antialiased
+      float a = glm::radians(float(deg));
+      // Clockwise from 12 o'clock on a screen whose y runs down.
+      glm::ivec2 p(c + 70.f * glm::vec2(std::sin(a), -std::cos(a)));
+      SCOPED_TRACE(deg);
+      EXPECT_EQ(img.At(p.x, p.y).r > 127, deg < swept);
+    }
+    EXPECT_NEAR(RedShare(img, 100, 200, 299, 399), amount, 0.02f);
   }
 }
 

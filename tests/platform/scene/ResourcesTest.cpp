@@ -30,6 +30,11 @@ struct Spinner : Behaviour {
         .Field("target", &Spinner::target);
   }
 };
+// Instantiates the template its field names, as a gate does with its ball.
+struct Spawner : Behaviour {
+  std::string Thing;
+  static void Describe() { RegisterType<Spawner>("Spawner").Field("Thing", TemplateField(&Spawner::Thing)); }
+};
 }  // namespace
 
 class ResourcesTest : public SceneFixture {
@@ -37,6 +42,7 @@ class ResourcesTest : public SceneFixture {
   void SetUp() override {
     SceneFixture::SetUp();
     Spinner::Describe();
+    Spawner::Describe();
     dir = fs::temp_directory_path() / ("gf-res-" + std::to_string(::getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir / "Levels");
@@ -202,6 +208,46 @@ TEST_F(ResourcesTest, LimitsAreEnforcedAndALayoutAtEachLimitLoads) {
   Frames(1);
   // Every refusal cleaned up after itself; what loaded is still there.
   EXPECT_LT(scene->ObjectCount(), 3 * Resources::kMaxObjects);
+}
+
+// A field naming a template is checked at load: it must exist, and instantiating it later must
+// not lead back to a template being loaded, whether directly, through templates nested in it,
+// or through fields of templates loaded before.
+TEST_F(ResourcesTest, TemplateFieldsThatLeadBackAreRefused) {
+  auto spawner = [](const std::string& name, const std::string& thing, const std::string& children = "[]") {
+    return R"({"name":")" + name + R"(","components":[{"type":"Spawner","Thing":")" + thing + R"("}],"children":)" +
+           children + "}";
+  };
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> loads;  // in order; the last one is refused with `says`
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{{"Prefabs/G", spawner("G", "Prefabs/G")}}, {"Prefabs/G"}, "leads back to 'Prefabs/G'"},
+      {{{"Prefabs/G", spawner("G", "Prefabs/Nope")}}, {"Prefabs/G"}, "field 'Thing': no template 'Prefabs/Nope'"},
+      // The field names the layout that holds the gate's template.
+      {{{"Levels/L", R"({"name":"L","children":[{"template":"Prefabs/G"}]})"}, {"Prefabs/G", spawner("G", "Levels/L")}},
+       {"Levels/L"}, "leads back to 'Levels/L'"},
+      // Two templates naming each other: the second is refused when it loads (in play).
+      {{{"Prefabs/A", spawner("A", "Prefabs/B")}, {"Prefabs/B", spawner("B", "Prefabs/A")}},
+       {"Prefabs/A", "Prefabs/B"}, "Prefabs/B -> Prefabs/A -> Prefabs/B"},
+  };
+  for (const Case& c : cases) {
+    Resources::ClearCache();
+    for (auto& [path, text] : c.files) Write(path, text);
+    for (size_t i = 0; i + 1 < c.loads.size(); ++i) EXPECT_EQ(ErrorOf(c.loads[i]), "") << c.loads[i];
+    std::string e = ErrorOf(c.loads.back());
+    EXPECT_NE(e.find(c.says), std::string::npos) << e;
+  }
+  // A field naming an unrelated template, and an empty one, load.
+  Resources::ClearCache();
+  Write("Prefabs/Ball", R"({"name":"Ball"})");
+  Write("Prefabs/G", spawner("G", "Prefabs/Ball"));
+  EXPECT_EQ(ErrorOf("Prefabs/G"), "");
+  EXPECT_EQ(ErrorOf("Prefabs/Ball"), "");
+  Write("Prefabs/E", spawner("E", ""));
+  EXPECT_EQ(ErrorOf("Prefabs/E"), "");
 }
 
 TEST_F(ResourcesTest, MissingTemplateNamesThePathAndBuildersServeToo) {

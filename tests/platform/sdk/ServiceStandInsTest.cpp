@@ -343,7 +343,7 @@ TEST(Settings, AMissingFileIsNamed) {
         try {
           f.Read("/nonexistent/settings.ini");
         } catch (const SettingsError& e) {
-          EXPECT_STREQ(e.what(), "/nonexistent/settings.ini: cannot read the settings file");
+          EXPECT_STREQ(e.what(), "/nonexistent/settings.ini: cannot read the settings file (No such file or directory)");
           throw;
         }
       },

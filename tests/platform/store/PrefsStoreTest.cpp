@@ -291,6 +291,24 @@ TEST_F(PrefsFile, WritesAndDeletionsReachTheFileWithoutFlush) {
 // The browser's store: no writer thread, the main loop calls WriteIfDue every frame. Nothing
 // reaches the file until a call finds the changes due (gathered for 50 ms, 200 ms after the
 // last write), and a write that fails stays pending for the next due call.
+// WriteSoon makes what is pending due at once: the very next WriteIfDue writes it, with no
+// gathering time, and it is on disk before the call returns.
+TEST_F(PrefsFile, WriteSoonMakesThePendingChangesDueAtOnce) {
+  ASSERT_TRUE(PrefsStore::Open(path, PrefsStore::Writer::Caller));
+  auto& s = PrefsStore::Instance();
+  s.WriteSoon();  // nothing pending: nothing to hurry
+  EXPECT_FALSE(s.WriteIfDue());
+  s.SetInt("Gems", 7);
+  s.WriteSoon();
+  EXPECT_TRUE(s.WriteIfDue());
+  EXPECT_EQ(ReadOnDisk(path, "Gems"), "7");
+  s.SetInt("Gems", 8);
+  s.WriteSoon();
+  EXPECT_TRUE(s.WriteIfDue()) << "also right after the last write";
+  EXPECT_EQ(ReadOnDisk(path, "Gems"), "8");
+  PrefsStore::Close();
+}
+
 TEST_F(PrefsFile, WithTheCallerAsWriterWriteIfDueWritesOnlyWhenDue) {
   using Clock = std::chrono::steady_clock;
   ASSERT_TRUE(PrefsStore::Open(path, PrefsStore::Writer::Caller));

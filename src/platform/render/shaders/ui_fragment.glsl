@@ -33,13 +33,16 @@ float FillMask() {
   if (amount >= 1.0) return 1.0;
   if (mode == 1) return clamp((-vHalf.x + 2.0 * vHalf.x * amount - vLocal.x) * uPx + 0.5, 0.0, 1.0);
   if (mode == 2) return clamp((vLocal.y - (vHalf.y - 2.0 * vHalf.y * amount)) * uPx + 0.5, 0.0, 1.0);
-  // Radial: clockwise from 12 o'clock.
+  // Radial: clockwise from 12 o'clock. Coverage of the sector between the start ray and the
+  // end ray, each edge antialiased by its distance along the arc; the pixels just left of the
+  // start ray read their angle as slightly negative so that edge is soft too.
   float ang = atan(vLocal.x, -vLocal.y);
   if (ang < 0.0) ang += kTau;
-  float r = length(vLocal);
-  float m = clamp((amount * kTau - ang) * r * uPx + 0.5, 0.0, 1.0);
-  if (vLocal.y < 0.0) m = min(m, clamp(vLocal.x * uPx + 0.5, 0.0, 1.0));
-  return m;
+  float arc = length(vLocal) * uPx;
+  float sweep = amount * kTau;
+  float m = min(clamp((sweep - ang) * arc + 0.5, 0.0, 1.0), clamp(ang * arc + 0.5, 0.0, 1.0));
+  float wrapped = ang - kTau;
+  return max(m, min(clamp((sweep - wrapped) * arc + 0.5, 0.0, 1.0), clamp(wrapped * arc + 0.5, 0.0, 1.0)));
 }
 
 void main() {
