@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/context/Context.h"
 #include "platform/core/Paths.h"
 
 namespace gf::lang {
@@ -25,10 +26,8 @@ struct Tables {
   size_t active = 0;
   unsigned generation = 1;
 };
-Tables& State() {
-  static Tables t;  // the loaded tables and the player's language, for the whole process
-  return t;
-}
+// The run's tables and language; a side run (the show-me demonstration) reads its run's.
+Tables& State() { return Context::Setup<Tables>(); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -51,6 +51,7 @@ struct Language {
   std::string file;              // where it was read, for messages
 };
 
+// The tables and the active language belong to the current run (gf::Context::Setup).
 // Reads every <code>.json in dir; English ("en") is always there, read or not. Throws
 // std::runtime_error naming the file (and the text) for a broken table; the tables loaded
 // before stay as they were.
