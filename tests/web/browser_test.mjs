@@ -348,8 +348,7 @@ try {
         }
         await own.close();
       };
-      // Pages of one data folder take turns in one tab (the save's lock): a tab for the
-      // player's folder, one for the scripted folder, one for those refused before either.
+      // The player's folder, the scripted one, and the options refused before either.
       await Promise.all([run(cases.slice(0, 4)), run(cases.slice(4, 6)), run(cases.slice(6))]);
       // ?autoplay=0 is the player's own game, without the bot.
       const ctx = await browser.createBrowserContext();
