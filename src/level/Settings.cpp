@@ -14,6 +14,7 @@ void Settings::Awake() {
   Mixer::Main().SetMasterVolume(sounds ? 1.f : 0.f);
   if (Hud) Hud->ShowSettings(vibrations, sounds);
   ShowLanguage();
+  ShowReduceMotion();
 }
 
 void Settings::ShowLanguage() {
@@ -24,6 +25,15 @@ void Settings::ShowLanguage() {
 void Settings::LanguageBut() {
   language::Cycle();
   ShowLanguage();
+}
+
+void Settings::ShowReduceMotion() {
+  if (ReduceMotionCheck) ReduceMotionCheck->color.a = prefs::Get(keys::ReduceMotion) != 0 ? 1.f : 0.15f;
+}
+
+void Settings::ReduceMotionBut() {
+  prefs::Set(keys::ReduceMotion, prefs::Get(keys::ReduceMotion) != 0 ? 0 : 1);
+  ShowReduceMotion();
 }
 
 void Settings::SettingsBut() {
@@ -52,8 +62,10 @@ void Settings::Describe() {
       .Field("Multiplier", &Settings::Multiplier)
       .Field("SpinWheelGO", &Settings::SpinWheelGO)
       .Field("LanguageCaption", &Settings::LanguageCaption)
+      .Field("ReduceMotionCheck", &Settings::ReduceMotionCheck)
       .Op("SettingsBut", &Settings::SettingsBut)
       .Op("VibrationsBut", &Settings::VibrationsBut)
       .Op("SoundsBut", &Settings::SoundsBut)
-      .Op("LanguageBut", &Settings::LanguageBut);
+      .Op("LanguageBut", &Settings::LanguageBut)
+      .Op("ReduceMotionBut", &Settings::ReduceMotionBut);
 }

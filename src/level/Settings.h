@@ -4,8 +4,9 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/ui/Ui.h"
 
-// The settings: the stored vibration and sound switches, applied when the level scene is made
-// and flipped by the settings panel's toggles, and the settings control that opens the panel.
+// The settings: the stored vibration, sound and reduce-motion switches, applied when the level
+// scene is made and flipped by the settings panel's toggles, and the settings control that
+// opens the panel.
 class Settings : public gf::Behaviour {
  public:
   gf::Ref<PlayHud> Hud;
@@ -13,6 +14,7 @@ class Settings : public gf::Behaviour {
   gf::Ref<GemsMultiplier> Multiplier;
   gf::Ref<gf::GameObject> SpinWheelGO;
   gf::Ref<gf::Text> LanguageCaption;  // the language control's name of the active language
+  gf::Ref<gf::Image> ReduceMotionCheck;  // the tick of "Reduce motion", bright while it is on
 
   void Awake() override;
   // Shows or hides the settings panel, the gems multiplier and the wheel's entry, each flipped.
@@ -21,8 +23,11 @@ class Settings : public gf::Behaviour {
   void SoundsBut();
   // The next language, stored at once; every text on screen redraws in it.
   void LanguageBut();
+  // "Reduce motion": camera kicks, the obstacle shake and the confetti off; all else the same.
+  void ReduceMotionBut();
   static void Describe();
 
  private:
   void ShowLanguage();
+  void ShowReduceMotion();
 };

@@ -93,6 +93,7 @@ const std::vector<Option>& Table() {
       {"--screenshot", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.screenshot = v; }},
       {"--record", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.record = v; }},
       {"--replay", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.replay = v; }},
+      {"--capture-audio", "FILE.wav", kPlay, [](Parse& p, const std::string& v) { p.cl.captureAudio = v; }},
       {"--settings", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.settingsFile = v; }},
       {"--set", "KEY=VALUE", kPlay,
        [](Parse& p, const std::string& v) {
@@ -211,6 +212,7 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
     Bad("-j, --cannon, --perks, --booster, --lives, --state, --sample-states and --fresh-only go with --check-layouts");
   if (!c.replay.empty() && (c.autoplay || !c.app.script.empty() || c.app.seed || !c.app.record.empty()))
     Bad("--replay plays a recording alone: not with --autoplay, --script, --seed or --record");
+  if (!c.captureAudio.empty() && !c.app.headless) Bad("--capture-audio records a headless run: add --headless");
   if ((c.botScene == "pusher") != (c.coins > 0)) Bad("--bot-scene pusher and --coins N go together");
   if (!c.autoplay && c.coins > 0) Bad("--bot-scene and --coins go with --autoplay");
   if (!c.autoplay && (c.levels > 0 || c.attempts > 0 || !c.report.empty() || c.botAds))

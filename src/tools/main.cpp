@@ -5,6 +5,7 @@
 
 #include "base/Language.h"
 #include "game/Game.h"
+#include "platform/audio/AudioCapture.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/context/Context.h"
 #include "platform/core/Log.h"
@@ -18,6 +19,7 @@
 #include "tools/Bot.h"
 #include "tools/CommandLine.h"
 #include "tools/LayoutCheck.h"
+#include "services/SoundsManager.h"
 #include "tools/PusherBot.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -31,6 +33,19 @@ void ReportExit([[maybe_unused]] int code) {
   EM_ASM({ Module.gfExited && Module.gfExited($0); }, code);
 #endif
 }
+
+// Plays the mixer without a device, a frame of sound for each frame of the game.
+class CaptureDriver : public gf::FrameDriver {
+ public:
+  explicit CaptureDriver(gf::AudioCapture& c) : capture_(c) {}
+  bool BeforeFrame(gf::Application&) override {
+    capture_.Advance(gf::Application::kFixedFrame);
+    return true;
+  }
+
+ private:
+  gf::AudioCapture& capture_;
+};
 
 int Play(CommandLine& c) {
   gf::AppOptions& opts = c.app;
@@ -60,7 +75,13 @@ int Play(CommandLine& c) {
     gf::log::Error("no renderer: ", e.what());
   }
 #endif
-  if (app->presenter() && app->presenter()->HasWindow()) {
+  std::unique_ptr<gf::AudioCapture> capture;
+  if (!c.captureAudio.empty()) {
+    // Rendered in step with the game's fixed frames: the track is what a player would hear.
+    capture = std::make_unique<gf::AudioCapture>();
+    SoundsManager::WaitForMusic = true;
+    app->AddDriver(std::make_unique<CaptureDriver>(*capture));
+  } else if (app->presenter() && app->presenter()->HasWindow()) {
     audio = std::make_unique<gf::AudioDevice>();
     audio->Open();
   }
@@ -82,6 +103,13 @@ int Play(CommandLine& c) {
     std::cout << "state hash " << hash << " after " << app->inputFrames() << " frames\n";
   }
   if (audio) audio->Close();
+  if (capture) {
+    capture->Save(c.captureAudio);
+    std::cout << "sound capture " << c.captureAudio << ": " << gf::Mixer::Main().Starts().size() << " voices, peak "
+              << capture->Peak() << "\n";
+    for (const auto& v : gf::Mixer::Main().Starts())
+      std::cout << "  " << v.frame / 44100.0 << " s  " << v.clip << "  vol " << v.volume << " pitch " << v.pitch << "\n";
+  }
   return code;
 }
 

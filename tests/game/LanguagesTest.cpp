@@ -100,8 +100,8 @@ std::vector<Source> EveryText() {
     std::ifstream in(e.path());
     TemplateTexts(Json::parse(in), rel.string(), out);
   }
-  // Patterns and words the code shows go through lang::Fmt and Arg::Word with literal English.
-  const std::regex call(R"re((?:Fmt|Arg::Word)\("((?:[^"\\]|\\.)*)")re");
+  // Patterns and words the code shows go through lang::Fmt, Arg::Word and lang::Say with literal English.
+  const std::regex call(R"re((?:Fmt|Arg::Word|Say)\("((?:[^"\\]|\\.)*)")re");
   for (const auto& e : fs::recursive_directory_iterator(kRoot / "src")) {
     if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
     std::ifstream in(e.path());

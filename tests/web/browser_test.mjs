@@ -123,7 +123,8 @@ try {
     await sleep(400);
     // The game is 9:16 inside 390x844: 0.7222 of the 540x960 reference, 75 down.
     const at = ([x0, y0, x1, y1]) => [x0 * 0.7222, 75 + y0 * 0.7222, x1 * 0.7222, 75 + y1 * 0.7222];
-    const rects = {top: at([20, 110, 520, 170]), label: at([170, 50, 370, 100]), platform: at([150, 280, 390, 380]), tapText: at([80, 625, 460, 680])};
+    // The sky below the level's progress bar (which ends at 129) and the restart control (136).
+    const rects = {top: at([20, 138, 520, 178]), label: at([170, 50, 370, 100]), platform: at([150, 280, 390, 380]), tapText: at([80, 625, 460, 680])};
     const before = await classify(page, beforePng, rects);
     assert.ok(before.top.sky > 0.9, 'no sky at the top: ' + JSON.stringify(before.top));
     assert.ok(before.platform.deep > 0.2, 'no platform: ' + JSON.stringify(before.platform));
@@ -333,8 +334,8 @@ try {
         [{autoplay: 'yes'}, /\?autoplay needs 0 or 1/, 2],
         ['#assets=%%%', /#assets is not deflated base64url/, 2],
       ];
-      // Each run a context of its own: pages of one context share the save, and a page whose
-      // run has just ended may still hold it while the next one opens ("open elsewhere").
+      // One page after another: pages of one context share the save, and a page whose run has
+      // just ended may still hold it while the next one opens ("open elsewhere").
       const run = async (list) => {
         const own = await browser.createBrowserContext();
         const page = await own.newPage();
@@ -348,8 +349,7 @@ try {
         }
         await own.close();
       };
-      // The player's folder, the scripted one, and the options refused before either.
-      await Promise.all([run(cases.slice(0, 4)), run(cases.slice(4, 6)), run(cases.slice(6))]);
+      await run(cases);
       // ?autoplay=0 is the player's own game, without the bot.
       const ctx = await browser.createBrowserContext();
       const page = await ctx.newPage();

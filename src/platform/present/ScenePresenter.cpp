@@ -101,7 +101,7 @@ void SceneDrawer::Build(Scene& scene, render::Frame& frame) {
   frame.Clear();
   if (Camera* cam = Camera::Main()) {
     const Transform& t = cam->transform();
-    frame.camera.position = t.position();
+    frame.camera.position = t.position() + t.rotation() * cam->viewOffset;
     frame.camera.rotation = t.rotation();
     frame.camera.fieldOfView = cam->fieldOfView;
     frame.camera.nearClip = cam->nearClip;

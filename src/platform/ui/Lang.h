@@ -37,6 +37,10 @@ struct Message {
   std::vector<Arg> args;
 };
 
+// Marks an English literal kept aside and shown later (a table of hints) as a text the
+// tables must translate; the lint finds it like a pattern given to Fmt.
+constexpr const char* Say(const char* english) { return english; }
+
 template <class... A>
 Message Fmt(std::string pattern, A&&... args) {
   return Message{std::move(pattern), {Arg(std::forward<A>(args))...}};

@@ -107,6 +107,7 @@ bool Button::IsInteractable() const {
 void Button::Click() {
   auto bindings = onClick;  // a handler may reload the scene or rebind
   auto fns = listeners;
+  if (auto any = onAnyClick) any();
   for (auto& b : bindings) CallBinding(b, "button " + name());
   for (auto& f : fns) f();
 }

@@ -148,6 +148,8 @@ class Button : public Behaviour {
   void Bind(GameObject* target, const std::string& component, const std::string& operation, Json arg = nullptr);
   bool IsInteractable() const;  // also checks the groups above
   void Click();                  // runs every binding, as a tap on it would
+  // Heard by every click of every button, before its bindings (the game's click sound).
+  static inline std::function<void()> onAnyClick;
   static void Describe();
 };
 
