@@ -2,6 +2,7 @@
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/app/Application.h"
 #include "tools/LayoutCheck.h"
@@ -21,6 +22,10 @@ struct CommandLine {
   // The layout checker.
   bool check = false;
   layoutcheck::Options checkOpts;
+  // The screen checker.
+  bool checkScreens = false;
+  std::string screensDir;
+  std::vector<std::string> screenLanguages, screenNames;
 };
 
 // A command line that cannot be followed: one message naming the option (exit code 2).

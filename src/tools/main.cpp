@@ -12,6 +12,7 @@
 #include "platform/core/SettingsFile.h"
 #ifdef GF_HAVE_PRESENT
 #include "platform/present/ScenePresenter.h"
+#include "tools/ScreenCheck.h"
 #endif
 #include "platform/scene/StateHash.h"
 #include "platform/scene/Types.h"
@@ -113,6 +114,25 @@ int Play(CommandLine& c) {
   return code;
 }
 
+int CheckScreens([[maybe_unused]] const CommandLine& c) {
+#ifdef GF_HAVE_PRESENT
+  screencheck::Options o;
+  o.outDir = c.screensDir;
+  o.verbose = c.app.verbose;
+  if (!c.screenLanguages.empty()) o.languages = c.screenLanguages;
+  if (!c.screenNames.empty()) o.only = c.screenNames;
+  if (std::string why = screencheck::CheckOptions(o); !why.empty()) {
+    std::cerr << "glassfall: " << why << "\n";
+    return 2;
+  }
+  gf::log::SetQuiet(true);
+  return screencheck::Run(o, std::cout);
+#else
+  std::cerr << "glassfall: --check-screens needs the renderer, which this build leaves out\n";
+  return 2;
+#endif
+}
+
 }  // namespace
 
 static int Main(int argc, char** argv) {
@@ -133,6 +153,7 @@ static int Main(int argc, char** argv) {
       gf::log::SetQuiet(true);
       return layoutcheck::Run(c.checkOpts, std::cout);
     }
+    if (c.checkScreens) return CheckScreens(c);
     return Play(c);
   } catch (const gf::SettingsError& e) {
     std::cerr << "glassfall: " << e.what() << "\n";

@@ -18,8 +18,13 @@ RectTransform* RectTransform::ParentRect() const {
 Canvas* RectTransform::GetCanvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
 
 UiRect RectTransform::LocalRect() const {
-  UiRect parent{{0.f, 0.f}, {kRefWidth, kRefHeight}};
+  UiRect parent{{0.f, 0.f}, input::UiScreen::Size()};
   if (RectTransform* p = ParentRect()) parent = p->LocalRect();
+  if (safeArea) {
+    glm::vec4 in = input::UiScreen::SafeInsets();
+    parent.min += glm::vec2(in.x, in.y);
+    parent.max = glm::max(parent.min, parent.max - glm::vec2(in.z, in.w));
+  }
   glm::vec2 psize = parent.size();
   glm::vec2 refMin = parent.min + psize * anchorMin;
   glm::vec2 refMax = parent.min + psize * anchorMax;
@@ -227,7 +232,8 @@ void RectTransform::Describe() {
       .Field("anchorMax", &RectTransform::anchorMax)
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
-      .Field("sizeDelta", &RectTransform::sizeDelta);
+      .Field("sizeDelta", &RectTransform::sizeDelta)
+      .Field("safeArea", &RectTransform::safeArea);
 }
 void CanvasGroup::Describe() {
   RegisterType<CanvasGroup>("CanvasGroup")
@@ -271,6 +277,7 @@ void Text::Describe() {
       .Field("alignment", &Text::alignment)
       .Field("bold", &Text::bold)
       .Field("wrap", &Text::wrap)
+      .Field("minFontSize", &Text::minFontSize)
       .Field("raycastTarget", &Text::raycastTarget)
       .Field("outlineColor", &Text::outlineColor)
       .Field("outlineWidth", &Text::outlineWidth);

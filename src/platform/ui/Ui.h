@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <glm/glm.hpp>
@@ -13,9 +14,11 @@
 
 namespace gf {
 
-// UI units: a reference resolution of 540×960, origin top left, y growing downwards.
-constexpr float kRefWidth = 540.f;
-constexpr float kRefHeight = 960.f;
+// UI units: a reference resolution of 540×960, origin top left, y growing downwards. A canvas
+// covers the whole screen (input::UiScreen), which is at least that large in both directions.
+constexpr float kRefWidth = input::kRefWidth;
+constexpr float kRefHeight = input::kRefHeight;
+using input::UiScreen;
 
 struct UiRect {
   glm::vec2 min{0.f};
@@ -46,6 +49,9 @@ class RectTransform : public Behaviour {
   glm::vec2 pivot{0.5f, 0.5f};
   glm::vec2 anchoredPosition{0.f};  // pivot offset from the anchor point, UI units
   glm::vec2 sizeDelta{100.f, 100.f};
+  // Laid out in the parent less the screen's safe insets (UiScreen::SafeInsets): for a bar or
+  // panel on a canvas that must keep clear of a notch or the system's bars.
+  bool safeArea = false;
 
   // Layout rectangle inside the parent's unscaled rectangle (before own scale).
   UiRect LocalRect() const;
@@ -117,6 +123,10 @@ class Text : public Graphic {
   Align alignment = Align::Center;
   bool bold = true;
   bool wrap = false;  // break lines at spaces to fit the rect's width
+  // A text too big for its rect is drawn smaller, down to this size (0: 60% of fontSize), and
+  // cut short with an ellipsis below it.
+  float minFontSize = 0.f;
+  float FloorSize() const { return minFontSize > 0.f ? std::min(minFontSize, fontSize) : fontSize * 0.6f; }
   glm::vec4 outlineColor{0.f, 0.f, 0.f, 0.f};
   float outlineWidth = 0.f;
   static void Describe();
