@@ -21,3 +21,15 @@ for code in de ru; do
   done
 done
 echo "wrote docs/lang-{de,ru}-{play,win,wheel,shop}.png"
+# The same four screens at a phone's and a tablet's size, from the screen checker's pictures.
+shots="$tmp/checked"
+"$bin" --check-screens "$shots" --languages de,ru --screens "play,win,wheel,cannon shop" > /dev/null
+for code in de ru; do
+  for size in 390x844 768x1024; do
+    cp "$shots/play-playing-$code-$size.png" "docs/lang-$code-play-$size.png"
+    cp "$shots/win-without_x3-$code-$size.png" "docs/lang-$code-win-$size.png"
+    cp "$shots/wheel-before_a_spin-$code-$size.png" "docs/lang-$code-wheel-$size.png"
+    cp "$shots/cannon_shop-first_page-$code-$size.png" "docs/lang-$code-shop-$size.png"
+  done
+done
+echo "wrote docs/lang-{de,ru}-{play,win,wheel,shop}-{390x844,768x1024}.png"
