@@ -17,6 +17,7 @@ struct CommandLine {
   std::string botScene = "level";
   std::string report;
   std::string replay;
+  std::string lang;  // this run's language; the stored choice stays
   std::string captureAudio;  // the sound of a headless run, mixed in step with its frames
   // The layout checker.
   bool check = false;
