@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders the play, win, fail, revive and ad screens, the coin pusher with a reveal and the shops
-# headless into docs/ (after a build).
+# headless into docs/ (after a build), in English whatever the system says.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=./build/src/game/glassfall
@@ -19,7 +19,7 @@ d["children"].insert(1, {"name": "Wall", "tag": "Obstacle", "position": [0, 0.8,
     {"type": "MeshRenderer", "mesh": "rounded_box", "size": [1.6, 1.4, 0.35], "color": "#ff5a4f", "gloss": 0.5}]})
 json.dump(d, open(sys.argv[1], "w"))
 PY
-run() { local n=$1; shift; "$bin" --headless --data-dir "$tmp/data-$n" --assets "$tmp/assets" --script "$tmp/$n.txt" "$@"; }
+run() { local n=$1; shift; "$bin" --headless --lang en --data-dir "$tmp/data-$n" --assets "$tmp/assets" --script "$tmp/$n.txt" "$@"; }
 printf 'wait-frames 5\npress TapToStart\nwait-seconds 1.2\ntap 270 600\nwait-seconds 0.45\nscreenshot docs/screen-play.png\n' > "$tmp/play.txt"
 printf 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 5\nscreenshot docs/screen-win.png\n' > "$tmp/win.txt"
 printf 'set-pref CurLevel int 121\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 0.6\ntap 270 600\nwait-seconds 2\nscreenshot docs/screen-fail.png\n' > "$tmp/fail.txt"
@@ -53,12 +53,12 @@ reveal_steps() {
   for i in $(seq 1 "$1"); do printf 'press InsertCoinBut\nwait-seconds 0.25\nlog reveal step %d\npress ShakeBut\nwait-seconds 0.25\n' "$i"; done
 }
 reveal_steps 400 > "$tmp/reveal-probe.txt"
-"$bin" --headless --seed 1 --data-dir "$tmp/data-reveal-probe" --assets "$tmp/assets" --script "$tmp/reveal-probe.txt" > "$tmp/reveal-probe.log" 2>&1 || true
+"$bin" --headless --lang en --seed 1 --data-dir "$tmp/data-reveal-probe" --assets "$tmp/assets" --script "$tmp/reveal-probe.txt" > "$tmp/reveal-probe.log" 2>&1 || true
 steps=$(grep -o 'reveal step [0-9]*' "$tmp/reveal-probe.log" | tail -1 | grep -o '[0-9]*$')
 [ -n "$steps" ] && [ "$steps" -lt 400 ] || { echo "screenshots: no gift ball reached the finish in 400 coins" >&2; exit 1; }
 { reveal_steps $((steps - 1)); printf 'press InsertCoinBut\nwait-seconds 0.25\nwait-seconds 1.6\nscreenshot docs/screen-pusher-reveal.png\n'; } > "$tmp/reveal.txt"
 
 # With no ad ever ready the last life fails at once.
-"$bin" --headless --seed 1 --data-dir "$tmp/data-reveal" --assets "$tmp/assets" --script "$tmp/reveal.txt"
+"$bin" --headless --lang en --seed 1 --data-dir "$tmp/data-reveal" --assets "$tmp/assets" --script "$tmp/reveal.txt"
 run play && run win && run fail --ads none && run revive && run ad && run wheel && run offer && run settings && run rate && run perks && run pusher && run cannons && run cannons2 && run hits && run blocks
 echo "wrote docs/screen-{play,win,fail,revive,ad,wheel,offer,settings,rate-us,no-perks,coin-pusher,pusher-reveal,cannon-shop,cannon-shop-2,hit-shop,block-shop}.png"

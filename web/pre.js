@@ -72,11 +72,11 @@
 
   // ---- options ----
   // ?script=TEXT runs an automation script (one command a line), ?autoplay=1 the bot;
-  // ?levels=N, ?seed=N, ?seconds=S and ?verbose=1 as on the command line; ?assets=JSON adds
+  // ?levels=N, ?seed=N, ?seconds=S, ?lang=CODE and ?verbose=1 as on the command line; ?assets=JSON adds
   // templates ({"Levels/Level_0.json": "..."}) looked up before the built-in ones, and so does
   // #assets=DATA, the same JSON deflated and in base64url, for layouts too big for an address;
   // #level=CODE plays a level's share code (the game decodes it and refuses a bad one).
-  var KNOWN = ['script', 'autoplay', 'levels', 'seed', 'seconds', 'verbose', 'assets'];
+  var KNOWN = ['script', 'autoplay', 'levels', 'seed', 'seconds', 'verbose', 'assets', 'lang'];
   var q = new URLSearchParams(location.search);
   var seen = {};
   q.forEach(function (v, k) {
@@ -106,7 +106,7 @@
   var files = {};
   if (q.has('script')) { files['/tmp/page-script.txt'] = q.get('script'); args.push('--script', '/tmp/page-script.txt'); }
   if (q.get('autoplay') === '1') args.push('--autoplay');
-  ['levels', 'seed', 'seconds'].forEach(function (k) { if (q.has(k)) args.push('--' + k, q.get(k)); });
+  ['levels', 'seed', 'seconds', 'lang'].forEach(function (k) { if (q.has(k)) args.push('--' + k, q.get(k)); });
   if (q.get('verbose') === '1') args.push('--verbose');
   if (levelCode !== null) args.push('--level', levelCode);
 

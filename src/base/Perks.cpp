@@ -102,17 +102,23 @@ std::string Number(float x) {
   return s;
 }
 
-std::string InfoText(const PerkEntry& e) {
-  const std::string& desc = Descriptions()[static_cast<size_t>(e.perk)];
+gf::lang::Message InfoMessage(const PerkEntry& e) {
+  using gf::lang::Arg;
+  using gf::lang::Fmt;
+  Arg desc = Arg::Word(Descriptions()[static_cast<size_t>(e.perk)]);
+  // Number's digits, with the language's decimal separator.
+  auto num = [](float x) { return Arg::Real(std::stod(Number(x)), 9); };
   float pct = e.value * 100.f;
-  if (!(e.value > 0)) return Number(pct) + "% " + desc;
+  if (!(e.value > 0)) return Fmt("{0}% {1}", num(pct), desc);
   switch (e.perk) {
-    case 10: return Number(e.value) + " " + desc;
-    case 11: return desc;
-    case 9: return desc + " with " + Number(e.value) + " sec delay";
-    default: return "+" + Number(pct) + "% " + desc;
+    case 10: return Fmt("{0} {1}", num(e.value), desc);
+    case 11: return Fmt("{0}", desc);
+    case 9: return Fmt("{0} with {1} sec delay", desc, num(e.value));
+    default: return Fmt("+{0}% {1}", num(pct), desc);
   }
 }
+
+std::string InfoText(const PerkEntry& e) { return gf::lang::English(InfoMessage(e)); }
 
 namespace {
 RunState<std::weak_ptr<char>> activeLife;

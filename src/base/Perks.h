@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/scene/Object.h"
+#include "platform/ui/Lang.h"
 
 // The twelve perk kinds a cannon may carry.
 enum class Perk {
@@ -49,7 +50,8 @@ void Load(std::array<CannonPerks, kPerkCount>& table, int cannon);
 float Lookup(const std::array<CannonPerks, kPerkCount>& table, Perk perk);
 // Benefits first, then drawbacks, each in ascending perk number.
 std::vector<PerkEntry> DisplayList(int cannon);
-// The line of the info panel for one entry.
+// The line of the info panel for one entry, and its English text.
+gf::lang::Message InfoMessage(const PerkEntry& e);
 std::string InfoText(const PerkEntry& e);
 // A 32-bit float with at most seven significant digits and no trailing zeros.
 std::string Number(float x);

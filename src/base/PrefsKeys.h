@@ -91,6 +91,8 @@ inline constexpr IntKey BallsCount{"BallsCount", 0, 0, kIntMax};
 // Settings and prompts.
 inline constexpr IntKey Sounds{"Sounds", 1};
 inline constexpr IntKey Vibrations{"Vibrations", 1};
+// The language the player chose in the settings ("de", "pt-BR"); empty follows the system.
+inline constexpr StringKey Language{"Language", ""};
 inline constexpr IntKey RateUsNeedShow{"RateUsNeedShow", 1};
 inline constexpr IntKey RateUsLastShowTime{"RateUsLastShowTime", 0};
 // Camera kicks, the obstacle shake and the confetti off; 1 = reduced.

@@ -16,6 +16,7 @@
 #include "platform/core/SettingsFile.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/sdk/ServiceSettings.h"
+#include "platform/ui/Lang.h"
 #include "services/Services.h"
 
 namespace {
@@ -68,6 +69,7 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
     j["gemsLedger"] = Wallet::MovedJson();
     j["showMe"] = demo->running();
     j["showMeOutcome"] = demo->lastOutcome();
+    j["language"] = gf::lang::Active().code;
   };
   app->onEscape = [demo] {
     if (demo->running()) {

@@ -23,7 +23,7 @@ void ShowMePanel::ShowTap(glm::vec2 at) {
 
 void ShowMePanel::ShowSolved() {
   if (Caption) {
-    Caption->text = "YOUR TURN!";
+    Caption->Set(gf::lang::Fmt("YOUR TURN!"));
     // The strip's own hand stays at its left: the caption takes the room the subtitle and the
     // skip control leave, centred right of it.
     if (auto* rt = Caption->gameObject()->GetComponent<RectTransform>())

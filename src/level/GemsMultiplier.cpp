@@ -21,9 +21,7 @@ void GemsMultiplier::ShowRunning(float t, bool offerMore) {
   }
   int m = static_cast<int>(std::floor(t / 60.f));
   int sec = static_cast<int>(std::floor(t)) - 60 * m;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%d:%02d", m, sec);
-  if (GemsMultiplierTime) GemsMultiplierTime->text = buf;
+  if (GemsMultiplierTime) GemsMultiplierTime->Set(lang::Fmt("{0}:{1}", m, lang::Arg::Padded(sec, 2)));
 }
 
 void GemsMultiplier::ShowIdle() {

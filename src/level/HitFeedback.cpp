@@ -100,7 +100,7 @@ void HitFeedback::Feel(GameObject* cylinder, glm::vec3 point, glm::vec3 velocity
 void HitFeedback::ShowCombo(glm::vec3 point, int count) {
   Text* t = ComboText.Get();
   if (!t) return;
-  t->text = "COMBO x" + std::to_string(count);
+  t->Set(lang::Fmt("COMBO x{0}", count));
   GameObject* go = t->gameObject();
   go->SetActive(true);
   if (Camera* cam = camera.Get())

@@ -3,7 +3,7 @@
 using namespace gf;
 
 void PlayHud::SetLevel(int level) {
-  if (CurLevelText) CurLevelText->text = "Level " + std::to_string(level);
+  if (CurLevelText) CurLevelText->Set(gf::lang::Fmt("Level {0}", level));
 }
 
 void PlayHud::SetGems(int gems) {

@@ -1,5 +1,6 @@
 #include "level/Settings.h"
 
+#include "base/Language.h"
 #include "base/PrefsKeys.h"
 #include "platform/audio/Mixer.h"
 #include "services/Services.h"
@@ -12,7 +13,18 @@ void Settings::Awake() {
   bool sounds = prefs::Get(keys::Sounds) != 0;
   Mixer::Main().SetMasterVolume(sounds ? 1.f : 0.f);
   if (Hud) Hud->ShowSettings(vibrations, sounds);
+  ShowLanguage();
   ShowReduceMotion();
+}
+
+void Settings::ShowLanguage() {
+  // A language's own name is never translated.
+  if (LanguageCaption) LanguageCaption->Set(lang::Fmt("{0}", lang::Arg::Raw(lang::Active().name)));
+}
+
+void Settings::LanguageBut() {
+  language::Cycle();
+  ShowLanguage();
 }
 
 void Settings::ShowReduceMotion() {
@@ -49,9 +61,11 @@ void Settings::Describe() {
       .Field("SettingsPanel", &Settings::SettingsPanel)
       .Field("Multiplier", &Settings::Multiplier)
       .Field("SpinWheelGO", &Settings::SpinWheelGO)
+      .Field("LanguageCaption", &Settings::LanguageCaption)
       .Field("ReduceMotionCheck", &Settings::ReduceMotionCheck)
       .Op("SettingsBut", &Settings::SettingsBut)
       .Op("VibrationsBut", &Settings::VibrationsBut)
       .Op("SoundsBut", &Settings::SoundsBut)
+      .Op("LanguageBut", &Settings::LanguageBut)
       .Op("ReduceMotionBut", &Settings::ReduceMotionBut);
 }

@@ -13,6 +13,7 @@ class Settings : public gf::Behaviour {
   gf::Ref<gf::GameObject> SettingsPanel;  // what the settings control opens
   gf::Ref<GemsMultiplier> Multiplier;
   gf::Ref<gf::GameObject> SpinWheelGO;
+  gf::Ref<gf::Text> LanguageCaption;  // the language control's name of the active language
   gf::Ref<gf::Image> ReduceMotionCheck;  // the tick of "Reduce motion", bright while it is on
 
   void Awake() override;
@@ -20,10 +21,13 @@ class Settings : public gf::Behaviour {
   void SettingsBut();
   void VibrationsBut();
   void SoundsBut();
+  // The next language, stored at once; every text on screen redraws in it.
+  void LanguageBut();
   // "Reduce motion": camera kicks, the obstacle shake and the confetti off; all else the same.
   void ReduceMotionBut();
   static void Describe();
 
  private:
+  void ShowLanguage();
   void ShowReduceMotion();
 };

@@ -41,8 +41,8 @@ struct DailyKind {
 constexpr DailyKind kDailyKinds[] = {
     {keys::DailyBonusFrequently, 2}, {keys::DailyExtraAmmo, 1}, {keys::DailyExtraGems, 0}};
 
-std::string BadgeText(float value) {
-  return "+" + std::to_string(static_cast<long>(std::lround(std::fabs((value - 1.f) * 100.f)))) + "%";
+lang::Message BadgeText(float value) {
+  return lang::Fmt("+{0}%", static_cast<long>(std::lround(std::fabs((value - 1.f) * 100.f))));
 }
 }  // namespace
 
@@ -278,7 +278,7 @@ void SpinWheel::UpdatePerksBadges() {
     DailyPerks[slot]->SetActive(true);
     Transform& t = DailyPerks[slot]->transform();
     if (t.childCount() > 0)
-      if (auto* text = t.GetChild(0)->gameObject()->GetComponent<Text>()) text->text = BadgeText(value);
+      if (auto* text = t.GetChild(0)->gameObject()->GetComponent<Text>()) text->Set(BadgeText(value));
   };
   const DailyKind* first = nullptr;
   for (const DailyKind& d : kDailyKinds)

@@ -10,17 +10,18 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Types.h"
 #include "platform/time/Time.h"
+#include "platform/ui/Lang.h"
 
 using namespace gf;
 
 const std::vector<Tutorial::Lesson>& Tutorial::Lessons() {
   static const std::vector<Lesson> lessons = {  // not run state: constant
-      {&keys::HintObstacleShown, "Obstacle", "hit the glass, not the stripes"},
-      {&keys::HintTntShown, "TntBlock", "TNT blasts away all around it"},
-      {&keys::HintGateShown, "Multiply", "a gate turns one ball into four"},
-      {&keys::HintShardShown, "Shard", "a ball breaks through crystal"},
-      {&keys::HintMoverShown, "Mover", "hit a mover and it springs open"},
-      {&keys::HintCubesShown, "CreativeGenerator", "knock the cubes aside"},
+      {&keys::HintObstacleShown, "Obstacle", lang::Say("hit the glass, not the stripes")},
+      {&keys::HintTntShown, "TntBlock", lang::Say("TNT blasts away all around it")},
+      {&keys::HintGateShown, "Multiply", lang::Say("a gate turns one ball into four")},
+      {&keys::HintShardShown, "Shard", lang::Say("a ball breaks through crystal")},
+      {&keys::HintMoverShown, "Mover", lang::Say("hit a mover and it springs open")},
+      {&keys::HintCubesShown, "CreativeGenerator", lang::Say("knock the cubes aside")},
   };
   return lessons;
 }

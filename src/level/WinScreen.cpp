@@ -13,11 +13,11 @@ namespace {
 // The shade of the dimming layer at the end of the praise.
 constexpr float kWinShade = 0.282353f;
 
-std::string Percent(float fraction, bool roundUp) {
+lang::Message Percent(float fraction, bool roundUp) {
   // A hair of slack so that 0.2 * 100 reads 20, not 19 or 21.
   float p = fraction * 100.f;
   int v = static_cast<int>(roundUp ? std::ceil(p - 1e-4f) : std::floor(p + 1e-4f));
-  return std::to_string(v) + "%";
+  return lang::Fmt("{0}%", v);
 }
 }  // namespace
 
@@ -53,7 +53,7 @@ void WinScreen::ShowProgress(int hiddenIndex, float from) {
   // Within the five pictures even after a debug level reset.
   if (icon) icon->picture = hidenBoostes[static_cast<size_t>(std::clamp(hiddenIndex, 0, 4))];
   if (Slider) Slider->fillAmount = from;
-  if (SliderPercent) SliderPercent->text = Percent(from, true);
+  if (SliderPercent) SliderPercent->Set(Percent(from, true));
 }
 
 TweenHandle WinScreen::PopInBar() {
@@ -70,7 +70,7 @@ TweenHandle WinScreen::FillBar(float from, float to) {
   Ref<Text> label = SliderPercent;
   return tween::Value(gameObject(), from, to, 0.25f, [slider, label](float f) {
            if (Image* s = slider.Get()) s->fillAmount = f;
-           if (Text* t = label.Get()) t->text = Percent(f, false);
+           if (Text* t = label.Get()) t->Set(Percent(f, false));
          })
       .SetEase(Ease::Linear);
 }
@@ -93,7 +93,7 @@ void WinScreen::ShowReward() {
 }
 
 void WinScreen::SetRewardLabel(int amount) {
-  if (GemsForTheLevel) GemsForTheLevel->text = "+" + std::to_string(amount);
+  if (GemsForTheLevel) GemsForTheLevel->Set(lang::Fmt("+{0}", amount));
 }
 
 TweenHandle WinScreen::GrowTripleReward() {

@@ -27,7 +27,7 @@ void PerkPanel::Show(const std::vector<PerkEntry>& list, const std::array<std::s
     auto j = static_cast<size_t>(list[k].perk);
     img->picture = list[k].value > 0 ? positive[j] : negative[j];
     if (line->childCount() > 0)
-      if (auto* t = line->GetChild(0)->gameObject()->GetComponent<Text>()) t->text = perks::InfoText(list[k]);
+      if (auto* t = line->GetChild(0)->gameObject()->GetComponent<Text>()) t->Set(perks::InfoMessage(list[k]));
     ++k;
   }
   pop_ = tween::ScaleFrom(banner, glm::vec3(0.85f), glm::vec3(1.f), 0.18f).SetEase(Ease::OutBack);

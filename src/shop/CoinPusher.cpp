@@ -46,7 +46,7 @@ void CoinPusher::Awake() {
 void CoinPusher::Start() {
   BallInUse = false;
   instance = this;
-  if (InsertCoinPriceText) InsertCoinPriceText->text = "INSERT " + std::to_string(prefs::Get(keys::CoinPusherPrice));
+  if (InsertCoinPriceText) InsertCoinPriceText->Set(gf::lang::Fmt("INSERT {0}", prefs::Get(keys::CoinPusherPrice)));
   UpdateUI();
   if (AllWon()) SetActive(PlayBut, false);
   Mixer::Main().SetMasterVolume(prefs::Get(keys::Sounds) != 0 ? 1.f : 0.f);
@@ -281,7 +281,7 @@ void CoinPusher::RefreshShakes() {
   int shakes = prefs::Get(keys::Shakes);
   SetActive(ShakeBut, shakes > 0);
   SetActive(ShakeRVBut, shakes <= 0);
-  if (ShakesCounter) ShakesCounter->text = std::to_string(shakes) + "x";
+  if (ShakesCounter) ShakesCounter->Set(gf::lang::Fmt("{0}x", shakes));
 }
 
 void CoinPusher::Shake() {

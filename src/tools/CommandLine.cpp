@@ -128,6 +128,7 @@ const std::vector<Option>& Table() {
        [](Parse& p, const std::string& v) { p.cl.app.settings.push_back({"ads.fill", v, "--ads"}); }},
       {"--ad-seconds", "S", kPlay,
        [](Parse& p, const std::string& v) { p.cl.app.settings.push_back({"ads.ad_seconds", v, "--ad-seconds"}); }},
+      {"--lang", "CODE", kPlay, [](Parse& p, const std::string& v) { p.cl.lang = v; }},
       {"--autoplay", nullptr, kBot, [](Parse& p, const std::string&) { p.cl.autoplay = true; }},
       {"--bot-ads", nullptr, kBot, [](Parse& p, const std::string&) { p.cl.botAds = true; }},
       {"--bot-pusher", nullptr, kBot, [](Parse& p, const std::string&) { p.cl.botPusher = true; }},

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "base/Language.h"
+#include "platform/ui/Lang.h"
 #include "base/SceneIndex.h"
 #include "boosters/Boosters.h"
 #include "game/Game.h"
@@ -643,16 +645,17 @@ std::string FileName(const Where& w) {
 
 }  // namespace
 
-const std::vector<std::string>& Languages() {
-  static const std::vector<std::string> list{"en"};  // not run state: constant (English until the string table has more)
-  return list;
+std::vector<std::string> Languages() {
+  language::LoadTables();
+  return gf::lang::Codes();
 }
 
 std::string CheckOptions(const Options& o) {
+  const std::vector<std::string> known = Languages();
   for (const std::string& l : o.languages)
-    if (std::find(Languages().begin(), Languages().end(), l) == Languages().end()) {
+    if (std::find(known.begin(), known.end(), l) == known.end()) {
       std::string have;
-      for (const std::string& k : Languages()) have += (have.empty() ? "" : ",") + k;
+      for (const std::string& k : known) have += (have.empty() ? "" : ",") + k;
       return "--languages: no strings for '" + l + "' (there are " + have + ")";
     }
   for (const std::string& s : o.only)
@@ -670,6 +673,8 @@ int Run(const Options& o, std::ostream& out) {
     if (!o.only.empty() && std::find(o.only.begin(), o.only.end(), s.screen) == o.only.end()) continue;
     for (const std::string& lang : o.languages) {
       auto game = StartGame(s, n++);
+      language::LoadTables();
+      gf::lang::SetActive(lang);
       Where base{s.screen, s.state, lang, ""};
       std::string why;
       try {

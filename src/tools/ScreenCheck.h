@@ -67,8 +67,8 @@ struct Options {
   bool verbose = false;
 };
 
-// The languages there are strings for.
-const std::vector<std::string>& Languages();
+// The languages there are string tables for (read from the assets).
+std::vector<std::string> Languages();
 // "" when the options can be followed, else why not (an unknown language or screen).
 std::string CheckOptions(const Options& o);
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "editor/MyLevels.h"
+#include "base/Language.h"
 #include "game/Game.h"
 #include "platform/audio/AudioCapture.h"
 #include "platform/audio/AudioDevice.h"
@@ -19,6 +20,7 @@
 #endif
 #include "platform/scene/StateHash.h"
 #include "platform/scene/Types.h"
+#include "platform/ui/Lang.h"
 #include "tools/Bot.h"
 #include "tools/CommandLine.h"
 #include "tools/LayoutCheck.h"
@@ -58,9 +60,19 @@ int Play(CommandLine& c) {
     recording = gf::Recording::Load(c.replay);
     opts.seed = recording->seed;
   }
+  language::LoadTables();
+  if (!c.lang.empty() && !gf::lang::Find(c.lang)) {
+    // Known only once the tables are read; refused before anything is opened.
+    std::string all;
+    for (const std::string& code : gf::lang::Codes()) all += (all.empty() ? "" : ", ") + code;
+    std::cerr << "glassfall: --lang needs one of " << all << ", got " << c.lang << "\n";
+    return 2;
+  }
   auto app = MakeGame(opts);
   app->Init();
   if (c.level) mylevels::Play(*c.level, "level code");
+  language::Start();
+  if (!c.lang.empty()) gf::lang::SetActive(c.lang);
   std::unique_ptr<gf::AudioDevice> audio;
 #ifdef GF_HAVE_PRESENT
   try {

@@ -51,8 +51,9 @@ class CliTest : public ::testing::Test {
     return p.string();
   }
 
-  Result Run(std::vector<std::string> args) {
-    std::string cmd = std::string(GF_GLASSFALL_BIN) + " --headless";
+  // `env` goes before the command: "LANGUAGE=ru".
+  Result Run(std::vector<std::string> args, const std::string& env = "") {
+    std::string cmd = env + " " + std::string(GF_GLASSFALL_BIN) + " --headless";
     if (std::find(args.begin(), args.end(), "--data-dir") == args.end()) cmd += " --data-dir " + (dir / "data").string();
     for (auto& a : args) cmd += " '" + a + "'";
     cmd += " 2>&1";
@@ -446,6 +447,29 @@ TEST_F(CliTest, LevelNumberRestartAndAWinAtTheOneSecondMark) {
   EXPECT_EQ(Json("s2.json")["gameCondition"], "Started");
   EXPECT_EQ(Json("s3.json")["gameCondition"], "Finished");
   EXPECT_NEAR(Json("s3.json")["time"].get<double>(), 1.05, 0.02);
+}
+
+TEST_F(CliTest, TheLanguageIsTheSystemsUntilThePlayerPicksOneAndTheCommandLineOverridesBoth) {
+  const std::string state = (dir / "s.json").string();
+  const std::string system = "LC_ALL= LC_MESSAGES= LANG=C LANGUAGE=ru_RU:de";
+  std::string look = Write("look.txt", "wait-frames 2\nexpect-text TapToStartText TAP TO START\ndump-state " + state + "\n");
+  Result r = Run({"--script", look}, system);
+  ASSERT_EQ(r.code, 0) << r.output;  // scripts read English in every language
+  EXPECT_EQ(Json("s.json")["language"], "ru");
+  ASSERT_EQ(Run({"--script", look}, "LC_ALL= LC_MESSAGES= LANGUAGE= LANG=xx_YY").code, 0);
+  EXPECT_EQ(Json("s.json")["language"], "en");
+
+  // Russian is followed by English in the cycle; the choice is stored and wins next time.
+  std::string pick = Write("pick.txt", "wait-frames 2\npress SettingsButGO\nwait-frames 1\npress LanguageBut\nwait-frames 1\n");
+  ASSERT_EQ(Run({"--script", pick}, system).code, 0);
+  ASSERT_EQ(Run({"--script", look}, system).code, 0);
+  EXPECT_EQ(Json("s.json")["language"], "en");
+
+  ASSERT_EQ(Run({"--script", look, "--lang", "pt-BR"}, system).code, 0);
+  EXPECT_EQ(Json("s.json")["language"], "pt-BR");
+  r = Run({"--lang", "xx", "--seconds", "0"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.output.find("--lang needs one of en, de, es, fr, pt-BR, ru, got xx"), std::string::npos) << r.output;
 }
 
 TEST_F(CliTest, AFailedExpectationExitsThree) {

@@ -289,8 +289,8 @@ TEST_F(AdPanelTest, CountsDownInUnscaledSecondsAndEachControlReportsWhatItShould
 }
 
 TEST(AdPanelText, CountsWholeSecondsUp) {
-  EXPECT_EQ(LocalAdPanel::CountdownText(5), "Reward in 5");
-  EXPECT_EQ(LocalAdPanel::CountdownText(4.01), "Reward in 5");
-  EXPECT_EQ(LocalAdPanel::CountdownText(0.2), "Reward in 1");
-  EXPECT_EQ(LocalAdPanel::CountdownText(0), "Reward in 0");
+  EXPECT_EQ(lang::English(LocalAdPanel::CountdownText(5)), "Reward in 5");
+  EXPECT_EQ(lang::English(LocalAdPanel::CountdownText(4.01)), "Reward in 5");
+  EXPECT_EQ(lang::English(LocalAdPanel::CountdownText(0.2)), "Reward in 1");
+  EXPECT_EQ(lang::English(LocalAdPanel::CountdownText(0)), "Reward in 0");
 }

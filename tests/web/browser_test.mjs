@@ -331,6 +331,7 @@ try {
         [{seed: 'abc'}, /--seed needs a whole number/, 2],
         [{seconds: '-5'}, /--seconds needs a finite number/, 2],
         [{levels: 'abc'}, /--levels/, 2],
+        [{lang: 'xx'}, /--lang needs one of en, de/, 2],
         [{script: 'fly-to-moon 3'}, /fly-to-moon/, 2],
         [{assets: broken}, /Level_0/, 1],
         [{colour: 'red'}, /unknown option \?colour/, 2],
@@ -493,6 +494,25 @@ try {
       await page.waitForFunction(() => document.getElementById('status').textContent.includes('bad path'), WAIT);
       assert.equal(await page.evaluate(() => window.Module && Module.calledRun), undefined, name + ': the game started');
     }
+    await ctx.close();
+  });
+
+  await check('the language follows navigator.languages, and ?lang overrides it for one page', async () => {
+    const ctx = await browser.createBrowserContext();
+    const page = await ctx.newPage();
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(navigator, 'languages', {configurable: true, get: () => ['ja-JP', 'ru-RU', 'de']});
+    });
+    const lines = [];
+    const look = 'wait-frames 2\nexpect-text TapToStartText TAP TO START\ndump-state /tmp/lang.json\nquit';
+    await openGame(page, address(base, {script: look}), lines);
+    assert.equal(await exitCode(page), 0, lines.join('\n'));
+    assert.equal(JSON.parse(await readFile(page, '/tmp/lang.json')).language, 'ru');
+    await page.close();
+    const other = await ctx.newPage();
+    await openGame(other, address(base, {script: look, lang: 'pt-BR'}), lines);
+    assert.equal(await exitCode(other), 0, lines.join('\n'));
+    assert.equal(JSON.parse(await readFile(other, '/tmp/lang.json')).language, 'pt-BR');
     await ctx.close();
   });
 

@@ -27,7 +27,7 @@ render::MeshId SceneDrawer::MeshFor(const std::string& name) {
 }
 
 render::FittedText FitTextOf(render::FontAtlas& fonts, const Text& t, glm::vec2 box) {
-  return render::FitText(fonts, t.text, t.fontSize, t.FloorSize(), t.bold, t.wrap, box);
+  return render::FitText(fonts, t.Shown(), t.fontSize, t.FloorSize(), t.bold, t.wrap, box);
 }
 
 namespace {

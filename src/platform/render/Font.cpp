@@ -89,6 +89,10 @@ float FontAtlas::LineHeight(int font) const {
   return f.ascent - f.descent + f.lineGap;
 }
 
+bool FontAtlas::Has(int font, uint32_t codepoint) const {
+  return stbtt_FindGlyphIndex(&faces_[font ? 1 : 0]->info, int(codepoint)) != 0;
+}
+
 float FontAtlas::Kern(int font, uint32_t left, uint32_t right) const {
   const Face& f = *faces_[font ? 1 : 0];
   return stbtt_GetCodepointKernAdvance(&f.info, int(left), int(right)) * f.emScale;

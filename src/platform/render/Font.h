@@ -43,6 +43,8 @@ class FontAtlas {
   FontAtlas& operator=(const FontAtlas&) = delete;
 
   const Glyph& Get(int font, uint32_t codepoint);
+  // Whether the font draws the character itself (Get shows a question mark for the rest).
+  bool Has(int font, uint32_t codepoint) const;
   float Kern(int font, uint32_t left, uint32_t right) const;
   float Ascent(int font) const;
   float Descent(int font) const;  // negative

@@ -9,9 +9,9 @@
 
 namespace gf {
 namespace {
-Text* Label(GameObject* go, const std::string& text, float size) {
+Text* Label(GameObject* go, lang::Message text, float size) {
   auto* t = go->AddComponent<Text>();
-  t->text = text;
+  t->Set(std::move(text));
   t->fontSize = size;
   return t;
 }
@@ -21,14 +21,14 @@ GameObject* Node(GameObject* parent, const std::string& name, glm::vec2 anchor, 
   return go;
 }
 Button* Control(GameObject* parent, const std::string& name, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size,
-                glm::vec4 color, const std::string& caption, float fontSize) {
+                glm::vec4 color, lang::Message caption, float fontSize) {
   GameObject* go = Node(parent, name, anchor, pos, size);
   auto* bg = go->AddComponent<Image>();
   bg->color = color;
   bg->cornerRadius = std::min(size.x, size.y) * 0.2f;
   GameObject* tx = parent->scene().CreateObject(name + "Caption", go);
   tx->AddComponent<RectTransform>()->Stretch();
-  Label(tx, caption, fontSize);
+  Label(tx, std::move(caption), fontSize);
   return go->AddComponent<Button>();
 }
 }  // namespace
@@ -45,28 +45,28 @@ LocalAdPanel* LocalAdPanel::Create(GameObject* owner, LocalAdsNetwork& network) 
   GameObject* screen = scene.CreateObject("AdScreen", root);
   screen->AddComponent<RectTransform>()->Stretch();
   screen->AddComponent<Image>()->color = {0.08f, 0.09f, 0.14f, 0.97f};
-  Label(Node(screen, "AdTitle", {0.5f, 0.f}, {0, 150}, {480, 60}), "Rewarded ad", 44);
-  panel->countdown_ = Label(Node(screen, "AdCountdown", {0.5f, 0.f}, {0, 215}, {480, 44}), "", 30);
+  Label(Node(screen, "AdTitle", {0.5f, 0.f}, {0, 150}, {480, 60}), lang::Fmt("Rewarded ad"), 44);
+  panel->countdown_ = Label(Node(screen, "AdCountdown", {0.5f, 0.f}, {0, 215}, {480, 44}), lang::Message{}, 30);
   panel->countdown_->color = {0.8f, 0.85f, 1.f, 1.f};
-  Control(screen, "AdClickArea", {0.5f, 0.5f}, {0, 40}, {420, 420}, {0.22f, 0.42f, 0.85f, 1.f}, "Tap to learn more",
+  Control(screen, "AdClickArea", {0.5f, 0.5f}, {0, 40}, {420, 420}, {0.22f, 0.42f, 0.85f, 1.f}, lang::Fmt("Tap to learn more"),
           30)
       ->AddListener([&network] { network.Click(); });
-  Control(screen, "AdCloseBut", {1.f, 0.f}, {-50, 50}, {72, 72}, {0.3f, 0.3f, 0.35f, 1.f}, "X", 32)
+  Control(screen, "AdCloseBut", {1.f, 0.f}, {-50, 50}, {72, 72}, {0.3f, 0.3f, 0.35f, 1.f}, lang::Fmt("X"), 32)
       ->AddListener([&network] { network.Close(); });
   panel->screen_ = screen;
   screen->SetActive(false);
   return panel;
 }
 
-std::string LocalAdPanel::CountdownText(double secondsLeft) {
+lang::Message LocalAdPanel::CountdownText(double secondsLeft) {
   long s = static_cast<long>(std::ceil(secondsLeft - 1e-6));
-  return "Reward in " + std::to_string(std::max(0L, s));
+  return lang::Fmt("Reward in {0}", std::max(0L, s));
 }
 
 void LocalAdPanel::Update() {
   bool showing = network_ && network_->Showing();
   if (screen_ && screen_->activeSelf() != showing) screen_->SetActive(showing);
-  if (showing && countdown_) countdown_->text = CountdownText(network_->SecondsLeft());
+  if (showing && countdown_) countdown_->Set(CountdownText(network_->SecondsLeft()));
 }
 
 }  // namespace gf

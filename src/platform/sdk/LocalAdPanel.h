@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Types.h"
+#include "platform/ui/Lang.h"
 
 namespace gf {
 
@@ -18,7 +19,7 @@ class LocalAdPanel : public Behaviour {
 
   void Update() override;
   // "Reward in 5": whole seconds left, rounded up.
-  static std::string CountdownText(double secondsLeft);
+  static lang::Message CountdownText(double secondsLeft);
 
  private:
   LocalAdsNetwork* network_ = nullptr;

@@ -253,6 +253,22 @@ void Image::Describe() {
       .Field("outlineWidth", &Image::outlineWidth)
       .Field("shadow", &Image::shadow);
 }
+void Text::Set(lang::Message m) {
+  message_ = std::move(m);
+  messageEnglish_ = lang::English(message_);
+  hasMessage_ = true;
+  text = messageEnglish_;
+  shownGeneration_ = 0;
+}
+
+const std::string& Text::Shown() const {
+  if (shownGeneration_ == lang::Generation() && shownFor_ == text) return shown_;
+  shown_ = hasMessage_ && text == messageEnglish_ ? lang::Render(lang::Active(), message_) : lang::Translate(text);
+  shownFor_ = text;
+  shownGeneration_ = lang::Generation();
+  return shown_;
+}
+
 void Text::Describe() {
   RegisterType<Text>("Text")
       .Field("color", &Text::color)

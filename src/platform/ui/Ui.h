@@ -10,6 +10,7 @@
 #include "platform/input/Input.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Types.h"
+#include "platform/ui/Lang.h"
 
 namespace gf {
 
@@ -117,7 +118,7 @@ class Text : public Graphic {
  public:
   enum class Align { Left = 0, Center = 1, Right = 2 };
   Text() { raycastTarget = false; }
-  std::string text;
+  std::string text;  // English; drawn in the active language (Shown)
   float fontSize = 36.f;
   Align alignment = Align::Center;
   bool bold = true;
@@ -129,6 +130,19 @@ class Text : public Graphic {
   glm::vec4 outlineColor{0.f, 0.f, 0.f, 0.f};
   float outlineWidth = 0.f;
   static void Describe();
+
+  // A text built in code: `text` becomes its English form, and it is drawn from the pattern
+  // in the active language. Assigning `text` afterwards wins over the pattern.
+  void Set(lang::Message m);
+  // What the player reads: `text` (or the pattern set) in the active language.
+  const std::string& Shown() const;
+
+ private:
+  lang::Message message_;
+  std::string messageEnglish_;
+  bool hasMessage_ = false;
+  mutable std::string shownFor_, shown_;
+  mutable unsigned shownGeneration_ = 0;
 };
 
 // A control bound to operations: by name on a target behaviour (from data) or to functions.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/Font.h"
+#include "platform/ui/Lang.h"
 
 namespace gf::render {
 namespace {
@@ -65,6 +66,27 @@ TEST_F(FontAtlasTest, GlyphsArePackedOnceAndMissingOnesShowAQuestionMark) {
   const FontAtlas::Glyph& none = atlas.Get(FontAtlas::kBold, 0x10FFF0);  // private use: not in DejaVu
   EXPECT_EQ(none.uv0, q.uv0);
   EXPECT_EQ(none.advance, q.advance);
+}
+
+// The six languages need Latin-1, Latin Extended-A and Cyrillic, and every character their
+// tables use, in both weights.
+TEST_F(FontAtlasTest, CoversEveryLanguageOfTheStringTables) {
+  std::vector<uint32_t> missing;
+  auto check = [&](uint32_t cp) {
+    for (int font : {FontAtlas::kRegular, FontAtlas::kBold})
+      if (!atlas.Has(font, cp)) missing.push_back(cp);
+  };
+  for (uint32_t cp = 0xA0; cp <= 0x17F; ++cp) check(cp);
+  for (uint32_t cp = 0x400; cp <= 0x45F; ++cp) check(cp);
+  lang::LoadAll(GF_LANG_DIR);
+  for (const std::string& code : lang::Codes()) {
+    const lang::Language& l = *lang::Find(code);
+    for (const auto& [english, text] : l.texts)
+      for (uint32_t cp : DecodeUtf8(text + l.name + l.decimal + l.percent)) check(cp);
+  }
+  lang::Reset();
+  EXPECT_TRUE(missing.empty()) << "first missing U+" << std::hex << (missing.empty() ? 0u : missing.front());
+  EXPECT_FALSE(atlas.Has(FontAtlas::kBold, 0x10FFF0));  // the check can fail
 }
 
 TEST(FontLoadTest, MissingOrBadFontNamesTheFile) {

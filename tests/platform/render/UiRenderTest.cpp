@@ -174,6 +174,24 @@ TEST_F(RenderTest, GlyphsFirstSeenLaterDrawAsOnAFreshAtlas) {
   EXPECT_EQ(differ, 0);
 }
 
+TEST_F(RenderTest, CyrillicDrawsItsOwnGlyphsNotQuestionMarks) {
+  TextStyle s;
+  s.size = 70.f;
+  s.color = kRed;
+  auto draw = [&](const char* text) {
+    frame_.ui.Clear();
+    frame_.ui.Text({{20, 300}, {520, 420}}, text, s);
+    return Draw();
+  };
+  PixelImage cyrillic = draw("ЖЁСТКО");
+  PixelImage marks = draw("??????");
+  ASSERT_GT(RedShare(cyrillic, 20, 300, 519, 419), 0.05f) << "no text drawn";
+  int differ = 0;
+  for (int y = 300; y < 420; ++y)
+    for (int x = 20; x < 520; ++x) differ += !ColorNear(cyrillic.ColorAt(x, y), marks.ColorAt(x, y), 0.1f);
+  EXPECT_GT(differ, 2000) << "the letters drew as the missing-glyph mark";
+}
+
 TEST_F(RenderTest, TextOutlineAndShadowSurroundTheGlyphs) {
   TextStyle s;
   s.size = 80.f;
