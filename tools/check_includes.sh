@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/../src}"
 
-engine=(time core routines store input audio scene tween physics ui sdk anim fx render app present)
+engine=(context time core routines store input audio scene tween physics ui sdk anim fx render app present)
 game=(base services meta boosters level shooting world shop game tools)
 
 declare -A rank

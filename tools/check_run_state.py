@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Refuses mutable static state in the game folders that is not declared through RunState<T>
-(src/base/RunState.h): such a value would survive ResetRunState() and leak from one run, or one
-test, into the next.
+(src/base/RunState.h): such a value would live in the process instead of the game context
+(src/platform/context/Context.h), so it would be shared by every context (the player's run and
+"show me", two runs on threads), survive ResetRunState() and leak from one test into the next.
 
 Checked: static data members, namespace-scope variables (named or anonymous namespaces, inline
 or not) and function-local statics. Constants (const, constexpr) pass. A value that really is
@@ -240,7 +241,7 @@ def main():
     for p in problems:
         print(p)
     if problems:
-        print(f"{len(problems)} game statics would survive ResetRunState(): declare them as RunState<T> "
+        print(f"{len(problems)} game statics would be shared by every game context: declare them as RunState<T> "
               f"(src/base/RunState.h) or mark a constant cache with \"// {MARKER} <why>\"")
         return 1
     print("run state: ok")

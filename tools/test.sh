@@ -57,7 +57,11 @@ step configure cmake -S . -B "$dir" -G Ninja -DGF_WERROR=ON "${flags[@]}" >/dev/
 step build cmake --build "$dir" -j "$jobs"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp}"
+# Every screen in every state at the five screen sizes, beside the tests (docs/screen-check.md);
+# its pictures stay in $dir/screens for looking at.
+bg screens "$dir/src/game/glassfall" --check-screens "$dir/screens"
 step ctest ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+bg_wait screens
 
 # The browser test in headless Chromium, with the fuzz targets building beside it.
 if [ $web = 1 ]; then

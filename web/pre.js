@@ -12,6 +12,20 @@
   });
 
   Module.canvas = canvas;
+  // The safe-area insets (left, top, right, bottom) in CSS pixels: an element padded by them.
+  var safe = document.createElement('div');
+  safe.style.cssText = 'position: fixed; visibility: hidden; pointer-events: none; padding: ' +
+      'env(safe-area-inset-top, 0) env(safe-area-inset-right, 0) env(safe-area-inset-bottom, 0) env(safe-area-inset-left, 0)';
+  document.body.appendChild(safe);
+  var insets = [0, 0, 0, 0];
+  function readInsets() {
+    var s = getComputedStyle(safe);
+    insets = [s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom].map(function (v) { return parseFloat(v) || 0; });
+  }
+  readInsets();
+  window.addEventListener('resize', readInsets);
+  window.addEventListener('orientationchange', readInsets);
+  Module.gfSafeInset = function (side) { return insets[side]; };
   Module.print = function (t) { console.log(t); };
   var errors = [];
   Module.printErr = function (t) {

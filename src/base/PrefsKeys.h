@@ -93,6 +93,19 @@ inline constexpr IntKey Sounds{"Sounds", 1};
 inline constexpr IntKey Vibrations{"Vibrations", 1};
 inline constexpr IntKey RateUsNeedShow{"RateUsNeedShow", 1};
 inline constexpr IntKey RateUsLastShowTime{"RateUsLastShowTime", 0};
+// Camera kicks, the obstacle shake and the confetti off; 1 = reduced.
+inline constexpr IntKey ReduceMotion{"ReduceMotion", 0, 0, 1};
+// The music's own level under the "Sounds" switch.
+inline constexpr FloatKey MusicVolume{"MusicVolume", 0.5f, 0.f, 1.f};
+
+// The first-level teaching: each hint is shown once per player, then its key is 1.
+inline constexpr IntKey TutorialTapShown{"TutorialTapShown", 0, 0, 1};
+inline constexpr IntKey HintObstacleShown{"HintObstacleShown", 0, 0, 1};
+inline constexpr IntKey HintTntShown{"HintTntShown", 0, 0, 1};
+inline constexpr IntKey HintGateShown{"HintGateShown", 0, 0, 1};
+inline constexpr IntKey HintShardShown{"HintShardShown", 0, 0, 1};
+inline constexpr IntKey HintMoverShown{"HintMoverShown", 0, 0, 1};
+inline constexpr IntKey HintCubesShown{"HintCubesShown", 0, 0, 1};
 
 namespace detail {
 inline std::string Index(const char* pattern, int index) {

@@ -17,8 +17,8 @@ void Note(std::map<std::string, std::int64_t, std::less<>>& m, std::string_view 
 
 nlohmann::json Wallet::MovedJson() {
   nlohmann::json earned = nlohmann::json::object(), spent = nlohmann::json::object();
-  for (const auto& [k, v] : ledger_.earned) earned[k] = v;
-  for (const auto& [k, v] : ledger_.spent) spent[k] = v;
+  for (const auto& [k, v] : ledger_->earned) earned[k] = v;
+  for (const auto& [k, v] : ledger_->spent) spent[k] = v;
   return {{"earned", earned}, {"spent", spent}};
 }
 
@@ -27,7 +27,7 @@ std::int32_t Wallet::Balance() { return prefs::Get(keys::Gems); }
 Wallet::Change Wallet::Earn(std::int64_t amount, std::string_view source) {
   Change c{Balance(), 0};
   c.after = amount > 0 ? prefs::Add(keys::Gems, amount) : c.before;
-  Note(ledger_.earned, source, c.moved());
+  Note(ledger_->earned, source, c.moved());
   // A won level's reward is hurried with the win itself (UiManager::StoreWin), so that the
   // reward and the next level reach the file in one transaction.
   if (source != Source::Level) gf::PrefsStore::Instance().WriteSoon();
@@ -38,7 +38,7 @@ bool Wallet::Spend(std::int64_t price, std::string_view source) {
   std::int32_t have = Balance();
   if (price < 0 || price > have) return false;
   std::int32_t after = prefs::Add(keys::Gems, -price);
-  Note(ledger_.spent, source, have - after);
+  Note(ledger_->spent, source, have - after);
   gf::PrefsStore::Instance().WriteSoon();
   return true;
 }
@@ -46,8 +46,8 @@ bool Wallet::Spend(std::int64_t price, std::string_view source) {
 Wallet::Change Wallet::Set(std::int64_t value, std::string_view source) {
   Change c{Balance(), 0};
   c.after = prefs::Add(keys::Gems, value - c.before);
-  if (c.after > c.before) Note(ledger_.earned, source, c.after - c.before);
-  else Note(ledger_.spent, source, c.before - c.after);
+  if (c.after > c.before) Note(ledger_->earned, source, c.after - c.before);
+  else Note(ledger_->spent, source, c.before - c.after);
   gf::PrefsStore::Instance().WriteSoon();
   return c;
 }

@@ -188,25 +188,29 @@ glm::vec3 Boosters::ScreenToWorld(glm::vec2 screen) const {
   if (!cam) return glm::vec3(screen / 100.f, PlaneDistance());
   const Transform& tr = cam->transform();
   const float d = PlaneDistance();
-  const float h = d * std::tan(glm::radians(cam->fieldOfView) * 0.5f);
-  const float w = h * (kRefWidth / kRefHeight);
-  glm::vec2 ndc = {2.f * screen.x / kRefWidth - 1.f, 2.f * screen.y / kRefHeight - 1.f};
+  const glm::vec2 ui = UiScreen::Size();
+  const float h = d * std::tan(glm::radians(cam->FieldOfView(UiScreen::Aspect())) * 0.5f);
+  const float w = h * UiScreen::Aspect();
+  glm::vec2 ndc = {2.f * screen.x / ui.x - 1.f, 2.f * screen.y / ui.y - 1.f};
   return tr.position() + tr.rotation() * glm::vec3(ndc.x * w, ndc.y * h, d);
 }
 
 bool Boosters::WorldToScreen(glm::vec3 world, glm::vec2& screen) const {
   Camera* cam = worldCamera.Get();
-  std::optional<glm::vec2> view = cam ? cam->WorldToView(world, kRefWidth / kRefHeight) : std::nullopt;
+  std::optional<glm::vec2> view = cam ? cam->WorldToView(world, UiScreen::Aspect()) : std::nullopt;
   if (!view) return false;
-  screen = *view * glm::vec2(kRefWidth, kRefHeight);
+  screen = *view * UiScreen::Size();
   return true;
 }
 
 void Boosters::SetFlyPoint() {
-  float x = static_cast<float>(Random::Range(0, static_cast<int>(kRefWidth)));
+  // The icon and its label stay whole on screen: its centre keeps this far from the sides.
+  constexpr float kMargin = 90.f;
+  const glm::vec2 ui = UiScreen::Size();
+  float x = static_cast<float>(Random::Range(static_cast<int>(kMargin), static_cast<int>(ui.x - kMargin)));
   float y = Random::Range(0.7f * kRefHeight, kRefHeight);
   float fromTop = (kRefHeight - y) / (0.3f * kRefHeight);
-  y = kRefHeight - (kFlyBandTop + fromTop * (kFlyBandBottom - kFlyBandTop));
+  y = ui.y - (kFlyBandTop + fromTop * (kFlyBandBottom - kFlyBandTop));
   _targetFlyPosition = ScreenToWorld({x, y});
 }
 
@@ -219,7 +223,7 @@ void Boosters::SetFlyPointOffScreen() {
 bool Boosters::FlyIconScreenPoint(glm::vec2& out) const {
   glm::vec2 s;
   if (!WorldToScreen(iconWorld_, s)) return false;
-  out = {s.x, kRefHeight - s.y};  // UI units run downwards from the top left
+  out = {s.x, UiScreen::Size().y - s.y};  // UI units run downwards from the top left
   return true;
 }
 

@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "base/RunState.h"
 #include "base/Tags.h"
 #include "boosters/Boosters.h"
@@ -23,12 +25,16 @@
 
 namespace {
 // The booster overlay sits below the level flow; the game hands it what it needs from there.
+// The same for every game of the process, so set once: games may start on several threads.
 void WireBoosters() {
-  Boosters::TempPerkBonus = [](Perk p) { return UpgradeOffer::GetCurTempPerkBonus(static_cast<int>(p)); };
-  Boosters::GrantLives = [] {
-    if (Health* h = Health::Instance.Get()) h->ActiveteBooster(false);
-    else Health::Value = 3;
-  };
+  static std::once_flag wired;  // not run state: the wiring is the process's
+  std::call_once(wired, [] {
+    Boosters::TempPerkBonus = [](Perk p) { return UpgradeOffer::GetCurTempPerkBonus(static_cast<int>(p)); };
+    Boosters::GrantLives = [] {
+      if (Health* h = Health::Instance.Get()) h->ActiveteBooster(false);
+      else Health::Value = 3;
+    };
+  });
 }
 }  // namespace
 

@@ -7,10 +7,10 @@
 #include "level/ShowMeOffer.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
+#include "platform/audio/Mixer.h"
 #include "platform/core/Random.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/core/MainThread.h"
 #include "platform/store/PrefsStore.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Ui.h"
@@ -19,22 +19,18 @@
 using namespace gf;
 
 namespace {
-// The services are the same for the player and the demonstration (muted while it plays); all
-// other run state is the game's own and is reset for it.
-bool GameState(const std::string& where) { return where.rfind("src/services/", 0) != 0; }
-
 constexpr double kFrame = Application::kFixedFrame;
 }  // namespace
 
 ShowMe::ShowMe(std::vector<std::filesystem::path> assetDirs) : assetDirs_(std::move(assetDirs)) {}
 
 ShowMe::~ShowMe() {
-  // A run that ends during a demonstration: the store and the services' notices come back;
-  // the rest goes with the run.
+  // A run that ends during a demonstration: its scene goes in its own context, then the context.
   if (!active_) return;
-  if (Application* app = Application::Instance()) app->pointerFilter = nullptr;
-  PrefsStore::RestoreAside();
-  MainThread::Hold(false);
+  if (Application* app = Application::Instance()) {
+    app->pointerFilter = nullptr;
+    app->EndSideScene();
+  }
 }
 
 bool ShowMe::Available(int layout) const {
@@ -75,34 +71,22 @@ bool ShowMe::Begin(Application& app, int layout) {
   const int background = prefs::Get(keys::_backgroundId);
   playerLevel_ = prefs::Get(keys::CurLevel);
 
-  // The player's world as it is.
-  runState_.emplace(GameState);
-  clock_ = {Time::time,      Time::fixedTime,   Time::deltaTime,      Time::timeScale,
-            Time::fixedDeltaTime, Time::inFixedStep, Time::targetFrameRate};
-  random_ = Random::Engine();
-  effects_ = Random::EffectsEngine();
-
-  // The fresh game the solution was recorded in.
-  PrefsStore::SetAside();
-  MainThread::Hold(true);
+  // The fresh game the solution was recorded in, in a context of its own.
+  player_ = &Context::Current();
+  context_ = std::make_unique<Context>(*player_);  // a side run of the player's
+  context_->Share<RealClock>(*player_);
+  context_->Share<Mixer>(*player_);
+  Context::Scope in(*context_);
+  PrefsStore::OpenInMemory();
   Services::Mute(true);
-  runState_->ResetPicked();
   prefs::Set(keys::CurLevel, layout + 1);
   // Looks and sound only: the player's own.
   prefs::Set(keys::Sounds, sounds);
   prefs::Set(keys::Vibrations, vibrations);
   prefs::Set(keys::_backgroundId, background);
   ShowMeOffer::Demonstration = true;
-  Time::time = Time::fixedTime = 0;
-  Time::deltaTime = 0;
-  Time::timeScale = 1;
-  Time::fixedDeltaTime = 0.02f;
-  Time::inFixedStep = false;
-  Time::targetFrameRate = 60;
   Random::Seed(solution_.seed);
-  Pointer::Reset();
-  UiInput::Reset();
-  Scene& side = app.BeginSideScene();
+  Scene& side = app.BeginSideScene(context_.get());
   SceneManager::LoadImmediately(side, kLevelScene);
   if (GameObject* canvas = side.FindIncludingInactive("Canvas")) Resources::Instantiate("UI/ShowMeBanner", canvas);
 
@@ -130,22 +114,10 @@ bool ShowMe::Begin(Application& app, int layout) {
 
 void ShowMe::End(Application& app, const std::string& outcome) {
   app.pointerFilter = nullptr;
-  // The demonstration's objects go while its own state still stands.
+  // The demonstration's objects go in its own context; the rest is the player's again.
   app.EndSideScene();
-  runState_->Restore();
-  runState_.reset();
-  Time::time = clock_.time;
-  Time::fixedTime = clock_.fixedTime;
-  Time::deltaTime = clock_.deltaTime;
-  Time::timeScale = clock_.timeScale;
-  Time::fixedDeltaTime = clock_.fixedDeltaTime;
-  Time::inFixedStep = clock_.inFixedStep;
-  Time::targetFrameRate = clock_.targetFrameRate;
-  Random::Engine() = random_;
-  Random::EffectsEngine() = effects_;
-  PrefsStore::RestoreAside();
-  Services::Mute(false);
-  MainThread::Hold(false);
+  ended_ = std::move(context_);
+  Context::Scope in(*player_);
   Pointer::Reset();
   UiInput::Reset();
   active_ = false;
@@ -157,32 +129,18 @@ void ShowMe::End(Application& app, const std::string& outcome) {
 }
 
 bool ShowMe::BeforeFrame(Application& app) {
+  if (!app.InSideScene()) ended_.reset();
   if (!active_) {
     if (requested_ < 0) return true;
     const int layout = requested_;
     requested_ = -1;
     if (!Begin(app, layout)) return true;
-  } else {
-    // What the last frame came to.
-    ShowMePanel* panel = Panel();
-    if (panel && panel->skipped()) skip_ = true;
-    if (skip_) return End(app, "skipped"), true;
-    if (SceneManager::LoadCount() != loads_) return End(app, "ended by a scene load"), true;
-    if (UiManager::gameCondition == GameCondition::Finished) {
-      if (wonAt_ < 0) {
-        wonAt_ = Time::time;
-        if (panel) panel->ShowSolved();
-      }
-      if (Time::time - wonAt_ >= kHoldAfterWin) return End(app, "won"), true;
-    } else if (frame_ > 2 && (UiManager::gameCondition == GameCondition::Failed || Health::Value <= 0)) {
-      return End(app, "not won (a ball met an obstacle)"), true;
-    } else if (Time::time > (solution_.taps.back().frame + 1) * kFrame + kGiveUpAfter) {
-      return End(app, "not won (" + std::to_string(UiManager::CylindersCount()) + " cylinders left)"), true;
-    }
-    if (frame_ == 1)
-      if (UiManager* ui = UiManager::instance.Get(); ui && ui->Hud) ui->Hud->SetLevel(playerLevel_);
+  } else if (std::string ended = Watch(); !ended.empty()) {
+    End(app, ended);
+    return true;
   }
   // Each tap is held for one frame, as it was when it was recorded.
+  Context::Scope in(*context_);
   if (pressed_) {
     pressed_ = false;
   } else if (next_ < solution_.taps.size() && solution_.taps[next_].frame == frame_) {
@@ -193,4 +151,27 @@ bool ShowMe::BeforeFrame(Application& app) {
   }
   ++frame_;
   return true;
+}
+
+std::string ShowMe::Watch() {
+  // What the last frame came to, in the demonstration's context.
+  Context::Scope in(*context_);
+  ShowMePanel* panel = Panel();
+  if (panel && panel->skipped()) skip_ = true;
+  if (skip_) return "skipped";
+  if (SceneManager::LoadCount() != loads_) return "ended by a scene load";
+  if (UiManager::gameCondition == GameCondition::Finished) {
+    if (wonAt_ < 0) {
+      wonAt_ = Time::time;
+      if (panel) panel->ShowSolved();
+    }
+    if (Time::time - wonAt_ >= kHoldAfterWin) return "won";
+  } else if (frame_ > 2 && (UiManager::gameCondition == GameCondition::Failed || Health::Value <= 0)) {
+    return "not won (a ball met an obstacle)";
+  } else if (Time::time > (solution_.taps.back().frame + 1) * kFrame + kGiveUpAfter) {
+    return "not won (" + std::to_string(UiManager::CylindersCount()) + " cylinders left)";
+  }
+  if (frame_ == 1)
+    if (UiManager* ui = UiManager::instance.Get(); ui && ui->Hud) ui->Hud->SetLevel(playerLevel_);
+  return {};
 }

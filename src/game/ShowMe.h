@@ -3,14 +3,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
-#include "base/RunState.h"
 #include "game/Solution.h"
+#include "platform/context/Context.h"
 #include "platform/app/Application.h"
 
 class ShowMePanel;
@@ -20,11 +19,11 @@ class ShowMePanel;
 //
 // A stored solution wins only in the game it was recorded in: a fresh install (no store, the
 // default cannon, no perks or boosters), run state at its start, its seed, game time from 0
-// and 1/60 s frames. So it plays in a side scene of its own with exactly that: the player's
-// store is set aside for an empty one, every run-state value but the services' is reset, the
-// random streams are seeded, analytics and app events are muted and the services' notices
-// wait. The player's scene holds still meanwhile. Afterwards all of it is put back as it was
-// (nothing of the demonstration is paid, stored or reported) and the level restarts.
+// and 1/60 s frames. So it plays in a side scene of a game context of its own: an empty store,
+// every run-state value at its start, fresh services with analytics and app events muted, the
+// random streams seeded, game time from 0. It shares the run's real clock and loudspeaker only.
+// The player's scene and context hold still meanwhile; afterwards the side context goes as a
+// whole (nothing of the demonstration is paid, stored or reported) and the level restarts.
 class ShowMe : public gf::FrameDriver {
  public:
   static constexpr double kHoldAfterWin = 1.5;  // game seconds the cleared layout stays on screen
@@ -47,6 +46,8 @@ class ShowMe : public gf::FrameDriver {
  private:
   bool Begin(gf::Application& app, int layout);
   void End(gf::Application& app, const std::string& outcome);
+  // How the demonstration has ended by now; empty while it plays on.
+  std::string Watch();
   ShowMePanel* Panel() const;
 
   std::vector<std::filesystem::path> assetDirs_;
@@ -65,15 +66,8 @@ class ShowMe : public gf::FrameDriver {
   std::string outcome_;
   long count_ = 0;
 
-  // The player's world, put back at the end.
-  std::optional<runstate::Snapshot> runState_;
-  // Game time: the demonstration's runs from 0 as in a fresh game. The real clock (unscaled
-  // time, frame count) runs on through it, so waits in real time and frames keep their meaning.
-  struct Clock {
-    double time, fixedTime;
-    float deltaTime, timeScale, fixedDeltaTime;
-    bool inFixedStep;
-    int targetFrameRate;
-  } clock_{};
-  std::mt19937_64 random_, effects_;
+  // The demonstration's run, and the player's it is part of. One that has ended goes at the
+  // next frame: it may still be current while the frame that ended it is driven.
+  std::unique_ptr<gf::Context> context_, ended_;
+  gf::Context* player_ = nullptr;
 };

@@ -21,7 +21,7 @@ constexpr size_t kMaxTaps = 12;
 
 // Distance from a point to the restart control centred at (mid of screen, y); 0 inside.
 float DistanceToRestart(glm::vec2 p, float y) {
-  glm::vec2 d = glm::max(glm::abs(p - glm::vec2(kRefWidth * 0.5f, y)) - kRestartHalf, glm::vec2(0.f));
+  glm::vec2 d = glm::max(glm::abs(p - glm::vec2(UiScreen::Size().x * 0.5f, y)) - kRestartHalf, glm::vec2(0.f));
   return glm::length(d);
 }
 
@@ -113,9 +113,9 @@ std::optional<glm::vec2> FailScreen::CauseOnScreen() const {
   Camera* cam = Camera::Main();
   if (!cam) return std::nullopt;
   glm::vec3 world = cause_ ? cause_->transform().TransformPoint(causeLocal_) : causeWorld_;
-  std::optional<glm::vec2> view = cam->WorldToView(world, kRefWidth / kRefHeight);
+  std::optional<glm::vec2> view = cam->WorldToView(world, UiScreen::Aspect());
   if (!view) return std::nullopt;
-  return glm::vec2(view->x, 1.f - view->y) * glm::vec2(kRefWidth, kRefHeight);  // UI y runs down
+  return glm::vec2(view->x, 1.f - view->y) * UiScreen::Size();  // UI y runs down
 }
 
 void FailScreen::NoteCause(GameObject* obstacle, glm::vec3 worldPoint) {
@@ -144,7 +144,7 @@ void FailScreen::ShowCaption() {
   }
   captionY_ = CaptionY(cause);
   if (LevelFailedText) {
-    PlaceAt(LevelFailedText.Get(), {kRefWidth * 0.5f, captionY_});
+    PlaceAt(LevelFailedText.Get(), {UiScreen::Size().x * 0.5f, captionY_});
     LevelFailedText->SetActive(true);
   }
 }
@@ -173,7 +173,7 @@ void FailScreen::ShowRestart(bool on) {
   SetTakesTaps(false);
   if (on) {
     restartY_ = RestartY(CauseOnScreen(), captionY_, RecentTaps(kTapMemory));
-    PlaceAt(RestartBut.Get(), {kRefWidth * 0.5f, restartY_});
+    PlaceAt(RestartBut.Get(), {UiScreen::Size().x * 0.5f, restartY_});
     tween::ScaleFrom(RestartBut.Get(), glm::vec3(0.7f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutBack);
   }
   RestartBut->SetActive(on);
@@ -182,7 +182,7 @@ void FailScreen::ShowRestart(bool on) {
 void FailScreen::OfferShowMe(bool on) {
   if (!ShowMeBut) return;
   if (on) {
-    PlaceAt(ShowMeBut.Get(), {kRefWidth * 0.5f, ShowMeY(CauseOnScreen(), captionY_, restartY_, RecentTaps(kShowMeTapMemory))});
+    PlaceAt(ShowMeBut.Get(), {UiScreen::Size().x * 0.5f, ShowMeY(CauseOnScreen(), captionY_, restartY_, RecentTaps(kShowMeTapMemory))});
     if (auto* b = ShowMeBut->GetComponent<Button>()) b->interactable = restartReady_;
     if (auto* img = ShowMeBut->GetComponent<Image>()) img->color.a = restartReady_ ? 1.f : 0.5f;
     tween::ScaleFrom(ShowMeBut.Get(), glm::vec3(0.7f), glm::vec3(1.f), 0.25f).SetEase(Ease::OutBack);

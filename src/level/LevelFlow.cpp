@@ -1,6 +1,7 @@
 #include "level/LevelFlow.h"
 
 #include "level/FailedAttempts.h"
+#include "level/HitFeedback.h"
 #include "level/Health.h"
 #include "level/ReviveWindow.h"
 #include "level/UiManager.h"
@@ -16,6 +17,7 @@ bool LevelFlow::ObstacleHitsCount() {
 }
 
 void LevelFlow::NoteObstacleHit(gf::GameObject* obstacle, glm::vec3 point) {
+  HitFeedback::ObstacleHit();
   if (UiManager* ui = UiManager::instance.Get())
     if (ui->Fail) ui->Fail->NoteCause(obstacle, point);
 }

@@ -10,6 +10,9 @@
 #include "level/UpgradeOffer.h"
 #include "level/GemsMultiplier.h"
 #include "level/Health.h"
+#include "level/HitFeedback.h"
+#include "level/LevelProgress.h"
+#include "level/Tutorial.h"
 #include "level/PlayHud.h"
 #include "level/RateUsWindow.h"
 #include "level/ReviveWindow.h"
@@ -34,6 +37,9 @@ void RegisterLevelTypes() {
   SpinWheel::Describe();
   RateUsWindow::Describe();
   DebugWindow::Describe();
+  HitFeedback::Describe();
+  LevelProgress::Describe();
+  Tutorial::Describe();
   ForTest::Describe();
   LoadingGameObject::Describe();
 }

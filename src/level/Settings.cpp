@@ -12,6 +12,16 @@ void Settings::Awake() {
   bool sounds = prefs::Get(keys::Sounds) != 0;
   Mixer::Main().SetMasterVolume(sounds ? 1.f : 0.f);
   if (Hud) Hud->ShowSettings(vibrations, sounds);
+  ShowReduceMotion();
+}
+
+void Settings::ShowReduceMotion() {
+  if (ReduceMotionCheck) ReduceMotionCheck->color.a = prefs::Get(keys::ReduceMotion) != 0 ? 1.f : 0.15f;
+}
+
+void Settings::ReduceMotionBut() {
+  prefs::Set(keys::ReduceMotion, prefs::Get(keys::ReduceMotion) != 0 ? 0 : 1);
+  ShowReduceMotion();
 }
 
 void Settings::SettingsBut() {
@@ -39,7 +49,9 @@ void Settings::Describe() {
       .Field("SettingsPanel", &Settings::SettingsPanel)
       .Field("Multiplier", &Settings::Multiplier)
       .Field("SpinWheelGO", &Settings::SpinWheelGO)
+      .Field("ReduceMotionCheck", &Settings::ReduceMotionCheck)
       .Op("SettingsBut", &Settings::SettingsBut)
       .Op("VibrationsBut", &Settings::VibrationsBut)
-      .Op("SoundsBut", &Settings::SoundsBut);
+      .Op("SoundsBut", &Settings::SoundsBut)
+      .Op("ReduceMotionBut", &Settings::ReduceMotionBut);
 }

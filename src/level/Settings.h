@@ -2,20 +2,28 @@
 #include "level/GemsMultiplier.h"
 #include "level/PlayHud.h"
 #include "platform/scene/Behaviour.h"
+#include "platform/ui/Ui.h"
 
-// The settings: the stored vibration and sound switches, applied when the level scene is made
-// and flipped by the settings panel's toggles, and the settings control that opens the panel.
+// The settings: the stored vibration, sound and reduce-motion switches, applied when the level
+// scene is made and flipped by the settings panel's toggles, and the settings control that
+// opens the panel.
 class Settings : public gf::Behaviour {
  public:
   gf::Ref<PlayHud> Hud;
   gf::Ref<gf::GameObject> SettingsPanel;  // what the settings control opens
   gf::Ref<GemsMultiplier> Multiplier;
   gf::Ref<gf::GameObject> SpinWheelGO;
+  gf::Ref<gf::Image> ReduceMotionCheck;  // the tick of "Reduce motion", bright while it is on
 
   void Awake() override;
   // Shows or hides the settings panel, the gems multiplier and the wheel's entry, each flipped.
   void SettingsBut();
   void VibrationsBut();
   void SoundsBut();
+  // "Reduce motion": camera kicks, the obstacle shake and the confetti off; all else the same.
+  void ReduceMotionBut();
   static void Describe();
+
+ private:
+  void ShowReduceMotion();
 };

@@ -12,8 +12,8 @@ class ShowMeOffer : public gf::Behaviour {
   // This attempt is the show-me demonstration: it pays nothing and opens no win screen.
   static inline RunState<bool> Demonstration{false};
   // Wired by the game: whether a layout has a demonstration, and starting one.
-  static inline std::function<bool(int layout)> HasDemonstration;   // not run state: wiring, set once at start-up
-  static inline std::function<void(int layout)> StartDemonstration;  // not run state: wiring, set once at start-up
+  static inline RunState<std::function<bool(int layout)>> HasDemonstration;
+  static inline RunState<std::function<void(int layout)>> StartDemonstration;
 
   // The fail screen of `layout` offers "show me" now.
   static bool Due(int layout);

@@ -1,6 +1,7 @@
 #include "level/SpinWheel.h"
 
 #include "base/Wallet.h"
+#include "services/SoundsManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,8 +88,18 @@ int SpinWheel::Today() {
   return day;
 }
 
+namespace {
+// A tick each time a wedge's edge passes the pointer (one a frame at most, however fast).
+void TickIfCrossed(float was, float now) {
+  if (SpinWheel::SectorIndex(was) != SpinWheel::SectorIndex(now))
+    if (SoundsManager* s = SoundsManager::instance.Get()) s->TickSound();
+}
+}  // namespace
+
 void SpinWheel::SetAngle(float degrees) {
+  float was = angle_;
   angle_ = NormalizeAngle(degrees);
+  TickIfCrossed(was, angle_);
   ApplyDiskRotation();
 }
 
@@ -201,7 +212,9 @@ Routine SpinWheel::SpinCoroutine(int finalAngle) {
   float start = angle_;
   for (float t = 0; t < 1;) {
     t += 0.2f * Time::deltaTime;
+    float was = angle_;
     angle_ = NormalizeAngle(start - static_cast<float>(finalAngle) * SpinCurve.Evaluate(t));
+    TickIfCrossed(was, angle_);
     ApplyDiskRotation();
     co_await NextFrame{};
   }

@@ -6,6 +6,7 @@
 #include "boosters/Boosters.h"
 #include "level/DebugWindow.h"
 #include "level/FailedAttempts.h"
+#include "level/HitFeedback.h"
 #include "level/LevelRewards.h"
 #include "level/RateUsWindow.h"
 #include "level/ReviveWindow.h"
@@ -13,6 +14,7 @@
 #include "level/SpinWheel.h"
 #include "meta/Background.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
@@ -101,8 +103,11 @@ std::pair<float, float> UiManager::BoosterProgress(int n) {
 
 void UiManager::PlayFinishEffect() {
   if (!FinishPS) return;
+  // The confetti always took one seed of the effects stream, and what follows depends on it.
+  Random::EffectsEngine()();
+  if (HitFeedback::MotionReduced()) return;
   FinishPS->SetActive(true);
-  if (auto* ps = FinishPS->GetComponent<ParticleSystem>()) ps->Play();
+  HitFeedback::PlayApart(FinishPS->GetComponent<ParticleSystem>());
 }
 
 void UiManager::StoreWin(int n) {
@@ -148,6 +153,7 @@ Routine UiManager::WinSequence() {
     co_return;
   }
 
+  win->SetPraise(ChoosePraise(HitFeedback::report));
   co_await tween::Ended(win->Praise());
 
   // Booster progress.

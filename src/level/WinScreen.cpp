@@ -5,6 +5,7 @@
 
 #include "platform/anim/AnimatorComponent.h"
 #include "platform/core/Random.h"
+#include "services/SoundsManager.h"
 
 using namespace gf;
 
@@ -21,6 +22,8 @@ std::string Percent(float fraction, bool roundUp) {
 }  // namespace
 
 void WinScreen::Awake() {
+  // The win sets the praise from how the level went (SetPraise); the draw stays, for the
+  // game's random stream runs on from here as it always has.
   if (!Praises.empty() && PerfectText)
     if (auto* t = PerfectText->gameObject()->GetComponent<Text>())
       t->text = Praises[static_cast<size_t>(Random::Range(0, static_cast<int>(Praises.size())))];
@@ -38,6 +41,11 @@ TweenHandle WinScreen::Praise() {
   return tween::ScaleFrom(PerfectText->gameObject(), glm::vec3(0.f), glm::vec3(1.f), 0.25f)
       .Delay(0.05f)
       .SetEase(Ease::OutBack);
+}
+
+void WinScreen::SetPraise(const std::string& praise) {
+  if (PerfectText)
+    if (auto* t = PerfectText->gameObject()->GetComponent<Text>()) t->text = praise;
 }
 
 void WinScreen::ShowProgress(int hiddenIndex, float from) {
@@ -68,6 +76,7 @@ TweenHandle WinScreen::FillBar(float from, float to) {
 }
 
 void WinScreen::RevealBooster(int index) {
+  if (SoundsManager* s = SoundsManager::instance.Get()) s->RevealSound();
   if (BonusGO)
     if (auto* anim = BonusGO->GetComponent<AnimatorComponent>()) {
       anim->SetEnabled(true);

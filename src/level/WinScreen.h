@@ -31,6 +31,7 @@ class WinScreen : public gf::Behaviour {
 
   void Awake() override;
 
+  void SetPraise(const std::string& praise);
   // The banner pops in while the screen dims to its win shade.
   gf::TweenHandle Praise();
   // The progress panel, its bar at `from` and the hidden picture of booster `hiddenIndex`.

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Types.h"
+#include "services/SoundsManager.h"
 
 using namespace gf;
 
@@ -21,6 +22,12 @@ void Background::Awake() {
     id = 0;
   }
   _sky->SetBackground(_backgrounds[static_cast<size_t>(id)]);
+  theme_ = id;
+}
+
+// After every creation step, so the sound service of the run is there.
+void Background::Start() {
+  if (SoundsManager* s = SoundsManager::instance.Get()) s->PlayMusic(theme_);
 }
 
 void Background::ChangeBackground() {

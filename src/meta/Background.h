@@ -14,9 +14,11 @@ class Background : public gf::Behaviour {
   int _backgroundId() const;
   void Set_backgroundId(int v);
   void Awake() override;
+  void Start() override;  // the music of this sky
   void ChangeBackground();
   static void Describe();
 
  private:
   gf::Ref<gf::GradientSky> _sky;
+  int theme_ = 0;
 };

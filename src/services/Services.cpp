@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -18,10 +19,8 @@
 using namespace gf;
 
 namespace {
-ServiceSettings& Current() {
-  static ServiceSettings s;  // not run state: the start-up settings, set again by every MakeGame
-  return s;
-}
+// The start-up settings of the run, set by every MakeGame; a side run reads its run's.
+ServiceSettings& Current() { return gf::Context::Setup<ServiceSettings>(); }
 
 // Refuses every address, for runs that must never start a browser.
 class NoUrlOpener : public UrlOpener {
@@ -57,21 +56,22 @@ class SilentAppEvents : public AppEventsClient {
 }  // namespace
 
 void Services::Mute(bool muted) {
-  Services& s = Get();
   if (muted == Muted()) return;
+  muted_ = muted;
+  Services* s = instance_.Get();
+  if (!s) return;  // the one made next is born so
   if (muted) {
-    s.mutedAnalytics_ = std::exchange(s.analytics_, std::make_unique<SilentAnalytics>());
-    s.mutedAppEvents_ = std::exchange(s.appEvents_, std::make_unique<SilentAppEvents>());
+    s->mutedAnalytics_ = std::exchange(s->analytics_, std::make_unique<SilentAnalytics>());
+    s->mutedAppEvents_ = std::exchange(s->appEvents_, std::make_unique<SilentAppEvents>());
   } else {
-    s.analytics_ = std::move(s.mutedAnalytics_);
-    s.appEvents_ = std::move(s.mutedAppEvents_);
+    s->analytics_ = std::move(s->mutedAnalytics_);
+    s->appEvents_ = std::move(s->mutedAppEvents_);
+    // Born muted, they have not started yet.
+    s->analytics_->Initialize();
   }
 }
 
-bool Services::Muted() {
-  Services* s = instance_.Get();
-  return s && s->mutedAnalytics_ != nullptr;
-}
+bool Services::Muted() { return muted_; }
 
 void Services::Configure(ServiceSettings settings) { Current() = std::move(settings); }
 const ServiceSettings& Services::settings() { return Current(); }
@@ -86,6 +86,12 @@ Services::Services() {
     case ServiceSettings::Opener::Desktop: opener_ = std::make_unique<DesktopUrlOpener>(s.openerProgram); break;
     case ServiceSettings::Opener::Record: opener_ = std::make_unique<RecordingUrlOpener>(); break;
     case ServiceSettings::Opener::Off: opener_ = std::make_unique<NoUrlOpener>(); break;
+  }
+  if (muted_) {
+    // A side run (the show-me demonstration) mutes its services before it makes them.
+    mutedAnalytics_ = std::exchange(analytics_, std::make_unique<SilentAnalytics>());
+    mutedAppEvents_ = std::exchange(appEvents_, std::make_unique<SilentAppEvents>());
+    return;
   }
   analytics_->Initialize();
 }

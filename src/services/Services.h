@@ -31,6 +31,7 @@ class Services : public gf::Behaviour {
 
   // While muted, analytics and app events record nothing and no remote configuration is
   // ready (the show-me demonstration is no play of the player's); the other services go on.
+  // Muted before the services object is made, it is made so.
   static void Mute(bool muted);
   static bool Muted();
 
@@ -38,6 +39,7 @@ class Services : public gf::Behaviour {
 
  private:
   static inline RunState<gf::Ref<Services>> instance_;
+  static inline RunState<bool> muted_{false};
   std::unique_ptr<gf::AdsNetwork> ads_;
   std::unique_ptr<gf::AnalyticsClient> analytics_;
   std::unique_ptr<gf::AppEventsClient> appEvents_;

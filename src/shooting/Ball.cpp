@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/PrefsKeys.h"
+#include "level/HitFeedback.h"
 #include "level/LevelFlow.h"
 #include "level/UiManager.h"
 #include "level/UpgradeOffer.h"
@@ -133,7 +134,7 @@ void Ball::HitObstacle() {
   if (SoundsManager* s = SoundsManager::instance.Get()) s->WallHitSound();
   if (Haptics* h = Haptics::instance.Get()) h->ObstacleTaptics();
   if (UiManager* ui = UiManager::instance.Get())
-    if (ui->CameraAnim)
+    if (ui->CameraAnim && !HitFeedback::MotionReduced())
       if (auto* a = ui->CameraAnim->GetComponent<AnimatorComponent>()) a->SetTrigger("Shake");
   if (Cannon::CurBall() == gameObject()) Cannon::ResetCurBall();
   if (Random::Value() < Cannon::PerkBonus(Perk::shieldChance)) {
@@ -168,6 +169,10 @@ void Ball::HitCylinder(const Collision& c) {
     touched->transform().SetParent(nullptr, true);
     cyl->Knocked();
   }
+  // How hard it struck, for what the player hears and sees: speed and size against a plain shot.
+  const float speed = Move ? BallFlight::Speed() : 0.5f * BallFlight::Speed();
+  const float strength = speed / 25.f * std::clamp(transform().lossyScale().x, 0.5f, 2.f);
+  HitFeedback::CylinderHit(touched, point, glm::vec3(0.f, 0.f, speed), strength);
   if (MyType == Boosters::BoosterType::Bomb) Explode();
 }
 

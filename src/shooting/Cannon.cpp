@@ -16,6 +16,7 @@
 #include "platform/time/Time.h"
 #include "services/Haptics.h"
 #include "services/SoundsManager.h"
+#include "level/HitFeedback.h"
 #include "shooting/CannonSpawnPoints.h"
 #include "shooting/PerkPanel.h"
 
@@ -157,6 +158,7 @@ GameObject* Cannon::SpawnProjectile(const std::string& path, glm::vec3 pos) {
 
 Routine Cannon::SpawnBalls(int count) {
   if (SoundsManager* s = SoundsManager::instance.Get()) s->CannonSound();
+  HitFeedback::Shot();
   std::string projectile = CannonBalls[static_cast<size_t>(CurCannon)];
   if (Boosters::BoosterPreset* b = ActiveBooster()) projectile = BoosterProjectiles[static_cast<size_t>(b->Type)];
   if (Random::Value() < GetCurPerkBonus(Perk::magnetChance)) {
@@ -251,6 +253,7 @@ void TwoBarrelsCannon::Start() {
 
 Routine TwoBarrelsCannon::SpawnBalls(int count) {
   if (SoundsManager* s = SoundsManager::instance.Get()) s->CannonSound();
+  HitFeedback::Shot();
   std::string projectile = CannonBall;
   if (Boosters::BoosterPreset* b = ActiveBooster())
     projectile = ProjectilePath(b->Type);

@@ -10,6 +10,7 @@
 #include "platform/scene/Transform.h"
 #include "platform/scene/Types.h"
 #include "platform/sdk/HapticsDevice.h"
+#include "services/SoundsManager.h"
 #include "platform/time/Time.h"
 #include "services/Services.h"
 
@@ -55,6 +56,7 @@ Routine GiftBall::MoveBallToCamera() {
 
 void GiftBall::ShowGift() {
   if (Services::Exists()) Services::HapticsPackage().Impact(ImpactStrength::Soft);
+  if (SoundsManager* s = SoundsManager::instance.Get()) s->RevealSound();
   if (CoinPusherHost* host = CoinPusherHost::instance.Get()) host->ShowGift(ballType, gameObject());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/scene/Transform.h"
 #include "platform/scene/Types.h"
 #include "platform/time/Time.h"
+#include "services/SoundsManager.h"
 
 using namespace gf;
 
@@ -14,6 +15,7 @@ void Multiply::OnCollisionEnter(const Collision& c) {
   GameObject* other = c.gameObject.Get();
   // The spray pairs balls with points by index modulo four (the loader refuses other counts).
   if (!other || !other->CompareTag(tags::Ball) || SpawnPoints.size() != kSpawnPoints) return;
+  if (SoundsManager* s = SoundsManager::instance.Get()) s->GateSound();
   for (const Ref<GameObject>& p : SpawnPoints) {
     GameObject* ball = Resources::Instantiate(Ball);
     ball->transform().SetPosition(p ? p->transform().position() : transform().position());

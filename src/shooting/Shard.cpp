@@ -7,12 +7,14 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/Types.h"
+#include "services/SoundsManager.h"
 
 using namespace gf;
 
 void Shard::OnTriggerEnter(Collider* other) {
   if (!other || !other->gameObject()->CompareTag(tags::Ball)) return;
-  ++bursts_;
+  if (++bursts_ == 1)
+    if (SoundsManager* s = SoundsManager::instance.Get()) s->ShardSound();
   const glm::vec3 centre = transform().position();
   for (const Ref<Rigidbody>& r : pieces) {
     Rigidbody* rb = r.Get();

@@ -8,6 +8,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/Types.h"
+#include "services/SoundsManager.h"
 #include "shop/CoinPusher.h"
 
 using namespace gf;
@@ -28,6 +29,7 @@ void CoinPusherTrigger::OnTriggerEnter(Collider* other) {
       Destroy(plus, 1.f);
     }
     if (CoinPusher* cp = CoinPusher::Get()) cp->AddGems(1);
+    if (SoundsManager* s = SoundsManager::instance.Get()) s->CoinSound();
   } else if (go->CompareTag(tags::GiftBall)) {
     // The gift ball's own behaviour flies it to the camera.
     bool sent = false;

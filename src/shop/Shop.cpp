@@ -29,8 +29,8 @@ void Shop::Start() {
   if (GemsCount) GemsCount->text = std::to_string(Wallet::Balance());
   UpdateButtons();
   UpdateCannnonsPerks();
-  for (size_t i = 0; i < Pages.size(); ++i)
-    if (RectTransform* r = Rect(Pages[i].Get())) r->anchoredPosition = {static_cast<float>(i) * PageWidth, 0.f};
+  designPageWidth_ = PageWidth;
+  PlacePages();
   if (prefs::Get(keys::OpenedCannons) > 11 && UnlockButtonGO) UnlockButtonGO->SetActive(false);
   PlaceFrame(std::clamp(prefs::Get(keys::CurCannon), 0, kCannons - 1));
   if (LeftBut) LeftBut->SetActive(false);
@@ -38,7 +38,21 @@ void Shop::Start() {
   Mixer::Main().SetMasterVolume(prefs::Get(keys::Sounds) != 0 ? 1.f : 0.f);
 }
 
-void Shop::Update() { SwipeMenu(); }
+// Pages a screen's width apart, at least the designer's: a wide screen shows one page, not the
+// next one beside it.
+void Shop::PlacePages() {
+  float want = std::max(designPageWidth_, UiScreen::Size().x);
+  bool resized = want != PageWidth;
+  PageWidth = want;
+  for (size_t i = 0; i < Pages.size(); ++i)
+    if (RectTransform* r = Rect(Pages[i].Get())) r->anchoredPosition = {static_cast<float>(i) * PageWidth, 0.f};
+  if (resized) SetStripX(-(PageWidth * static_cast<float>(CurPage)));
+}
+
+void Shop::Update() {
+  if (std::max(designPageWidth_, UiScreen::Size().x) != PageWidth) PlacePages();
+  SwipeMenu();
+}
 
 bool Shop::IsOpen(int cannon) const {
   if (cannon >= kPerPage) return cannon < kCannons;

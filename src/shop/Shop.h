@@ -57,6 +57,8 @@ class Shop : public gf::Behaviour {
   static void Describe();
 
  private:
+  void PlacePages();
+  float designPageWidth_ = 540;
   void PlaceFrame(int cannon);
   void SetStripX(float x);
 };

@@ -1,5 +1,6 @@
 #include "shop/ShopTypes.h"
 
+#include "shop/CoinClink.h"
 #include "shop/CoinPusher.h"
 #include "shop/CoinPusherTrigger.h"
 #include "shop/Shaker.h"
@@ -10,6 +11,7 @@
 
 void RegisterShopTypes() {
   CoinPusher::Describe();
+  CoinClink::Describe();
   CoinPusherTrigger::Describe();
   Shaker::Describe();
   Shop::Describe();

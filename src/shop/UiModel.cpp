@@ -60,10 +60,11 @@ void UiModel::Follow() {
   glm::vec2 own = glm::max(rect->sizeDelta, glm::vec2(1e-3f));
   float grow = (r.max.x - r.min.x) / own.x;
   glm::vec2 centre = (r.min + r.max) * 0.5f + Offset * grow;
-  const float aspect = kRefWidth / kRefHeight;
-  glm::vec2 view{centre.x / kRefWidth, 1.f - centre.y / kRefHeight};
+  const glm::vec2 ui = UiScreen::Size();
+  const float aspect = UiScreen::Aspect();
+  glm::vec2 view{centre.x / ui.x, 1.f - centre.y / ui.y};
   glm::vec3 at = cam->ViewToWorld(view, Depth, aspect);
-  float worldPerUi = 2.f * Depth * std::tan(glm::radians(cam->fieldOfView) * 0.5f) / kRefHeight;
+  float worldPerUi = 2.f * Depth * std::tan(glm::radians(cam->FieldOfView(aspect)) * 0.5f) / ui.y;
   Transform& t = m->transform();
   // Turned to face the camera, so a model off the middle of the screen is seen as in the middle.
   glm::quat facing = LookRotation(at - cam->transform().position(), cam->transform().rotation() * glm::vec3(0, 1, 0));

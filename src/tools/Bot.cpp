@@ -638,7 +638,7 @@ bool Bot::WriteReport() const {
 
 static glm::vec2 CentreOf(GameObject* g) {
   auto* rt = g->GetComponent<RectTransform>();
-  return rt ? rt->ScreenRect().center() : glm::vec2(kRefWidth / 2, kRefHeight / 2);
+  return rt ? rt->ScreenRect().center() : UiScreen::Size() * 0.5f;
 }
 
 GameObject* Bot::ActiveButton(Application& app, const char* name) {
@@ -705,7 +705,7 @@ bool Bot::TakeOfferedBooster(Application& app) {
   Boosters* b = Boosters::Instance.Get();
   glm::vec2 at;
   if (!b || !b->shown() || !b->offerShown() || !b->FlyIconScreenPoint(at)) return false;
-  if (at.x < 60 || at.x > kRefWidth - 60 || at.y < 60 || at.y > kRefHeight - 60) return false;
+  if (at.x < 60 || at.x > UiScreen::Size().x - 60 || at.y < 60 || at.y > UiScreen::Size().y - 60) return false;
   if (UiManager::gameCondition != GameCondition::Started) return false;
 
   Tap(app, at);
@@ -770,7 +770,7 @@ bool Bot::TakeUpgradeOffer(Application& app) {
     return false;
   }
   glm::vec2 at = CentreOf(b);
-  if (at.x < 60 || at.x > kRefWidth - 60) return false;  // drifting in from the edge
+  if (at.x < 60 || at.x > UiScreen::Size().x - 60) return false;  // drifting in from the edge
   const int perk = ui->UpgPerkInd;
   if (!AskForAd(app, name.c_str(), ("CannonUpgrade-" + std::to_string(perk)).c_str())) return false;
   upgradeAsked_ = perk;
@@ -877,8 +877,8 @@ bool Bot::BeforeFrame(Application& app) {
     }
   // Nothing lines up for a while: a free shot now and then still moves things along.
   if (!hit && Time::time - idleSince_ < 6.0) return true;
-  glm::vec2 fire(kRefWidth / 2, kRefHeight * 0.62f);
-  if (UiInput::IsOverUi(app.scene(), fire)) fire.y = kRefHeight * 0.45f;
+  glm::vec2 fire(UiScreen::Size().x / 2, UiScreen::Size().y * 0.62f);
+  if (UiInput::IsOverUi(app.scene(), fire)) fire.y = UiScreen::Size().y * 0.45f;
   Tap(app, fire);
   ++shots_;
   if (Boosters* b = Boosters::Instance.Get())

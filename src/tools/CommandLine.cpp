@@ -59,7 +59,20 @@ struct Parse {
   StateParts state;
 };
 
-enum Group { kPlay, kBot, kCheck };
+// "en,de": the items of a list, none empty.
+std::vector<std::string> NameList(const std::string& option, const std::string& s) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (item.empty()) Bad(option + " needs names separated by commas, got " + s);
+    out.push_back(item);
+  }
+  if (out.empty() || s.back() == ',') Bad(option + " needs names separated by commas, got " + s);
+  return out;
+}
+
+enum Group { kPlay, kBot, kCheck, kScreens };
 
 struct Option {
   const char* name;
@@ -93,6 +106,7 @@ const std::vector<Option>& Table() {
       {"--screenshot", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.screenshot = v; }},
       {"--record", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.record = v; }},
       {"--replay", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.replay = v; }},
+      {"--capture-audio", "FILE.wav", kPlay, [](Parse& p, const std::string& v) { p.cl.captureAudio = v; }},
       {"--settings", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.settingsFile = v; }},
       {"--set", "KEY=VALUE", kPlay,
        [](Parse& p, const std::string& v) {
@@ -146,6 +160,10 @@ const std::vector<Option>& Table() {
       {"--state", "FILE", kCheck, [](Parse& p, const std::string& v) { p.state.file = v; }},
       {"--sample-states", nullptr, kCheck, [](Parse& p, const std::string&) { p.state.sample = true; }},
       {"--fresh-only", nullptr, kCheck, [](Parse& p, const std::string&) { p.state.freshOnly = true; }},
+      {"--check-screens", "[DIR]", kScreens, [](Parse& p, const std::string&) { p.cl.checkScreens = true; }},
+      {"--languages", "LIST", kScreens,
+       [](Parse& p, const std::string& v) { p.cl.screenLanguages = NameList("--languages", v); }},
+      {"--screens", "LIST", kScreens, [](Parse& p, const std::string& v) { p.cl.screenNames = NameList("--screens", v); }},
       {"--help", nullptr, kPlay, [](Parse& p, const std::string&) { p.cl.help = true; }},
       {"-h", nullptr, kPlay, [](Parse& p, const std::string&) { p.cl.help = true; }},
   };
@@ -200,6 +218,12 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
       if (given.count(n)) return true;
     return false;
   };
+  if (c.checkScreens) {
+    if (c.check || c.autoplay || !c.app.script.empty() || !c.replay.empty())
+      Bad("--check-screens drives the game itself: no --check-layouts, --autoplay, --script or --replay");
+    return;
+  }
+  if (any({"--languages", "--screens"})) Bad("--languages and --screens go with --check-screens");
   if (c.check) {
     if (c.autoplay || c.levels > 0 || c.attempts > 0 || !c.app.script.empty())
       Bad("--check-layouts plays the layouts itself: no --autoplay, --levels, --attempts or --script");
@@ -210,6 +234,7 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
     Bad("-j, --cannon, --perks, --booster, --lives, --state, --sample-states and --fresh-only go with --check-layouts");
   if (!c.replay.empty() && (c.autoplay || !c.app.script.empty() || c.app.seed || !c.app.record.empty()))
     Bad("--replay plays a recording alone: not with --autoplay, --script, --seed or --record");
+  if (!c.captureAudio.empty() && !c.app.headless) Bad("--capture-audio records a headless run: add --headless");
   if ((c.botScene == "pusher") != (c.coins > 0)) Bad("--bot-scene pusher and --coins N go together");
   if (!c.autoplay && c.coins > 0) Bad("--bot-scene and --coins go with --autoplay");
   if (!c.autoplay && (c.levels > 0 || c.attempts > 0 || !c.report.empty() || c.botAds))
@@ -236,6 +261,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (a == "--check-layouts") {
       // An optional folder of layouts, searched like one given with --assets.
       if (i + 1 < argc && argv[i + 1][0] != '-') p.cl.app.assetDirs.push_back(argv[++i]);
+    } else if (a == "--check-screens") {
+      // An optional folder for the screenshots.
+      if (i + 1 < argc && argv[i + 1][0] != '-') p.cl.screensDir = argv[++i];
     } else if (attached) {
       v = *attached;
     } else if (opt->value) {
@@ -259,13 +287,16 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 
 void PrintUsage(std::ostream& out) {
   // One line of options per group, wrapped under the program name.
-  const char* heads[] = {"usage: glassfall", "                ", "       glassfall --check-layouts [DIR]"};
-  for (Group g : {kPlay, kBot, kCheck}) {
+  const char* heads[] = {"usage: glassfall", "                ", "       glassfall --check-layouts [DIR]",
+                         "       glassfall --check-screens [DIR]"};
+  for (Group g : {kPlay, kBot, kCheck, kScreens}) {
     std::string line = heads[g];
     const size_t indent = 16;
     bool first = true;
     for (const Option& o : Table()) {
-      if (o.group != g || std::string(o.name) == "-h" || std::string(o.name) == "--check-layouts") continue;
+      if (o.group != g || std::string(o.name) == "-h" || std::string(o.name) == "--check-layouts" ||
+          std::string(o.name) == "--check-screens")
+        continue;
       std::string item = std::string(" [") + o.name + (o.value ? std::string(" ") + o.value : "") + "]";
       if (!first && line.size() + item.size() > 100) {
         out << line << "\n";

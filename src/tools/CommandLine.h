@@ -2,6 +2,7 @@
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/app/Application.h"
 #include "tools/LayoutCheck.h"
@@ -16,9 +17,14 @@ struct CommandLine {
   std::string botScene = "level";
   std::string report;
   std::string replay;
+  std::string captureAudio;  // the sound of a headless run, mixed in step with its frames
   // The layout checker.
   bool check = false;
   layoutcheck::Options checkOpts;
+  // The screen checker.
+  bool checkScreens = false;
+  std::string screensDir;
+  std::vector<std::string> screenLanguages, screenNames;
 };
 
 // A command line that cannot be followed: one message naming the option (exit code 2).

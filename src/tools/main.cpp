@@ -1,19 +1,24 @@
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "game/Game.h"
+#include "platform/audio/AudioCapture.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/core/SettingsFile.h"
 #ifdef GF_HAVE_PRESENT
 #include "platform/present/ScenePresenter.h"
+#include "tools/ScreenCheck.h"
 #endif
 #include "platform/scene/StateHash.h"
 #include "platform/scene/Types.h"
 #include "tools/Bot.h"
 #include "tools/CommandLine.h"
 #include "tools/LayoutCheck.h"
+#include "services/SoundsManager.h"
 #include "tools/PusherBot.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -27,6 +32,19 @@ void ReportExit([[maybe_unused]] int code) {
   EM_ASM({ Module.gfExited && Module.gfExited($0); }, code);
 #endif
 }
+
+// Plays the mixer without a device, a frame of sound for each frame of the game.
+class CaptureDriver : public gf::FrameDriver {
+ public:
+  explicit CaptureDriver(gf::AudioCapture& c) : capture_(c) {}
+  bool BeforeFrame(gf::Application&) override {
+    capture_.Advance(gf::Application::kFixedFrame);
+    return true;
+  }
+
+ private:
+  gf::AudioCapture& capture_;
+};
 
 int Play(CommandLine& c) {
   gf::AppOptions& opts = c.app;
@@ -46,7 +64,13 @@ int Play(CommandLine& c) {
     gf::log::Error("no renderer: ", e.what());
   }
 #endif
-  if (app->presenter() && app->presenter()->HasWindow()) {
+  std::unique_ptr<gf::AudioCapture> capture;
+  if (!c.captureAudio.empty()) {
+    // Rendered in step with the game's fixed frames: the track is what a player would hear.
+    capture = std::make_unique<gf::AudioCapture>();
+    SoundsManager::WaitForMusic = true;
+    app->AddDriver(std::make_unique<CaptureDriver>(*capture));
+  } else if (app->presenter() && app->presenter()->HasWindow()) {
     audio = std::make_unique<gf::AudioDevice>();
     audio->Open();
   }
@@ -68,7 +92,33 @@ int Play(CommandLine& c) {
     std::cout << "state hash " << hash << " after " << app->inputFrames() << " frames\n";
   }
   if (audio) audio->Close();
+  if (capture) {
+    capture->Save(c.captureAudio);
+    std::cout << "sound capture " << c.captureAudio << ": " << gf::Mixer::Main().Starts().size() << " voices, peak "
+              << capture->Peak() << "\n";
+    for (const auto& v : gf::Mixer::Main().Starts())
+      std::cout << "  " << v.frame / 44100.0 << " s  " << v.clip << "  vol " << v.volume << " pitch " << v.pitch << "\n";
+  }
   return code;
+}
+
+int CheckScreens([[maybe_unused]] const CommandLine& c) {
+#ifdef GF_HAVE_PRESENT
+  screencheck::Options o;
+  o.outDir = c.screensDir;
+  o.verbose = c.app.verbose;
+  if (!c.screenLanguages.empty()) o.languages = c.screenLanguages;
+  if (!c.screenNames.empty()) o.only = c.screenNames;
+  if (std::string why = screencheck::CheckOptions(o); !why.empty()) {
+    std::cerr << "glassfall: " << why << "\n";
+    return 2;
+  }
+  gf::log::SetQuiet(true);
+  return screencheck::Run(o, std::cout);
+#else
+  std::cerr << "glassfall: --check-screens needs the renderer, which this build leaves out\n";
+  return 2;
+#endif
 }
 
 }  // namespace
@@ -91,6 +141,7 @@ static int Main(int argc, char** argv) {
       gf::log::SetQuiet(true);
       return layoutcheck::Run(c.checkOpts, std::cout);
     }
+    if (c.checkScreens) return CheckScreens(c);
     return Play(c);
   } catch (const gf::SettingsError& e) {
     std::cerr << "glassfall: " << e.what() << "\n";
@@ -109,6 +160,10 @@ static int Main(int argc, char** argv) {
 
 // In the browser Run() never comes back: a return here is a run that ended before its loop.
 int main(int argc, char** argv) {
+  // The run's state lives in this context until main returns; on the heap, since in the
+  // browser main never returns and its stack is reused by the frames.
+  auto game = std::make_unique<gf::Context>();
+  gf::Context::Scope inGame(*game);
   int code = Main(argc, argv);
   ReportExit(code);
   return code;

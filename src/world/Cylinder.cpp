@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/TargetList.h"
+#include "level/HitFeedback.h"
 #include "base/Tags.h"
 #include "platform/core/Log.h"
 #include "platform/fx/ParticleSystem.h"
@@ -101,6 +102,7 @@ void CylinderBase::OnTriggerEnter(Collider* other) {
   BeforeKnockOff();
   transform().SetParent(nullptr, true);
   Unregister();
+  HitFeedback::CylinderGone(gameObject());
   Ref<GameObject> self(gameObject());
   tween::Scale(gameObject(), glm::vec3(0.01f), 0.3f).OnComplete([self] {
     if (GameObject* g = self.Get()) {

@@ -9,12 +9,14 @@
 #include "platform/scene/Transform.h"
 #include "platform/scene/Types.h"
 #include "platform/time/Time.h"
+#include "services/SoundsManager.h"
 
 using namespace gf;
 
 void Mover::OnCollisionEnter(const Collision& c) {
   GameObject* other = c.gameObject.Get();
   if (!other || !other->CompareTag(tags::Ball) || Activated) return;
+  if (SoundsManager* s = SoundsManager::instance.Get()) s->MoverSound();
   StartRoutine(ActivateMover());
 }
 
@@ -57,6 +59,12 @@ void Mover::Describe() {
       .Field("meshRenderer", &Mover::meshRenderer)
       .Field("StdRed", &Mover::StdRed)
       .Field("ActiveRed", &Mover::ActiveRed);
+}
+
+void Cube::OnCollisionEnter(const Collision& c) {
+  GameObject* other = c.gameObject.Get();
+  if (!other || !other->CompareTag(tags::Ball)) return;
+  if (SoundsManager* s = SoundsManager::instance.Get()) s->CubeSound(std::min(1.f, glm::length(c.relativeVelocity) / 25.f));
 }
 
 void Cube::Describe() { RegisterType<Cube>("Cube"); }

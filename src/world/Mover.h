@@ -28,6 +28,7 @@ class Mover : public gf::Behaviour {
 // A marker on the cubes of a generator's grid.
 class Cube : public gf::Behaviour {
  public:
+  void OnCollisionEnter(const gf::Collision& c) override;  // a knock the player hears
   static void Describe();
 };
 

@@ -153,6 +153,28 @@ TEST_F(BlocksTest, AMoverOpensOnceForAStrikeIgnoresStrikesWhileOpenAndClosesAfte
   EXPECT_TRUE(m->activated()) << "a strike after closing opens it again";
 }
 
+TEST_F(BlocksTest, EachBlockIsHeardWhenABallMeetsIt) {
+  StartPlay();
+  Mixer::Main().StartCapture();
+  auto started = [](const std::string& clip) {
+    int n = 0;
+    for (const VoiceStart& v : Mixer::Main().Starts()) n += v.clip == clip;
+    return n;
+  };
+  On<Multiply>("Gate")->OnCollisionEnter(BallContact());
+  On<Mover>("Mover")->OnCollisionEnter(BallContact());
+  On<Mover>("Mover")->OnCollisionEnter(BallContact());  // open already: no second spring
+  Shard* shard = On<Shard>("Shard");
+  shard->OnTriggerEnter(BallCollider());
+  shard->OnTriggerEnter(BallCollider());  // bursts again, but the crystal broke once
+  Object("Grid")->transform().GetChild(0)->gameObject()->GetComponent<Cube>()->OnCollisionEnter(BallContact());
+  EXPECT_EQ(started("gate"), 1);
+  EXPECT_EQ(started("mover"), 1);
+  EXPECT_EQ(started("shard"), 1);
+  EXPECT_EQ(started("cube"), 1);
+  Mixer::Main().StopCapture();
+}
+
 TEST_F(BlocksTest, TheGeneratorFillsItsGridLayerByLayerFromTheCubeTemplate) {
   StartPlay();
   GameObject* grid = Object("Grid");

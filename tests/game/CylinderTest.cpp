@@ -54,7 +54,7 @@ class CylinderTest : public GameFixture {
     GameObject* tap = app->scene().Find("TapToStart");
     if (tap) UiInput::FindButton(app->scene(), "TapToStart")->Click();
     // Past the cannon's start delay and its fire interval since the last shot.
-    RunUntil(std::max(Time::time, lastShot + 0.3) + 1e-6);
+    RunUntil(std::max<double>(Time::time, lastShot + 0.3) + 1e-6);
     app->SetScriptedPointer(true, {270, 600});
     app->Frame();
     app->SetScriptedPointer(false, {270, 600});

@@ -251,13 +251,17 @@ TEST_P(ShowMeLayoutTest, TheDemonstrationWinsFromTheCarriedStateAndLeavesItExact
   Press("ShowMeBut");
   app->Frame();
   ASSERT_TRUE(InDemo());
-  // The demonstration is a fresh game on the real layout, and says so.
-  EXPECT_TRUE(Shown("ShowMeBanner"));
-  EXPECT_EQ(Ui()->layoutIndex(), GetParam());
-  EXPECT_EQ(Cannon::instance->CurCannon, 0);
-  EXPECT_FALSE(Prefs().HasKey("Gems"));
-  EXPECT_TRUE(UpgradeOffer::temporaryPerks.empty());
-  Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
+  {
+    // The demonstration is a fresh game on the real layout in a context of its own, and says so.
+    ASSERT_NE(app->sideContext(), nullptr);
+    Context::Scope demo(*app->sideContext());
+    EXPECT_TRUE(Shown("ShowMeBanner"));
+    EXPECT_EQ(Ui()->layoutIndex(), GetParam());
+    EXPECT_EQ(Cannon::instance->CurCannon, 0);
+    EXPECT_FALSE(Prefs().HasKey("Gems"));
+    EXPECT_TRUE(UpgradeOffer::temporaryPerks.empty());
+    Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
+  }
   ASSERT_TRUE(RunDemo());
   EXPECT_EQ(Outcome(), "won");
   EXPECT_GT(shots, 0);
@@ -319,7 +323,10 @@ TEST_F(ShowMeTest, ThePlayersTapsDuringTheDemonstrationChangeNothingAndSkipEndsI
     Press("ShowMeBut");
     app->Frame();
     ASSERT_TRUE(InDemo());
-    Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
+    {
+      Context::Scope demo(*app->sideContext());
+      Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
+    }
     int k = 0;
     ASSERT_TRUE(RunDemo([&] {
       ++frames;

@@ -9,6 +9,7 @@
 #include "platform/core/DeviceClock.h"
 #include "platform/scene/Scene.h"
 #include "level/LevelRewards.h"
+#include "platform/audio/Mixer.h"
 
 using namespace gf;
 
@@ -114,6 +115,27 @@ TEST_F(SpinWheelTest, ASpinTurnsFiveSecondsStopsOnAnEvenAngleAndOffersTheCollect
   Frames(60);  // half speed: the test layout is won after a second
   EXPECT_FALSE(Shown("Window")) << "collecting closes the wheel";
   EXPECT_EQ(Prefs().GetInt("DateOfPrevSpin", -1), today);
+}
+
+TEST_F(SpinWheelTest, TheWheelTicksAsEachWedgesEdgePassesThePointer) {
+  Frames(2);
+  Mixer::Main().StartCapture();
+  auto ticks = [] {
+    int n = 0;
+    for (const VoiceStart& v : Mixer::Main().Starts()) n += v.clip == "wheel tick";
+    return n;
+  };
+  Wheel()->SetAngle(10);
+  Wheel()->SetAngle(30);
+  EXPECT_EQ(ticks(), 0) << "within one wedge";
+  Wheel()->SetAngle(40);
+  EXPECT_EQ(ticks(), 1);
+  Wheel()->ShowSpinWheel();
+  Wheel()->RvSpinReward();
+  RunUntil(Time::time + 5.5);
+  // Five seconds of a wheel slowing from fast: many edges, at most a tick a frame.
+  EXPECT_GT(ticks(), 20);
+  Mixer::Main().StopCapture();
 }
 
 TEST_F(SpinWheelTest, DecliningKeepsTheDayOpen) {

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/Game.h"
 #include "level/UiManager.h"
 #include "services/Services.h"
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/sdk/LocalHaptics.h"
 #include "platform/store/PrefsStore.h"
@@ -20,6 +22,7 @@
 class GameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    inContext_.emplace(context_);
     gf::log::SetQuiet(true);
     dataDir = std::filesystem::temp_directory_path() /
               ("gf-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
@@ -39,6 +42,7 @@ class GameFixture : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
+    inContext_.reset();
     std::filesystem::remove_all(dataDir);
   }
   virtual void Configure(gf::AppOptions&) {}
@@ -94,5 +98,8 @@ class GameFixture : public ::testing::Test {
   std::string adFill = "fill";
 
  private:
+  // Each test is a run of its own.
+  gf::Context context_;
+  std::optional<gf::Context::Scope> inContext_;
   static inline int counter_ = 0;
 };

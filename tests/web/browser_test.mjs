@@ -118,19 +118,24 @@ try {
     await sleep(500);
     const beforePng = await screenshot(page, 'web-start.png');
     const sound = logged(page, /^glassfall: sound is running/, 20000);
-    await page.touchscreen.tap(195, 75 + 650 * 0.7222);
+    await page.touchscreen.tap(195, 794 * 0.7222);
     await sound;
     await sleep(400);
-    // The game is 9:16 inside 390x844: 0.7222 of the 540x960 reference, 75 down.
-    const at = ([x0, y0, x1, y1]) => [x0 * 0.7222, 75 + y0 * 0.7222, x1 * 0.7222, 75 + y1 * 0.7222];
-    const rects = {top: at([20, 110, 520, 170]), label: at([170, 50, 370, 100]), platform: at([150, 280, 390, 380]), tapText: at([80, 625, 460, 680])};
+    // The game fills 390x844, 0.7222 of a pixel a UI unit: the UI is 540x1169 units, the 3D
+    // view keeps the reference's width (so a point 280 units down the reference shows 384 down).
+    const at = ([x0, y0, x1, y1]) => [x0 * 0.7222, y0 * 0.7222, x1 * 0.7222, y1 * 0.7222];
+    // The sky below the level's progress bar (which ends at 129) and the restart control (136).
+    const rects = {top: at([20, 138, 520, 178]), label: at([170, 50, 370, 100]), platform: at([150, 384, 390, 484]),
+                   // "TAP TO START" at both ends, clear of the smoke the first shot leaves over the cannon.
+                   tapLeft: at([80, 767, 170, 822]), tapRight: at([370, 767, 460, 822])};
     const before = await classify(page, beforePng, rects);
     assert.ok(before.top.sky > 0.9, 'no sky at the top: ' + JSON.stringify(before.top));
     assert.ok(before.platform.deep > 0.2, 'no platform: ' + JSON.stringify(before.platform));
     assert.ok(before.label.white > 0.04 && before.label.sky > 0.3, 'no level label: ' + JSON.stringify(before.label));
-    assert.ok(before.tapText.white > 0.04, 'no "tap to start": ' + JSON.stringify(before.tapText));
+    for (const side of ['tapLeft', 'tapRight'])
+      assert.ok(before[side].white > 0.04, 'no "tap to start": ' + JSON.stringify(before[side]));
     const shotsBefore = lines.filter((l) => l.includes('haptic: light')).length;
-    await page.touchscreen.tap(195, 75 + 500 * 0.7222);
+    await page.touchscreen.tap(195, 600 * 0.7222);
     // A shot gives a light pulse; the debug log shows it.
     const deadline = Date.now() + 20000;
     while (lines.filter((l) => l.includes('haptic: light')).length === shotsBefore) {
@@ -140,7 +145,8 @@ try {
     // The white ball just fired crosses where the text was: look once it has flown on.
     await sleep(1500);
     const after = await classify(page, await screenshot(page, 'web-play.png'), rects);
-    assert.ok(after.tapText.white < 0.02, '"tap to start" still shows: ' + JSON.stringify(after.tapText));
+    for (const side of ['tapLeft', 'tapRight'])
+      assert.ok(after[side].white < 0.02, '"tap to start" still shows: ' + JSON.stringify(after[side]));
     assert.ok(after.label.white > 0.04, 'the label went away: ' + JSON.stringify(after.label));
     // The software rasterizer cannot hold 60 at 1170x2532: the 3D view comes down.
     assert.ok(lines.some((l) => /render: the 3D view at 0\.\d+ of the drawable/.test(l)), 'the 3D view never scaled down');
@@ -336,9 +342,11 @@ try {
         [{posted: 'xyz'}, /\?posted needs the id the server gave/, 2],
         [{posted: '0123456789abcdef'}, /\?posted: the server holds no such layouts/, 2],
       ];
-      const ctx = await browser.createBrowserContext();
+      // One page after another: pages of one context share the save, and a page whose run has
+      // just ended may still hold it while the next one opens ("open elsewhere").
       const run = async (list) => {
-        const page = await ctx.newPage();
+        const own = await browser.createBrowserContext();
+        const page = await own.newPage();
         for (const [query, message, code] of list) {
           const url = typeof query === 'string' ? base + query : address(base, query);
           await page.goto(url);
@@ -347,10 +355,11 @@ try {
           assert.match(text, message, url);
           assert.equal(await page.evaluate(() => Module.gfExitCode), code, url + ': ' + text);
         }
-        await page.close();
+        await own.close();
       };
-      await Promise.all([run(cases.slice(0, 3)), run(cases.slice(3, 6)), run(cases.slice(6))]);
+      await run(cases);
       // ?autoplay=0 is the player's own game, without the bot.
+      const ctx = await browser.createBrowserContext();
       const page = await ctx.newPage();
       const lines = [];
       await openGame(page, address(base, {autoplay: '0', verbose: '1'}), lines);

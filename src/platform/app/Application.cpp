@@ -25,7 +25,11 @@
 
 namespace gf {
 namespace {
-Application* g_app = nullptr;
+// The run's application.
+struct App {
+  Application* app = nullptr;
+};
+Application*& TheApp() { return Context::Setup<App>().app; }
 double WallSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -38,11 +42,11 @@ const double g_startedAt = WallSeconds();
 void ReplayWebJournal();
 #endif
 
-Application* Application::Instance() { return g_app; }
+Application* Application::Instance() { return TheApp(); }
 
 Application::Application(AppOptions opts)
     : opts_(std::move(opts)), scene_(std::make_unique<Scene>()), loop_(*scene_) {
-  g_app = this;
+  TheApp() = this;
   Scene::SetCurrent(scene_.get());
 }
 
@@ -52,7 +56,7 @@ Application::~Application() {
   EndSideScene();
   scene_.reset();
   PrefsStore::Close();
-  if (g_app == this) g_app = nullptr;
+  if (TheApp() == this) TheApp() = nullptr;
 }
 
 std::string CheckAssetDirs(const std::vector<std::filesystem::path>& dirs, const std::string& option) {
@@ -112,8 +116,9 @@ void Application::SetScriptedPointer(bool pressed, glm::vec2 pos) {
   scriptedPos_ = pos;
 }
 
-Scene& Application::BeginSideScene() {
+Scene& Application::BeginSideScene(Context* context) {
   EndSideScene();
+  sideContext_ = context;
   side_ = std::make_unique<Scene>();
   sideLoop_ = std::make_unique<FrameLoop>(*side_);
   Scene::SetCurrent(side_.get());
@@ -122,9 +127,14 @@ Scene& Application::BeginSideScene() {
 
 void Application::EndSideScene() {
   if (!side_) return;
-  Scene::SetCurrent(side_.get());
-  sideLoop_.reset();
-  side_.reset();
+  {
+    std::optional<Context::Scope> in;
+    if (sideContext_) in.emplace(*sideContext_);
+    Scene::SetCurrent(side_.get());
+    sideLoop_.reset();
+    side_.reset();
+  }
+  sideContext_ = nullptr;
   Scene::SetCurrent(scene_.get());
 }
 
@@ -135,13 +145,18 @@ void Application::Quit(int code) {
 void Application::Frame() {
   Scene::SetCurrent(&scene());
   // Drivers (script, bot) act first: they may set the pointer, quit or start a side scene.
+  // Each sees the run being played: the side scene's context while one has one.
   for (auto& d : drivers_) {
     if (quit_) return;
+    std::optional<Context::Scope> in;
+    if (side_ && sideContext_) in.emplace(*sideContext_);
     d->BeforeFrame(*this);
   }
   if (quit_) return;
   Scene& played = scene();
   FrameLoop& loop = side_ ? *sideLoop_ : loop_;
+  std::optional<Context::Scope> in;  // the rest of the frame is the side run's
+  if (side_ && sideContext_) in.emplace(*sideContext_);
   Scene::SetCurrent(&played);
 
   // 1. Input.

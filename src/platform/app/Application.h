@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/context/Context.h"
 #include "platform/input/Input.h"
 #include "platform/scene/FrameLoop.h"
 #include "platform/scene/Scene.h"
@@ -112,11 +113,14 @@ class Application {
   // A scene of its own, played instead of the main one until EndSideScene: the main scene and
   // everything in it hold still meanwhile (no frame, fixed step, routine or tween of theirs
   // runs). Side frames last the fixed 1/60 s even in a window, so what plays there repeats
-  // exactly. Returns the new, empty scene, made current.
-  Scene& BeginSideScene();
+  // exactly. With a context, the side scene is built, played and destroyed in it: a run of its
+  // own with its own time, random streams, pointer, store and game state. Returns the new,
+  // empty scene, made current.
+  Scene& BeginSideScene(Context* context = nullptr);
   // Destroys the side scene (its objects hear the normal destroy path) and plays the main one.
   void EndSideScene();
   bool InSideScene() const { return side_ != nullptr; }
+  Context* sideContext() const { return sideContext_; }  // the side scene's, while one has one
   // While set, the pointer the frame reads comes from here: it gets the pointer of the window
   // or the script and may replace it.
   std::function<void(bool& pressed, glm::vec2& pos)> pointerFilter;
@@ -145,6 +149,7 @@ class Application {
   FrameLoop loop_;
   std::unique_ptr<Scene> side_;
   std::unique_ptr<FrameLoop> sideLoop_;
+  Context* sideContext_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   std::vector<std::unique_ptr<FrameDriver>> drivers_;
   std::optional<int> quit_;

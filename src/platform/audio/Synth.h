@@ -28,8 +28,23 @@ ClipPtr WinJingle(int sampleRate = 44100);   // rising major arpeggio with a rin
 ClipPtr Coin(int sampleRate = 44100);        // two-note pickup chime
 ClipPtr Reward(int sampleRate = 44100);      // quick sparkling run upwards
 
+// Glass in four timbres (variant 0-3, any other number wraps), the crash of a cylinder
+// leaving, and the small events of play and of the screens.
+ClipPtr GlassClink(int variant, int sampleRate = 44100);
+ClipPtr Shatter(int sampleRate = 44100);
+ClipPtr Clank(int sampleRate = 44100);        // struck steel: an obstacle
+ClipPtr GateChime(int sampleRate = 44100);
+ClipPtr ShardBreak(int sampleRate = 44100);
+ClipPtr MoverSpring(int sampleRate = 44100);
+ClipPtr CubeKnock(int sampleRate = 44100);
+ClipPtr CoinClink(int sampleRate = 44100);
+ClipPtr UiClick(int sampleRate = 44100);
+ClipPtr WheelTick(int sampleRate = 44100);
+
 struct SoundBank {
   ClipPtr cannonShot, glassHit, wallHit, explosion, winJingle, coin, reward;
+  std::vector<ClipPtr> glass;  // the GlassClink variants
+  ClipPtr shatter, clank, gate, shard, mover, cube, coinClink, click, tick;
 
   static SoundBank Make(int sampleRate = 44100);
   std::vector<ClipPtr> All() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/context/Context.h"
 #include "platform/time/Time.h"
 
 namespace gf {
@@ -18,10 +19,8 @@ struct State {
   long order = 0;
   bool held = false;
 };
-State& S() {
-  static State s;
-  return s;
-}
+// Each context hears its own services.
+State& S() { return Context::Of<State>(); }
 }  // namespace
 
 void MainThread::Post(std::function<void()> fn, double delaySeconds) {

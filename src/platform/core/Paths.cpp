@@ -1,3 +1,4 @@
+#include "platform/context/Context.h"
 #include "platform/core/Paths.h"
 
 #include <fcntl.h>
@@ -16,10 +17,11 @@
 namespace gf {
 namespace fs = std::filesystem;
 namespace {
-fs::path& Data() {
-  static fs::path p;
-  return p;
-}
+// The run's data folder.
+struct DataDir {
+  fs::path path;
+};
+fs::path& Data() { return Context::Setup<DataDir>().path; }
 }  // namespace
 
 fs::path Paths::DefaultDataDir() {

@@ -1,15 +1,16 @@
 #include "platform/core/Random.h"
 
+#include "platform/context/Context.h"
+
 namespace gf {
 namespace {
-std::mt19937_64& Gen() {
-  static std::mt19937_64 g(0x6c61737366616c6cULL);
-  return g;
-}
-std::mt19937_64& EffectsGen() {
-  static std::mt19937_64 g(0x6c61737366616c6cULL ^ 0x9e3779b97f4a7c15ULL);
-  return g;
-}
+// The streams of a context.
+struct Streams {
+  std::mt19937_64 play{0x6c61737366616c6cULL};
+  std::mt19937_64 effects{0x6c61737366616c6cULL ^ 0x9e3779b97f4a7c15ULL};
+};
+std::mt19937_64& Gen() { return Context::Of<Streams>().play; }
+std::mt19937_64& EffectsGen() { return Context::Of<Streams>().effects; }
 }  // namespace
 
 void Random::Seed(uint64_t seed) {

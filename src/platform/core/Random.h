@@ -4,7 +4,7 @@
 
 namespace gf {
 
-// The game's one uniform random source. Seedable so a run can be replayed.
+// The game's one uniform random source, one per context. Seedable so a run can be replayed.
 class Random {
  public:
   static void Seed(uint64_t seed);

@@ -20,7 +20,7 @@ void InputState::Feed(const InputEvent& ev) {
     case EventType::PointerDown: {
       lastPosition_ = ev.position;
       if (physicallyDown_ || ignoringPress_) break;  // a second button or a repeated event
-      if (!Letterbox::InsideReference(letterbox_.ToReference(ev.position))) {
+      if (!letterbox_.Inside(letterbox_.ToReference(ev.position))) {
         ignoringPress_ = true;
         break;
       }
@@ -91,7 +91,7 @@ void InputState::BeginFrame() {
     if (!pending_.empty()) at = t.position;
   }
   s.position = letterbox_.ToReference(at);
-  s.inside = Letterbox::InsideReference(s.position);
+  s.inside = letterbox_.Inside(s.position);
   pointer_ = s;
 }
 

@@ -9,20 +9,19 @@ Letterbox Letterbox::Fit(int width, int height) {
   Letterbox lb;
   lb.drawable = {std::max(width, 0), std::max(height, 0)};
   if (width <= 0 || height <= 0) return lb;
-  const double aspect = kRefWidth / kRefHeight;
-  if (double(width) / height > aspect) {
-    lb.viewSize = {std::max(1, int(std::lround(height * aspect))), height};
+  lb.viewSize = lb.drawable;
+  // The limiting side stays exactly at the reference, the other grows.
+  if (double(width) * kRefHeight > double(height) * kRefWidth) {
+    lb.uiSize = {float(double(width) * kRefHeight / height), kRefHeight};
   } else {
-    lb.viewSize = {width, std::max(1, int(std::lround(width / aspect)))};
+    lb.uiSize = {kRefWidth, float(double(height) * kRefWidth / width)};
   }
-  lb.viewSize = glm::min(lb.viewSize, lb.drawable);
-  lb.viewOrigin = (lb.drawable - lb.viewSize) / 2;
   return lb;
 }
 
 glm::vec2 Letterbox::Scale() const {
   if (Empty()) return glm::vec2(1.f);
-  return glm::vec2(viewSize) / glm::vec2(kRefWidth, kRefHeight);
+  return glm::vec2(viewSize) / uiSize;
 }
 
 glm::vec2 Letterbox::ToReference(glm::vec2 p) const {
@@ -31,5 +30,17 @@ glm::vec2 Letterbox::ToReference(glm::vec2 p) const {
 }
 
 glm::vec2 Letterbox::FromReference(glm::vec2 ui) const { return glm::vec2(viewOrigin) + ui * Scale(); }
+
+bool Letterbox::InsideReference(glm::vec2 ui) {
+  glm::vec2 s = UiScreen::Size();
+  return ui.x >= 0.f && ui.y >= 0.f && ui.x <= s.x && ui.y <= s.y;
+}
+
+float FramedFieldOfView(float fovDegrees, float aspect) {
+  constexpr float kRefAspect = kRefWidth / kRefHeight;
+  if (!(aspect > 0.f) || aspect >= kRefAspect) return fovDegrees;
+  float halfWidth = std::tan(fovDegrees * 0.5f * 3.14159265f / 180.f) * kRefAspect;
+  return 2.f * std::atan(halfWidth / aspect) * 180.f / 3.14159265f;
+}
 
 }  // namespace gf::input

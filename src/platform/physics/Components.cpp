@@ -1,3 +1,4 @@
+#include "platform/context/Context.h"
 #include "platform/physics/Components.h"
 
 #include <algorithm>
@@ -18,14 +19,13 @@ using physics::BodyId;
 using physics::BodyKind;
 using physics::Pose;
 
-physics::LayerMatrix& GlobalLayers() {
-  static physics::LayerMatrix m;
-  return m;
-}
-glm::vec3& GlobalGravity() {
-  static glm::vec3 g{0.f, -9.81f, 0.f};
-  return g;
-}
+// The run's.
+struct Setup {
+  physics::LayerMatrix layers;
+  glm::vec3 gravity{0.f, -9.81f, 0.f};
+};
+physics::LayerMatrix& GlobalLayers() { return Context::Setup<Setup>().layers; }
+glm::vec3& GlobalGravity() { return Context::Setup<Setup>().gravity; }
 
 // A root's world pose is its local one: no matrix needs composing for it.
 Pose NodePose(const Transform& t) {

@@ -10,6 +10,9 @@
 #include "platform/fx/TrailRenderer.h"
 #include "platform/scene/Visuals.h"
 #include "platform/ui/Ui.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace gf {
 
@@ -21,6 +24,10 @@ render::MeshId SceneDrawer::MeshFor(const std::string& name) {
   if (!id) id = renderer_.FindMesh("box");
   meshes_[name] = id;
   return id;
+}
+
+render::FittedText FitTextOf(render::FontAtlas& fonts, const Text& t, glm::vec2 box) {
+  return render::FitText(fonts, t.text, t.fontSize, t.FloorSize(), t.bold, t.wrap, box);
 }
 
 namespace {
@@ -41,7 +48,7 @@ render::ParticleShape ShapeOf(ParticleLook look) {
   return render::ParticleShape::Circle;
 }
 
-void AddUi(Scene& scene, render::UiList& ui) {
+void AddUi(Scene& scene, render::UiList& ui, render::FontAtlas& fonts) {
   for (Graphic* g : UiInput::DrawOrder(scene)) {
     auto* rt = g->gameObject()->GetComponent<RectTransform>();
     if (!rt) continue;
@@ -77,8 +84,10 @@ void AddUi(Scene& scene, render::UiList& ui) {
     } else if (auto* t = dynamic_cast<Text*>(g)) {
       if (t->text.empty()) continue;
       render::TextStyle s;
-      float scale = r.size().y / std::max(rt->LocalRect().size().y, 1e-3f);
-      s.size = t->fontSize * scale;
+      UiRect local = rt->LocalRect();
+      float scale = r.size().y / std::max(local.size().y, 1e-3f);
+      render::FittedText fit = FitTextOf(fonts, *t, local.size());
+      s.size = fit.size * scale;
       s.color = glm::vec4(glm::vec3(t->color), 1.f);
       s.alpha = alpha;
       s.align = ToAlign(t->alignment);
@@ -89,7 +98,7 @@ void AddUi(Scene& scene, render::UiList& ui) {
       s.shadowColor = glm::vec4(0, 0, 0, 0.25f);
       s.shadowOffset = {0.f, 2.f * scale};
       s.rotation = rot;
-      ui.Text(rect, t->text, s);
+      ui.Text(rect, std::move(fit.text), s);
     }
   }
 }
@@ -100,7 +109,7 @@ void SceneDrawer::Build(Scene& scene, render::Frame& frame) {
   frame.Clear();
   if (Camera* cam = Camera::Main()) {
     const Transform& t = cam->transform();
-    frame.camera.position = t.position();
+    frame.camera.position = t.position() + t.rotation() * cam->viewOffset;
     frame.camera.rotation = t.rotation();
     frame.camera.fieldOfView = cam->fieldOfView;
     frame.camera.nearClip = cam->nearClip;
@@ -165,7 +174,7 @@ void SceneDrawer::Build(Scene& scene, render::Frame& frame) {
       frame.particles.push_back(rp);
     }
   }
-  AddUi(scene, frame.ui);
+  AddUi(scene, frame.ui, renderer_.Fonts());
 }
 
 ScenePresenter::ScenePresenter(bool window, bool smoothOffscreen) : smoothOffscreen_(smoothOffscreen) {
@@ -183,7 +192,7 @@ ScenePresenter::~ScenePresenter() {
 
 void ScenePresenter::EnsureRenderer() {
   if (renderer_) return;
-  if (!context_) context_ = render::Context::CreateOffscreen(540, 960);
+  if (!context_) context_ = render::Context::CreateOffscreen(offscreenSize_.x, offscreenSize_.y);
   context_->MakeCurrent();
   render::RendererOptions options;
   // Offscreen runs draw only for screenshots, so they can afford smooth edges.
@@ -191,6 +200,13 @@ void ScenePresenter::EnsureRenderer() {
   renderer_ = std::make_unique<render::Renderer>(*context_, options);
   drawer_ = std::make_unique<SceneDrawer>(*renderer_);
   log::Info("renderer: ", context_->Description(), context_->HasWindow() ? " (window)" : " (offscreen)");
+}
+
+void ScenePresenter::SetOffscreenSize(int width, int height) {
+  if (HasWindow() || width <= 0 || height <= 0) return;
+  offscreenSize_ = {width, height};
+  if (context_) context_->Resize(width, height);
+  input::UiScreen::Set(input::Letterbox::Fit(width, height).uiSize);
 }
 
 render::Renderer& ScenePresenter::renderer() {
@@ -205,7 +221,19 @@ bool ScenePresenter::HasWindow() const { return context_ && context_->HasWindow(
 bool ScenePresenter::Poll(input::PointerState& pointer, Events& ev) {
   if (!HasWindow()) return false;
   glm::ivec2 size = context_->DrawableSize();
-  input_.SetLetterbox(input::Letterbox::Fit(size.x, size.y));
+  input::Letterbox lb = input::Letterbox::Fit(size.x, size.y);
+  input_.SetLetterbox(lb);
+  if (!lb.Empty()) input::UiScreen::Set(lb.uiSize);
+#ifdef __EMSCRIPTEN__
+  if (!lb.Empty()) {
+    // The page's safe-area insets in CSS pixels (web/pre.js), over the canvas's CSS width.
+    glm::vec4 in(0.f);
+    for (int side = 0; side < 4; ++side)
+      in[side] = float(EM_ASM_DOUBLE({ return Module.gfSafeInset ? Module.gfSafeInset($0) : 0; }, side));
+    float cssWidth = float(EM_ASM_DOUBLE({ return Module.canvas ? Module.canvas.clientWidth : 0; }));
+    input::UiScreen::SetSafeInsets(cssWidth > 0.f ? in * (lb.uiSize.x / cssWidth) : glm::vec4(0.f));
+  }
+#endif
   sdl_.Pump(context_->Window(), input_);
   input_.BeginFrame();
   const input::WindowEvents& w = input_.Events();
@@ -220,6 +248,9 @@ bool ScenePresenter::Poll(input::PointerState& pointer, Events& ev) {
 void ScenePresenter::Draw(Scene& scene) {
   EnsureRenderer();
   context_->MakeCurrent();
+  glm::ivec2 size = context_->DrawableSize();
+  input::Letterbox lb = input::Letterbox::Fit(size.x, size.y);
+  if (!lb.Empty()) input::UiScreen::Set(lb.uiSize);
   drawer_->Build(scene, frame_);
   renderer_->Render(frame_);
 }

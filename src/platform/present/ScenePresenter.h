@@ -7,10 +7,16 @@
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/Context.h"
+#include "platform/render/Font.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneScale.h"
 
 namespace gf {
+
+class Text;
+
+// How a text element is drawn in a box of its rect's size (unscaled UI units).
+render::FittedText FitTextOf(render::FontAtlas& fonts, const Text& t, glm::vec2 box);
 
 // Turns the scene into what the renderer draws: meshes, particles, trails, sky, light, UI.
 class SceneDrawer {
@@ -43,12 +49,16 @@ class ScenePresenter : public Presenter {
   // renderer's errors when that fails).
   render::Renderer& renderer();
   const render::FrameStats& Stats();
+  // An offscreen presenter's picture size in pixels (the UI screen follows it at once); a
+  // window's size is the player's.
+  void SetOffscreenSize(int width, int height);
   // Draws the scene now (offscreen runs draw only when asked).
   void Draw(Scene& scene);
 
  private:
   void EnsureRenderer();
   bool smoothOffscreen_ = true;
+  glm::ivec2 offscreenSize_{540, 960};
   std::unique_ptr<render::Context> context_;
   std::unique_ptr<render::Renderer> renderer_;
   std::unique_ptr<SceneDrawer> drawer_;

@@ -1,5 +1,7 @@
 #include "platform/render/Camera.h"
 
+#include "platform/input/Letterbox.h"
+
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -37,7 +39,8 @@ glm::mat4 Camera::View() const {
 }
 
 glm::mat4 Camera::Projection(float aspect) const {
-  return glm::perspective(glm::radians(fieldOfView), aspect > 0 ? aspect : 1.f, nearClip, farClip);
+  aspect = aspect > 0 ? aspect : 1.f;
+  return glm::perspective(glm::radians(input::FramedFieldOfView(fieldOfView, aspect)), aspect, nearClip, farClip);
 }
 
 std::optional<glm::vec2> Camera::WorldToView(glm::vec3 world, float aspect) const {

@@ -23,7 +23,7 @@ struct Camera {
   glm::vec3 Up() const { return rotation * glm::vec3(0.f, 1.f, 0.f); }
 
   glm::mat4 View() const;  // world to OpenGL eye space
-  glm::mat4 Projection(float aspect) const;
+  glm::mat4 Projection(float aspect) const;  // framed for the aspect (input::FramedFieldOfView)
   // A world point in view coordinates: (0,0) top left, (1,1) bottom right; empty when the
   // point is behind the camera.
   std::optional<glm::vec2> WorldToView(glm::vec3 world, float aspect) const;

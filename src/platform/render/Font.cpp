@@ -240,4 +240,59 @@ TextLayout LayoutText(FontAtlas& atlas, std::string_view text, const Rect& rect,
   return out;
 }
 
+namespace {
+bool Fits(glm::vec2 extent, glm::vec2 box) {
+  // Half a unit of slack: layouts are in whole units, measurements are not.
+  return extent.x <= box.x + 0.5f && extent.y <= box.y + 0.5f;
+}
+}  // namespace
+
+FittedText FitText(FontAtlas& atlas, std::string_view text, float size, float floorSize, bool bold, bool wrap, glm::vec2 box,
+                   float lineSpacing) {
+  FittedText out;
+  out.text = std::string(text);
+  out.size = size;
+  floorSize = std::min(floorSize, size);
+  auto measure = [&](std::string_view t, float s) { return MeasureText(atlas, t, s, bold, wrap ? box.x : 0.f, lineSpacing); };
+  out.extent = measure(text, size);
+  if (text.empty() || size <= 0.f || Fits(out.extent, box)) return out;
+  // One line scales with its size; wrapped lines reflow, so they step down.
+  float s = size;
+  if (!wrap) {
+    float k = std::min(box.x / std::max(out.extent.x, 1e-3f), box.y / std::max(out.extent.y, 1e-3f));
+    s = std::max(floorSize, size * k * 0.999f);
+  }
+  while (s > floorSize && !Fits(measure(text, s), box)) s = std::max(floorSize, s * 0.94f);
+  out.size = s;
+  out.extent = measure(text, s);
+  out.atFloor = s <= floorSize;
+  if (Fits(out.extent, box)) return out;
+  // At the floor and still too big: whole code points off the end until it fits with "…".
+  std::vector<uint32_t> cps = DecodeUtf8(text);
+  auto encode = [](const std::vector<uint32_t>& v, size_t n) {
+    std::string o;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t c = v[i];
+      if (c < 0x80) o += char(c);
+      else if (c < 0x800) o += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+      else if (c < 0x10000) o += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+      else o += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+    }
+    while (!o.empty() && o.back() == ' ') o.pop_back();
+    return o + "\u2026";
+  };
+  size_t n = cps.size();
+  while (n > 0) {
+    --n;
+    std::string t = encode(cps, n);
+    out.extent = measure(t, s);
+    if (Fits(out.extent, box) || n == 0) {
+      out.text = t;
+      break;
+    }
+  }
+  out.cut = true;
+  return out;
+}
+
 }  // namespace gf::render

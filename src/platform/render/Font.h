@@ -86,4 +86,17 @@ TextLayout LayoutText(FontAtlas& atlas, std::string_view text, const Rect& rect,
 glm::vec2 MeasureText(FontAtlas& atlas, std::string_view text, float size, bool bold, float wrapWidth = 0.f,
                       float lineSpacing = 1.f);
 
+// A text as it fits a box: the largest size from `size` down to `floorSize` at which it fits
+// (wrapped to the box's width when `wrap`), and at the floor a text still too big cut short
+// with an ellipsis.
+struct FittedText {
+  std::string text;
+  float size = 0.f;
+  bool atFloor = false;  // needed the floor size (to fit, or even with the cut)
+  bool cut = false;      // ends in an ellipsis that is not its own
+  glm::vec2 extent{0.f};  // as MeasureText gives it, at `size`
+};
+FittedText FitText(FontAtlas& atlas, std::string_view text, float size, float floorSize, bool bold, bool wrap, glm::vec2 box,
+                   float lineSpacing = 1.f);
+
 }  // namespace gf::render

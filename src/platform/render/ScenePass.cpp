@@ -147,7 +147,8 @@ void ScenePass::Collect(const Frame& f, const input::Letterbox& letterbox) {
   constexpr uint32_t kNone = UINT32_MAX;
   glm::vec3 eye = f.camera.position, fwd = f.camera.Forward();
   // Pixels across per unit of size at unit depth.
-  float pixelsPerUnit = float(letterbox.viewSize.y) / (2.f * std::tan(glm::radians(f.camera.fieldOfView) * 0.5f));
+  float fov = input::FramedFieldOfView(f.camera.fieldOfView, float(letterbox.viewSize.x) / float(std::max(letterbox.viewSize.y, 1)));
+  float pixelsPerUnit = float(letterbox.viewSize.y) / (2.f * std::tan(glm::radians(fov) * 0.5f));
   meshOf.assign(f.items.size(), kNone);
   for (uint32_t i = 0; i < f.items.size(); ++i) {
     const DrawItem& it = f.items[i];

@@ -194,7 +194,7 @@ void UiPass::Draw(const Frame& f, const input::Letterbox& lb, const RenderTarget
   for (Program* p : {&ui, &uiAll, &uiShapes, &uiTextured}) {
     p->Use();
     p->Set("uAtlas", 0);
-    p->Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
+    p->Set("uRef", letterbox.uiSize);
     p->Set("uPx", px);
   }
   glDisable(GL_DEPTH_TEST);
@@ -255,7 +255,7 @@ void UiPass::BuildUiLayer() {
 
   // The cells of the view that some quad's rectangle touches, a run of them a row per quad.
   constexpr float kCell = 32.f;
-  const int cols = int(std::ceil(input::kRefWidth / kCell)), rows = int(std::ceil(input::kRefHeight / kCell));
+  const int cols = int(std::ceil(letterbox.uiSize.x / kCell)), rows = int(std::ceil(letterbox.uiSize.y / kCell));
   std::vector<uint8_t> touched(size_t(cols) * size_t(rows), 0);
   // The quads' rectangles as GroupUi found them this frame.
   for (const glm::vec4& box : uiBoxes) {
@@ -263,7 +263,7 @@ void UiPass::BuildUiLayer() {
     // A unit more on each side: a pixel on a cell's edge belongs to one of the two.
     int x0 = std::clamp(int(std::floor((lo.x - 1.f) / kCell)), 0, cols - 1), x1 = std::clamp(int(std::floor((hi.x + 1.f) / kCell)), 0, cols - 1);
     int y0 = std::clamp(int(std::floor((lo.y - 1.f) / kCell)), 0, rows - 1), y1 = std::clamp(int(std::floor((hi.y + 1.f) / kCell)), 0, rows - 1);
-    if (hi.x < 0.f || hi.y < 0.f || lo.x > input::kRefWidth || lo.y > input::kRefHeight) continue;
+    if (hi.x < 0.f || hi.y < 0.f || lo.x > letterbox.uiSize.x || lo.y > letterbox.uiSize.y) continue;
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) touched[size_t(y) * size_t(cols) + size_t(x)] = 1;
   }
@@ -298,7 +298,7 @@ void UiPass::CompositeUiLayer() {
   glBindTexture(GL_TEXTURE_2D, uiLayerTex);
   uiLayer.Use();
   uiLayer.Set("uLayer", 0);
-  uiLayer.Set("uRef", glm::vec2(input::kRefWidth, input::kRefHeight));
+  uiLayer.Set("uRef", letterbox.uiSize);
   uiLayer.Set("uOrigin", letterbox.GlViewportOrigin());
   glBindVertexArray(uiLayerVao);
   glDrawArrays(GL_TRIANGLES, 0, uiLayerVerts);

@@ -1,3 +1,4 @@
+#include "platform/context/Context.h"
 #include "platform/scene/Resources.h"
 
 #include <algorithm>
@@ -23,10 +24,7 @@ struct State {
   // field that leads back along these is a loop.
   std::map<std::string, std::set<std::string>> leadsTo;
 };
-State& S() {
-  static State s;
-  return s;
-}
+State& S() { return Context::Setup<State>(); }  // the run's
 
 // One top-level instantiation with every template it pulls in: the limits count across them.
 struct Session {
@@ -36,10 +34,7 @@ struct Session {
   long generated = 0;                  // of which made later by behaviours
   std::vector<std::string> templates;  // being instantiated, outermost first
 };
-Session& Current() {
-  static Session s;
-  return s;
-}
+Session& Current() { return Context::Setup<Session>(); }
 // Marks an instantiation in progress; the outermost one starts the counts afresh.
 struct SessionScope {
   Session& s = Current();
@@ -238,22 +233,25 @@ struct TreeBuilder {
 };
 // The JSON build in progress: templates nested in it leave their references to it, so that
 // they resolve once the whole outer tree (a scene with its screens) exists.
-TreeBuilder* g_outer = nullptr;
+struct OuterBuild {
+  TreeBuilder* builder = nullptr;
+};
+TreeBuilder*& Outer() { return Context::Setup<OuterBuild>().builder; }
 
 // Starts a build nested in the current one, or the outermost; restores the old on exit.
 struct BuildScope {
   TreeBuilder& b;
   TreeBuilder* outer;
-  explicit BuildScope(TreeBuilder& builder) : b(builder), outer(g_outer) {
+  explicit BuildScope(TreeBuilder& builder) : b(builder), outer(Outer()) {
     if (outer) {
       b.top = outer->top ? outer->top : outer->root;
       b.topRoots = outer->topRoots;
     } else if (b.scene) {
       b.topRoots = &b.roots;
     }
-    g_outer = &b;
+    Outer() = &b;
   }
-  ~BuildScope() { g_outer = outer; }
+  ~BuildScope() { Outer() = outer; }
   void Finish() {
     if (outer) {
       for (auto& f : b.deferred) outer->deferred.push_back(std::move(f));
@@ -392,11 +390,11 @@ GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) 
     scene->BeginBuild();
     GameObject* go = nullptr;
     // What a builder instantiates is its own, resolved before it returns.
-    TreeBuilder* outer = g_outer;
-    g_outer = nullptr;
+    TreeBuilder* outer = Outer();
+    Outer() = nullptr;
     struct Restore {
       TreeBuilder* o;
-      ~Restore() { g_outer = o; }
+      ~Restore() { Outer() = o; }
     } restore{outer};
     try {
       go = bit->second(*scene, parent);
@@ -485,7 +483,7 @@ std::vector<GameObject*> Resources::InstantiateScene(const std::string& path) {
   }
   ctx.field = "objects";
   if (!j.contains("objects") || !j["objects"].is_array()) ctx.Fail("expected an array of root objects");
-  if (g_outer) ctx.Fail("a scene template cannot be nested in another template");
+  if (Outer()) ctx.Fail("a scene template cannot be nested in another template");
   SessionScope session;  // the limits count over the whole scene
   scene->BeginBuild();
   try {

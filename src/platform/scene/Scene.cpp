@@ -1,3 +1,4 @@
+#include "platform/context/Context.h"
 #include "platform/scene/Scene.h"
 
 #include <algorithm>
@@ -9,24 +10,27 @@
 namespace gf {
 
 namespace {
-Scene* g_current = nullptr;
+// The scene being played in the run (and its side runs).
+struct CurrentScene {
+  Scene* scene = nullptr;
+};
 std::atomic<long> g_versions{0};
 long NewVersion() { return ++g_versions; }
 }  // namespace
 
-Scene* Scene::Current() { return g_current; }
-void Scene::SetCurrent(Scene* s) { g_current = s; }
+Scene* Scene::Current() { return Context::Setup<CurrentScene>().scene; }
+void Scene::SetCurrent(Scene* s) { Context::Setup<CurrentScene>().scene = s; }
 
 Scene::Scene() : version_(NewVersion()) {
-  if (!g_current) g_current = this;
+  if (!Context::Setup<CurrentScene>().scene) Context::Setup<CurrentScene>().scene = this;
 }
 
 Scene::~Scene() {
   // The normal destroy path for everything, persistent objects too: behaviours hear OnDisable
   // and OnDestroy and take themselves out of the registries they joined. Callbacks may destroy
   // or even create more; go on until nothing is left.
-  Scene* prev = g_current;
-  g_current = this;
+  Scene* prev = Context::Setup<CurrentScene>().scene;
+  Context::Setup<CurrentScene>().scene = this;
   delayed_.clear();
   for (int round = 0; round < 100; ++round) {
     std::vector<GameObject*> roots;
@@ -40,7 +44,7 @@ Scene::~Scene() {
   routines_.StopAll();
   systems_.clear();
   objects_.clear();
-  g_current = prev == this ? nullptr : prev;
+  Context::Setup<CurrentScene>().scene = prev == this ? nullptr : prev;
 }
 
 GameObject* Scene::CreateObject(const std::string& name, GameObject* parent) {

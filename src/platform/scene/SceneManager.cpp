@@ -1,3 +1,4 @@
+#include "platform/context/Context.h"
 #include "platform/scene/SceneManager.h"
 
 #include <map>
@@ -17,10 +18,8 @@ struct State {
   std::map<int, std::function<void()>> beforeLoad;
   int nextHook = 1;
 };
-State& S() {
-  static State s;
-  return s;
-}
+// The run's scenes; a side run plays its run's.
+State& S() { return Context::Setup<State>(); }
 }  // namespace
 
 void SceneManager::Register(int buildIndex, const std::string& name, Builder b) {

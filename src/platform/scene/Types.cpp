@@ -1,3 +1,4 @@
+#include "platform/context/Context.h"
 #include "platform/scene/Types.h"
 
 #include <cmath>
@@ -14,10 +15,8 @@ struct Registry {
   std::map<std::string, std::unique_ptr<TypeInfo>> byName;
   std::unordered_map<std::type_index, TypeInfo*> byType;
 };
-Registry& R() {
-  static Registry r;
-  return r;
-}
+// Each run registers its types.
+Registry& R() { return Context::Setup<Registry>(); }
 }  // namespace
 
 TypeInfo& Types::Register(const std::string& name, std::type_index t) {

@@ -1,5 +1,7 @@
 #include "platform/scene/Visuals.h"
 
+#include "platform/input/Letterbox.h"
+
 #include "platform/scene/Scene.h"
 #include "platform/scene/Types.h"
 
@@ -26,17 +28,19 @@ std::optional<glm::vec2> Camera::WorldToView(glm::vec3 world, float aspect) cons
   const Transform& tr = transform();
   glm::vec3 local = glm::inverse(tr.rotation()) * (world - tr.position());
   if (local.z <= 1e-5f) return std::nullopt;
-  const float h = local.z * std::tan(glm::radians(fieldOfView) * 0.5f);
+  const float h = local.z * std::tan(glm::radians(FieldOfView(aspect)) * 0.5f);
   const float w = h * aspect;
   return glm::vec2((local.x / w + 1.f) * 0.5f, (local.y / h + 1.f) * 0.5f);
 }
 
 glm::vec3 Camera::ViewToWorld(glm::vec2 view, float depth, float aspect) const {
-  const float h = depth * std::tan(glm::radians(fieldOfView) * 0.5f);
+  const float h = depth * std::tan(glm::radians(FieldOfView(aspect)) * 0.5f);
   glm::vec3 local((view.x * 2.f - 1.f) * h * aspect, (view.y * 2.f - 1.f) * h, depth);
   const Transform& tr = transform();
   return tr.position() + tr.rotation() * local;
 }
+
+float Camera::FieldOfView(float aspect) const { return input::FramedFieldOfView(fieldOfView, aspect); }
 
 void Camera::Describe() {
   RegisterType<Camera>("Camera")

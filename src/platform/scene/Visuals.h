@@ -16,6 +16,12 @@ class Camera : public Behaviour {
   float fieldOfView = 60.f;  // vertical, degrees
   float nearClip = 0.1f;
   float farClip = 200.f;
+  // Moves the drawn view only, in the camera's own frame (a kick on a hit): whatever reads
+  // the camera's pose (aiming, the booster overlay) never sees it.
+  glm::vec3 viewOffset{0.f};
+  // The vertical field of view actually shown at `aspect`: wider than `fieldOfView` on a
+  // screen narrower than the reference, so the sides of the scene stay in view.
+  float FieldOfView(float aspect) const;
   static Camera* Main();  // the first active camera of the current scene
   // Where a world point shows, x from 0 (left) to 1 (right) and y from 0 (bottom) to 1 (top)
   // of a view of the given width / height; nothing for a point behind the camera.

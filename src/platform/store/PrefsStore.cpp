@@ -14,7 +14,9 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 
@@ -30,10 +32,22 @@ constexpr auto kMinSpacing = std::chrono::milliseconds(200);
 constexpr int kBusyTimeoutMs = 2000;
 std::chrono::milliseconds g_exitRetry{2000};
 
-PrefsStore* g_store = nullptr;
-PrefsStore* g_aside = nullptr;  // the player's store while an in-memory one stands in front
-bool g_atExitRegistered = false;
-bool g_warnedImplicit = false;
+// The store of a context, closed with it.
+struct StoreHandle {
+  PrefsStore* store = nullptr;
+  PrefsStore* aside = nullptr;  // the player's store while an in-memory one stands in front
+  StoreHandle() = default;
+  StoreHandle(const StoreHandle&) = delete;
+  StoreHandle& operator=(const StoreHandle&) = delete;
+  ~StoreHandle() {
+    delete std::exchange(store, nullptr);
+    delete std::exchange(aside, nullptr);
+  }
+};
+StoreHandle& Handle() { return Context::Of<StoreHandle>(); }
+// The process's, whichever context opens a store first (games may start on several threads).
+std::atomic<bool> g_atExitRegistered{false};
+std::atomic<bool> g_warnedImplicit{false};
 
 const char* TypeName(const PrefsStore::Value& v) {
   switch (v.index()) {
@@ -150,7 +164,7 @@ std::string NewStoreId() {
 // when it cannot be read. Works on copies, so neither file is touched.
 std::string StoreIdOf(const fs::path& db, const fs::path* wal) {
   std::error_code ec;
-  static int serial = 0;
+  static std::atomic<int> serial{0};  // stores may open on several threads
   fs::path dir = fs::temp_directory_path(ec) / ("gf-walcheck-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
   fs::remove_all(dir, ec);
   fs::create_directories(dir, ec);
@@ -188,10 +202,7 @@ bool PrefsStore::Open(const fs::path& path, Writer writer) {
   Close();
   // Constructs the log's state before the exit hook is registered, so it outlives the hook.
   log::Debug("opening prefs store ", path.string());
-  if (!g_atExitRegistered) {
-    std::atexit([] { PrefsStore::Close(); });
-    g_atExitRegistered = true;
-  }
+  if (!g_atExitRegistered.exchange(true)) std::atexit([] { PrefsStore::Close(); });
   auto store = std::unique_ptr<PrefsStore>(new PrefsStore());
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
@@ -242,56 +253,54 @@ bool PrefsStore::Open(const fs::path& path, Writer writer) {
     store->values_.clear();
     store->path_.clear();
     store->unopened_ = path;
-    g_store = store.release();
+    Handle().store = store.release();
     return false;
   }
   store->StartWriter(writer);
-  g_store = store.release();
+  Handle().store = store.release();
   return true;
 }
 
 void PrefsStore::OpenInMemory() {
   Close();
-  g_store = new PrefsStore();
+  Handle().store = new PrefsStore();
 }
 
 PrefsStore& PrefsStore::Instance() {
-  if (!g_store) {
-    if (!g_warnedImplicit) {
+  if (!Handle().store) {
+    if (!g_warnedImplicit.exchange(true))
       log::Warn("prefs store used before it was opened; keeping preferences in memory only");
-      g_warnedImplicit = true;
-    }
     OpenInMemory();
   }
-  return *g_store;
+  return *Handle().store;
 }
 
-bool PrefsStore::IsOpen() { return g_store != nullptr; }
+bool PrefsStore::IsOpen() { return Handle().store != nullptr; }
 
 void PrefsStore::SetExitRetry(std::chrono::milliseconds retry) { g_exitRetry = retry; }
 
 void PrefsStore::Close() {
-  if (g_aside) RestoreAside();
-  PrefsStore* s = g_store;
-  g_store = nullptr;
+  if (Handle().aside) RestoreAside();
+  PrefsStore* s = Handle().store;
+  Handle().store = nullptr;
   delete s;
 }
 
 void PrefsStore::SetAside() {
-  if (g_aside) return;
+  if (Handle().aside) return;
   Instance().Flush();
-  g_aside = g_store;
-  g_store = new PrefsStore();
+  Handle().aside = Handle().store;
+  Handle().store = new PrefsStore();
 }
 
 void PrefsStore::RestoreAside() {
-  if (!g_aside) return;
-  delete g_store;
-  g_store = g_aside;
-  g_aside = nullptr;
+  if (!Handle().aside) return;
+  delete Handle().store;
+  Handle().store = Handle().aside;
+  Handle().aside = nullptr;
 }
 
-bool PrefsStore::HasAside() { return g_aside != nullptr; }
+bool PrefsStore::HasAside() { return Handle().aside != nullptr; }
 
 PrefsStore::~PrefsStore() {
   if (db_) {

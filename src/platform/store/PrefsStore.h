@@ -27,8 +27,9 @@ namespace gf {
 // writes the changed keys to SQLite in one transaction a few times a second, so a write
 // is on disk within half a second and a crash never corrupts the file.
 //
-// One store is open at a time, reached through Instance(). Open/Close/Instance belong to
-// the main thread; the getters and setters are safe from any thread.
+// One store is open at a time in each game context (platform/context), reached through
+// Instance(). Open/Close/Instance belong to the thread running that context; the getters and
+// setters are safe from any thread.
 class PrefsStore {
  public:
   enum class Type : int { Int = 0, Float = 1, String = 2 };

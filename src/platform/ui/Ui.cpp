@@ -18,8 +18,13 @@ RectTransform* RectTransform::ParentRect() const {
 Canvas* RectTransform::GetCanvas() const { return gameObject()->GetComponentInParent<Canvas>(); }
 
 UiRect RectTransform::LocalRect() const {
-  UiRect parent{{0.f, 0.f}, {kRefWidth, kRefHeight}};
+  UiRect parent{{0.f, 0.f}, input::UiScreen::Size()};
   if (RectTransform* p = ParentRect()) parent = p->LocalRect();
+  if (safeArea) {
+    glm::vec4 in = input::UiScreen::SafeInsets();
+    parent.min += glm::vec2(in.x, in.y);
+    parent.max = glm::max(parent.min, parent.max - glm::vec2(in.z, in.w));
+  }
   glm::vec2 psize = parent.size();
   glm::vec2 refMin = parent.min + psize * anchorMin;
   glm::vec2 refMax = parent.min + psize * anchorMax;
@@ -107,6 +112,7 @@ bool Button::IsInteractable() const {
 void Button::Click() {
   auto bindings = onClick;  // a handler may reload the scene or rebind
   auto fns = listeners;
+  if (auto any = onAnyClick) any();
   for (auto& b : bindings) CallBinding(b, "button " + name());
   for (auto& f : fns) f();
 }
@@ -114,12 +120,15 @@ void Button::Click() {
 // --- pointer and raycasts ---
 
 void Pointer::Reset() {
-  state_ = input::PointerState{};
-  overUi_ = false;
+  S() = {};
 }
 
 namespace {
-Ref<Button> g_pressed;
+// The button the pointer went down on, in the current context.
+struct PressedButton {
+  Ref<Button> button;
+};
+Ref<Button>& Pressed() { return Context::Of<PressedButton>().button; }
 
 void Walk(GameObject* g, std::vector<Graphic*>& out) {
   if (!g->activeSelf()) return;
@@ -164,12 +173,12 @@ static Button* ButtonAt(Graphic* g) {
 void UiInput::Process(Scene& scene) {
   bool needCast = Pointer::Down() || Pointer::Up() || Pointer::Held();
   Graphic* hit = needCast ? Raycast(scene, Pointer::Position()) : nullptr;
-  Pointer::overUi_ = hit != nullptr;
-  if (Pointer::Down()) g_pressed = ButtonAt(hit);
+  Pointer::S().overUi = hit != nullptr;
+  if (Pointer::Down()) Pressed() = ButtonAt(hit);
   if (Pointer::Up()) {
     Button* b = ButtonAt(hit);
-    Button* pressed = g_pressed.Get();
-    g_pressed.Reset();
+    Button* pressed = Pressed().Get();
+    Pressed().Reset();
     if (b && b == pressed && b->IsInteractable()) b->Click();
   }
 }
@@ -180,7 +189,7 @@ Button* UiInput::FindButton(Scene& scene, const std::string& objectName) {
   return nullptr;
 }
 
-void UiInput::Reset() { g_pressed.Reset(); }
+void UiInput::Reset() { Pressed().Reset(); }
 
 void TapGuard::OnEnable() {
   quiet_ = 0.f;
@@ -223,7 +232,8 @@ void RectTransform::Describe() {
       .Field("anchorMax", &RectTransform::anchorMax)
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
-      .Field("sizeDelta", &RectTransform::sizeDelta);
+      .Field("sizeDelta", &RectTransform::sizeDelta)
+      .Field("safeArea", &RectTransform::safeArea);
 }
 void CanvasGroup::Describe() {
   RegisterType<CanvasGroup>("CanvasGroup")
@@ -251,6 +261,7 @@ void Text::Describe() {
       .Field("alignment", &Text::alignment)
       .Field("bold", &Text::bold)
       .Field("wrap", &Text::wrap)
+      .Field("minFontSize", &Text::minFontSize)
       .Field("raycastTarget", &Text::raycastTarget)
       .Field("outlineColor", &Text::outlineColor)
       .Field("outlineWidth", &Text::outlineWidth);

@@ -1,19 +1,23 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
+#include "platform/context/Context.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Types.h"
 
 namespace gf {
 
-// UI units: a reference resolution of 540×960, origin top left, y growing downwards.
-constexpr float kRefWidth = 540.f;
-constexpr float kRefHeight = 960.f;
+// UI units: a reference resolution of 540×960, origin top left, y growing downwards. A canvas
+// covers the whole screen (input::UiScreen), which is at least that large in both directions.
+constexpr float kRefWidth = input::kRefWidth;
+constexpr float kRefHeight = input::kRefHeight;
+using input::UiScreen;
 
 struct UiRect {
   glm::vec2 min{0.f};
@@ -44,6 +48,9 @@ class RectTransform : public Behaviour {
   glm::vec2 pivot{0.5f, 0.5f};
   glm::vec2 anchoredPosition{0.f};  // pivot offset from the anchor point, UI units
   glm::vec2 sizeDelta{100.f, 100.f};
+  // Laid out in the parent less the screen's safe insets (UiScreen::SafeInsets): for a bar or
+  // panel on a canvas that must keep clear of a notch or the system's bars.
+  bool safeArea = false;
 
   // Layout rectangle inside the parent's unscaled rectangle (before own scale).
   UiRect LocalRect() const;
@@ -115,6 +122,10 @@ class Text : public Graphic {
   Align alignment = Align::Center;
   bool bold = true;
   bool wrap = false;  // break lines at spaces to fit the rect's width
+  // A text too big for its rect is drawn smaller, down to this size (0: 60% of fontSize), and
+  // cut short with an ellipsis below it.
+  float minFontSize = 0.f;
+  float FloorSize() const { return minFontSize > 0.f ? std::min(minFontSize, fontSize) : fontSize * 0.6f; }
   glm::vec4 outlineColor{0.f, 0.f, 0.f, 0.f};
   float outlineWidth = 0.f;
   static void Describe();
@@ -133,6 +144,8 @@ class Button : public Behaviour {
   void Bind(GameObject* target, const std::string& component, const std::string& operation, Json arg = nullptr);
   bool IsInteractable() const;  // also checks the groups above
   void Click();                  // runs every binding, as a tap on it would
+  // Heard by every click of every button, before its bindings (the game's click sound).
+  static inline std::function<void()> onAnyClick;
   static void Describe();
 };
 
@@ -156,23 +169,27 @@ class TapGuard : public Behaviour {
 // (from the window, the automation script or the bot) before anything else runs.
 class Pointer {
  public:
-  static bool Down() { return state_.down; }  // went down this frame
-  static bool Held() { return state_.held; }  // is down now (including the frame it went down)
-  static bool Up() { return state_.up; }      // went up this frame
-  static glm::vec2 Position() { return state_.position; }
-  static bool OverUi() { return overUi_; }  // a raycast target of the UI is under it
-  static const input::PointerState& State() { return state_; }
+  static bool Down() { return S().state.down; }  // went down this frame
+  static bool Held() { return S().state.held; }  // is down now (including the frame it went down)
+  static bool Up() { return S().state.up; }      // went up this frame
+  static glm::vec2 Position() { return S().state.position; }
+  static bool OverUi() { return S().overUi; }  // a raycast target of the UI is under it
+  static const input::PointerState& State() { return S().state; }
 
   // Feeding, once per frame: the frame's pointer as input made it, or the button's level,
   // stepped from the last frame's state by input::PointerState::Advance.
-  static void BeginFrame(const input::PointerState& state) { state_ = state; }
-  static void BeginFrame(bool pressed, glm::vec2 pos) { state_ = input::PointerState::Advance(state_, pressed, pos); }
+  static void BeginFrame(const input::PointerState& state) { S().state = state; }
+  static void BeginFrame(bool pressed, glm::vec2 pos) { S().state = input::PointerState::Advance(S().state, pressed, pos); }
   static void Reset();
 
  private:
   friend class UiInput;
-  static inline input::PointerState state_;
-  static inline bool overUi_ = false;
+  // The current context's.
+  struct Values {
+    input::PointerState state;
+    bool overUi = false;
+  };
+  static Values& S() { return Context::Of<Values>(); }
 };
 
 // Raycasts and button clicks of the UI.

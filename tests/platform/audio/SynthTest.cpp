@@ -66,6 +66,23 @@ TEST(Synth, ClipsHaveTheirOwnCharacter) {
   EXPECT_GT(Crossings(*bank.coin, 0.1, 0.2), Crossings(*bank.coin, 0.0, 0.07));
 }
 
+TEST(Synth, GlassComesInFourTimbresAndTheCrashOutweighsAClink) {
+  SoundBank bank = SoundBank::Make();
+  ASSERT_EQ(bank.glass.size(), 4u);
+  for (size_t a = 0; a < 4; ++a)
+    for (size_t b = a + 1; b < 4; ++b) EXPECT_NE(bank.glass[a]->Samples(), bank.glass[b]->Samples()) << a << " " << b;
+  EXPECT_EQ(GlassClink(5)->Samples(), bank.glass[1]->Samples());
+  // Every clink is bright; the steel clank is lower; the shatter is the heavier sound.
+  for (const ClipPtr& g : bank.glass) EXPECT_GT(Crossings(*g, 0.0, 0.1), 3000.0) << g->Name();
+  EXPECT_LT(Crossings(*bank.clank, 0.0, 0.1), Crossings(*bank.glass[0], 0.0, 0.1) / 2);
+  auto energy = [](const Clip& c) { return Measure(c).rms * Measure(c).rms * c.Seconds(); };
+  EXPECT_GT(energy(*bank.shatter), 1.5 * energy(*bank.glass[0]));
+  EXPECT_GT(bank.shatter->Seconds(), bank.glass[0]->Seconds());
+  // The UI's click and the wheel's tick are over almost at once.
+  EXPECT_LT(Measure(*bank.click, 0.03).peak, 0.1f);
+  EXPECT_LT(Measure(*bank.tick, 0.03).peak, 0.1f);
+}
+
 TEST(Synth, ClipsAreTheSameOnEveryRunAndFollowTheRate) {
   EXPECT_EQ(Explosion()->Samples(), Explosion()->Samples());
   auto low = CannonShot(22050);

@@ -6,41 +6,53 @@
 namespace gf::input {
 namespace {
 
-TEST(LetterboxTest, FitsTheReferenceShapeCentred) {
+TEST(LetterboxTest, FillsTheDrawableAndGrowsTheUiAlongTheLongerSide) {
   struct Case {
-    glm::ivec2 drawable, origin, size;
+    glm::ivec2 drawable;
+    glm::vec2 ui;
   };
   const Case cases[] = {
-      {{540, 960}, {0, 0}, {540, 960}},      // exact
-      {{1080, 1920}, {0, 0}, {1080, 1920}},  // high DPI
-      {{960, 540}, {328, 0}, {304, 540}},    // landscape: bars left and right
-      {{540, 1200}, {0, 120}, {540, 960}},   // tall phone: bars top and bottom
-      {{1000, 1000}, {218, 0}, {563, 1000}},
+      {{540, 960}, {540.f, 960.f}},     // the reference
+      {{1080, 1920}, {540.f, 960.f}},   // high DPI
+      {{390, 844}, {540.f, 1168.6f}},   // tall phone: more height
+      {{360, 640}, {540.f, 960.f}},
+      {{768, 1024}, {720.f, 960.f}},    // tablet: more width
+      {{1280, 720}, {1706.7f, 960.f}},  // landscape window
   };
   for (const Case& c : cases) {
     Letterbox lb = Letterbox::Fit(c.drawable.x, c.drawable.y);
-    EXPECT_EQ(lb.viewOrigin, c.origin) << c.drawable.x << "x" << c.drawable.y;
-    EXPECT_EQ(lb.viewSize, c.size) << c.drawable.x << "x" << c.drawable.y;
+    std::string at = std::to_string(c.drawable.x) + "x" + std::to_string(c.drawable.y);
+    EXPECT_EQ(lb.viewOrigin, glm::ivec2(0)) << at;
+    EXPECT_EQ(lb.viewSize, c.drawable) << at;  // no bars
+    EXPECT_NEAR(lb.uiSize.x, c.ui.x, 0.1f) << at;
+    EXPECT_NEAR(lb.uiSize.y, c.ui.y, 0.1f) << at;
+    EXPECT_NEAR(lb.Scale().x, lb.Scale().y, 1e-4f) << at;  // never stretched
   }
   EXPECT_TRUE(Letterbox::Fit(0, 100).Empty());
-  EXPECT_EQ(Letterbox::Fit(960, 540).GlViewportOrigin(), glm::ivec2(328, 0));
-  EXPECT_EQ(Letterbox::Fit(540, 1200).GlViewportOrigin(), glm::ivec2(0, 120));
 }
 
 TEST(LetterboxTest, MapsDrawablePixelsToUiUnitsAndBack) {
-  Letterbox lb = Letterbox::Fit(960, 540);
-  glm::vec2 centre = lb.ToReference({480.f, 270.f});
-  EXPECT_NEAR(centre.x, 270.f, 1.f);
+  Letterbox lb = Letterbox::Fit(1280, 720);
+  glm::vec2 centre = lb.ToReference({640.f, 360.f});
+  EXPECT_NEAR(centre.x, 853.3f, 0.1f);
   EXPECT_NEAR(centre.y, 480.f, 0.01f);
-  EXPECT_NEAR(lb.ToReference({328.f, 0.f}).x, 0.f, 1e-4f);
-  EXPECT_FALSE(Letterbox::InsideReference(lb.ToReference({100.f, 270.f})));  // in the left bar
-  EXPECT_TRUE(Letterbox::InsideReference(lb.ToReference({400.f, 500.f})));
+  EXPECT_TRUE(lb.Inside(lb.ToReference({5.f, 5.f})));
+  EXPECT_FALSE(lb.Inside(lb.ToReference({-5.f, 5.f})));
   glm::vec2 ui(123.f, 456.f);
   glm::vec2 back = lb.ToReference(lb.FromReference(ui));
   EXPECT_NEAR(back.x, ui.x, 1e-3f);
   EXPECT_NEAR(back.y, ui.y, 1e-3f);
   // Twice the pixels a unit on a high-DPI drawable.
   EXPECT_EQ(Letterbox::Fit(1080, 1920).ToReference({540.f, 960.f}), glm::vec2(270.f, 480.f));
+}
+
+TEST(LetterboxTest, NarrowViewsOpenTheFieldOfViewToKeepTheReferenceWidth) {
+  EXPECT_FLOAT_EQ(FramedFieldOfView(60.f, 540.f / 960.f), 60.f);
+  EXPECT_FLOAT_EQ(FramedFieldOfView(60.f, 1280.f / 720.f), 60.f);  // wider shows more at the sides
+  // 390x844: the half width seen at unit depth stays the reference's.
+  float aspect = 390.f / 844.f, fov = FramedFieldOfView(60.f, aspect);
+  EXPECT_GT(fov, 60.f);
+  EXPECT_NEAR(std::tan(glm::radians(fov) * 0.5f) * aspect, std::tan(glm::radians(30.f)) * 540.f / 960.f, 1e-5f);
 }
 
 InputEvent Ev(EventType t, glm::vec2 p = {0.f, 0.f}) { return InputEvent{t, p, {}}; }
@@ -93,10 +105,10 @@ TEST(PointerTest, TapInsideOneFrameIsSpreadOverTwo) {
   }
 }
 
-TEST(PointerTest, PressInABarIsIgnoredWithItsRelease) {
+TEST(PointerTest, PressOutsideTheViewIsIgnoredWithItsRelease) {
   InputState in;
   in.SetLetterbox(Letterbox::Fit(960, 540));
-  in.Feed(Ev(EventType::PointerDown, {50.f, 270.f}));  // left bar
+  in.Feed(Ev(EventType::PointerDown, {-3.f, 270.f}));  // past the window's edge
   in.BeginFrame();
   ExpectFlags(in.Pointer(), {false, false, false}, 0);
   EXPECT_FALSE(in.Pointer().inside);
@@ -106,14 +118,14 @@ TEST(PointerTest, PressInABarIsIgnoredWithItsRelease) {
   ExpectFlags(in.Pointer(), {false, false, false}, 1);
   EXPECT_TRUE(in.Pointer().inside);
 
-  // A press inside that is dragged into a bar stays held, reported outside.
+  // A press inside that is dragged out of the view stays held, reported outside.
   in.Feed(Ev(EventType::PointerDown, {480.f, 270.f}));
   in.BeginFrame();
-  in.Feed(Ev(EventType::PointerMove, {900.f, 270.f}));
+  in.Feed(Ev(EventType::PointerMove, {990.f, 270.f}));
   in.BeginFrame();
   ExpectFlags(in.Pointer(), {false, true, false}, 2);
   EXPECT_FALSE(in.Pointer().inside);
-  EXPECT_GT(in.Pointer().position.x, 540.f);
+  EXPECT_GT(in.Pointer().position.x, 960.f);
 }
 
 TEST(PointerTest, LosingFocusReleasesAndWindowEventsLastOneFrame) {

@@ -65,10 +65,10 @@ TEST_F(SdlInputTest, LeftMouseButtonDrivesThePointerInUiUnits) {
   Mouse(SDL_MOUSEBUTTONDOWN, 480, 270);
   state_.BeginFrame();
   EXPECT_TRUE(state_.Pointer().down);
-  EXPECT_NEAR(state_.Pointer().position.x, 270.f, 1.f);
+  EXPECT_NEAR(state_.Pointer().position.x, 853.3f, 1.f);  // the landscape window is all view
   EXPECT_NEAR(state_.Pointer().position.y, 480.f, 0.01f);
-  Mouse(SDL_MOUSEMOTION, 328, 0);
-  Mouse(SDL_MOUSEBUTTONUP, 328, 0);
+  Mouse(SDL_MOUSEMOTION, 0, 0);
+  Mouse(SDL_MOUSEBUTTONUP, 0, 0);
   state_.BeginFrame();
   EXPECT_TRUE(state_.Pointer().up);
   EXPECT_NEAR(state_.Pointer().position.x, 0.f, 0.01f);
@@ -128,9 +128,9 @@ TEST_F(SdlInputTest, PumpReadsTheQueueAndLearnsTheWindowSize) {
   SdlInput sdl;
   EXPECT_GE(sdl.Pump(window_, fresh), 1);
   fresh.BeginFrame();
-  EXPECT_EQ(fresh.letterbox().viewSize, glm::ivec2(304, 540));
+  EXPECT_EQ(fresh.letterbox().viewSize, glm::ivec2(960, 540));
   EXPECT_TRUE(fresh.Pointer().down);
-  EXPECT_NEAR(fresh.Pointer().position.x, 270.f, 1.f);
+  EXPECT_NEAR(fresh.Pointer().position.x, 853.3f, 1.f);
 }
 
 }  // namespace

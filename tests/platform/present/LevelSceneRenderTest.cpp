@@ -1,6 +1,7 @@
 // The level scene drawn offscreen: what a player would see.
 #include <set>
 
+#include "level/Tutorial.h"
 #include "platform/present/ScenePresenter.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/render/Pictures.h"
@@ -130,3 +131,17 @@ TEST_F(LevelSceneRenderTest, EveryTextFitsItsBox) {
     }
   }
 }
+
+// The teaching's lines, each shown in the same box, fit it on one line.
+TEST_F(LevelSceneRenderTest, EveryTeachingLineFitsTheHintBox) {
+  Text* hint = app->scene().FindIncludingInactive("TutorialHint")->GetComponent<Text>();
+  const glm::vec2 box = hint->gameObject()->GetComponent<RectTransform>()->LocalRect().size();
+  render::TextStyle style;
+  style.size = hint->fontSize;
+  style.bold = hint->bold;
+  for (const Tutorial::Lesson& l : Tutorial::Lessons()) {
+    glm::vec2 size = presenter->renderer().MeasureText(l.hint, style);
+    EXPECT_LE(size.x, box.x) << "\"" << l.hint << "\" " << size.x << " in " << box.x;
+  }
+}
+

@@ -51,16 +51,17 @@ TEST(ContextTest, WindowDrawsTheSameFrameAsOffscreen) {
     Renderer r(*c, ro);
     Frame f;
     f.sky.colors = {glm::vec4(0.2f, 0.6f, 0.9f, 1.f)};
-    f.ui.Panel({{0, 0}, {540, 960}}, {glm::vec4(1.f, 0.f, 0.f, 0.5f)});
+    f.ui.Panel({{0, 0}, input::Letterbox::Fit(960, 540).uiSize}, {glm::vec4(1.f, 0.f, 0.f, 0.5f)});
     r.Render(f);
     c->Present();
     PixelImage img = r.ReadPixels();
     ASSERT_EQ(img.width, 960);
-    glm::u8vec4 centre = img.At(480, 270), bar = img.At(5, 270);
-    EXPECT_NEAR(centre.r, 0.5 * 255 + 0.5 * 0.2 * 255, 3);
-    EXPECT_NEAR(centre.b, 0.5 * 0.9 * 255, 3);
-    EXPECT_LT(bar.r, 20);
-    EXPECT_EQ(r.Letterbox().viewSize, glm::ivec2(304, 540));
+    for (glm::ivec2 at : {glm::ivec2(480, 270), glm::ivec2(5, 270)}) {  // the edge too: no bars
+      glm::u8vec4 px = img.At(at.x, at.y);
+      EXPECT_NEAR(px.r, 0.5 * 255 + 0.5 * 0.2 * 255, 3) << at.x;
+      EXPECT_NEAR(px.b, 0.5 * 0.9 * 255, 3) << at.x;
+    }
+    EXPECT_EQ(r.Letterbox().viewSize, glm::ivec2(960, 540));
   }
   {
     // A scaled 3D view goes straight to the window: the same picture, bars cleared, and a

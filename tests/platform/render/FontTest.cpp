@@ -78,4 +78,43 @@ TEST(FontLoadTest, MissingOrBadFontNamesTheFile) {
 }
 
 }  // namespace
+TEST_F(FontAtlasTest, TextShrinksToFitItsBoxThenIsCutAtTheFloor) {
+  struct Case {
+    const char* text;
+    bool wrap;
+    glm::vec2 box;
+    bool shrunk, atFloor, cut;
+  };
+  const Case cases[] = {
+      {"PLAY", false, {300, 60}, false, false, false},                    // fits as it is
+      {"SECOND CHANCE!", false, {250, 60}, true, false, false},           // a little smaller
+      {"A LABEL FAR TOO LONG FOR THIS BOX", false, {150, 60}, true, true, true},
+      {"one two three four five six", true, {200, 90}, true, false, false},  // fewer lines' worth
+      {"one two three four five six seven eight nine ten", true, {120, 60}, true, true, true},
+  };
+  for (const Case& c : cases) {
+    FittedText f = FitText(atlas, c.text, 40.f, 24.f, true, c.wrap, c.box);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(f.size < 40.f, c.shrunk);
+    EXPECT_EQ(f.atFloor, c.atFloor);
+    EXPECT_EQ(f.cut, c.cut);
+    EXPECT_GE(f.size, 24.f);
+    // Whatever it became fits, and says so.
+    glm::vec2 m = MeasureText(atlas, f.text, f.size, true, c.wrap ? c.box.x : 0.f);
+    EXPECT_LE(m.x, c.box.x + 0.5f);
+    EXPECT_LE(m.y, c.box.y + 0.5f);
+    EXPECT_EQ(f.extent, m);
+    if (c.cut) {
+      EXPECT_EQ(f.text.substr(f.text.size() - 3), "\u2026");
+      EXPECT_LT(f.text.size(), std::string(c.text).size());
+    } else {
+      EXPECT_EQ(f.text, c.text);
+    }
+  }
+  // A cut never splits a code point.
+  FittedText ru = FitText(atlas, "\u0412\u0422\u041e\u0420\u041e\u0419 \u0428\u0410\u041d\u0421", 40.f, 30.f, true, false, {90, 60});
+  EXPECT_TRUE(ru.cut);
+  for (uint32_t cp : DecodeUtf8(ru.text)) EXPECT_NE(cp, 0xFFFDu);
+}
+
 }  // namespace gf::render

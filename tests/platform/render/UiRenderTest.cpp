@@ -371,22 +371,23 @@ TEST_F(RenderTest, UiLayerFollowsEveryChange) {
   EXPECT_TRUE(ColorNear(img.ColorAt(540 + 210, 960), green));  // and just past it
 }
 
-TEST_F(RenderTest, WideDrawableIsLetterboxed) {
+TEST_F(RenderTest, WideDrawableIsFilledAndTheUiGrowsAcrossIt) {
   context_->Resize(960, 540);
   const glm::vec4 sky(0.2f, 0.6f, 0.9f, 1.f);
   frame_.sky.colors = {sky};
-  frame_.ui.Panel({{0, 0}, {54, 96}}, {kRed});  // the view's top-left tenth
+  const input::Letterbox want = input::Letterbox::Fit(960, 540);
+  frame_.ui.Panel({{0, 0}, {54, 96}}, {kRed});                                   // top left
+  frame_.ui.Panel({{want.uiSize.x - 54, 0}, {want.uiSize.x, 96}}, {kRed});        // top right
   PixelImage img = Draw();
   ASSERT_EQ(img.width, 960);
   const input::Letterbox& lb = renderer_->Letterbox();
-  EXPECT_EQ(lb.viewSize, glm::ivec2(304, 540));
-  EXPECT_EQ(lb.viewOrigin, glm::ivec2(328, 0));
-  EXPECT_TRUE(ColorNear(img.ColorAt(10, 270), glm::vec4(0.05f, 0.055f, 0.08f, 1.f)));   // bar
-  EXPECT_TRUE(ColorNear(img.ColorAt(950, 270), glm::vec4(0.05f, 0.055f, 0.08f, 1.f)));  // bar
-  EXPECT_TRUE(ColorNear(img.ColorAt(480, 270), sky));
-  EXPECT_TRUE(ColorNear(img.ColorAt(330, 2), kRed));
-  EXPECT_TRUE(ColorNear(img.ColorAt(326, 2), glm::vec4(0.05f, 0.055f, 0.08f, 1.f)));
-  EXPECT_TRUE(ColorNear(img.ColorAt(328 + 34, 60), sky));
+  EXPECT_EQ(lb.viewSize, glm::ivec2(960, 540));
+  EXPECT_EQ(lb.viewOrigin, glm::ivec2(0, 0));
+  EXPECT_TRUE(ColorNear(img.ColorAt(10, 270), sky));  // where the bars were
+  EXPECT_TRUE(ColorNear(img.ColorAt(950, 270), sky));
+  EXPECT_TRUE(ColorNear(img.ColorAt(2, 2), kRed));
+  EXPECT_TRUE(ColorNear(img.ColorAt(957, 2), kRed));
+  EXPECT_TRUE(ColorNear(img.ColorAt(34, 60), sky));  // 54×96 units are 30×54 pixels here
 }
 
 TEST_F(RenderTest, ReadPixelsIsTopRowFirstAndSavesAsPng) {
