@@ -75,8 +75,9 @@
   // ?levels=N, ?seed=N, ?seconds=S, ?lang=CODE and ?verbose=1 as on the command line; ?assets=JSON adds
   // templates ({"Levels/Level_0.json": "..."}) looked up before the built-in ones, and so does
   // #assets=DATA, the same JSON deflated and in base64url, for layouts too big for an address;
+  // ?posted=ID takes the same JSON posted to the local server (web/serve.mjs, POST /layouts);
   // #level=CODE plays a level's share code (the game decodes it and refuses a bad one).
-  var KNOWN = ['script', 'autoplay', 'levels', 'seed', 'seconds', 'verbose', 'assets', 'lang'];
+  var KNOWN = ['script', 'autoplay', 'levels', 'seed', 'seconds', 'verbose', 'assets', 'posted', 'lang'];
   var q = new URLSearchParams(location.search);
   var seen = {};
   q.forEach(function (v, k) {
@@ -95,12 +96,17 @@
     });
     if (packedAssets !== null && q.has('assets')) refuse('layouts are given both as ?assets and #assets');
   }
+  var posted = q.has('posted') ? q.get('posted') : null;
+  if (posted !== null) {
+    if (!/^[0-9a-f]{16}$/.test(posted)) refuse('?posted needs the id the server gave, got "' + posted + '"');
+    if (q.has('assets') || packedAssets !== null) refuse('layouts are given both as ?posted and ' + (q.has('assets') ? '?assets' : '#assets'));
+  }
   ['autoplay', 'verbose'].forEach(function (k) {
     if (q.has(k) && q.get(k) !== '0' && q.get(k) !== '1') refuse('?' + k + ' needs 0 or 1, got "' + q.get(k) + '"');
   });
   // A link with a script, the bot or extra layouts plays in a data folder of its own: no
   // address anyone sends can change or wipe the player's progress.
-  var scripted = q.has('script') || q.get('autoplay') === '1' || q.has('assets') || packedAssets !== null;
+  var scripted = q.has('script') || q.get('autoplay') === '1' || q.has('assets') || packedAssets !== null || posted !== null;
   var dataDir = scripted ? '/data-scripted' : '/data';
   var args = ['--data-dir', dataDir];
   var files = {};
@@ -123,7 +129,7 @@
     });
   }
   if (q.has('assets')) addAssets(q.get('assets'), '?assets');
-  if (q.has('assets') || packedAssets !== null) args.push('--assets', '/page-assets');
+  if (q.has('assets') || packedAssets !== null || posted !== null) args.push('--assets', '/page-assets');
   Module.arguments = args;
 
   function unpackAssets() {
@@ -134,6 +140,15 @@
       return new Response(stream).text();
     }).then(function (text) { addAssets(text, '#assets'); }, function (e) {
       refuse('#assets is not deflated base64url (' + (e && e.message || e) + ')');
+    });
+  }
+
+  function fetchPosted() {
+    return fetch('layouts/' + posted, {cache: 'no-store'}).then(function (r) {
+      if (!r.ok) throw new Error(r.status === 404 ? 'the server holds no such layouts (posted before it started?)' : 'HTTP ' + r.status);
+      return r.text();
+    }).then(function (text) { addAssets(text, '?posted'); }, function (e) {
+      refuse('?posted: ' + (e && e.message || e));
     });
   }
 
@@ -367,7 +382,8 @@
     });
     FS.mkdir(dataDir);
     addRunDependency('gf-data');
-    var ready = packedAssets !== null ? unpackAssets().then(function () {
+    var extra = packedAssets !== null ? unpackAssets() : posted !== null ? fetchPosted() : null;
+    var ready = extra ? extra.then(function () {
       Object.keys(files).forEach(function (path) {
         FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
         FS.writeFile(path, files[path]);

@@ -4,6 +4,7 @@
 // bytes as immutable and everything else revalidated (ETag), and cross-origin isolation headers.
 //   node web/serve.mjs DIR [PORT]      (PORT 0 picks a free one; the address is printed;
 //                                       DIR/site, made by web/package.mjs, when there is one)
+import crypto from 'node:crypto';
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -17,11 +18,30 @@ const TYPES = {
 };
 const HASHED = /\.[0-9a-f]{10}\.[a-z]+$/;
 const COMPRESS = new Set(['.html', '.js', '.wasm', '.data', '.json', '.txt', '.webmanifest']);
+// Layouts posted for ?posted=ID: the limits of the game's own reads (16 MB in all, 4 MB a
+// file) and the page's path rule; the newest 32 are kept, in memory only.
+export const POST_MAX_BYTES = 16 << 20;
+const POST_MAX_FILE = 4 << 20, POST_KEEP = 32;
+const ASSET_NAME = /^[A-Za-z0-9_\-]+(\/[A-Za-z0-9_\-.]+)*$/;
+
+// Why TEXT cannot be posted layouts, or '' when it can.
+function badLayouts(text) {
+  let files;
+  try { files = JSON.parse(text); } catch (e) { return 'not JSON (' + e.message + ')'; }
+  if (!files || typeof files !== 'object' || Array.isArray(files)) return 'not a JSON object of files';
+  for (const [name, body] of Object.entries(files)) {
+    if (!ASSET_NAME.test(name) || name.split('/').includes('..')) return 'a bad path: ' + name;
+    if (typeof body !== 'string') return name + ' is not a text';
+    if (Buffer.byteLength(body) > POST_MAX_FILE) return name + ' is over 4 MB';
+  }
+  return '';
+}
 
 export function serve(root, port = 8080) {
   root = path.resolve(root);
   if (fs.existsSync(path.join(root, 'site', 'index.html'))) root = path.join(root, 'site');
   const gzipped = new Map();  // path -> {mtimeMs, body}
+  const posted = new Map();   // id -> JSON text, oldest first
   const server = http.createServer((req, res) => {
     const headers = {
       'Cache-Control': 'no-cache',
@@ -29,6 +49,49 @@ export function serve(root, port = 8080) {
       'Cross-Origin-Embedder-Policy': 'require-corp',
       'X-Content-Type-Options': 'nosniff',
     };
+    if (req.method === 'POST' && req.url === '/layouts') {
+      // JSON only: a page elsewhere cannot send that type without asking first (CORS), and
+      // nothing here answers it.
+      if (!/^application\/json\b/.test(req.headers['content-type'] || '')) {
+        res.writeHead(415, headers).end('post layouts as application/json\n');
+        return;
+      }
+      const chunks = [];
+      let size = 0;
+      req.on('data', (c) => {
+        size += c.length;
+        if (size > POST_MAX_BYTES) {
+          res.writeHead(413, {...headers, Connection: 'close'}).end('over 16 MB\n');
+          req.destroy();
+        } else {
+          chunks.push(c);
+        }
+      });
+      req.on('end', () => {
+        if (size > POST_MAX_BYTES) return;
+        const text = Buffer.concat(chunks).toString('utf8');
+        const why = badLayouts(text);
+        if (why) {
+          res.writeHead(400, {...headers, 'Content-Type': 'text/plain; charset=utf-8'}).end('layouts: ' + why + '\n');
+          return;
+        }
+        const id = crypto.randomBytes(8).toString('hex');
+        posted.set(id, text);
+        while (posted.size > POST_KEEP) posted.delete(posted.keys().next().value);
+        res.writeHead(201, {...headers, 'Content-Type': 'application/json', Location: `/?posted=${id}`}).end(JSON.stringify({id}));
+      });
+      return;
+    }
+    const layouts = /^\/layouts\/([0-9a-f]{16})$/.exec(req.url);
+    if (layouts && req.method === 'GET') {
+      const text = posted.get(layouts[1]);
+      if (text === undefined) {
+        res.writeHead(404, headers).end('no such layouts\n');
+        return;
+      }
+      res.writeHead(200, {...headers, 'Content-Type': 'application/json', 'Cache-Control': 'no-store'}).end(text);
+      return;
+    }
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       res.writeHead(405, headers).end();
       return;

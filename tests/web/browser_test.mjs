@@ -142,6 +142,8 @@ try {
       assert.ok(Date.now() < deadline, 'the second tap fired nothing:\n' + lines.join('\n'));
       await sleep(100);
     }
+    // The white ball just fired crosses where the text was: look once it has flown on.
+    await sleep(1500);
     const after = await classify(page, await screenshot(page, 'web-play.png'), rects);
     for (const side of ['tapLeft', 'tapRight'])
       assert.ok(after[side].white < 0.02, '"tap to start" still shows: ' + JSON.stringify(after[side]));
@@ -338,7 +340,9 @@ try {
         ['?seed=1&seed=2', /option \?seed is given twice/, 2],
         [{autoplay: 'yes'}, /\?autoplay needs 0 or 1/, 2],
         ['#assets=%%%', /#assets is not deflated base64url/, 2],
-        // After a fragment alone, a query too: a change of fragment only would not load the page again.
+        [{posted: 'xyz'}, /\?posted needs the id the server gave/, 2],
+        [{posted: '0123456789abcdef'}, /\?posted: the server holds no such layouts/, 2],
+        // With a query: a change of the fragment alone would not load the page again.
         ['?seed=1#level=GF1.ePnHi4LhQyuX', /--level: level code: truncated/, 2],
       ];
       // One page after another: pages of one context share the save, and a page whose run has
@@ -363,6 +367,36 @@ try {
       const lines = [];
       await openGame(page, address(base, {autoplay: '0', verbose: '1'}), lines);
       assert.ok(lines.some((l) => l.includes('opening prefs store /data/prefs.db')), lines.join('\n'));
+      await ctx.close();
+    }),
+
+    check('layouts too big for an address, posted to the local server', async () => {
+      const post = (body, type = 'application/json') =>
+        fetch(base + 'layouts', {method: 'POST', headers: {'Content-Type': type}, body});
+      // Refused as the page refuses them: the type, the path rule, the size.
+      const refusals = [
+        [post('{}', 'text/plain'), 415],
+        [post(JSON.stringify({'../prefs.db': 'x'})), 400, /a bad path/],
+        [post(JSON.stringify({'Levels/Level_0.json': 5})), 400, /is not a text/],
+        [post('{"a": '), 400, /not JSON/],
+        [post(Buffer.alloc((16 << 20) + 1, 32)), 413],
+      ];
+      for (const [answer, status, why] of refusals) {
+        const r = await answer;
+        assert.equal(r.status, status, await r.clone().text());
+        if (why) assert.match(await r.text(), why);
+      }
+      const layouts = {'Levels/Level_0.json': EMPTY_LAYOUT};
+      for (let i = 1; i < 60; i++) layouts[`Levels/Level_${i}.json`] = EMPTY_LAYOUT.replace('Level_0', `Level_${i}`) + ' '.repeat(1000);
+      const r = await post(JSON.stringify(layouts));
+      assert.equal(r.status, 201);
+      const {id} = await r.json();
+      const ctx = await browser.createBrowserContext();
+      const page = await ctx.newPage();
+      const lines = [];
+      const win = ['wait-seconds 6', 'press NoThanks', 'wait-frames 2', 'expect-text CurLevelText Level 2'];
+      await openGame(page, address(base, {posted: id, script: win.join('\n')}), lines);
+      assert.equal(await exitCode(page), 0, 'the posted layout did not play:\n' + lines.join('\n'));
       await ctx.close();
     }),
 

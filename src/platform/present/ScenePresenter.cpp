@@ -275,7 +275,10 @@ void ScenePresenter::Render(Scene& scene) {
 
 bool ScenePresenter::Screenshot(Scene& scene, const std::string& path) {
   try {
-    if (!HasWindow()) Draw(scene);
+    // A window's last frame may have gone straight to the window: draw it again, kept.
+    EnsureRenderer();
+    renderer_->KeepNextFrame();
+    Draw(scene);
   } catch (const std::exception& e) {
     // Play goes on without pictures.
     log::Error("screenshot ", path, ": no renderer (", e.what(), ")");

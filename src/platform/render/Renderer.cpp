@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/render/GL.h"
@@ -28,17 +29,35 @@ struct Renderer::Impl {
   UiPass ui{stats, options.fontRegular, options.fontBold};
   bool drawn = false;
   int glErrorsReported = 0;
+  unsigned framesDrawn = 0;
   // The 3D view at a share of the drawable (sceneScale < 1), stretched into the frame before
   // the UI, which is always drawn at the frame's own resolution.
   float sceneScale = 1.f;
   GLuint lowFbo = 0, lowColor = 0, lowDepth = 0;
   glm::ivec2 lowSize{0};
+  // A scaled frame in a window skips the full-size target: the stretch and the UI go straight
+  // into the window's framebuffer. Each full-size pass costs a software rasterizer as much as
+  // the whole small 3D view, and the browser composites the canvas once more besides.
+  bool keepNext = false;
+  bool inTargets = false;  // the last frame is in targets.fbo (ReadPixels)
 
   Impl(Context& c, RendererOptions o) : context(c), options(std::move(o)) {}
   void Init();
   void Destroy();
   void EnsureLowTarget(glm::ivec2 size);
 };
+
+namespace {
+// The drawable's parts outside the view (x, y, width, height; GL's origin), none when it fills it.
+std::vector<glm::ivec4> Bars(glm::ivec2 size, glm::ivec2 origin, glm::ivec2 view) {
+  std::vector<glm::ivec4> bars;
+  if (origin.x > 0) bars.emplace_back(0, 0, origin.x, size.y);
+  if (origin.x + view.x < size.x) bars.emplace_back(origin.x + view.x, 0, size.x - origin.x - view.x, size.y);
+  if (origin.y > 0) bars.emplace_back(0, 0, size.x, origin.y);
+  if (origin.y + view.y < size.y) bars.emplace_back(0, origin.y + view.y, size.x, size.y - origin.y - view.y);
+  return bars;
+}
+}  // namespace
 
 void Renderer::Impl::EnsureLowTarget(glm::ivec2 size) {
   if (size == lowSize && lowFbo) return;
@@ -148,7 +167,11 @@ void Renderer::Render(const Frame& f) {
   // A scaled 3D view is drawn into a smaller target of its own, as if that were the whole view,
   // and stretched into the frame; the UI then goes on top at the frame's resolution.
   glm::ivec2 low = glm::max(glm::ivec2(glm::round(glm::vec2(lb.viewSize) * im.sceneScale)), glm::ivec2(1));
-  if (im.sceneScale < 1.f && !im.targets.samples && low != lb.viewSize) {
+  bool scaled = im.sceneScale < 1.f && !im.targets.samples && low != lb.viewSize;
+  bool direct = scaled && im.context.HasWindow() && !im.keepNext;
+  im.keepNext = false;
+  GLuint into = direct ? 0 : im.targets.fbo;
+  if (scaled) {
     im.EnsureLowTarget(low);
     glBindFramebuffer(GL_FRAMEBUFFER, im.lowFbo);
     glViewport(0, 0, low.x, low.y);
@@ -157,13 +180,23 @@ void Renderer::Render(const Frame& f) {
     im.scene.DrawParticles(f, viewProj);
     im.scene.DrawTrails(f, viewProj);
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, im.targets.fbo);
-    glViewport(0, 0, size.x, size.y);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, into);
+    if (direct) {
+      // Only the bars: the stretch covers the view, and the UI needs no depth.
+      glEnable(GL_SCISSOR_TEST);
+      for (glm::ivec4 bar : Bars(size, vo, lb.viewSize)) {
+        glScissor(bar.x, bar.y, bar.z, bar.w);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glViewport(0, 0, size.x, size.y);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, im.lowFbo);
     glBlitFramebuffer(0, 0, low.x, low.y, vo.x, vo.y, vo.x + lb.viewSize.x, vo.y + lb.viewSize.y, GL_COLOR_BUFFER_BIT,
                       GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, im.targets.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, into);
     glViewport(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vo.x, vo.y, lb.viewSize.x, lb.viewSize.y);
@@ -179,16 +212,25 @@ void Renderer::Render(const Frame& f) {
     im.scene.DrawParticles(f, viewProj);
     im.scene.DrawTrails(f, viewProj);
   }
-  im.ui.Draw(f, lb, im.targets);
+  im.ui.Draw(f, lb, im.targets, into);
 
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
-  im.targets.Resolve(im.context.HasWindow());
+  if (direct) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  } else {
+    im.targets.Resolve(im.context.HasWindow());
+  }
+  im.inTargets = !direct;
   im.drawn = true;
-  if (GLenum e = glGetError(); e != GL_NO_ERROR && im.glErrorsReported < 3) {
-    ++im.glErrorsReported;
-    log::Error("render: OpenGL error 0x", std::hex, e, " during the frame");
+  // Reading the error waits for the GPU (a browser's WebGL makes it a round trip to its GPU
+  // process), so only every 64th frame; GL keeps the flag set until it is read.
+  if ((im.framesDrawn++ & 63) == 0 || !im.context.HasWindow()) {
+    if (GLenum e = glGetError(); e != GL_NO_ERROR && im.glErrorsReported < 3) {
+      ++im.glErrorsReported;
+      log::Error("render: OpenGL error 0x", std::hex, e, " during the last frames");
+    }
   }
 }
 
@@ -196,10 +238,12 @@ const FrameStats& Renderer::Stats() const { return impl_->stats; }
 
 void Renderer::Finish() { glFinish(); }
 
+void Renderer::KeepNextFrame() { impl_->keepNext = true; }
+
 PixelImage Renderer::ReadPixels() const {
   const Impl& im = *impl_;
   PixelImage img;
-  if (!im.drawn || !im.targets.fbo) return img;
+  if (!im.drawn || !im.inTargets || !im.targets.fbo) return img;
   img.width = im.targets.size.x;
   img.height = im.targets.size.y;
   img.rgba.resize(size_t(img.width) * img.height * 4);

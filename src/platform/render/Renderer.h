@@ -47,7 +47,12 @@ class Renderer {
   const FrameStats& Stats() const;
   void Finish();  // waits until the frame is fully drawn (for timing)
 
-  // The last frame as drawn (the whole drawable, bars included).
+  // The next frame is drawn into the renderer's own target even when a scaled 3D view could
+  // go straight to the window, so that ReadPixels can read it back (screenshots in a window).
+  void KeepNextFrame();
+
+  // The last frame as drawn (the whole drawable, bars included); empty when it went straight
+  // to the window (see KeepNextFrame).
   PixelImage ReadPixels() const;
   bool SavePng(const std::string& path) const;
 

@@ -126,10 +126,10 @@ void UiPass::DestroyLayer() {
   uiLayerSize = glm::ivec2(0);
 }
 
-void UiPass::Draw(const Frame& f, const input::Letterbox& lb, const RenderTargets& targets) {
+void UiPass::Draw(const Frame& f, const input::Letterbox& lb, const RenderTargets& targets, GLuint into) {
   letterbox = lb;
   samples = targets.samples;
-  targetFbo = targets.fbo;
+  targetFbo = into;
   if (f.ui.Empty()) return;
   float px = letterbox.Scale().x;
   uiVerts.clear();

@@ -24,8 +24,9 @@ struct UiPass {
   void Destroy();
   void DestroyLayer();  // the targets changed: the layer is of the old size
 
-  // Into the view of the bound target (`targets.fbo` when single-sampled).
-  void Draw(const Frame& f, const input::Letterbox& letterbox, const RenderTargets& targets);
+  // Into the view of INTO, the bound framebuffer (`targets.fbo` when single-sampled, or the
+  // window's own when the frame goes straight there).
+  void Draw(const Frame& f, const input::Letterbox& letterbox, const RenderTargets& targets, GLuint into);
 
   FrameStats& stats;
   // The UI shader whole (ui), without the fill mask (uiAll), and for panels and shadows or

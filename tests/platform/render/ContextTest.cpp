@@ -11,6 +11,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/Context.h"
+#include "platform/render/GL.h"
 #include "platform/render/Renderer.h"
 
 namespace gf::render {
@@ -61,6 +62,37 @@ TEST(ContextTest, WindowDrawsTheSameFrameAsOffscreen) {
       EXPECT_NEAR(px.b, 0.5 * 0.9 * 255, 3) << at.x;
     }
     EXPECT_EQ(r.Letterbox().viewSize, glm::ivec2(960, 540));
+  }
+  {
+    // A scaled 3D view goes straight to the window: the same picture over what was there
+    // before, and a screenshot draws the frame again into a target it can read.
+    RendererOptions ro;
+    ro.msaaSamples = 0;
+    Renderer r(*c, ro);
+    r.SetSceneScale(0.5f);
+    Frame f;
+    f.sky.colors = {glm::vec4(0.2f, 0.6f, 0.9f, 1.f)};
+    f.ui.Panel({{0, 0}, input::Letterbox::Fit(960, 540).uiSize}, {glm::vec4(1.f, 0.f, 0.f, 0.5f)});
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(1.f, 1.f, 1.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);  // what the frame must cover
+    r.Render(f);
+    glm::u8vec4 window[2];
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(480, 270, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &window[0]);
+    glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &window[1]);
+    for (glm::u8vec4 px : window) {
+      EXPECT_NEAR(px.r, 0.5 * 255 + 0.5 * 0.2 * 255, 3);
+      EXPECT_NEAR(px.b, 0.5 * 0.9 * 255, 3);
+    }
+    c->Present();
+    EXPECT_TRUE(r.ReadPixels().rgba.empty()) << "a frame that went to the window read back from a stale target";
+    r.KeepNextFrame();
+    r.Render(f);
+    PixelImage img = r.ReadPixels();
+    ASSERT_EQ(img.width, 960);
+    EXPECT_NEAR(img.At(480, 270).r, window[0].r, 2);
+    EXPECT_NEAR(img.At(480, 270).b, window[0].b, 2);
   }
   c.reset();
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
