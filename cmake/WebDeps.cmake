@@ -29,6 +29,15 @@ target_compile_definitions(gf_sqlite3 PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LO
 target_compile_options(gf_sqlite3 PRIVATE -w)
 add_library(SQLite::SQLite3 ALIAS gf_sqlite3)
 
+# zlib for the share codes, from its Debian sources (the library's files, not its examples).
+set(gf_zlib_files adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil)
+list(TRANSFORM gf_zlib_files PREPEND ${GF_WEB_DEPS}/src/zlib/)
+list(TRANSFORM gf_zlib_files APPEND .c)
+add_library(gf_zlib STATIC ${gf_zlib_files})
+target_include_directories(gf_zlib PUBLIC ${GF_WEB_DEPS}/src/zlib)
+target_compile_options(gf_zlib PRIVATE -w)
+add_library(ZLIB::ZLIB ALIAS gf_zlib)
+
 add_library(gf_stb STATIC ${CMAKE_SOURCE_DIR}/web/stb.c)
 target_include_directories(gf_stb PRIVATE ${GF_WEB_DEPS}/include/stb)
 target_compile_options(gf_stb PRIVATE -w)

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "${1:-$(dirname "$0")/../src}"
 
 engine=(context time core routines store input audio scene tween physics ui sdk anim fx render app present)
-game=(base services meta boosters level shooting world shop game tools)
+game=(base services meta boosters level shooting world shop game editor tools)
 
 declare -A rank
 for i in "${!engine[@]}"; do rank["platform/${engine[$i]}"]=$i; done

@@ -16,16 +16,18 @@ fi
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DGF_FUZZ=ON -DGF_TESTS=OFF -DGF_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only -DNDEBUG" \
   "-DGF_SKIP=render;present" >/dev/null
-targets=(layout store script remote coins settings template)
+targets=(layout store script remote coins settings template sharecode)
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 [ "$secs" = build ] && exit 0
 # Seed corpora from the real assets, scripts and a real store.
 corp="$dir/corpus"
-mkdir -p "$corp/layout" "$corp/store" "$corp/script" "$corp/remote" "$corp/coins" "$corp/settings" "$corp/template" "$dir/crashes"
+mkdir -p "$corp/layout" "$corp/store" "$corp/script" "$corp/remote" "$corp/coins" "$corp/settings" "$corp/template" \
+  "$corp/sharecode" "$dir/crashes"
 find assets -name '*.json' -exec cp -n -t "$corp/layout/" {} + 2>/dev/null || true
 cp -n fuzz/corpus/script/* docs/*.md "$corp/script/" 2>/dev/null || true
 cp -n fuzz/corpus/remote/* "$corp/remote/" 2>/dev/null || true
 cp -n fuzz/corpus/coins/* "$corp/coins/" 2>/dev/null || true
+cp -n fuzz/corpus/sharecode/* "$corp/sharecode/" 2>/dev/null || true
 cp -n assets/settings.ini "$corp/settings/" 2>/dev/null || true
 find assets/Prefabs assets/Tools -name '*.json' -exec cp -n -t "$corp/template/" {} + 2>/dev/null || true
 if [ ! -f "$corp/store/seed.db" ]; then

@@ -4,7 +4,7 @@
 # display, tools/web.sh the browser build's.
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config libsdl2-dev libbullet-dev libglm-dev nlohmann-json3-dev
-      libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev fonts-dejavu-core
+      libsqlite3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev fonts-dejavu-core
       libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri python3
       "$@")
 missing=()

@@ -46,7 +46,7 @@ fetch_sources() {
   local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
               -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User=root)
   apt-get "${opts[@]}" update -qq
-  (cd "$deps/src" && apt-get "${opts[@]}" source -qq --download-only libsdl2 bullet sqlite3)
+  (cd "$deps/src" && apt-get "${opts[@]}" source -qq --download-only libsdl2 bullet sqlite3 zlib)
 }
 
 unpack() {  # unpack NAME: the Debian source package NAME, patched, in $deps/src/NAME
@@ -95,6 +95,13 @@ if [ ! -f "$deps/prefix/src/sqlite3.c" ]; then
   mkdir -p "$deps/build-sqlite" "$deps/prefix/src"
   (cd "$deps/build-sqlite" && "$deps/src/sqlite3/configure" --disable-tcl >/dev/null && make -j "$jobs" sqlite3.c >/dev/null)
   cp "$deps/build-sqlite/sqlite3.c" "$deps/build-sqlite/sqlite3.h" "$deps/prefix/src/"
+fi
+
+if [ ! -f "$deps/prefix/src/zlib/inflate.c" ]; then
+  echo "web: zlib's sources"
+  unpack zlib
+  mkdir -p "$deps/prefix/src/zlib"
+  cp "$deps/src/zlib"/*.c "$deps/src/zlib"/*.h "$deps/prefix/src/zlib/"
 fi
 
 # Header-only libraries come from the Debian packages the desktop build uses; linked in one

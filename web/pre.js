@@ -75,7 +75,8 @@
   // ?levels=N, ?seed=N, ?seconds=S, ?lang=CODE and ?verbose=1 as on the command line; ?assets=JSON adds
   // templates ({"Levels/Level_0.json": "..."}) looked up before the built-in ones, and so does
   // #assets=DATA, the same JSON deflated and in base64url, for layouts too big for an address;
-  // ?posted=ID takes the same JSON posted to the local server (web/serve.mjs, POST /layouts).
+  // ?posted=ID takes the same JSON posted to the local server (web/serve.mjs, POST /layouts);
+  // #level=CODE plays a level's share code (the game decodes it and refuses a bad one).
   var KNOWN = ['script', 'autoplay', 'levels', 'seed', 'seconds', 'verbose', 'assets', 'posted', 'lang'];
   var q = new URLSearchParams(location.search);
   var seen = {};
@@ -84,13 +85,14 @@
     if (seen[k]) refuse('option ?' + k + ' is given twice');
     seen[k] = true;
   });
-  var packedAssets = null;
+  var packedAssets = null, levelCode = null;
   if (location.hash.length > 1) {
     var h = new URLSearchParams(location.hash.substring(1));
     h.forEach(function (v, k) {
-      if (k !== 'assets') refuse('unknown option #' + k + ' (the address fragment takes #assets only)');
-      if (packedAssets !== null) refuse('option #assets is given twice');
-      packedAssets = v;
+      if (k !== 'assets' && k !== 'level') refuse('unknown option #' + k + ' (the address fragment takes #assets and #level)');
+      if ((k === 'assets' ? packedAssets : levelCode) !== null) refuse('option #' + k + ' is given twice');
+      if (k === 'assets') packedAssets = v;
+      else levelCode = v;
     });
     if (packedAssets !== null && q.has('assets')) refuse('layouts are given both as ?assets and #assets');
   }
@@ -112,6 +114,7 @@
   if (q.get('autoplay') === '1') args.push('--autoplay');
   ['levels', 'seed', 'seconds', 'lang'].forEach(function (k) { if (q.has(k)) args.push('--' + k, q.get(k)); });
   if (q.get('verbose') === '1') args.push('--verbose');
+  if (levelCode !== null) args.push('--level', levelCode);
 
   function addAssets(text, from) {
     var extra;

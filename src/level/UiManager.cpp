@@ -59,7 +59,8 @@ void UiManager::Start() {
     // Level numbers only grow from 1, but a hand-edited store must not index below 0.
     layoutIndex_ = ((curLevel - 1) % LEVELS_COUNT + LEVELS_COUNT) % LEVELS_COUNT;
   }
-  GameObject* level = Resources::Instantiate(LevelPath(layoutIndex_, DebugWindow::LevelsType()));
+  const std::string& player = PlayerLayout.value();
+  GameObject* level = Resources::Instantiate(player.empty() ? LevelPath(layoutIndex_, DebugWindow::LevelsType()) : player);
   level->transform().SetLocalPosition(glm::vec3(0.f));
   if (Hud) Hud->SetLevel(curLevel);
   Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Start, "Level_" + std::to_string(curLevel));
@@ -111,6 +112,11 @@ void UiManager::PlayFinishEffect() {
 }
 
 void UiManager::StoreWin(int n) {
+  if (!PlayerLayout.value().empty()) {
+    // A player's level is no step of the campaign: the gems it earned are stored already.
+    winStored_ = true;
+    return;
+  }
   FailedAttempts::Clear();
   if (n == 5) prefs::Set(keys::OpenedBonuses, 1);
   else if (n == 15 || n == 25 || n == 35 || n == 45) prefs::Set(keys::OpenedBonuses, (n - 5) / 10 + 1);

@@ -32,6 +32,9 @@ class UiManager : public gf::Behaviour {
   static inline constexpr TargetList::View<Cylinder> AllCylinders{TargetList::Kind::Plain};
   static inline constexpr TargetList::View<CylinderWatching> AllCylindersWatching{TargetList::Kind::Watching};
   static int CylindersCount() { return TargetList::Count(); }
+  // A layout template played in place of the stored level's (a level from a share code, a
+  // player's own level); empty for the campaign. Its wins do not move the campaign on.
+  static inline RunState<std::string> PlayerLayout{std::string()};
   static float GetCurTempPerkBonus(int perk) { return UpgradeOffer::GetCurTempPerkBonus(perk); }
 
   // The level scene's panels (each a behaviour of its own, set by the scene template) and the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Perks.h"
+#include "editor/ShareCode.h"
 #include "platform/core/NumberText.h"
 
 namespace {
@@ -105,6 +106,14 @@ const std::vector<Option>& Table() {
       {"--verbose", nullptr, kPlay, [](Parse& p, const std::string&) { p.cl.app.verbose = true; }},
       {"--screenshot", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.screenshot = v; }},
       {"--record", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.record = v; }},
+      {"--level", "CODE", kPlay,
+       [](Parse& p, const std::string& v) {
+         try {
+           p.cl.level = sharecode::Decode(v);
+         } catch (const std::exception& e) {
+           Bad(std::string("--level: ") + e.what());
+         }
+       }},
       {"--replay", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.replay = v; }},
       {"--capture-audio", "FILE.wav", kPlay, [](Parse& p, const std::string& v) { p.cl.captureAudio = v; }},
       {"--settings", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.settingsFile = v; }},
@@ -228,11 +237,13 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
   if (c.check) {
     if (c.autoplay || c.levels > 0 || c.attempts > 0 || !c.app.script.empty())
       Bad("--check-layouts plays the layouts itself: no --autoplay, --levels, --attempts or --script");
+    if (c.level) Bad("--check-layouts checks a folder of levels: put the level in one instead of --level");
     return;
   }
   if (any({"--only", "--save-solutions"})) Bad("--only and --save-solutions go with --check-layouts");
   if (any({"-j", "--cannon", "--perks", "--booster", "--lives", "--state", "--sample-states", "--fresh-only"}))
     Bad("-j, --cannon, --perks, --booster, --lives, --state, --sample-states and --fresh-only go with --check-layouts");
+  if (c.level && !c.replay.empty()) Bad("--level plays a level of its own: not with --replay");
   if (!c.replay.empty() && (c.autoplay || !c.app.script.empty() || c.app.seed || !c.app.record.empty()))
     Bad("--replay plays a recording alone: not with --autoplay, --script, --seed or --record");
   if (!c.captureAudio.empty() && !c.app.headless) Bad("--capture-audio records a headless run: add --headless");

@@ -1,10 +1,12 @@
 #pragma once
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/app/Application.h"
+#include "platform/scene/Types.h"
 #include "tools/LayoutCheck.h"
 
 // What `glassfall` was asked to do, read from its command line through one table of options.
@@ -17,6 +19,8 @@ struct CommandLine {
   std::string botScene = "level";
   std::string report;
   std::string replay;
+  // --level CODE: the layout of a share code, decoded (and refused) while the options are read.
+  std::optional<gf::Json> level;
   std::string lang;  // this run's language; the stored choice stays
   std::string captureAudio;  // the sound of a headless run, mixed in step with its frames
   // The layout checker.

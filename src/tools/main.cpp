@@ -1,8 +1,12 @@
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 
+#include "editor/MyLevels.h"
 #include "base/Language.h"
 #include "game/Game.h"
 #include "platform/audio/AudioCapture.h"
@@ -27,6 +31,7 @@
 #endif
 
 namespace {
+namespace fs = std::filesystem;
 
 // The page shows a run's end and its code (the browser has no exit status).
 void ReportExit([[maybe_unused]] int code) {
@@ -65,6 +70,7 @@ int Play(CommandLine& c) {
   }
   auto app = MakeGame(opts);
   app->Init();
+  if (c.level) mylevels::Play(*c.level, "level code");
   language::Start();
   if (!c.lang.empty()) gf::lang::SetActive(c.lang);
   std::unique_ptr<gf::AudioDevice> audio;
@@ -114,6 +120,28 @@ int Play(CommandLine& c) {
   return code;
 }
 
+// The checker reads an assets folder; a folder of player levels is staged as one first.
+int CheckLayouts(layoutcheck::Options o) {
+  if (o.assetDirs.empty() || !mylevels::IsPlayerFolder(o.assetDirs.front())) return layoutcheck::Run(o, std::cout);
+  const fs::path dir = o.assetDirs.front();
+  if (o.saveSolutions) throw gf::AppExit(2, "--save-solutions writes beside an assets folder's Levels, not into " + dir.string());
+  fs::path staged = fs::temp_directory_path() / ("glassfall-check-" + std::to_string(::getpid()));
+  fs::remove_all(staged);
+  struct Cleanup {
+    fs::path p;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(p, ec);
+    }
+  } cleanup{staged};
+  std::vector<std::string> names = mylevels::StageFolder(dir, staged);
+  std::cout << "player levels in " << dir.string() << ":";
+  for (size_t i = 0; i < names.size(); ++i) std::cout << (i ? "," : "") << " layout " << i << " " << names[i];
+  std::cout << "\n";
+  o.assetDirs.front() = staged;
+  return layoutcheck::Run(o, std::cout);
+}
+
 int CheckScreens([[maybe_unused]] const CommandLine& c) {
 #ifdef GF_HAVE_PRESENT
   screencheck::Options o;
@@ -151,7 +179,7 @@ static int Main(int argc, char** argv) {
   try {
     if (c.check) {
       gf::log::SetQuiet(true);
-      return layoutcheck::Run(c.checkOpts, std::cout);
+      return CheckLayouts(c.checkOpts);
     }
     if (c.checkScreens) return CheckScreens(c);
     return Play(c);

@@ -106,6 +106,7 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       {{"--script", "@s", "--script", "@s"}, "wait-frames 1\n", "", 2, {"option --script given twice"}},
       // The layout checker's options, and the states it plays in.
       {{"--check-layouts", "-j", "0"}, "", "", 2, {"-j needs a whole number from 1 to 1024, got 0", usage}},
+      {{"--check-layouts", "--level", "GF1.ePnHi4LhQyuXcedf0CiIjgnhrIsoSHyUagGrrh49"}, "", "", 2, {"put the level in one instead of --level"}},
       {{"--check-layouts", "-j", "2", "-j", "3"}, "", "", 2, {"option -j given twice"}},
       {{"--check-layouts", "-j2", "-j", "3"}, "", "", 2, {"option -j given twice"}},
       {{"--check-layouts", "-jmany"}, "", "", 2, {"-j needs a whole number from 1 to 1024, got many"}},
@@ -943,4 +944,34 @@ TEST_F(CliTest, AKillAtAnyMomentOfAWinKeepsTheWinWhole) {
       EXPECT_EQ(level, 6) << "killed " << afterMs[k] << " ms after the win";
     }
   }
+}
+
+// A level from a share code, and a folder of player levels for the checker.
+TEST_F(CliTest, PlayerLevelsFromACodeAndFromAFolder) {
+  // A TNT block and no glass: won at the one-second mark, and the campaign stays at level 1.
+  const std::string code = "GF1.ePnHi4LhQyuXcedf0CiIjgnhrIsoSHyUagGrrh49";
+  for (int round = 0; round < 2; ++round) {
+    Result r = Run({"--level", code, "--autoplay", "--levels", "1"});
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("level 1 (layout 0): won after 0 shots"), std::string::npos) << r.output;
+  }
+  Result bad = Run({"--level", code.substr(0, 20)});
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.output.find("--level: level code: truncated"), std::string::npos) << bad.output;
+
+  std::string text;
+  {
+    std::ifstream in(fs::path(GF_SOURCE_ASSETS) / "Levels/Level_3.json");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  Write("MyLevels/Tower.json", text);
+  Result r = Run({"--check-layouts", (dir / "MyLevels").string(), "--fresh-only", "-j", "1"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  for (const char* says : {"layout 0 Tower", "summary: 1 layouts, 1 stable, 1 won", "all layouts pass"})
+    EXPECT_NE(r.output.find(says), std::string::npos) << says << "\n" << r.output;
+  // One level that names what a level may not hold fails the check, naming the file.
+  Write("MyLevels/Sneaky.json", R"({"template": "Scenes/Level"})");
+  r = Run({"--check-layouts", (dir / "MyLevels").string(), "--fresh-only", "-j", "1"});
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find("Sneaky.json: node 'Node': template \"Scenes/Level\""), std::string::npos) << r.output;
 }

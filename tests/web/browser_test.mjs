@@ -342,6 +342,8 @@ try {
         ['#assets=%%%', /#assets is not deflated base64url/, 2],
         [{posted: 'xyz'}, /\?posted needs the id the server gave/, 2],
         [{posted: '0123456789abcdef'}, /\?posted: the server holds no such layouts/, 2],
+        // With a query: a change of the fragment alone would not load the page again.
+        ['?seed=1#level=GF1.ePnHi4LhQyuX', /--level: level code: truncated/, 2],
       ];
       // One page after another: pages of one context share the save, and a page whose run has
       // just ended may still hold it while the next one opens ("open elsewhere").

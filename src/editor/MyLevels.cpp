@@ -1,0 +1,139 @@
+#include "editor/MyLevels.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+#include "editor/ShareCode.h"
+#include "level/UiManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/scene/Resources.h"
+
+namespace mylevels {
+namespace fs = std::filesystem;
+using gf::LoadError;
+
+namespace {
+// A real folder, never a link planted in the data folder's place.
+void MakeFolder(const fs::path& dir) {
+  std::error_code ec;
+  auto st = fs::symlink_status(dir, ec);
+  if (fs::is_symlink(st)) throw LoadError(dir.string() + ": is a link; levels are only written into a real folder");
+  if (!fs::exists(st)) fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(fs::symlink_status(dir, ec)))
+    throw LoadError(dir.string() + ": cannot make the folder" + (ec ? " (" + ec.message() + ")" : ""));
+}
+
+void Write(const fs::path& file, const gf::Json& layout) {
+  sharecode::CheckPieces(layout, file.filename().string());
+  std::string why;
+  if (!gf::WriteFileAtomic(file, layout.dump(2) + "\n", &why)) throw LoadError(why);
+}
+}  // namespace
+
+fs::path Folder() { return gf::Paths::DataDir() / "MyLevels"; }
+
+bool ValidName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name.front() == ' ' || name.back() == ' ') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+           c == '_';
+  });
+}
+
+void Save(const std::string& name, const gf::Json& layout) {
+  if (!ValidName(name))
+    throw LoadError("level name '" + name + "': use 1-64 letters, digits, spaces, - or _");
+  MakeFolder(Folder());
+  Write(Folder() / (name + ".json"), layout);
+}
+
+gf::Json ReadLevelFile(const fs::path& file) {
+  std::string text, why;
+  if (!gf::ReadFile(file, text, gf::Resources::kMaxFileBytes, &why))
+    throw LoadError(file.string() + ": cannot read file (" + why + ")");
+  gf::Json layout = gf::Resources::ParseJson(text, file.string());
+  sharecode::CheckPieces(layout, file.string());
+  return layout;
+}
+
+gf::Json Load(const std::string& name) {
+  if (!ValidName(name)) throw LoadError("level name '" + name + "': use 1-64 letters, digits, spaces, - or _");
+  return ReadLevelFile(Folder() / (name + ".json"));
+}
+
+std::vector<Level> List() {
+  std::vector<Level> out;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(Folder(), ec))) return out;
+  std::vector<fs::path> files;
+  for (auto& e : fs::directory_iterator(Folder(), ec))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    std::string name = f.stem().string();
+    if (!ValidName(name)) continue;  // not one the game wrote
+    try {
+      out.push_back({name, ReadLevelFile(f)});
+    } catch (const LoadError& e) {
+      fs::path aside = f;
+      aside += ".broken-" + std::to_string(std::time(nullptr));
+      for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n)
+        aside = f.string() + ".broken-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(n);
+      std::error_code mv;
+      fs::rename(f, aside, mv);
+      gf::log::Error("my level '", name, "' is damaged (", e.what(), "); the file is kept as ",
+                     mv ? std::string("(could not be moved aside)") : aside.filename().string());
+    }
+  }
+  return out;
+}
+
+void Play(const gf::Json& layout, const std::string& source) {
+  sharecode::CheckPieces(layout, source);
+  auto shared = std::make_shared<const gf::Json>(layout);
+  gf::Resources::RegisterBuilder("Levels/Player", [shared, source](gf::Scene&, gf::GameObject* parent) {
+    return gf::Resources::InstantiateJson(*shared, source, parent);
+  });
+  UiManager::PlayerLayout = std::string("Levels/Player");
+}
+
+namespace {
+std::vector<fs::path> LevelFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".json" && ValidName(e.path().stem().string())) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+}  // namespace
+
+bool IsPlayerFolder(const fs::path& dir) {
+  std::error_code ec;
+  return !fs::exists(dir / "Levels", ec) && !LevelFiles(dir).empty();
+}
+
+std::vector<std::string> StageFolder(const fs::path& dir, const fs::path& staged) {
+  std::vector<fs::path> files = LevelFiles(dir);
+  if (files.size() > static_cast<size_t>(UiManager::LEVELS_COUNT))
+    throw LoadError(dir.string() + ": " + std::to_string(files.size()) + " levels, more than the " +
+                    std::to_string(UiManager::LEVELS_COUNT) + " one check takes");
+  std::vector<std::string> names;
+  for (const fs::path& f : files) {
+    Export(ReadLevelFile(f), staged, static_cast<int>(names.size()));
+    names.push_back(f.stem().string());
+  }
+  return names;
+}
+
+void Export(const gf::Json& layout, const fs::path& assets, int n) {
+  if (n < 0 || n >= UiManager::LEVELS_COUNT)
+    throw LoadError("export: layout number " + std::to_string(n) + " is not from 0 to " +
+                    std::to_string(UiManager::LEVELS_COUNT - 1));
+  MakeFolder(assets / "Levels");
+  Write(assets / "Levels" / ("Level_" + std::to_string(n) + ".json"), layout);
+}
+
+}  // namespace mylevels
