@@ -35,8 +35,10 @@ void AddStrike(Buffer& b, double start, const Struck& s, double gain, uint32_t s
 }  // namespace
 
 ClipPtr GlassClink(int variant, int rate) {
-  // Four small glass shells: the same family, each its own set of partials and ring.
-  static const std::array<Struck, 4> kShells = {{
+  // Four small glass shells: the same family, each its own set of partials and ring. Never
+  // destroyed: the clips are made on another thread, which may still run while the process
+  // ends and its statics go.
+  static const std::array<Struck, 4>& kShells = *new std::array<Struck, 4>{{
       {2150.0, 0.22, 0.5, 4000, 0.003, {{1.00, 1.00, 1.00}, {1.47, 0.60, 0.70}, {2.09, 0.45, 0.50}, {2.56, 0.30, 0.36}, {3.42, 0.20, 0.25}}},
       {1880.0, 0.26, 0.4, 3500, 0.004, {{1.00, 1.00, 1.00}, {1.61, 0.50, 0.65}, {2.32, 0.40, 0.45}, {3.05, 0.22, 0.30}}},
       {2470.0, 0.18, 0.6, 5000, 0.0025, {{1.00, 1.00, 1.00}, {1.39, 0.70, 0.60}, {1.98, 0.35, 0.55}, {2.71, 0.25, 0.30}, {3.90, 0.15, 0.20}}},
