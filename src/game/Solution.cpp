@@ -45,7 +45,8 @@ Solution Solution::FromJson(const nlohmann::json& j, const std::string& where) {
   // Read wide and checked: 4294967296 must not wrap into layout 0.
   if (!j.contains("layout") || !j["layout"].is_number_integer() || j["layout"].get<std::int64_t>() < 0 ||
       j["layout"].get<std::int64_t>() > kMaxLayout)
-    bad("field 'layout': expected a layout number from 0 to " + std::to_string(kMaxLayout) + ", got " + j["layout"].dump());
+    bad("field 'layout': expected a layout number from 0 to " + std::to_string(kMaxLayout) + ", got " +
+        (j.contains("layout") ? j["layout"].dump() : std::string("nothing")));
   s.layout = j["layout"].get<int>();
   if (!j.contains("seed") || !j["seed"].is_number_unsigned()) bad("field 'seed': expected a whole number >= 0");
   s.seed = j["seed"].get<uint64_t>();
