@@ -351,7 +351,15 @@
       if (taking) { takeOver(); return; }
       navigator.locks.request(lockName, {ifAvailable: true}, function (lock) {
         if (lock) return held(lock);
-        elsewhere(takeOver);
+        // The page this tab is leaving (a reload, a new address) may hold it a moment longer:
+        // wait a little for it before saying the game is open elsewhere.
+        if (typeof AbortController !== 'function') return elsewhere(takeOver);
+        var wait = new AbortController();
+        var timer = setTimeout(function () { wait.abort(); elsewhere(takeOver); }, 2000);
+        navigator.locks.request(lockName, {signal: wait.signal}, function (lock2) {
+          clearTimeout(timer);
+          return held(lock2);
+        }).catch(function () {});
       });
     });
   }
