@@ -10,9 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/Game.h"
-#include "platform/core/Log.h"
-#include "platform/scene/Resources.h"
+#include "FuzzGame.h"
 
 namespace fs = std::filesystem;
 
@@ -22,21 +20,13 @@ const fs::path& Assets() {
   return p;
 }
 gf::Application* App() {
-  static std::unique_ptr<gf::Application> app = [] {
-    gf::log::SetQuiet(true);
+  return fuzzgame::App("template", [](gf::AppOptions& o) {
     fs::create_directories(Assets() / "assets" / "Fuzz");
     std::ofstream(Assets() / "assets" / "Fuzz" / "U.json")
         << R"({"name":"U","children":[{"name":"T","template":"Fuzz/T"}]})";
-    gf::AppOptions o;
-    o.headless = true;
     o.dataDir = Assets() / "data";
     o.assetDirs = {Assets() / "assets"};
-    o.seed = 1;
-    auto a = MakeGame(o);
-    a->Init();
-    return a;
-  }();
-  return app.get();
+  });
 }
 }  // namespace
 
@@ -52,12 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     root = gf::Resources::Instantiate(size % 2 ? "Fuzz/U" : "Fuzz/T");
   } catch (const gf::LoadError&) {
   }
-  for (int frame = 0; frame < 2; ++frame) {
-    try {
-      app->Frame();
-    } catch (const gf::LoadError&) {  // a template a behaviour instantiates, refused when it does
-    }
-    if (root) app->scene().Destroy(root.Get());
-  }
+  fuzzgame::PlayAndDestroy(app, root);
   return 0;
 }

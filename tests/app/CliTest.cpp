@@ -29,6 +29,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The game started with `args` (after the program's name), its standard error on a pipe of
+// which the caller reads `err`; the pid to kill or wait for.
+struct Child {
+  pid_t pid;
+  int err;
+};
+Child Spawn(const std::vector<std::string>& args) {
+  int out[2];
+  if (::pipe(out) != 0) return {-1, -1};
+  std::vector<char*> argv{const_cast<char*>(GF_GLASSFALL_BIN)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 2);
+    ::close(out[0]);
+    ::execv(GF_GLASSFALL_BIN, argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  return {pid, out[0]};
+}
+
 struct Result {
   int code = -1;
   std::string output;  // stdout and stderr
@@ -661,18 +684,8 @@ TEST_F(CliTest, KillNineLosesNothingOlderThanHalfASecond) {
   std::string s = Write("k.txt", script);
   for (int round = 0; round < 2; ++round) {
     fs::remove_all(dir / "data");
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(out[1], 2);
-      ::close(out[0]);
-      std::string data = (dir / "data").string();
-      ::execl(GF_GLASSFALL_BIN, GF_GLASSFALL_BIN, "--headless", "--realtime", "--data-dir", data.c_str(), "--script",
-              s.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
+    auto [pid, err] = Spawn({"--headless", "--realtime", "--data-dir", (dir / "data").string(), "--script", s});
+    ASSERT_GT(pid, 0);
     using Clock = std::chrono::steady_clock;
     std::vector<std::pair<Clock::time_point, int>> seen;
     std::string buf;
@@ -680,10 +693,10 @@ TEST_F(CliTest, KillNineLosesNothingOlderThanHalfASecond) {
     // can take a second or more just to start.
     auto killAt = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < killAt) {
-      pollfd p{out[0], POLLIN, 0};
+      pollfd p{err, POLLIN, 0};
       if (::poll(&p, 1, 10) > 0) {
         char c[512];
-        ssize_t n = ::read(out[0], c, sizeof c);
+        ssize_t n = ::read(err, c, sizeof c);
         if (n <= 0) break;
         buf.append(c, static_cast<size_t>(n));
         size_t nl;
@@ -699,7 +712,7 @@ TEST_F(CliTest, KillNineLosesNothingOlderThanHalfASecond) {
     auto killed = Clock::now();
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    ::close(out[0]);
+    ::close(err);
     int mustHave = 0;
     for (auto& [t, v] : seen)
       if (killed - t >= std::chrono::milliseconds(500)) mustHave = v;
@@ -717,25 +730,15 @@ TEST_F(CliTest, ASecondStartOnTheSameFolderExitsFourAndTheFirstKeepsEveryWrite) 
   std::string script;
   for (int i = 1; i <= 20; ++i) script += "set-pref Counter int " + std::to_string(i) + "\nlog wrote " + std::to_string(i) + "\nwait-seconds 0.05\n";
   std::string s = Write("first.txt", script);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    std::string data = (dir / "data").string();
-    ::execl(GF_GLASSFALL_BIN, GF_GLASSFALL_BIN, "--headless", "--realtime", "--data-dir", data.c_str(), "--script",
-            s.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
+  auto [pid, err] = Spawn({"--headless", "--realtime", "--data-dir", (dir / "data").string(), "--script", s});
+  ASSERT_GT(pid, 0);
   std::string seen;
   char buf[512];
   ssize_t n;
-  while (seen.find("wrote 1\n") == std::string::npos && (n = ::read(out[0], buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
+  while (seen.find("wrote 1\n") == std::string::npos && (n = ::read(err, buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
   Result second = Run({"--script", Write("second.txt", "set-pref Counter int 999\nset-pref Gems int 999\nwait-frames 1\n")});
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
-  ::close(out[0]);
+  while ((n = ::read(err, buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
+  ::close(err);
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_EQ(second.code, 4) << second.output;
@@ -891,19 +894,10 @@ TEST_F(CliTest, AKillAtAnyMomentOfAWinKeepsTheWinWhole) {
   };
   std::vector<Run1> runs;
   for (size_t k = 0; k < std::size(afterMs); ++k) {
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    std::string data = (dir / ("data" + std::to_string(k))).string(), assets = (dir / "assets").string();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(out[1], 2);
-      ::close(out[0]);
-      ::execl(GF_GLASSFALL_BIN, GF_GLASSFALL_BIN, "--headless", "--realtime", "--verbose", "--assets", assets.c_str(),
-              "--data-dir", data.c_str(), "--script", s.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    runs.push_back({pid, out[0], "", std::nullopt});
+    Child c = Spawn({"--headless", "--realtime", "--verbose", "--assets", (dir / "assets").string(), "--data-dir",
+                     (dir / ("data" + std::to_string(k))).string(), "--script", s});
+    ASSERT_GT(c.pid, 0);
+    runs.push_back({c.pid, c.err, "", std::nullopt});
   }
   const auto giveUp = Clock::now() + std::chrono::seconds(60);
   while (Clock::now() < giveUp && std::any_of(runs.begin(), runs.end(), [](const Run1& r) { return !r.done; })) {
