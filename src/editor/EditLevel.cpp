@@ -469,9 +469,9 @@ int PlatformUnder(const std::vector<Piece>& all, glm::vec2 at) {
   return -1;
 }
 
-// Numbers equal to the layouts' four places; everything else exactly.
+// Numbers equal to the places the layouts are written with (a sweep's times to 3); all else exactly.
 bool Near(const gf::Json& a, const gf::Json& b) {
-  if (a.is_number() && b.is_number()) return std::fabs(a.get<double>() - b.get<double>()) < 2e-4;
+  if (a.is_number() && b.is_number()) return std::fabs(a.get<double>() - b.get<double>()) < 1.1e-3;
   if (a.type() != b.type() || a.size() != b.size()) return false;
   if (a.is_array()) {
     for (size_t i = 0; i < a.size(); ++i)
@@ -556,7 +556,7 @@ std::string EditLevel::WhyNot(const Piece& p, int replacing) const {
   if (!(std::fabs(x) <= kMaxX && z >= kFrontLimit && z <= kMaxZ)) return "out of bounds";
   for (const FieldSpec& s : Specs(p.kind)) {
     float v = p.*s.member;
-    if (!(v >= s.min - 1e-4f && v <= s.max + 1e-4f) || (s.step >= 1 && v != std::round(v))) {
+    if (!(v >= s.min - 1e-4f && v <= s.max + 1e-4f) || (s.step == 1 && v != std::round(v))) {
       std::string what = s.label;
       std::transform(what.begin(), what.end(), what.begin(), [](unsigned char c) { return std::tolower(c); });
       return what + " out of range";
@@ -587,7 +587,7 @@ std::string EditLevel::WhyNot(const Piece& p, int replacing) const {
   if (p.kind == PieceKind::Platform) {
     // Every platform crosses the line of fire; one off to the side gets a hub over the middle.
     if (std::fabs(x) > p.radius - 0.65f) return "off the line of fire";
-    if (z - p.radius < 1.f || z + p.radius > kBackLimit) return "out of bounds";
+    if (z - p.radius < kFrontLimit || z + p.radius > kBackLimit) return "out of bounds";
   } else if (p.kind == PieceKind::Cylinder || p.kind == PieceKind::Post) {
     int under = edit::PlatformUnder(all, p.at);
     if (under < 0) return "not on a platform";
@@ -596,7 +596,7 @@ std::string EditLevel::WhyNot(const Piece& p, int replacing) const {
     if (p.kind == PieceKind::Post) {
       if (std::fabs(d - (plat.radius - kPostInset)) > 0.01f) return "not on the rim";
     } else {
-      if (float hub = HubRadius(plat); hub > 0 && d < hub + kCylinderRadius + 0.12f) return "on the hub";
+      if (float hub = HubRadius(plat); hub > 0 && d < hub + kCylinderRadius + 0.12f - 1e-3f) return "on the hub";
       if (p.level > 0) {
         bool below = std::any_of(all.begin(), all.end(), [&](const Piece& q) {
           return q.kind == PieceKind::Cylinder && q.level == p.level - 1 && glm::distance(q.at, p.at) < 0.05f;
@@ -604,8 +604,9 @@ std::string EditLevel::WhyNot(const Piece& p, int replacing) const {
         if (!below) return "nothing under it";
       }
     }
-  } else if (p.kind == PieceKind::Spinner && p.ghost == 0 && std::fabs(x) < 0.95f) {
-    // A bar's hub never lets a ball by: the widest ball must still pass beside it.
+  } else if (p.kind == PieceKind::Spinner && p.ghost == 0 && std::fabs(x) < 0.85f) {
+    // A bar never lets a ball through: a ball must still pass beside its middle while it lies
+    // along the line of fire. The finale's bar stands 0.85 off the line and is won.
     return "hub in the line of fire";
   }
   return {};
@@ -764,7 +765,7 @@ bool EditLevel::SetField(int index, const std::string& key, float value, std::st
   for (const FieldSpec& s : Specs(next[index].kind)) {
     if (key != s.key) continue;
     if (!std::isfinite(value)) break;
-    if (s.step >= 1) value = std::round(value);
+    if (s.step == 1) value = std::round(value);
     next[index].*s.member = value;
     Piece& p = next[index];
     if (p.kind == PieceKind::Platform && key == "radius") {

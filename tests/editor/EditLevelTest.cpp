@@ -2,10 +2,16 @@
 // change, and the layout it makes, which the game plays.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "editor/EditLevel.h"
 #include "editor/MyLevels.h"
 #include "editor/ShareCode.h"
+#include "level/UiManager.h"
 #include "platform/context/Context.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Resources.h"
 #include "support/GameFixture.h"
 #include "tools/LayoutCheck.h"
 #include "world/Cylinder.h"
@@ -160,4 +166,70 @@ TEST(EditLevel, TheBuiltLevelIsStableAndTheBotWinsIt) {
   EXPECT_TRUE(r.still.stable);
   EXPECT_TRUE(r.still.reach.empty());
   EXPECT_GT(r.wonIn, 0);
+}
+
+namespace {
+// Equal, numbers to the places the layouts are written with (a sweep's times to three).
+bool SameToItsPlaces(const gf::Json& a, const gf::Json& b, std::string path, std::string* where) {
+  if (a.is_number() && b.is_number()) {
+    if (std::fabs(a.get<double>() - b.get<double>()) < 1.1e-3) return true;
+  } else if (a.type() == b.type() && a.size() == b.size()) {
+    if (a.is_array()) {
+      for (size_t i = 0; i < a.size(); ++i)
+        if (!SameToItsPlaces(a[i], b[i], path + "/" + std::to_string(i), where)) return false;
+      return true;
+    }
+    if (a.is_object()) {
+      for (auto it = a.begin(); it != a.end(); ++it)
+        if (!b.contains(it.key()) || !SameToItsPlaces(*it, b[it.key()], path + "/" + it.key(), where)) return false;
+      return true;
+    }
+    if (a == b) return true;
+  }
+  *where = path + ": " + a.dump().substr(0, 80) + " against " + b.dump().substr(0, 80);
+  return false;
+}
+}  // namespace
+
+// Every built-in layout read into pieces and written back is the layout it was: the checker
+// describes it the same, and every node and number is as it was (starting angles and colours
+// too, which the description leaves out).
+TEST(EditLevel, EveryBuiltInLayoutReadsBackAsItWas) {
+  gf::Context context;
+  gf::Context::Scope in(context);
+  gf::log::SetQuiet(true);
+  auto dir = std::filesystem::temp_directory_path() / ("gf-edit-read-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  auto app = layoutcheck::StartLayout(0, 1, {}, dir / "data");
+  app->RunFrames(1);
+  for (int i = 0; i < UiManager::LEVELS_COUNT; ++i) {
+    const std::string path = "Levels/Level_" + std::to_string(i);
+    std::ifstream in(std::string(GF_SOURCE_ASSETS) + "/" + path + ".json");
+    std::stringstream text;
+    text << in.rdbuf();
+    gf::Json original = gf::Resources::ParseJson(text.str(), path);
+    std::string error = "unset";
+    EditLevel e = EditLevel::FromLayout(original, &error);
+    ASSERT_EQ(error, "") << path;
+    // And every piece of it stands by the editor's rules, or the editor would show it red.
+    for (size_t k = 0; k < e.pieces().size(); ++k) {
+      const Piece& p = e.pieces()[k];
+      ASSERT_NE(p.kind, PieceKind::Fixed) << path << ": kept as it was: " << p.node->value("name", "?");
+      EXPECT_EQ(e.WhyNot(p, static_cast<int>(k)), "") << path << ": piece " << k;
+    }
+    gf::Json back = e.ToLayout(original["name"]);
+    gf::GameObject* a = gf::Resources::Instantiate(path);
+    const std::string before = layoutcheck::SignatureOf(a).description;
+    gf::Destroy(a);
+    gf::GameObject* b = gf::Resources::InstantiateJson(back, path + " edited");
+    const std::string after = layoutcheck::SignatureOf(b).description;
+    gf::Destroy(b);
+    app->RunFrames(1);
+    EXPECT_EQ(after, before) << path;
+    original.erase("comment");
+    std::string where;
+    EXPECT_TRUE(SameToItsPlaces(back, original, path, &where)) << where;
+  }
+  app.reset();
+  std::filesystem::remove_all(dir);
 }
