@@ -626,11 +626,8 @@ std::string EditLevel::WhyNotAll(const std::vector<Piece>& all) const {
   // A change may leave a piece that could not stand as it was (read from a layout), but may
   // make no piece stand wrong that did not before.
   std::vector<Piece> wrong;
-  for (size_t i = 0; i < pieces_.size(); ++i) {
-    EditLevel now;
-    now.pieces_ = pieces_;
-    if (!now.WhyNot(pieces_[i], static_cast<int>(i)).empty()) wrong.push_back(pieces_[i]);
-  }
+  for (size_t i = 0; i < pieces_.size(); ++i)
+    if (!WhyNot(pieces_[i], static_cast<int>(i)).empty()) wrong.push_back(pieces_[i]);
   for (size_t i = 0; i < all.size(); ++i) {
     std::string why = probe.WhyNot(all[i], static_cast<int>(i));
     if (!why.empty() && std::find(wrong.begin(), wrong.end(), all[i]) == wrong.end()) return why;
@@ -665,6 +662,12 @@ void Settle(const std::vector<Piece>& all, Piece& p) {
     p.at = q.at + (len > 1e-4f ? d / len : glm::vec2(0, 1)) * (q.radius - kPostInset);
     return;
   }
+}
+// The cylinders stacked on cylinder `i`, which go where it goes.
+bool StacksOn(const std::vector<Piece>& all, size_t i, size_t on) {
+  const Piece &p = all[i], &base = all[on];
+  return i != on && base.kind == PieceKind::Cylinder && p.kind == PieceKind::Cylinder && p.level > base.level &&
+         glm::distance(p.at, base.at) < 0.05f;
 }
 }  // namespace
 
@@ -727,6 +730,9 @@ bool EditLevel::Move(int index, glm::vec2 to, std::string* why) {
     for (size_t i = 0; i < next.size(); ++i)
       if (Rides(next[i].kind) && PlatformUnder(next[i].at) == index) next[i].at += delta;
   }
+  if (moved.kind == PieceKind::Cylinder)
+    for (size_t i = 0; i < next.size(); ++i)
+      if (StacksOn(pieces_, i, index)) next[i].at += moved.at - pieces_[index].at;
   next[index] = moved;
   // Riders must still stand on their own platform, not on one the move brought under them.
   for (size_t i = 0; i < next.size(); ++i)
@@ -796,6 +802,7 @@ bool EditLevel::Duplicate(int index, std::string* why) {
     std::vector<Piece> trial = next;
     Piece copy = p;
     copy.at += delta;
+    copy.level = 0;  // a copy of stacked glass stands on the platform
     Settle(pieces_, copy);
     if (p.kind == PieceKind::Platform)
       for (size_t i = 0; i < pieces_.size(); ++i)
@@ -817,8 +824,9 @@ bool EditLevel::Remove(int index) {
   if (index < 0 || index >= static_cast<int>(pieces_.size())) return false;
   std::vector<Piece> next;
   for (size_t i = 0; i < pieces_.size(); ++i) {
-    bool rider = pieces_[index].kind == PieceKind::Platform && Rides(pieces_[i].kind) &&
-                 PlatformUnder(pieces_[i].at) == index;
+    bool rider = (pieces_[index].kind == PieceKind::Platform && Rides(pieces_[i].kind) &&
+                  PlatformUnder(pieces_[i].at) == index) ||
+                 StacksOn(pieces_, i, index);
     if (static_cast<int>(i) != index && !rider) next.push_back(pieces_[i]);
   }
   Apply(std::move(next));

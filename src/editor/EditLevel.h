@@ -92,14 +92,14 @@ class EditLevel {
   // stack `count` high, or a grid of `count` by `rows` `radius` apart.
   bool PlaceBrush(PaletteEntry::Brush brush, glm::vec2 at, int count, float radius, int rows = 1,
                   std::string* why = nullptr);
-  // A platform takes the cylinders and posts standing on it along.
+  // A platform takes the cylinders and posts standing on it along, a cylinder its stack.
   bool Move(int index, glm::vec2 to, std::string* why = nullptr);
   // Turns a piece about the vertical; a platform turns its riders with it.
   bool Turn(int index, float degrees, std::string* why = nullptr);
   bool SetField(int index, const std::string& key, float value, std::string* why = nullptr);
   // A copy beside it (a platform with its riders), selected as the last piece.
   bool Duplicate(int index, std::string* why = nullptr);
-  // A platform's riders go with it.
+  // A platform's riders go with it, and the glass stacked on a cylinder.
   bool Remove(int index);
   bool Undo();
   bool Redo();

@@ -2,7 +2,9 @@
 // change, and the layout it makes, which the game plays.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "editor/EditLevel.h"
@@ -32,8 +34,28 @@ Piece Platform(float x, float z, float r = 2.6f) {
   p.radius = r;
   return p;
 }
-Piece Glass(float x, float z) { return Make(PieceKind::Cylinder, x, z); }
+Piece Glass(float x, float z, float level = 0) {
+  Piece p = Make(PieceKind::Cylinder, x, z);
+  p.level = level;
+  return p;
+}
 Piece Tnt(float x, float z) { return Make(PieceKind::Tnt, x, z); }
+// A palette entry's piece, put at x, z.
+Piece From(const std::string& id, float x, float z) {
+  for (const edit::PaletteEntry& e : EditLevel::Palette())
+    if (e.id == id) {
+      Piece p = e.piece;
+      p.at = {x, z};
+      return p;
+    }
+  ADD_FAILURE() << "no palette entry " << id;
+  return {};
+}
+template <class F>
+Piece With(Piece p, F set) {
+  set(p);
+  return p;
+}
 
 // Two platforms, a ring of five on the first, two on the second, a TNT block in front.
 EditLevel Built() {
@@ -65,6 +87,20 @@ TEST(EditLevel, PiecesThatCannotStandAreRefusedSayingWhy) {
       {Platform(0, 45), "out of bounds"},
       {Tnt(25, 4), "out of bounds"},
       {Tnt(1, 8), "on a platform"},
+      {Platform(0, -4, 2), "out of bounds"},  // its front in the cannon's face
+      {With(Platform(0, 30), [](Piece& p) { p.radius = 4.5f; }), "radius out of range"},
+      {From("spinner", 0.9f, 8), "cuts into a platform"},
+      {From("spinner", 0.9f, 3), "in the way of another obstacle"},
+      {From("cubes", 0, 3.5f), "in the way of another obstacle"},
+      {From("bar", 0.3f, 1), "hub in the line of fire"},
+      {From("sweeper", 0, 11), "cuts into a platform"},
+      {With(From("spinner", 1, 0), [](Piece& p) { p.speed = 500; }), "speed out of range"},
+      {With(From("cross", 1, 0), [](Piece& p) { p.arms = 2.5f; }), "arms out of range"},
+      {Glass(0.5f, 15.5f, 1), "nothing under it"},
+      {From("post", 0, 9), "not on the rim"},
+      {Glass(0, 8), ""},
+      {From("sweeper", 0, 11.5f), ""},  // between the platforms
+      {From("bar", 1, 1), ""},
   };
   for (auto& c : cases) EXPECT_EQ(e.WhyNot(c.p), c.why) << c.why;
   EditLevel one;
@@ -232,4 +268,166 @@ TEST(EditLevel, EveryBuiltInLayoutReadsBackAsItWas) {
   }
   app.reset();
   std::filesystem::remove_all(dir);
+}
+
+TEST(EditLevel, BrushesPlaceSeveralCylindersInOneStep) {
+  EditLevel e;
+  ASSERT_TRUE(e.Place(Platform(0, 8)));
+  std::string why;
+  // A ring wider than the platform leaves nothing placed.
+  EXPECT_FALSE(e.PlaceBrush(edit::PaletteEntry::Brush::Ring, {0, 8}, 6, 2.5f, 1, &why));
+  EXPECT_EQ(why, "not on a platform");
+  ASSERT_EQ(e.pieces().size(), 1u);
+  ASSERT_TRUE(e.PlaceBrush(edit::PaletteEntry::Brush::Ring, {0, 8}, 6, 1.8f));
+  ASSERT_EQ(e.pieces().size(), 7u);
+  for (size_t i = 1; i < 7; ++i) EXPECT_NEAR(glm::distance(e.pieces()[i].at, {0, 8}), 1.8f, 1e-4f);
+  ASSERT_TRUE(e.PlaceBrush(edit::PaletteEntry::Brush::Stack, {0, 8}, 3, 0));
+  ASSERT_TRUE(e.Undo());
+  EXPECT_EQ(e.pieces().size(), 7u);  // the stack was one step
+  ASSERT_TRUE(e.Redo());
+  EXPECT_EQ(e.pieces()[9].level, 2.f);
+  // A stack moves and goes as one; its upper glass cannot be pulled off it.
+  EXPECT_FALSE(e.Move(9, {0.75f, 8}));
+  ASSERT_TRUE(e.Move(7, {0.5f, 8.5f}));
+  EXPECT_EQ(e.pieces()[9].at, glm::vec2(0.5f, 8.5f));
+  ASSERT_TRUE(e.Remove(7));
+  EXPECT_EQ(e.pieces().size(), 7u);
+  EditLevel g;
+  ASSERT_TRUE(g.Place(Platform(0, 8)));
+  ASSERT_TRUE(g.PlaceBrush(edit::PaletteEntry::Brush::Grid, {0, 8}, 3, 0.75f, 2));
+  EXPECT_EQ(g.pieces().size(), 7u);
+  EXPECT_EQ(g.pieces()[1].at, glm::vec2(-0.75f, 7.625f));
+  // Four grids of cubes make more than the loader lets a layout generate.
+  EditLevel cubes;
+  Piece big = With(From("cubes", 0, 0), [](Piece& p) { p.nx = p.ny = p.nz = 16; });
+  ASSERT_TRUE(cubes.Place(big, &why)) << why;
+  EXPECT_FALSE(cubes.Place(With(From("cubes", 0, 12), [](Piece& p) { p.ny = 1; }), &why));
+  EXPECT_EQ(why, "too many cubes");
+}
+
+TEST(EditLevel, FieldsTurnsAndCopiesAreCheckedLikePlacing) {
+  EditLevel e = Built();
+  std::vector<edit::Field> rows = e.Fields(0);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].key, "radius");
+  EXPECT_EQ(rows[0].value, 2.6f);
+  EXPECT_EQ(rows[2].key, "turn");
+  EXPECT_TRUE(e.Fields(9).empty());  // a TNT block has only its place
+  std::string why;
+  struct {
+    int piece;
+    const char* key;
+    float value;
+    const char* why;
+  } refused[] = {
+      {0, "radius", 1.5f, "not on a platform"},  // its ring would be left standing in the air
+      {0, "radius", 4, "too close to another platform"},
+      {0, "turn", 500, "turn speed out of range"},
+      {0, "colour", 1, "no such field"},
+      {2, "level", 1, "nothing under it"},
+      {0, "radius", NAN, "no such field"},
+  };
+  for (auto& c : refused) {
+    EXPECT_FALSE(e.SetField(c.piece, c.key, c.value, &why)) << c.key;
+    EXPECT_EQ(why, c.why) << c.key;
+  }
+  EXPECT_EQ(e.pieces(), Built().pieces());
+  EXPECT_FALSE(e.CanRedo());
+  ASSERT_TRUE(e.SetField(0, "turn", -90));
+  ASSERT_TRUE(e.SetField(2, "watching", 1));
+  // A platform turned takes its ring round its middle, the way platforms turn.
+  const glm::vec2 rider = e.pieces()[2].at;
+  ASSERT_TRUE(e.Turn(0, 90));
+  glm::vec2 d = rider - glm::vec2(0, 8);
+  EXPECT_NEAR(e.pieces()[2].at.x, d.y, 1e-4f);
+  EXPECT_NEAR(e.pieces()[2].at.y - 8, -d.x, 1e-4f);
+  // A copy of the front platform takes its glass; with no room behind it, in front.
+  ASSERT_TRUE(e.Remove(1));
+  ASSERT_TRUE(e.Duplicate(0, &why)) << why;
+  EXPECT_EQ(e.pieces().size(), 13u);
+  EXPECT_EQ(e.pieces().back().kind, PieceKind::Platform);
+  EXPECT_EQ(e.pieces().back().at, glm::vec2(0, 14.75f));
+  EXPECT_EQ(e.pieces().back().turn, -90.f);
+  EXPECT_FALSE(e.Duplicate(12, &why));  // nowhere left beside either
+  gf::Json layout = e.ToLayout("Turned");
+  EXPECT_EQ(layout["children"][0]["children"][0]["components"][0]["speed"], -90);
+  EXPECT_EQ(layout["children"][0]["children"][1]["components"][2]["type"], "CylinderWatching");
+  // A spinner turned starts at another angle.
+  ASSERT_TRUE(e.Place(From("spinner", 1, 0)));
+  ASSERT_TRUE(e.Turn(static_cast<int>(e.pieces().size()) - 1, 45));
+  EXPECT_EQ(e.ToLayout("Turned")["children"][2]["rotation"], gf::Json::parse("[-90, 0, 45]"));
+}
+
+// Every kind of change is one step: undo gives back the level before it, redo the one after.
+TEST(EditLevel, UndoGivesBackWhatEachChangeTook) {
+  EditLevel e = Built();
+  struct Step {
+    const char* what;
+    std::function<bool(EditLevel&)> change;
+  } steps[] = {
+      {"place", [](EditLevel& l) { return l.Place(From("mover", 0, 1)); }},
+      {"ring", [](EditLevel& l) { return l.PlaceBrush(edit::PaletteEntry::Brush::Ring, {0, 15}, 4, 1.2f); }},
+      {"move", [](EditLevel& l) { return l.Move(0, {0.25f, 7.75f}); }},
+      {"turn", [](EditLevel& l) { return l.Turn(0, 30); }},
+      {"field", [](EditLevel& l) { return l.SetField(10, "rz", 0.8f); }},
+      {"copy", [](EditLevel& l) { return l.Duplicate(9); }},
+      {"remove", [](EditLevel& l) { return l.Remove(1); }},
+  };
+  std::vector<std::vector<Piece>> states{e.pieces()};
+  for (Step& s : steps) {
+    ASSERT_TRUE(s.change(e)) << s.what;
+    ASSERT_NE(e.pieces(), states.back()) << s.what;
+    states.push_back(e.pieces());
+  }
+  for (size_t i = states.size() - 1; i-- > 0;) {
+    ASSERT_TRUE(e.Undo());
+    EXPECT_EQ(e.pieces(), states[i]) << "undoing " << steps[i].what;
+  }
+  for (size_t i = 1; i < states.size(); ++i) {
+    ASSERT_TRUE(e.Redo());
+    EXPECT_EQ(e.pieces(), states[i]) << "redoing " << steps[i - 1].what;
+  }
+}
+
+TEST(EditLevel, ALayoutWithNodesItDoesNotKnowKeepsThemAsTheyAre) {
+  struct {
+    const char* layout;
+    const char* error;
+  } bad[] = {
+      {"[]", "the layout is not an object"},
+      {R"({"name": "X"})", "the layout has no list of children"},
+      {R"({"children": [{"name": "A"}, 3]})", "child 1 of the layout is not a node"},
+  };
+  for (auto& c : bad) {
+    std::string error;
+    EditLevel e = EditLevel::FromLayout(gf::Json::parse(c.layout), &error);
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(e.pieces().empty());
+  }
+  gf::Json layout = Built().ToLayout("Mine");
+  gf::Json lamp = {{"name", "Lamp"}, {"position", {2, 1, 3}},
+                   {"components", {{{"type", "MeshRenderer"}, {"mesh", "sphere"}}}}};
+  layout["children"].push_back(lamp);
+  // A group whose platform is not one the editor makes is kept whole, glass and all.
+  gf::Json odd = layout["children"][1];
+  odd["children"][0]["components"][1]["height"] = 0.8;
+  layout["children"][1] = odd;
+  std::string error;
+  EditLevel e = EditLevel::FromLayout(layout, &error);
+  ASSERT_EQ(error, "");
+  std::vector<std::string> fixed;
+  for (const Piece& p : e.pieces())
+    if (p.kind == PieceKind::Fixed) fixed.push_back(p.node->value("name", ""));
+  EXPECT_EQ(fixed, (std::vector<std::string>{"Group1", "Lamp"}));
+  const int lampAt = static_cast<int>(e.pieces().size()) - 1;
+  EXPECT_TRUE(e.Fields(lampAt).empty());
+  ASSERT_TRUE(e.Move(lampAt, {-2, 5}));
+  ASSERT_TRUE(e.Turn(lampAt, 90));
+  gf::Json back = e.ToLayout("Mine");
+  gf::Json& out = back["children"][back["children"].size() - 6];  // before the catch volumes
+  EXPECT_EQ(out["position"], gf::Json::parse("[-2, 1, 5]"));
+  EXPECT_EQ(out["rotation"], gf::Json::parse("[0, 90, 0]"));
+  EXPECT_EQ(out["components"], lamp["components"]);
+  EXPECT_EQ(back["children"][back["children"].size() - 7]["children"], odd["children"]);
+  ASSERT_TRUE(e.Remove(lampAt));
 }
