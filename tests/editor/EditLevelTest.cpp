@@ -186,22 +186,57 @@ TEST_F(EditedLevelTest, TheLayoutItMakesPlaysAndSurvivesACode) {
   EXPECT_NE(UiManager::gameCondition, GameCondition::Finished);
 }
 
-// The layout checker on the built level: it stands and the bot wins it.
-TEST(EditLevel, TheBuiltLevelIsStableAndTheBotWinsIt) {
+// The built level with its front platform turning the other way, a post on the back one, a
+// spinner and a gate in front.
+EditLevel Rich() {
+  EditLevel e = Built();
+  EXPECT_TRUE(e.SetField(0, "turn", -56));
+  EXPECT_TRUE(e.Place(From("post", 2, 15)));
+  EXPECT_TRUE(e.Place(From("spinner", -1, 0.5f)));
+  EXPECT_TRUE(e.Place(From("gate", 0, 2.5f)));
+  return e;
+}
+
+// The layout checker on the built levels: they stand and the bot wins them.
+TEST(EditLevel, TheBuiltLevelsAreStableAndTheBotWinsThem) {
   gf::Context context;
   gf::Context::Scope in(context);
   gf::log::SetQuiet(true);
   auto assets = std::filesystem::temp_directory_path() / ("gf-edit-check-" + std::to_string(::getpid()));
   std::filesystem::remove_all(assets);
   mylevels::Export(Built().ToLayout("Mine"), assets, 0);
+  mylevels::Export(Rich().ToLayout("Rich"), assets, 1);
   layoutcheck::Options o;
   o.assetDirs = {assets};
-  layoutcheck::LayoutResult r = layoutcheck::CheckLayout(0, o);
+  for (int i : {0, 1}) {
+    layoutcheck::LayoutResult r = layoutcheck::CheckLayout(i, o);
+    EXPECT_TRUE(r.loadError.empty()) << r.loadError;
+    EXPECT_TRUE(r.still.stable) << i << ": " << r.still.problem;
+    EXPECT_TRUE(r.still.reach.empty()) << i << ": " << r.still.reach;
+    EXPECT_GT(r.wonIn, 0) << i;
+  }
   std::filesystem::remove_all(assets);
-  EXPECT_TRUE(r.loadError.empty()) << r.loadError;
-  EXPECT_TRUE(r.still.stable);
-  EXPECT_TRUE(r.still.reach.empty());
-  EXPECT_GT(r.wonIn, 0);
+}
+
+class TurnedPlatformTest : public GameFixture {
+ protected:
+  void Prepare() override {
+    EditLevel e = Built();
+    ASSERT_TRUE(e.SetField(0, "turn", -90));
+    mylevels::Play(e.ToLayout("Turned"), "turned");
+  }
+  float Yaw(const char* name) {
+    glm::vec3 ahead = Obj(name)->transform().rotation() * glm::vec3(0, 0, 1);
+    return glm::degrees(std::atan2(ahead.x, ahead.z));
+  }
+};
+
+TEST_F(TurnedPlatformTest, APlatformTurnsAtItsOwnSpeedAndWay) {
+  Frames(2);
+  const float front = Yaw("Group0/Platform"), back = Yaw("Group1/Platform");
+  RunUntil(gf::Time::time + 0.5);
+  EXPECT_NEAR(Yaw("Group0/Platform") - front, -45, 2);
+  EXPECT_NEAR(Yaw("Group1/Platform") - back, 28, 2);  // as every platform did before
 }
 
 namespace {
