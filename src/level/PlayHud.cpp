@@ -1,5 +1,8 @@
 #include "level/PlayHud.h"
 
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
+
 using namespace gf;
 
 void PlayHud::SetLevel(int level) {
@@ -11,6 +14,11 @@ void PlayHud::SetGems(int gems) {
 }
 
 void PlayHud::HideTapToStart() { SetActive(TapToStart, false); }
+
+void PlayHud::ShowTapToStartText(bool shown) {
+  if (!TapToStart) return;
+  if (Transform* t = TapToStart->transform().Find("TapToStartText")) t->gameObject()->SetActive(shown);
+}
 
 void PlayHud::HideControls() {
   SetActive(ShopButGO, false);

@@ -61,6 +61,8 @@ void Tutorial::Begin() {
   if (prefs::Get(keys::CurLevel) == 1 && prefs::Get(keys::TutorialTapShown) == 0 && Hand) {
     Hand->gameObject()->SetActive(true);
     handUp_ = true;
+    // Two lines saying the same, one over the other, read as neither.
+    if (UiManager* ui = UiManager::instance.Get(); ui && ui->Hud) ui->Hud->ShowTapToStartText(false);
   }
   // The layout is the scene's root that holds the glass, loaded by the controller's start.
   GameObject* layout = nullptr;
