@@ -1,7 +1,6 @@
 #include "level/PlayHud.h"
 
 #include "platform/scene/GameObject.h"
-#include "platform/scene/Transform.h"
 
 using namespace gf;
 
@@ -15,10 +14,7 @@ void PlayHud::SetGems(int gems) {
 
 void PlayHud::HideTapToStart() { SetActive(TapToStart, false); }
 
-void PlayHud::ShowTapToStartText(bool shown) {
-  if (!TapToStart) return;
-  if (Transform* t = TapToStart->transform().Find("TapToStartText")) t->gameObject()->SetActive(shown);
-}
+bool PlayHud::TapToStartShown() const { return TapToStart && TapToStart->activeInHierarchy(); }
 
 void PlayHud::HideControls() {
   SetActive(ShopButGO, false);

@@ -26,8 +26,7 @@ class PlayHud : public gf::Behaviour {
   void SetLevel(int level);
   void SetGems(int gems);
   void HideTapToStart();
-  // The start line alone, the tap area stays (the first level's hand says it instead).
-  void ShowTapToStartText(bool shown);
+  bool TapToStartShown() const;
   // A won level hides the shop, restart and settings controls.
   void HideControls();
   void ShowSettings(bool vibrations, bool sounds);

@@ -306,11 +306,13 @@ TEST_F(FeelTest, TheFirstLevelsTeachOnceEach) {
   // Level 1: the hand until the first shot, then never again.
   Frames(2);
   EXPECT_TRUE(Shown("TutorialHand"));
-  EXPECT_FALSE(Shown("TapToStartText")) << "the hand's line says it; two lines one over the other";
+  EXPECT_TRUE(Shown("TapToStartText"));
+  EXPECT_FALSE(Shown("TutorialHandCaption")) << "two lines saying the same, one over the other";
   EXPECT_FALSE(Shown("TutorialHint")) << "level 1 has nothing but glass";
   UiInput::FindButton(app->scene(), "TapToStart")->Click();
   RunUntil(Time::time + 0.5);
   EXPECT_TRUE(Shown("TutorialHand")) << "still there until a shot";
+  EXPECT_TRUE(Shown("TutorialHandCaption"));
   app->SetScriptedPointer(true, {270, 600});
   app->Frame();
   app->SetScriptedPointer(false, {270, 600});
@@ -333,7 +335,6 @@ TEST_F(FeelTest, TheFirstLevelsTeachOnceEach) {
     Ui()->RestartButFunc();
     Frames(2);
     EXPECT_FALSE(Shown("TutorialHand"));
-    EXPECT_TRUE(Shown("TapToStartText"));
     EXPECT_EQ(Shown("TutorialHint"), c.hint != nullptr);
     if (c.hint) {
       EXPECT_EQ(Obj("TutorialHint")->GetComponent<Text>()->text, c.hint);
