@@ -17,6 +17,7 @@ void PlayHud::HideTapToStart() { SetActive(TapToStart, false); }
 bool PlayHud::TapToStartShown() const { return TapToStart && TapToStart->activeInHierarchy(); }
 
 void PlayHud::HideControls() {
+  SetActive(TapToStart, false);  // a level won before any tap: not behind the win panel
   SetActive(ShopButGO, false);
   SetActive(InGameRestartButGO, false);
   SetActive(SettingsButGO, false);

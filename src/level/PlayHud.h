@@ -27,7 +27,7 @@ class PlayHud : public gf::Behaviour {
   void SetGems(int gems);
   void HideTapToStart();
   bool TapToStartShown() const;
-  // A won level hides the shop, restart and settings controls.
+  // A won level hides the shop, restart and settings controls (and "TAP TO START").
   void HideControls();
   void ShowSettings(bool vibrations, bool sounds);
   static void Describe();
