@@ -357,6 +357,15 @@ TEST_F(FeelTest, EachSkyHasItsMusicUnderItsOwnVolumeDuckedByTheWin) {
   Prefs().SetFloat("MusicVolume", 0.2f);
   SoundsManager::ApplyMusicVolume();
   EXPECT_FLOAT_EQ(Mixer::Main().BusVolume(Bus::Music), 0.2f);
+  // The settings' "Music": off, then back at the usual level (the effects untouched).
+  Press("SettingsButGO");
+  Press("MusicBut");
+  EXPECT_FLOAT_EQ(Mixer::Main().BusVolume(Bus::Music), 0.f);
+  EXPECT_FLOAT_EQ(prefs::Get(keys::MusicVolume), 0.f);
+  EXPECT_FLOAT_EQ(Mixer::Main().BusVolume(Bus::Effects), 1.f);
+  Press("MusicBut");
+  EXPECT_FLOAT_EQ(Mixer::Main().BusVolume(Bus::Music), 0.5f);
+  Press("SettingsButGO");
   Autoplay();
   ASSERT_TRUE(PlayUntil([&] { return Won(); }));
   EXPECT_TRUE(Mixer::Main().Ducking()) << "the jingle is heard over the music";
