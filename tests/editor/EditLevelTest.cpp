@@ -225,18 +225,23 @@ class TurnedPlatformTest : public GameFixture {
     ASSERT_TRUE(e.SetField(0, "turn", -90));
     mylevels::Play(e.ToLayout("Turned"), "turned");
   }
-  float Yaw(const char* name) {
-    glm::vec3 ahead = Obj(name)->transform().rotation() * glm::vec3(0, 0, 1);
+  float Yaw(const char* group) {
+    gf::GameObject* g = Obj(group);
+    EXPECT_NE(g, nullptr) << group;
+    gf::Transform* platform = g ? g->transform().Find("Platform") : nullptr;
+    EXPECT_NE(platform, nullptr) << group;
+    if (!platform) return 0;
+    glm::vec3 ahead = platform->rotation() * glm::vec3(0, 0, 1);
     return glm::degrees(std::atan2(ahead.x, ahead.z));
   }
 };
 
 TEST_F(TurnedPlatformTest, APlatformTurnsAtItsOwnSpeedAndWay) {
   Frames(2);
-  const float front = Yaw("Group0/Platform"), back = Yaw("Group1/Platform");
+  const float front = Yaw("Group0"), back = Yaw("Group1");
   RunUntil(gf::Time::time + 0.5);
-  EXPECT_NEAR(Yaw("Group0/Platform") - front, -45, 2);
-  EXPECT_NEAR(Yaw("Group1/Platform") - back, 28, 2);  // as every platform did before
+  EXPECT_NEAR(Yaw("Group0") - front, -45, 2);
+  EXPECT_NEAR(Yaw("Group1") - back, 28, 2);  // as every platform did before
 }
 
 namespace {
