@@ -239,8 +239,12 @@ gf::Json PostNode(const std::string& name, gf::Json pos) {
 std::string Colour(const Piece& p, const char* fallback) { return p.colour.empty() ? fallback : p.colour; }
 
 // A platform's group: the platform with its rim and posts, its hub if it has one, its glass.
+// Which piece each node the layout writes comes from: its path, the piece's index.
+using Names = std::vector<std::pair<std::string, int>>;
+
 gf::Json GroupNode(const std::vector<Piece>& all, size_t index, int group,
-                   const std::function<int(glm::vec2)>& under) {
+                   const std::function<int(glm::vec2)>& under, Names* names = nullptr) {
+  const std::string groupName = "Group" + std::to_string(group);
   const Piece& p = all[index];
   const double r = p.radius, d = 2 * r;
   gf::Json platform = {{"name", "Platform"},
@@ -263,6 +267,7 @@ gf::Json GroupNode(const std::vector<Piece>& all, size_t index, int group,
   for (size_t i = 0; i < all.size(); ++i) {
     const Piece& q = all[i];
     if (q.kind != PieceKind::Post || under(q.at) != static_cast<int>(index)) continue;
+    if (names) names->emplace_back(groupName + "/Platform/Post" + std::to_string(posts), static_cast<int>(i));
     platform["children"].push_back(
         PostNode("Post" + std::to_string(posts++), Vec(q.at.x - p.at.x, 0.8, q.at.y - p.at.y)));
   }
@@ -292,15 +297,18 @@ gf::Json GroupNode(const std::vector<Piece>& all, size_t index, int group,
                           {"height", 1.6}}}}});
   }
   int k = 0;
-  for (const Piece& c : all) {
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Piece& c = all[i];
     if (c.kind != PieceKind::Cylinder || under(c.at) != static_cast<int>(index)) continue;
+    if (names) names->emplace_back(groupName + "/C" + std::to_string(group) + "_" + std::to_string(k), static_cast<int>(i));
     std::string colour = c.colour.empty() ? std::string(kGlass[(k + group * 3) % kGlass.size()]) + "a8" : c.colour;
     members.push_back(CylinderNode("C" + std::to_string(group) + "_" + std::to_string(k),
                                    Vec(c.at.x - p.at.x, kCylinderY + c.level * kStackStep, c.at.y - p.at.y), colour,
                                    c.watching != 0));
     ++k;
   }
-  return {{"name", "Group" + std::to_string(group)}, {"position", Vec(p.at.x, p.height, p.at.y)},
+  if (names) names->emplace_back(groupName, static_cast<int>(index));
+  return {{"name", groupName}, {"position", Vec(p.at.x, p.height, p.at.y)},
           {"children", members}};
 }
 
@@ -444,18 +452,22 @@ size_t CountObjects(const gf::Json& node) {
 }
 
 // The layout's children; `under` tells which platform a rider stands on.
-gf::Json Children(const std::vector<Piece>& all, const std::function<int(glm::vec2)>& under) {
+gf::Json Children(const std::vector<Piece>& all, const std::function<int(glm::vec2)>& under, Names* names = nullptr) {
   gf::Json children = gf::Json::array();
+  auto named = [&](const gf::Json& node, size_t i) {
+    if (names) names->emplace_back(node.value("name", ""), static_cast<int>(i));
+    children.push_back(node);
+  };
   int group = 0, obstacle = 0, block = 0;
   for (size_t i = 0; i < all.size(); ++i)
-    if (all[i].kind == PieceKind::Platform) children.push_back(GroupNode(all, i, group++, under));
-  for (const Piece& p : all)
-    if (IsObstacle(p.kind)) children.push_back(ObstacleNode(p, obstacle++));
-  for (const Piece& p : all)
-    if (IsBlock(p.kind) || p.kind == PieceKind::Cubes)
-      for (gf::Json& n : BlockNodes(p, block++)) children.push_back(std::move(n));
-  for (const Piece& p : all)
-    if (p.kind == PieceKind::Fixed) children.push_back(FixedNode(p));
+    if (all[i].kind == PieceKind::Platform) children.push_back(GroupNode(all, i, group++, under, names));
+  for (size_t i = 0; i < all.size(); ++i)
+    if (IsObstacle(all[i].kind)) named(ObstacleNode(all[i], obstacle++), i);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (IsBlock(all[i].kind) || all[i].kind == PieceKind::Cubes)
+      for (const gf::Json& n : BlockNodes(all[i], block++)) named(n, i);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].kind == PieceKind::Fixed) named(FixedNode(all[i]), i);
   for (gf::Json& n : CatchVolumes()) children.push_back(std::move(n));
   return children;
 }
@@ -843,6 +855,20 @@ bool EditLevel::Redo() {
   if (done_ == history_.size()) return false;
   pieces_ = history_[done_++].after;
   return true;
+}
+
+int EditLevel::PieceOf(const std::string& path) const {
+  Names names;
+  Children(pieces_, [this](glm::vec2 at) { return PlatformUnder(at); }, &names);
+  // The deepest node named that the path is in: "Group0/C0_2/Model" is that cylinder.
+  int found = -1;
+  size_t best = 0;
+  for (const auto& [n, i] : names)
+    if (n.size() > best && (path == n || path.rfind(n + "/", 0) == 0)) {
+      found = i;
+      best = n.size();
+    }
+  return found;
 }
 
 gf::Json EditLevel::ToLayout(const std::string& name) const {

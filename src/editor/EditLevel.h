@@ -114,6 +114,9 @@ class EditLevel {
   // The layout in the format of the built-in ones: a group per platform with its riders,
   // the obstacles, the blocks, a catch floor and four far walls.
   gf::Json ToLayout(const std::string& name) const;
+  // The piece a node of that layout comes from, by its path below the root ("Group1/C1_0",
+  // "Spinner0/Arm0", a checker's badge names one so), or -1.
+  int PieceOf(const std::string& path) const;
   // A built-in layout or a saved level as pieces, with an empty history. Nodes the model does
   // not know become Fixed pieces; a layout that is no layout (not an object, no children) is
   // refused with `error` naming what.

@@ -471,3 +471,21 @@ TEST(EditLevel, ALayoutWithNodesItDoesNotKnowKeepsThemAsTheyAre) {
   EXPECT_EQ(back["children"][back["children"].size() - 7]["children"], odd["children"]);
   ASSERT_TRUE(e.Remove(lampAt));
 }
+
+// A node of the written layout (as a checker's badge names it) leads back to its piece.
+TEST(EditLevel, PiecesAreFoundByTheNodesTheyMake) {
+  EditLevel e = Rich();
+  struct {
+    const char* path;
+    int piece;
+  } cases[] = {
+      {"Group0", 0},       {"Group0/Platform/Rim", 0}, {"Group1/C1_1", 8},     {"Group0/C0_4/Model/Eye", 6},
+      {"Group1/Platform/Post0", 10}, {"Spinner0/Arm0/Band1", 11}, {"Tnt0", 9},  {"Gate1", 12},
+      {"CatchFloor", -1},  {"Group2", -1},           {"Group1/C1_10", 1},
+  };
+  for (auto& c : cases) EXPECT_EQ(e.PieceOf(c.path), c.piece) << c.path;
+  // The names follow the pieces: a check of the layout as written names what the editor shows.
+  gf::Json layout = e.ToLayout("Rich");
+  EXPECT_EQ(layout["children"][1]["children"][2]["name"], "C1_1");
+  EXPECT_EQ(e.pieces()[8].at, glm::vec2(-0.5f, 15));
+}
