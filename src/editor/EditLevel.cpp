@@ -564,6 +564,12 @@ std::string EditLevel::WhyNot(const Piece& p, int replacing) const {
     all.push_back(p);
     replacing = static_cast<int>(all.size()) - 1;
   }
+  return Reason(all, static_cast<size_t>(replacing));
+}
+
+std::string EditLevel::Reason(const std::vector<Piece>& all, size_t self) {
+  const Piece& p = all[self];
+  const int replacing = static_cast<int>(self);
   const float x = p.at.x, z = p.at.y;
   if (!(std::fabs(x) <= kMaxX && z >= kFrontLimit && z <= kMaxZ)) return "out of bounds";
   for (const FieldSpec& s : Specs(p.kind)) {
@@ -625,8 +631,6 @@ std::string EditLevel::WhyNot(const Piece& p, int replacing) const {
 }
 
 std::string EditLevel::WhyNotAll(const std::vector<Piece>& all) const {
-  EditLevel probe;
-  probe.pieces_ = all;
   size_t cubes = 0, objects = 0;
   for (const Piece& p : all)
     if (p.kind == PieceKind::Cubes) cubes += static_cast<size_t>(p.nx * p.ny * p.nz);
@@ -639,19 +643,20 @@ std::string EditLevel::WhyNotAll(const std::vector<Piece>& all) const {
   // make no piece stand wrong that did not before.
   std::vector<Piece> wrong;
   for (size_t i = 0; i < pieces_.size(); ++i)
-    if (!WhyNot(pieces_[i], static_cast<int>(i)).empty()) wrong.push_back(pieces_[i]);
+    if (!Reason(pieces_, i).empty()) wrong.push_back(pieces_[i]);
   for (size_t i = 0; i < all.size(); ++i) {
-    std::string why = probe.WhyNot(all[i], static_cast<int>(i));
+    std::string why = Reason(all, i);
     if (!why.empty() && std::find(wrong.begin(), wrong.end(), all[i]) == wrong.end()) return why;
   }
   return {};
 }
 
 void EditLevel::Apply(std::vector<Piece> next) {
-  history_.resize(done_);  // a new change drops what could have been redone
-  history_.push_back({pieces_, next});
+  states_.resize(done_ + 1);  // a new change drops what could have been redone
+  states_.push_back(next);
+  if (states_.size() > kMaxUndo + 1) states_.erase(states_.begin());
   pieces_ = std::move(next);
-  done_ = history_.size();
+  done_ = states_.size() - 1;
 }
 
 bool EditLevel::Commit(std::vector<Piece> next, std::string* why) {
@@ -847,13 +852,13 @@ bool EditLevel::Remove(int index) {
 
 bool EditLevel::Undo() {
   if (done_ == 0) return false;
-  pieces_ = history_[--done_].before;
+  pieces_ = states_[--done_];
   return true;
 }
 
 bool EditLevel::Redo() {
-  if (done_ == history_.size()) return false;
-  pieces_ = history_[done_++].after;
+  if (done_ + 1 >= states_.size()) return false;
+  pieces_ = states_[++done_];
   return true;
 }
 
@@ -1088,6 +1093,7 @@ EditLevel EditLevel::FromLayout(const gf::Json& layout, std::string* error) {
     out.push_back(f);
   }
   e.pieces_ = std::move(out);
+  e.states_ = {e.pieces_};
   return e;
 }
 

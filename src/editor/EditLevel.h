@@ -78,6 +78,7 @@ class EditLevel {
   static constexpr float kMinRadius = 1.f, kMaxRadius = 4.f;
   static constexpr float kPlatformGap = 1.2f;  // a cylinder lying across a narrower gap rests on both
   static constexpr size_t kMaxPieces = 200;
+  static constexpr size_t kMaxUndo = 200;  // steps kept; the oldest go first
 
   static const std::vector<PaletteEntry>& Palette();
   static glm::vec2 Snap(glm::vec2 p);
@@ -104,7 +105,7 @@ class EditLevel {
   bool Undo();
   bool Redo();
   bool CanUndo() const { return done_ > 0; }
-  bool CanRedo() const { return done_ < history_.size(); }
+  bool CanRedo() const { return done_ + 1 < states_.size(); }
 
   // The inspector's rows for a piece (empty for a Fixed one, or out of range).
   std::vector<Field> Fields(int index) const;
@@ -123,15 +124,15 @@ class EditLevel {
   static EditLevel FromLayout(const gf::Json& layout, std::string* error);
 
  private:
-  struct Command {
-    std::vector<Piece> before, after;
-  };
+  // Why piece `self` of `all` cannot stand there.
+  static std::string Reason(const std::vector<Piece>& all, size_t self);
   bool Commit(std::vector<Piece> next, std::string* why);
   std::string WhyNotAll(const std::vector<Piece>& all) const;
   void Apply(std::vector<Piece> next);
   std::vector<Piece> pieces_;
-  std::vector<Command> history_;
-  size_t done_ = 0;  // commands applied; those after it are for redo
+  // The level after each change: undo steps back through them, redo forward.
+  std::vector<std::vector<Piece>> states_{{}};
+  size_t done_ = 0;  // pieces_ is states_[done_]
 };
 
 }  // namespace edit

@@ -159,6 +159,14 @@ TEST(EditLevel, UndoAndRedoStepThroughEveryChange) {
   EXPECT_FALSE(e.Place(Glass(0, 30)));
   ASSERT_TRUE(e.Undo());
   EXPECT_EQ(e.pieces(), states[2]);
+  // Only the last steps are kept, however long the level is worked on.
+  for (size_t i = 0; i < EditLevel::kMaxUndo + 10; ++i) ASSERT_TRUE(e.Move(0, {0, i % 2 ? 8.f : 8.5f}));
+  size_t undone = 0;
+  while (e.Undo()) ++undone;
+  EXPECT_EQ(undone, EditLevel::kMaxUndo);
+  EXPECT_EQ(e.pieces()[0].at, glm::vec2(0, 8));  // as the tenth move left it
+  ASSERT_TRUE(e.Undo() || e.Redo());
+  EXPECT_EQ(e.pieces()[0].at, glm::vec2(0, 8.5f));
 }
 
 // The built level as the game plays it, after a share code and a fresh data folder.
