@@ -79,6 +79,10 @@ const std::vector<FieldSpec>& Specs(PieceKind k) {
       {"radius", "RADIUS", T::Number, &Piece::radius, 1.f, 4.f, 0.05f},
       {"height", "HEIGHT", T::Number, &Piece::height, 0.f, 0.5f, 0.05f},
       {"turn", "TURN SPEED", T::Number, &Piece::turn, -120.f, 120.f, 4.f},
+      {"path", "MOVES", T::Toggle, &Piece::path, 0.f, 1.f, 1.f},
+      {"loopX", "PATH WIDTH", T::Number, &Piece::loopX, 0.1f, 3.f, 0.05f},
+      {"loopZ", "PATH DEPTH", T::Number, &Piece::loopZ, 0.1f, 3.f, 0.05f},
+      {"glide", "PATH SPEED", T::Number, &Piece::glide, 0.002f, 0.04f, 0.001f},
   };
   static const std::vector<FieldSpec> cylinder = {
       {"watching", "WATCHING", T::Toggle, &Piece::watching, 0.f, 1.f, 1.f},
@@ -134,8 +138,16 @@ Box Footprint(const Piece& p) {
     default: return {p.at, glm::vec2(0.f)};
   }
 }
+// The ground a platform covers, all along its loop when it moves.
+Box Sweep(const Piece& p) {
+  return {p.at, glm::vec2(p.radius) + (p.path != 0 ? glm::vec2(p.loopX, p.loopZ) : glm::vec2(0.f))};
+}
 bool Overlap(const Box& a, const Box& b) {
   return std::fabs(a.c.x - b.c.x) < a.half.x + b.half.x && std::fabs(a.c.y - b.c.y) < a.half.y + b.half.y;
+}
+Box Grown(Box b, float by) {
+  b.half += by;
+  return b;
 }
 float DistanceToBox(glm::vec2 p, const Box& b) {
   glm::vec2 d = glm::max(glm::abs(p - b.c) - b.half, glm::vec2(0.f));
@@ -144,6 +156,7 @@ float DistanceToBox(glm::vec2 p, const Box& b) {
 // The radius of the hub a platform off the line of fire carries over the middle no shot
 // reaches, or 0.
 float HubRadius(const Piece& p) {
+  if (p.path != 0) return 0.f;  // it would be left behind; a moving platform keeps its middle on the line
   float off = std::fabs(p.at.x) - kReach;
   return off <= 0 ? 0.f : std::max(0.3f, off + 0.05f);
 }
@@ -308,8 +321,19 @@ gf::Json GroupNode(const std::vector<Piece>& all, size_t index, int group,
     ++k;
   }
   if (names) names->emplace_back(groupName, static_cast<int>(index));
-  return {{"name", groupName}, {"position", Vec(p.at.x, p.height, p.at.y)},
-          {"children", members}};
+  gf::Json node = {{"name", groupName}, {"position", Vec(p.at.x, p.height, p.at.y)}, {"children", members}};
+  if (p.path != 0) {
+    // The platform glides round the loop with its glass; the group stays put.
+    gf::Json pts = gf::Json::array();
+    for (int i = 0; i < 8; ++i) {
+      double a = 2 * M_PI * i / 8;
+      pts.push_back(Vec(p.loopX * std::sin(a), 0, p.loopZ * std::cos(a)));
+    }
+    node["components"] = {{{"type", "LoopingPath"}, {"points", pts}},
+                          {{"type", "Obstacle_Mover"}, {"_root", "@./Platform"}, {"_offset", Vec(0, 0, 0)},
+                           {"_moveSpeed", Num(p.glide)}}};
+  }
+  return node;
 }
 
 gf::Json ObstacleNode(const Piece& o, int k) {
@@ -586,7 +610,9 @@ std::string EditLevel::Reason(const std::vector<Piece>& all, size_t self) {
     if (static_cast<int>(i) == replacing) continue;
     const Piece& q = all[i];
     float d = glm::distance(p.at, q.at);
-    if (p.kind == PieceKind::Platform && q.kind == PieceKind::Platform && d < p.radius + q.radius + kPlatformGap)
+    if (p.kind == PieceKind::Platform && q.kind == PieceKind::Platform &&
+        (p.path != 0 || q.path != 0 ? Overlap(Grown(Sweep(p), kPlatformGap), Sweep(q))
+                                    : d < p.radius + q.radius + kPlatformGap))
       return "too close to another platform";
     if (p.kind == PieceKind::Cylinder && q.kind == PieceKind::Cylinder && q.level == p.level &&
         d < 2 * kCylinderRadius)
@@ -596,16 +622,22 @@ std::string EditLevel::Reason(const std::vector<Piece>& all, size_t self) {
     if (p.kind == PieceKind::Post && q.kind == PieceKind::Post && d < 0.5f) return "inside another post";
     const bool standing = IsBlock(p.kind) || IsObstacle(p.kind) || p.kind == PieceKind::Cubes;
     const bool other = IsBlock(q.kind) || IsObstacle(q.kind) || q.kind == PieceKind::Cubes;
-    if (standing && q.kind == PieceKind::Platform && DistanceToBox(q.at, box) < q.radius + 0.25f)
+    if (standing && q.kind == PieceKind::Platform &&
+        (q.path != 0 ? Overlap(Grown(box, 0.25f), Sweep(q)) : DistanceToBox(q.at, box) < q.radius + 0.25f))
       return IsBlock(p.kind) ? "on a platform" : "cuts into a platform";
-    if (p.kind == PieceKind::Platform && other && DistanceToBox(p.at, Footprint(q)) < p.radius + 0.25f)
+    if (p.kind == PieceKind::Platform && other &&
+        (p.path != 0 ? Overlap(Grown(Sweep(p), 0.25f), Footprint(q))
+                     : DistanceToBox(p.at, Footprint(q)) < p.radius + 0.25f))
       return "cuts into an obstacle";
     if (standing && other && Overlap(box, Footprint(q))) return "in the way of another obstacle";
   }
   if (p.kind == PieceKind::Platform) {
     // Every platform crosses the line of fire; one off to the side gets a hub over the middle.
-    if (std::fabs(x) > p.radius - 0.65f) return "off the line of fire";
-    if (z - p.radius < kFrontLimit || z + p.radius > kBackLimit) return "out of bounds";
+    const glm::vec2 reach = Sweep(p).half;
+    if (std::fabs(x) + (reach.x - p.radius) > p.radius - 0.65f) return "off the line of fire";
+    // A moving platform has no hub: its middle starts on the line.
+    if (p.path != 0 && std::fabs(x) > kReach) return "off the line of fire";
+    if (z - reach.y < kFrontLimit || z + reach.y > kBackLimit) return "out of bounds";
   } else if (p.kind == PieceKind::Cylinder || p.kind == PieceKind::Post) {
     int under = edit::PlatformUnder(all, p.at);
     if (under < 0) return "not on a platform";
@@ -926,6 +958,16 @@ bool ReadGroup(const gf::Json& node, std::vector<Piece>& out) {
   p.height = at.y;
   p.radius = Get(Component(*plat, "CylinderCollider"), "radius", 0);
   p.turn = Get(Component(*plat, "Platform"), "speed", Platform::kDegreesPerSecond);
+  if (const gf::Json* path = Component(node, "LoopingPath")) {
+    const gf::Json& pts = path->value("points", gf::Json());
+    if (!pts.is_array() || pts.size() != 8 || !pts[0].is_array() || !pts[2].is_array() || pts[0].size() != 3 ||
+        pts[2].size() != 3 || !pts[0][2].is_number() || !pts[2][0].is_number())
+      return false;
+    p.path = 1;
+    p.loopX = pts[2][0].get<float>();
+    p.loopZ = pts[0][2].get<float>();
+    p.glide = Get(Component(node, "Obstacle_Mover"), "_moveSpeed");
+  }
   if (const gf::Json* mesh = Component(*plat, "MeshRenderer"); mesh && mesh->value("color", gf::Json()).is_string())
     p.colour = (*mesh)["color"].get<std::string>();
   std::vector<Piece> pieces{p};

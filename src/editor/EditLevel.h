@@ -34,6 +34,8 @@ struct Piece {
   float yaw = 0.f;      // degrees about the vertical (a spinner's starting angle)
   float height = 0.f;   // a platform's rise above the usual ground
   float turn = 56.f;    // a platform's degrees a second; negative turns the other way
+  float path = 0.f;     // 1: the platform glides round a loop `loopX` by `loopZ` either side,
+  float loopX = 0.5f, loopZ = 1.f, glide = 0.01f;  // `glide` a fixed step
   float level = 0.f;    // a cylinder's place in its stack, 0 on the platform
   float watching = 0.f;
   float arms = 1.f, arm = 1.1f;  // a spinner's bars and their half length

@@ -226,7 +226,11 @@ class Predictor {
       // Path movers place their body on the path every fixed step.
       float steps = t_ / Time::fixedDeltaTime;
       glm::vec3 at = mv->path->PointAtDistance(mv->mover->pathDistance() + mv->mover->_moveSpeed * steps) - mv->mover->_offset;
-      return Trs(at, n->rotation(), n->lossyScale());
+      glm::quat r = n->rotation();
+      // A platform on a path turns as it goes.
+      if (!layout_.failed() && parts.platform)
+        r = glm::angleAxis(glm::radians(parts.platform->speed * t_), glm::vec3(0, 1, 0)) * r;
+      return Trs(at, r, n->lossyScale());
     }
     glm::quat r = n->localRotation();
     bool failed = layout_.failed();

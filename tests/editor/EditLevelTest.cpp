@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "editor/EditLevel.h"
@@ -107,6 +108,19 @@ TEST(EditLevel, PiecesThatCannotStandAreRefusedSayingWhy) {
   ASSERT_TRUE(one.Place(Platform(0, 8)));
   EXPECT_EQ(one.WhyNot(Platform(0, 13.7f, 2)), "too close to another platform");  // edges 1.1 apart
   EXPECT_EQ(one.WhyNot(Platform(0, 13.85f, 2)), "");                              // 1.25 apart
+  // A moving platform keeps its gap all along its loop, and starts with its middle on the line.
+  auto moving = [](float x, float z) {
+    return With(Platform(x, z, 2), [](Piece& p) {
+      p.path = 1;
+      p.loopX = 0.5f;
+      p.loopZ = 0.5f;
+    });
+  };
+  EXPECT_EQ(one.WhyNot(moving(0, 14.25f)), "too close to another platform");
+  EXPECT_EQ(one.WhyNot(moving(0.5f, 14.9f)), "off the line of fire");
+  EXPECT_EQ(one.WhyNot(moving(0, 15.25f)), "out of bounds");
+  EXPECT_EQ(one.WhyNot(moving(0, 14.9f)), "");
+  EXPECT_EQ(one.WhyNot(Platform(0, 14.25f, 2)), "");
   const auto before = e.pieces();
   EXPECT_FALSE(e.Place(Glass(0, 11.5f)));
   EXPECT_EQ(e.pieces(), before);
@@ -205,6 +219,15 @@ EditLevel Rich() {
   return e;
 }
 
+// The built level with its front platform gliding to and fro across the line of fire.
+EditLevel Gliding() {
+  EditLevel e = Built();
+  EXPECT_TRUE(e.SetField(0, "loopX", 1));
+  EXPECT_TRUE(e.SetField(0, "loopZ", 0.4f));
+  EXPECT_TRUE(e.SetField(0, "path", 1));
+  return e;
+}
+
 // The layout checker on the built levels: they stand and the bot wins them.
 TEST(EditLevel, TheBuiltLevelsAreStableAndTheBotWinsThem) {
   gf::Context context;
@@ -214,9 +237,10 @@ TEST(EditLevel, TheBuiltLevelsAreStableAndTheBotWinsThem) {
   std::filesystem::remove_all(assets);
   mylevels::Export(Built().ToLayout("Mine"), assets, 0);
   mylevels::Export(Rich().ToLayout("Rich"), assets, 1);
+  mylevels::Export(Gliding().ToLayout("Gliding"), assets, 2);
   layoutcheck::Options o;
   o.assetDirs = {assets};
-  for (int i : {0, 1}) {
+  for (int i : {0, 1, 2}) {
     layoutcheck::LayoutResult r = layoutcheck::CheckLayout(i, o);
     EXPECT_TRUE(r.loadError.empty()) << r.loadError;
     EXPECT_TRUE(r.still.stable) << i << ": " << r.still.problem;
@@ -229,27 +253,53 @@ TEST(EditLevel, TheBuiltLevelsAreStableAndTheBotWinsThem) {
 class TurnedPlatformTest : public GameFixture {
  protected:
   void Prepare() override {
-    EditLevel e = Built();
+    EditLevel e = Gliding();
     ASSERT_TRUE(e.SetField(0, "turn", -90));
     mylevels::Play(e.ToLayout("Turned"), "turned");
   }
-  float Yaw(const char* group) {
+  gf::Transform* PlatformOf(const char* group) {
     gf::GameObject* g = Obj(group);
     EXPECT_NE(g, nullptr) << group;
     gf::Transform* platform = g ? g->transform().Find("Platform") : nullptr;
     EXPECT_NE(platform, nullptr) << group;
+    return platform;
+  }
+  float Yaw(const char* group) {
+    gf::Transform* platform = PlatformOf(group);
     if (!platform) return 0;
     glm::vec3 ahead = platform->rotation() * glm::vec3(0, 0, 1);
     return glm::degrees(std::atan2(ahead.x, ahead.z));
   }
 };
 
-TEST_F(TurnedPlatformTest, APlatformTurnsAtItsOwnSpeedAndWay) {
+TEST_F(TurnedPlatformTest, APlatformTurnsAtItsOwnSpeedAndWayAndGlidesWithItsGlass) {
   Frames(2);
   const float front = Yaw("Group0"), back = Yaw("Group1");
+  gf::Transform* gliding = PlatformOf("Group0");
+  ASSERT_NE(gliding, nullptr);
+  const glm::vec3 from = gliding->position();
+  auto apart = [&](gf::Transform* c) {
+    glm::vec3 d = c->position() - gliding->position();
+    return glm::length(glm::vec2(d.x, d.z));
+  };
+  std::map<gf::Transform*, float> riders;
+  for (gf::Transform* c : gliding->children())
+    if (c->gameObject()->CompareTag("Cylinder")) riders[c] = apart(c);
+  EXPECT_EQ(riders.size(), 5u);
   RunUntil(gf::Time::time + 0.5);
   EXPECT_NEAR(Yaw("Group0") - front, -45, 2);
   EXPECT_NEAR(Yaw("Group1") - back, 28, 2);  // as every platform did before
+  // 25 fixed steps of 0.01 along its loop, its ring of five riding it.
+  EXPECT_NEAR(glm::distance(gliding->position(), from), 0.25f, 0.05f);
+  RunUntil(gf::Time::time + 3);
+  const glm::vec3 at = gliding->position();
+  EXPECT_LE(std::fabs(at.x), 1.01f);
+  EXPECT_NEAR(at.z, 8, 0.41f);
+  EXPECT_EQ(UiManager::CylindersCount(), 7);
+  for (auto [c, d] : riders) {
+    EXPECT_EQ(c->parent(), gliding);
+    EXPECT_NEAR(apart(c), d, 0.1f);
+  }
 }
 
 namespace {
@@ -356,7 +406,7 @@ TEST(EditLevel, BrushesPlaceSeveralCylindersInOneStep) {
 TEST(EditLevel, FieldsTurnsAndCopiesAreCheckedLikePlacing) {
   EditLevel e = Built();
   std::vector<edit::Field> rows = e.Fields(0);
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[0].key, "radius");
   EXPECT_EQ(rows[0].value, 2.6f);
   EXPECT_EQ(rows[2].key, "turn");
@@ -374,6 +424,7 @@ TEST(EditLevel, FieldsTurnsAndCopiesAreCheckedLikePlacing) {
       {0, "colour", 1, "no such field"},
       {2, "level", 1, "nothing under it"},
       {0, "radius", NAN, "no such field"},
+      {0, "path", 1, "cuts into an obstacle"},  // its loop would reach the TNT block
   };
   for (auto& c : refused) {
     EXPECT_FALSE(e.SetField(c.piece, c.key, c.value, &why)) << c.key;
@@ -496,4 +547,21 @@ TEST(EditLevel, PiecesAreFoundByTheNodesTheyMake) {
   gf::Json layout = e.ToLayout("Rich");
   EXPECT_EQ(layout["children"][1]["children"][2]["name"], "C1_1");
   EXPECT_EQ(e.pieces()[8].at, glm::vec2(-0.5f, 15));
+}
+
+// What the editor writes it reads back: every kind, a turned, a moving platform, posts.
+TEST(EditLevel, ItsOwnLevelsReadBackAsTheyWere) {
+  EditLevel rich = Rich();
+  ASSERT_TRUE(rich.Place(From("cubes", 0, -1.5f)));
+  ASSERT_TRUE(rich.Place(From("shard", 0, -3)));
+  for (const EditLevel& e : {Built(), rich, Gliding()}) {
+    gf::Json layout = e.ToLayout("Mine");
+    std::string error;
+    EditLevel back = EditLevel::FromLayout(layout, &error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(back.pieces().size(), e.pieces().size());
+    for (const Piece& p : back.pieces()) EXPECT_NE(p.kind, PieceKind::Fixed) << p.node->dump();
+    EXPECT_EQ(back.ToLayout("Mine"), layout);
+    EXPECT_FALSE(back.CanUndo());
+  }
 }
