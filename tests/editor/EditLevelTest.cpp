@@ -563,5 +563,6 @@ TEST(EditLevel, ItsOwnLevelsReadBackAsTheyWere) {
     for (const Piece& p : back.pieces()) EXPECT_NE(p.kind, PieceKind::Fixed) << p.node->dump();
     EXPECT_EQ(back.ToLayout("Mine"), layout);
     EXPECT_FALSE(back.CanUndo());
+    EXPECT_EQ(sharecode::Decode(sharecode::Encode(layout)), layout);  // a code may carry every piece
   }
 }
