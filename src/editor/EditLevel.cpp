@@ -807,6 +807,11 @@ bool EditLevel::Turn(int index, float degrees, std::string* why) {
       glm::vec2 d = next[i].at - p.at;
       next[i].at = p.at + glm::vec2(c * d.x + s * d.y, -s * d.x + c * d.y);  // clockwise seen from above
     }
+  } else if (p.kind == PieceKind::Cylinder || p.kind == PieceKind::Post || p.kind == PieceKind::Cubes ||
+             p.kind == PieceKind::Sweeper) {
+    // Round, or made to face the cannon: nothing a turn would change.
+    if (why) *why = "does not turn";
+    return false;
   } else {
     p.yaw = std::fmod(p.yaw + degrees, 360.f);
     if (p.yaw == 0) p.yaw = 0;  // no -0

@@ -97,7 +97,8 @@ class EditLevel {
                   std::string* why = nullptr);
   // A platform takes the cylinders and posts standing on it along, a cylinder its stack.
   bool Move(int index, glm::vec2 to, std::string* why = nullptr);
-  // Turns a piece about the vertical; a platform turns its riders with it.
+  // Turns a piece about the vertical; a platform turns its riders with it. Glass, posts, cube
+  // grids and sweepers do not turn.
   bool Turn(int index, float degrees, std::string* why = nullptr);
   bool SetField(int index, const std::string& key, float value, std::string* why = nullptr);
   // A copy beside it (a platform with its riders), selected as the last piece.

@@ -219,9 +219,11 @@ EditLevel Rich() {
   return e;
 }
 
-// The built level with its front platform gliding to and fro across the line of fire.
+// The built level with its front platform gliding to and fro across the line of fire and its
+// back one raised as high as it goes.
 EditLevel Gliding() {
   EditLevel e = Built();
+  EXPECT_TRUE(e.SetField(1, "height", 0.5f));
   EXPECT_TRUE(e.SetField(0, "loopX", 1));
   EXPECT_TRUE(e.SetField(0, "loopZ", 0.4f));
   EXPECT_TRUE(e.SetField(0, "path", 1));
@@ -451,6 +453,8 @@ TEST(EditLevel, FieldsTurnsAndCopiesAreCheckedLikePlacing) {
   gf::Json layout = e.ToLayout("Turned");
   EXPECT_EQ(layout["children"][0]["children"][0]["components"][0]["speed"], -90);
   EXPECT_EQ(layout["children"][0]["children"][1]["components"][2]["type"], "CylinderWatching");
+  EXPECT_FALSE(e.Turn(2, 90, &why));
+  EXPECT_EQ(why, "does not turn");
   // A spinner turned starts at another angle.
   ASSERT_TRUE(e.Place(From("spinner", 1, 0)));
   ASSERT_TRUE(e.Turn(static_cast<int>(e.pieces().size()) - 1, 45));
