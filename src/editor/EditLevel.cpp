@@ -447,9 +447,12 @@ gf::Json FixedNode(const Piece& p) {
     if (node.contains("position") || p.at != glm::vec2(0.f)) node["position"] = pos;
   }
   if (p.yaw != 0) {
-    gf::Json rot = node.contains("rotation") && node["rotation"].is_array() ? node["rotation"] : Vec(0, 0, 0);
-    rot[1] = Num(rot[1].get<double>() + p.yaw);
-    node["rotation"] = rot;
+    gf::Json rot = node.contains("rotation") ? node["rotation"] : Vec(0, 0, 0);
+    // A rotation that is no rotation stays as it is, for the loader to name.
+    if (rot.is_array() && rot.size() == 3 && rot[1].is_number()) {
+      rot[1] = Num(rot[1].get<double>() + p.yaw);
+      node["rotation"] = rot;
+    }
   }
   return node;
 }
@@ -1047,10 +1050,10 @@ std::optional<Piece> ReadObstacle(const gf::Json& node) {
   } else if (Component(node, "OutObstacle") && Component(node, "Animator")) {
     o.kind = PieceKind::Sweeper;
     try {
-      const gf::Json& clip = (*Component(node, "Animator"))["controller"]["states"][1]["clip"];
-      const gf::Json& curve = clip["curves"]["posX"];
-      o.period = clip["length"].get<float>();
-      o.span = (curve[1][1].get<float>() - curve[0][1].get<float>()) / 2;
+      const gf::Json& clip = Component(node, "Animator")->at("controller").at("states").at(1).at("clip");
+      const gf::Json& curve = clip.at("curves").at("posX");
+      o.period = clip.at("length").get<float>();
+      o.span = (curve.at(1).at(1).get<float>() - curve.at(0).at(1).get<float>()) / 2;
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -1117,20 +1120,28 @@ EditLevel EditLevel::FromLayout(const gf::Json& layout, std::string* error) {
     const gf::Json& n = children[i];
     if (!n.is_object()) return fail("child " + std::to_string(i) + " of the layout is not a node");
     if (std::any_of(catches.begin(), catches.end(), [&](const gf::Json& c) { return Near(n, c); })) continue;
-    if (ReadGroup(n, out)) continue;
-    if (auto o = ReadObstacle(n)) {
-      out.push_back(*o);
-      continue;
-    }
-    if (auto b = ReadBlock(n)) {
-      out.push_back(*b);
-      continue;
-    }
-    if (auto c = ReadCubes(children, i)) {
-      out.push_back(*c);
-      i += 2;
-      continue;
-    }
+    // A node of a kind the editor writes but with fields of the wrong sort is not one it wrote.
+    auto known = [&]() {
+      try {
+        if (ReadGroup(n, out)) return true;
+        if (auto o = ReadObstacle(n)) {
+          out.push_back(*o);
+          return true;
+        }
+        if (auto b = ReadBlock(n)) {
+          out.push_back(*b);
+          return true;
+        }
+        if (auto c = ReadCubes(children, i)) {
+          out.push_back(*c);
+          i += 2;
+          return true;
+        }
+      } catch (const gf::Json::exception&) {
+      }
+      return false;
+    };
+    if (known()) continue;
     // Kept as it is: it can be moved, turned and deleted, not edited.
     Piece f;
     f.kind = PieceKind::Fixed;

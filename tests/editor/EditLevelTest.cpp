@@ -533,6 +533,28 @@ TEST(EditLevel, ALayoutWithNodesItDoesNotKnowKeepsThemAsTheyAre) {
   EXPECT_EQ(out["components"], lamp["components"]);
   EXPECT_EQ(back["children"][back["children"].size() - 7]["children"], odd["children"]);
   ASSERT_TRUE(e.Remove(lampAt));
+  // Nodes that look like the editor's but hold fields of the wrong sort are kept as they are.
+  const char* odds[] = {
+      R"({"name": "Spinner0", "components": [{"type": "Obstacle", "DisableColliderByAngle": 3}], "children": [{"name": "Arm0"}]})",
+      R"({"name": "Spinner0", "components": [{"type": "Obstacle"}], "children": [3]})",
+      R"({"name": "Sweeper0", "components": [{"type": "OutObstacle"}, {"type": "Animator", "controller": {}}]})",
+      R"({"name": "Mover0", "components": [{"type": "LoopingPath", "points": 4}, {"type": "Obstacle_Mover"}]})",
+      R"({"name": "Group0", "children": [{"tag": "Platform"}, 5]})",
+      R"({"name": "Group0", "children": [{"tag": "Platform", "components": 1}], "components": [{"type": "LoopingPath", "points": [1, 2]}]})",
+      R"({"name": "Tnt0", "template": 7})",
+      R"({"name": "Lamp", "rotation": "north", "position": [1, 2]})",
+      R"({"name": "Cubes0", "components": [{"type": "CreativeGenerator", "_x": "3"}]})",
+  };
+  for (const char* odd : odds) {
+    gf::Json one = {{"name", "Odd"}, {"children", {gf::Json::parse(odd)}}};
+    EditLevel o = EditLevel::FromLayout(one, &error);
+    ASSERT_EQ(error, "") << odd;
+    ASSERT_EQ(o.pieces().size(), 1u) << odd;
+    EXPECT_EQ(o.pieces()[0].kind, PieceKind::Fixed) << odd;
+    EXPECT_TRUE(o.Move(0, {1, 1})) << odd;
+    o.Turn(0, 90);
+    EXPECT_EQ(o.ToLayout("Odd")["children"].size(), 6u) << odd;  // and the catch volumes
+  }
 }
 
 // A node of the written layout (as a checker's badge names it) leads back to its piece.
