@@ -569,6 +569,14 @@ TEST(EditLevel, PiecesAreFoundByTheNodesTheyMake) {
       {"CatchFloor", -1},  {"Group2", -1},           {"Group1/C1_10", 1},
   };
   for (auto& c : cases) EXPECT_EQ(e.PieceOf(c.path), c.piece) << c.path;
+  // The post went to the rim of the platform it was put on, and keeps glass off it.
+  EXPECT_EQ(e.pieces()[10].at, glm::vec2(1.7f, 15));
+  EXPECT_EQ(e.WhyNot(Glass(1.5f, 15)), "against a post");
+  EXPECT_EQ(e.WhyNot(From("post", 1.7f, 15.f)), "inside another post");
+  EXPECT_EQ(e.WhyNot(From("post", -1.7f, 15.f)), "");
+  // It stays on the rim as the platform grows.
+  ASSERT_TRUE(e.SetField(1, "radius", 2.2f));
+  EXPECT_NEAR(e.pieces()[10].at.x, 1.9f, 1e-5f);
   // The names follow the pieces: a check of the layout as written names what the editor shows.
   gf::Json layout = e.ToLayout("Rich");
   EXPECT_EQ(layout["children"][1]["children"][2]["name"], "C1_1");
