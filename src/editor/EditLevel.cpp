@@ -4,16 +4,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <optional>
 
 #include "base/Layers.h"
 #include "platform/scene/Resources.h"
+#include "platform/ui/Lang.h"
 #include "world/Platform.h"
 
 namespace edit {
+namespace lang = gf::lang;
 namespace {
 constexpr float kCylinderRadius = 0.25f;
 constexpr double kPlatformTop = 0.2, kStackStep = 1.02;  // a cylinder 1.0 high, 0.02 of air
@@ -71,42 +72,43 @@ struct FieldSpec {
   Field::Type type;
   float Piece::*member;
   float min, max, step;
+  const char* outOfRange;  // the reason a value past min or max cannot stand
 };
 using T = Field::Type;
 const std::vector<FieldSpec>& Specs(PieceKind k) {
   static const std::vector<FieldSpec> none;
   static const std::vector<FieldSpec> platform = {
-      {"radius", "RADIUS", T::Number, &Piece::radius, 1.f, 4.f, 0.05f},
-      {"height", "HEIGHT", T::Number, &Piece::height, 0.f, 0.5f, 0.05f},
-      {"turn", "TURN SPEED", T::Number, &Piece::turn, -120.f, 120.f, 4.f},
-      {"path", "MOVES", T::Toggle, &Piece::path, 0.f, 1.f, 1.f},
-      {"loopX", "PATH WIDTH", T::Number, &Piece::loopX, 0.1f, 3.f, 0.05f},
-      {"loopZ", "PATH DEPTH", T::Number, &Piece::loopZ, 0.1f, 3.f, 0.05f},
-      {"glide", "PATH SPEED", T::Number, &Piece::glide, 0.002f, 0.04f, 0.001f},
+      {"radius", lang::Say("RADIUS"), T::Number, &Piece::radius, 1.f, 4.f, 0.05f, lang::Say("radius out of range")},
+      {"height", lang::Say("HEIGHT"), T::Number, &Piece::height, 0.f, 0.5f, 0.05f, lang::Say("height out of range")},
+      {"turn", lang::Say("TURN SPEED"), T::Number, &Piece::turn, -120.f, 120.f, 4.f, lang::Say("turn speed out of range")},
+      {"path", lang::Say("MOVES"), T::Toggle, &Piece::path, 0.f, 1.f, 1.f, lang::Say("moves out of range")},
+      {"loopX", lang::Say("PATH WIDTH"), T::Number, &Piece::loopX, 0.1f, 3.f, 0.05f, lang::Say("path width out of range")},
+      {"loopZ", lang::Say("PATH DEPTH"), T::Number, &Piece::loopZ, 0.1f, 3.f, 0.05f, lang::Say("path depth out of range")},
+      {"glide", lang::Say("PATH SPEED"), T::Number, &Piece::glide, 0.002f, 0.04f, 0.001f, lang::Say("path speed out of range")},
   };
   static const std::vector<FieldSpec> cylinder = {
-      {"watching", "WATCHING", T::Toggle, &Piece::watching, 0.f, 1.f, 1.f},
-      {"level", "STACK LEVEL", T::Number, &Piece::level, 0.f, 5.f, 1.f},
+      {"watching", lang::Say("WATCHING"), T::Toggle, &Piece::watching, 0.f, 1.f, 1.f, lang::Say("watching out of range")},
+      {"level", lang::Say("STACK LEVEL"), T::Number, &Piece::level, 0.f, 5.f, 1.f, lang::Say("stack level out of range")},
   };
   static const std::vector<FieldSpec> spinner = {
-      {"speed", "SPEED", T::Number, &Piece::speed, -200.f, 200.f, 2.f},
-      {"arms", "ARMS", T::Number, &Piece::arms, 1.f, 4.f, 1.f},
-      {"arm", "ARM LENGTH", T::Number, &Piece::arm, 0.4f, 2.5f, 0.05f},
-      {"ghost", "GHOSTING", T::Toggle, &Piece::ghost, 0.f, 1.f, 1.f},
+      {"speed", lang::Say("SPEED"), T::Number, &Piece::speed, -200.f, 200.f, 2.f, lang::Say("speed out of range")},
+      {"arms", lang::Say("ARMS"), T::Number, &Piece::arms, 1.f, 4.f, 1.f, lang::Say("arms out of range")},
+      {"arm", lang::Say("ARM LENGTH"), T::Number, &Piece::arm, 0.4f, 2.5f, 0.05f, lang::Say("arm length out of range")},
+      {"ghost", lang::Say("GHOSTING"), T::Toggle, &Piece::ghost, 0.f, 1.f, 1.f, lang::Say("ghosting out of range")},
   };
   static const std::vector<FieldSpec> mover = {
-      {"speed", "SPEED", T::Number, &Piece::speed, 0.004f, 0.06f, 0.001f},
-      {"rx", "WIDTH", T::Number, &Piece::rx, 0.3f, 4.f, 0.05f},
-      {"rz", "DEPTH", T::Number, &Piece::rz, 0.3f, 3.f, 0.05f},
+      {"speed", lang::Say("SPEED"), T::Number, &Piece::speed, 0.004f, 0.06f, 0.001f, lang::Say("speed out of range")},
+      {"rx", lang::Say("WIDTH"), T::Number, &Piece::rx, 0.3f, 4.f, 0.05f, lang::Say("width out of range")},
+      {"rz", lang::Say("DEPTH"), T::Number, &Piece::rz, 0.3f, 3.f, 0.05f, lang::Say("depth out of range")},
   };
   static const std::vector<FieldSpec> sweeper = {
-      {"period", "SWEEP TIME", T::Number, &Piece::period, 1.f, 20.f, 0.1f},
-      {"span", "REACH", T::Number, &Piece::span, 0.3f, 4.f, 0.05f},
+      {"period", lang::Say("SWEEP TIME"), T::Number, &Piece::period, 1.f, 20.f, 0.1f, lang::Say("sweep time out of range")},
+      {"span", lang::Say("REACH"), T::Number, &Piece::span, 0.3f, 4.f, 0.05f, lang::Say("reach out of range")},
   };
   static const std::vector<FieldSpec> cubes = {
-      {"nx", "ACROSS", T::Number, &Piece::nx, 1.f, 16.f, 1.f},
-      {"ny", "HIGH", T::Number, &Piece::ny, 1.f, 16.f, 1.f},
-      {"nz", "DEEP", T::Number, &Piece::nz, 1.f, 16.f, 1.f},
+      {"nx", lang::Say("ACROSS"), T::Number, &Piece::nx, 1.f, 16.f, 1.f, lang::Say("across out of range")},
+      {"ny", lang::Say("HIGH"), T::Number, &Piece::ny, 1.f, 16.f, 1.f, lang::Say("high out of range")},
+      {"nz", lang::Say("DEEP"), T::Number, &Piece::nz, 1.f, 16.f, 1.f, lang::Say("deep out of range")},
   };
   switch (k) {
     case PieceKind::Platform: return platform;
@@ -540,31 +542,31 @@ const std::vector<PaletteEntry>& EditLevel::Palette() {
     };
     auto same = [](Piece&) {};
     std::vector<PaletteEntry> e;
-    e.push_back({"platform", "PLATFORM", PieceKind::Platform, piece(PieceKind::Platform, same)});
-    e.push_back({"glass", "GLASS", PieceKind::Cylinder, piece(PieceKind::Cylinder, same)});
-    e.push_back({"watching", "WATCHING GLASS", PieceKind::Cylinder,
+    e.push_back({"platform", lang::Say("PLATFORM"), PieceKind::Platform, piece(PieceKind::Platform, same)});
+    e.push_back({"glass", lang::Say("GLASS"), PieceKind::Cylinder, piece(PieceKind::Cylinder, same)});
+    e.push_back({"watching", lang::Say("WATCHING GLASS"), PieceKind::Cylinder,
                  piece(PieceKind::Cylinder, [](Piece& p) { p.watching = 1; })});
-    e.push_back({"ring", "RING", PieceKind::Cylinder, piece(PieceKind::Cylinder, same), B::Ring, 6, 1.8f});
-    e.push_back({"stack", "STACK", PieceKind::Cylinder, piece(PieceKind::Cylinder, same), B::Stack, 3});
-    e.push_back({"grid", "GRID", PieceKind::Cylinder, piece(PieceKind::Cylinder, same), B::Grid, 3, 0.75f, 3});
-    e.push_back({"post", "POST", PieceKind::Post, piece(PieceKind::Post, same)});
-    e.push_back({"spinner", "SPINNER", PieceKind::Spinner, piece(PieceKind::Spinner, same)});
-    e.push_back({"bar", "BAR", PieceKind::Spinner, piece(PieceKind::Spinner, [](Piece& p) {
+    e.push_back({"ring", lang::Say("RING"), PieceKind::Cylinder, piece(PieceKind::Cylinder, same), B::Ring, 6, 1.8f});
+    e.push_back({"stack", lang::Say("STACK"), PieceKind::Cylinder, piece(PieceKind::Cylinder, same), B::Stack, 3});
+    e.push_back({"grid", lang::Say("GRID"), PieceKind::Cylinder, piece(PieceKind::Cylinder, same), B::Grid, 3, 0.75f, 3});
+    e.push_back({"post", lang::Say("POST"), PieceKind::Post, piece(PieceKind::Post, same)});
+    e.push_back({"spinner", lang::Say("SPINNER"), PieceKind::Spinner, piece(PieceKind::Spinner, same)});
+    e.push_back({"bar", lang::Say("BAR"), PieceKind::Spinner, piece(PieceKind::Spinner, [](Piece& p) {
                    p.ghost = 0;
                    p.speed = -80;
                  })});
-    e.push_back({"cross", "CROSS", PieceKind::Spinner, piece(PieceKind::Spinner, [](Piece& p) {
+    e.push_back({"cross", lang::Say("CROSS"), PieceKind::Spinner, piece(PieceKind::Spinner, [](Piece& p) {
                    p.arms = 2;
                    p.arm = 1;
                    p.speed = 72;
                  })});
-    e.push_back({"mover", "MOVER", PieceKind::Mover, piece(PieceKind::Mover, [](Piece& p) { p.speed = 0.02f; })});
-    e.push_back({"sweeper", "SWEEPER", PieceKind::Sweeper, piece(PieceKind::Sweeper, same)});
-    e.push_back({"tnt", "TNT", PieceKind::Tnt, piece(PieceKind::Tnt, same)});
-    e.push_back({"gate", "GATE", PieceKind::Gate, piece(PieceKind::Gate, same)});
-    e.push_back({"shard", "SHARD", PieceKind::Shard, piece(PieceKind::Shard, same)});
-    e.push_back({"spring", "SPRING", PieceKind::MoverBlock, piece(PieceKind::MoverBlock, same)});
-    e.push_back({"cubes", "CUBES", PieceKind::Cubes, piece(PieceKind::Cubes, same)});
+    e.push_back({"mover", lang::Say("MOVER"), PieceKind::Mover, piece(PieceKind::Mover, [](Piece& p) { p.speed = 0.02f; })});
+    e.push_back({"sweeper", lang::Say("SWEEPER"), PieceKind::Sweeper, piece(PieceKind::Sweeper, same)});
+    e.push_back({"tnt", lang::Say("TNT"), PieceKind::Tnt, piece(PieceKind::Tnt, same)});
+    e.push_back({"gate", lang::Say("GATE"), PieceKind::Gate, piece(PieceKind::Gate, same)});
+    e.push_back({"shard", lang::Say("SHARD"), PieceKind::Shard, piece(PieceKind::Shard, same)});
+    e.push_back({"spring", lang::Say("SPRING"), PieceKind::MoverBlock, piece(PieceKind::MoverBlock, same)});
+    e.push_back({"cubes", lang::Say("CUBES"), PieceKind::Cubes, piece(PieceKind::Cubes, same)});
     return e;
   }();
   return entries;
@@ -587,7 +589,7 @@ std::string EditLevel::WhyNot(const Piece& p, int replacing) const {
   if (replacing >= 0 && replacing < static_cast<int>(all.size())) {
     all[replacing] = p;
   } else {
-    if (pieces_.size() >= kMaxPieces) return "too many pieces";
+    if (pieces_.size() >= kMaxPieces) return lang::Say("too many pieces");
     all.push_back(p);
     replacing = static_cast<int>(all.size()) - 1;
   }
@@ -598,14 +600,10 @@ std::string EditLevel::Reason(const std::vector<Piece>& all, size_t self) {
   const Piece& p = all[self];
   const int replacing = static_cast<int>(self);
   const float x = p.at.x, z = p.at.y;
-  if (!(std::fabs(x) <= kMaxX && z >= kFrontLimit && z <= kMaxZ)) return "out of bounds";
+  if (!(std::fabs(x) <= kMaxX && z >= kFrontLimit && z <= kMaxZ)) return lang::Say("out of bounds");
   for (const FieldSpec& s : Specs(p.kind)) {
     float v = p.*s.member;
-    if (!(v >= s.min - 1e-4f && v <= s.max + 1e-4f) || (s.step == 1 && v != std::round(v))) {
-      std::string what = s.label;
-      std::transform(what.begin(), what.end(), what.begin(), [](unsigned char c) { return std::tolower(c); });
-      return what + " out of range";
-    }
+    if (!(v >= s.min - 1e-4f && v <= s.max + 1e-4f) || (s.step == 1 && v != std::round(v))) return s.outOfRange;
   }
   if (p.kind == PieceKind::Fixed) return {};
   const Box box = Footprint(p);
@@ -616,51 +614,51 @@ std::string EditLevel::Reason(const std::vector<Piece>& all, size_t self) {
     if (p.kind == PieceKind::Platform && q.kind == PieceKind::Platform &&
         (p.path != 0 || q.path != 0 ? Overlap(Grown(Sweep(p), kPlatformGap), Sweep(q))
                                     : d < p.radius + q.radius + kPlatformGap))
-      return "too close to another platform";
+      return lang::Say("too close to another platform");
     if (p.kind == PieceKind::Cylinder && q.kind == PieceKind::Cylinder && q.level == p.level &&
         d < 2 * kCylinderRadius)
-      return "inside another cylinder";
+      return lang::Say("inside another cylinder");
     if (Rides(p.kind) && Rides(q.kind) && p.kind != q.kind && d < kCylinderRadius + 0.18f + 0.1f)
-      return "against a post";
-    if (p.kind == PieceKind::Post && q.kind == PieceKind::Post && d < 0.5f) return "inside another post";
+      return lang::Say("against a post");
+    if (p.kind == PieceKind::Post && q.kind == PieceKind::Post && d < 0.5f) return lang::Say("inside another post");
     const bool standing = IsBlock(p.kind) || IsObstacle(p.kind) || p.kind == PieceKind::Cubes;
     const bool other = IsBlock(q.kind) || IsObstacle(q.kind) || q.kind == PieceKind::Cubes;
     if (standing && q.kind == PieceKind::Platform &&
         (q.path != 0 ? Overlap(Grown(box, 0.25f), Sweep(q)) : DistanceToBox(q.at, box) < q.radius + 0.25f))
-      return IsBlock(p.kind) ? "on a platform" : "cuts into a platform";
+      return IsBlock(p.kind) ? lang::Say("on a platform") : lang::Say("cuts into a platform");
     if (p.kind == PieceKind::Platform && other &&
         (p.path != 0 ? Overlap(Grown(Sweep(p), 0.25f), Footprint(q))
                      : DistanceToBox(p.at, Footprint(q)) < p.radius + 0.25f))
-      return "cuts into an obstacle";
-    if (standing && other && Overlap(box, Footprint(q))) return "in the way of another obstacle";
+      return lang::Say("cuts into an obstacle");
+    if (standing && other && Overlap(box, Footprint(q))) return lang::Say("in the way of another obstacle");
   }
   if (p.kind == PieceKind::Platform) {
     // Every platform crosses the line of fire; one off to the side gets a hub over the middle.
     const glm::vec2 reach = Sweep(p).half;
-    if (std::fabs(x) + (reach.x - p.radius) > p.radius - 0.65f) return "off the line of fire";
+    if (std::fabs(x) + (reach.x - p.radius) > p.radius - 0.65f) return lang::Say("off the line of fire");
     // A moving platform has no hub: its middle starts on the line.
-    if (p.path != 0 && std::fabs(x) > kReach) return "off the line of fire";
-    if (z - reach.y < kFrontLimit || z + reach.y > kBackLimit) return "out of bounds";
+    if (p.path != 0 && std::fabs(x) > kReach) return lang::Say("off the line of fire");
+    if (z - reach.y < kFrontLimit || z + reach.y > kBackLimit) return lang::Say("out of bounds");
   } else if (p.kind == PieceKind::Cylinder || p.kind == PieceKind::Post) {
     int under = edit::PlatformUnder(all, p.at);
-    if (under < 0) return "not on a platform";
+    if (under < 0) return lang::Say("not on a platform");
     const Piece& plat = all[under];
     float d = glm::distance(p.at, plat.at);
     if (p.kind == PieceKind::Post) {
-      if (std::fabs(d - (plat.radius - kPostInset)) > 0.01f) return "not on the rim";
+      if (std::fabs(d - (plat.radius - kPostInset)) > 0.01f) return lang::Say("not on the rim");
     } else {
-      if (float hub = HubRadius(plat); hub > 0 && d < hub + kCylinderRadius + 0.12f - 1e-3f) return "on the hub";
+      if (float hub = HubRadius(plat); hub > 0 && d < hub + kCylinderRadius + 0.12f - 1e-3f) return lang::Say("on the hub");
       if (p.level > 0) {
         bool below = std::any_of(all.begin(), all.end(), [&](const Piece& q) {
           return q.kind == PieceKind::Cylinder && q.level == p.level - 1 && glm::distance(q.at, p.at) < 0.05f;
         });
-        if (!below) return "nothing under it";
+        if (!below) return lang::Say("nothing under it");
       }
     }
   } else if (p.kind == PieceKind::Spinner && p.ghost == 0 && std::fabs(x) < 0.85f) {
     // A bar never lets a ball through: a ball must still pass beside its middle while it lies
     // along the line of fire. The finale's bar stands 0.85 off the line and is won.
-    return "hub in the line of fire";
+    return lang::Say("hub in the line of fire");
   }
   return {};
 }
@@ -669,11 +667,11 @@ std::string EditLevel::WhyNotAll(const std::vector<Piece>& all) const {
   size_t cubes = 0, objects = 0;
   for (const Piece& p : all)
     if (p.kind == PieceKind::Cubes) cubes += static_cast<size_t>(p.nx * p.ny * p.nz);
-  if (cubes > gf::Resources::kMaxGenerated) return "too many cubes";
+  if (cubes > gf::Resources::kMaxGenerated) return lang::Say("too many cubes");
   for (const gf::Json& n : Children(all, [&](glm::vec2 at) { return edit::PlatformUnder(all, at); }))
     objects += CountObjects(n);
-  if (objects + cubes + 1 > gf::Resources::kMaxObjects) return "too many objects";
-  if (all.size() > kMaxPieces) return "too many pieces";
+  if (objects + cubes + 1 > gf::Resources::kMaxObjects) return lang::Say("too many objects");
+  if (all.size() > kMaxPieces) return lang::Say("too many pieces");
   // A change may leave a piece that could not stand as it was (read from a layout), but may
   // make no piece stand wrong that did not before.
   std::vector<Piece> wrong;
@@ -695,7 +693,7 @@ void EditLevel::Apply(std::vector<Piece> next) {
 }
 
 bool EditLevel::Commit(std::vector<Piece> next, std::string* why) {
-  std::string reason = next == pieces_ ? "no change" : WhyNotAll(next);
+  std::string reason = next == pieces_ ? lang::Say("no change") : WhyNotAll(next);
   if (why) *why = reason;
   if (!reason.empty()) return false;
   Apply(std::move(next));
@@ -737,7 +735,7 @@ bool EditLevel::PlaceBrush(PaletteEntry::Brush brush, glm::vec2 at, int count, f
     if (why) *why = r;
     return false;
   };
-  if (count < 1 || rows < 1 || static_cast<size_t>(count) * rows > kMaxPieces) return refuse("too many pieces");
+  if (count < 1 || rows < 1 || static_cast<size_t>(count) * rows > kMaxPieces) return refuse(lang::Say("too many pieces"));
   std::vector<Piece> next = pieces_;
   Piece c;
   c.kind = PieceKind::Cylinder;
@@ -745,7 +743,7 @@ bool EditLevel::PlaceBrush(PaletteEntry::Brush brush, glm::vec2 at, int count, f
   switch (brush) {
     case PaletteEntry::Brush::One: c.at = at; next.push_back(c); break;
     case PaletteEntry::Brush::Ring:
-      if (!(radius > 0 && radius < kMaxRadius)) return refuse("radius out of range");
+      if (!(radius > 0 && radius < kMaxRadius)) return refuse(lang::Say("radius out of range"));
       for (int i = 0; i < count; ++i) {
         float a = 2 * static_cast<float>(M_PI) * i / count;
         c.at = at + radius * glm::vec2(std::sin(a), std::cos(a));
@@ -760,7 +758,7 @@ bool EditLevel::PlaceBrush(PaletteEntry::Brush brush, glm::vec2 at, int count, f
       }
       break;
     case PaletteEntry::Brush::Grid:
-      if (!(radius >= 2 * kCylinderRadius && radius < kMaxRadius)) return refuse("radius out of range");
+      if (!(radius >= 2 * kCylinderRadius && radius < kMaxRadius)) return refuse(lang::Say("radius out of range"));
       for (int r = 0; r < rows; ++r)
         for (int i = 0; i < count; ++i) {
           c.at = at + radius * glm::vec2(i - (count - 1) / 2.f, r - (rows - 1) / 2.f);
@@ -791,7 +789,7 @@ bool EditLevel::Move(int index, glm::vec2 to, std::string* why) {
     if (Rides(next[i].kind) && pieces_[i].kind == next[i].kind) {
       int before = PlatformUnder(pieces_[i].at), after = edit::PlatformUnder(next, next[i].at);
       if (before >= 0 && after != before) {
-        if (why) *why = "would leave glass behind";
+        if (why) *why = lang::Say("would leave glass behind");
         return false;
       }
     }
@@ -813,7 +811,7 @@ bool EditLevel::Turn(int index, float degrees, std::string* why) {
   } else if (p.kind == PieceKind::Cylinder || p.kind == PieceKind::Post || p.kind == PieceKind::Cubes ||
              p.kind == PieceKind::Sweeper) {
     // Round, or made to face the cannon: nothing a turn would change.
-    if (why) *why = "does not turn";
+    if (why) *why = lang::Say("does not turn");
     return false;
   } else {
     p.yaw = std::fmod(p.yaw + degrees, 360.f);
@@ -841,7 +839,7 @@ bool EditLevel::SetField(int index, const std::string& key, float value, std::st
     }
     return Commit(std::move(next), why);
   }
-  if (why) *why = "no such field";
+  if (why) *why = lang::Say("no such field");
   return false;
 }
 
@@ -853,7 +851,7 @@ bool EditLevel::Duplicate(int index, std::string* why) {
   const float step = p.kind == PieceKind::Platform ? 2 * p.radius + kPlatformGap + kSnap
                      : p.kind == PieceKind::Cylinder ? 2 * kCylinderRadius + kSnap
                                                      : 2 * std::max(Footprint(p).half.y, 0.5f) + kSnap;
-  std::string reason = "no room beside it";
+  std::string reason = lang::Say("no room beside it");
   for (glm::vec2 dir : {glm::vec2(0, 1), glm::vec2(0, -1), glm::vec2(1, 0), glm::vec2(-1, 0)}) {
     glm::vec2 delta = Snap(dir * step);
     std::vector<Piece> trial = next;
