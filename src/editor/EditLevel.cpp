@@ -900,6 +900,35 @@ bool EditLevel::Redo() {
   return true;
 }
 
+int EditLevel::PieceAt(glm::vec2 at) const {
+  // A finger is wider than a cylinder: the nearest within a little more than one.
+  constexpr float kTouch = 0.4f;
+  int best = -1;
+  float bestScore = 1e9f;
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    const Piece& p = pieces_[i];
+    float d = glm::distance(p.at, at), score;
+    if (Rides(p.kind)) {
+      if (d > kTouch) continue;
+      score = d - p.level * 1e-3f;  // the top of a stack first
+    } else if (p.kind == PieceKind::Platform) {
+      if (d > p.radius) continue;
+      score = 200 + d;
+    } else if (p.kind == PieceKind::Fixed) {
+      if (d > 0.75f) continue;
+      score = 100 + d;
+    } else {
+      if (DistanceToBox(at, Footprint(p)) > 0) continue;
+      score = 100 + d;
+    }
+    if (score < bestScore) {
+      bestScore = score;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
 int EditLevel::PieceOf(const std::string& path) const {
   Names names;
   Children(pieces_, [this](glm::vec2 at) { return PlatformUnder(at); }, &names);

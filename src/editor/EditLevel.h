@@ -118,6 +118,9 @@ class EditLevel {
   // The layout in the format of the built-in ones: a group per platform with its riders,
   // the obstacles, the blocks, a catch floor and four far walls.
   gf::Json ToLayout(const std::string& name) const;
+  // The piece a tap on the ground at `at` picks: glass and posts (the top of a stack) before
+  // the obstacle or block whose ground holds it, before the platform under it; -1 for none.
+  int PieceAt(glm::vec2 at) const;
   // The piece a node of that layout comes from, by its path below the root ("Group1/C1_0",
   // "Spinner0/Arm0", a checker's badge names one so), or -1.
   int PieceOf(const std::string& path) const;

@@ -569,6 +569,20 @@ TEST(EditLevel, PiecesAreFoundByTheNodesTheyMake) {
       {"CatchFloor", -1},  {"Group2", -1},           {"Group1/C1_10", 1},
   };
   for (auto& c : cases) EXPECT_EQ(e.PieceOf(c.path), c.piece) << c.path;
+  // A tap on the ground picks the smallest piece there.
+  ASSERT_TRUE(e.PlaceBrush(edit::PaletteEntry::Brush::Stack, {0, 8}, 2, 0));
+  struct {
+    glm::vec2 at;
+    int piece;
+  } taps[] = {
+      {{0.6f, 15.1f}, 7},  // beside the glass, on its platform
+      {{1.f, 15.f}, 1},    // between glass and post: the platform
+      {{1.6f, 15.2f}, 10}, {{-1.2f, 0.3f}, 11}, {{0, 2.3f}, 12}, {{0, 4}, 9},
+      {{0.1f, 8.1f}, 14},  // the top of the stack
+      {{0, 12}, -1},       {{5, 8}, -1},
+  };
+  for (auto& t : taps) EXPECT_EQ(e.PieceAt(t.at), t.piece) << t.at.x << ", " << t.at.y;
+  ASSERT_TRUE(e.Undo());
   // The post went to the rim of the platform it was put on, and keeps glass off it.
   EXPECT_EQ(e.pieces()[10].at, glm::vec2(1.7f, 15));
   EXPECT_EQ(e.WhyNot(Glass(1.5f, 15)), "against a post");
