@@ -784,9 +784,10 @@ bool EditLevel::Move(int index, glm::vec2 to, std::string* why) {
     for (size_t i = 0; i < next.size(); ++i)
       if (StacksOn(pieces_, i, index)) next[i].at += moved.at - pieces_[index].at;
   next[index] = moved;
-  // Riders must still stand on their own platform, not on one the move brought under them.
+  // Riders must still stand on their own platform, not on one the move brought under them;
+  // what was moved may go to another.
   for (size_t i = 0; i < next.size(); ++i)
-    if (Rides(next[i].kind) && pieces_[i].kind == next[i].kind) {
+    if (Rides(next[i].kind) && static_cast<int>(i) != index && !StacksOn(pieces_, i, index)) {
       int before = PlatformUnder(pieces_[i].at), after = edit::PlatformUnder(next, next[i].at);
       if (before >= 0 && after != before) {
         if (why) *why = lang::Say("would leave glass behind");
@@ -806,7 +807,7 @@ bool EditLevel::Turn(int index, float degrees, std::string* why) {
     for (size_t i = 0; i < next.size(); ++i) {
       if (!Rides(next[i].kind) || PlatformUnder(pieces_[i].at) != index) continue;
       glm::vec2 d = next[i].at - p.at;
-      next[i].at = p.at + glm::vec2(c * d.x + s * d.y, -s * d.x + c * d.y);  // clockwise seen from above
+      next[i].at = p.at + glm::vec2(c * d.x + s * d.y, -s * d.x + c * d.y);  // the way a platform turns
     }
   } else if (p.kind == PieceKind::Cylinder || p.kind == PieceKind::Post || p.kind == PieceKind::Cubes ||
              p.kind == PieceKind::Sweeper) {

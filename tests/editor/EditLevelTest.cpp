@@ -137,6 +137,10 @@ TEST(EditLevel, MovesSnapAndTakeAPlatformsGlassAlong) {
   // A platform may not be dropped over another's glass, nor glass off its platform.
   EXPECT_FALSE(e.Move(1, {0, 11}));
   EXPECT_FALSE(e.Move(2, {0, 12}));
+  // Glass may go from one platform to another.
+  ASSERT_TRUE(e.Move(2, {0, 16}));
+  EXPECT_EQ(e.PlatformUnder(e.pieces()[2].at), 1);
+  ASSERT_TRUE(e.Undo());
   // Deleting a platform takes its glass.
   ASSERT_TRUE(e.Remove(1));
   EXPECT_EQ(e.pieces().size(), 7u);
