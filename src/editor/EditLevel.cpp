@@ -981,6 +981,19 @@ gf::Json WithoutName(gf::Json node) {
   return node;
 }
 
+// Whether every number of a piece read is one the editor could have set. Anything else is kept
+// as it was read: a hostile arm a kilometre long is not turned into a million bands.
+bool InRange(const Piece& p) {
+  if (!std::isfinite(p.at.x) || !std::isfinite(p.at.y) || std::fabs(p.at.x) > 1e5f || std::fabs(p.at.y) > 1e5f ||
+      !std::isfinite(p.yaw))
+    return false;
+  for (const FieldSpec& s : Specs(p.kind)) {
+    float v = p.*s.member;
+    if (!(v >= s.min - 1e-4f && v <= s.max + 1e-4f) || (s.step == 1 && v != std::round(v))) return false;
+  }
+  return true;
+}
+
 // A group: the platform and what stands on it, or nothing when it is not one the model writes.
 bool ReadGroup(const gf::Json& node, std::vector<Piece>& out) {
   const gf::Json* plat = nullptr;
@@ -1030,6 +1043,7 @@ bool ReadGroup(const gf::Json& node, std::vector<Piece>& out) {
     pieces.push_back(g);
   }
   // Written back, it must be the node it was read from; otherwise the model would change it.
+  if (!std::all_of(pieces.begin(), pieces.end(), InRange)) return false;
   gf::Json again = GroupNode(pieces, 0, 0, [&](glm::vec2 q) { return edit::PlatformUnder(pieces, q); });
   gf::Json read = node;
   read.erase("name");
@@ -1088,7 +1102,7 @@ std::optional<Piece> ReadObstacle(const gf::Json& node) {
   } else {
     return std::nullopt;
   }
-  if (!Near(WithoutName(node), WithoutName(ObstacleNode(o, 0)))) return std::nullopt;
+  if (!InRange(o) || !Near(WithoutName(node), WithoutName(ObstacleNode(o, 0)))) return std::nullopt;
   return o;
 }
 
@@ -1121,6 +1135,7 @@ std::optional<Piece> ReadCubes(const gf::Json& children, size_t i) {
   b.nz = Get(gen, "_z");
   glm::vec3 o = Position(children[i]);
   b.at = {o.x + (b.nx - 1) * 0.25f, o.z + (b.nz - 1) * 0.25f};
+  if (!InRange(b)) return std::nullopt;
   std::vector<gf::Json> again = BlockNodes(b, 0);
   for (size_t k = 0; k < 3; ++k)
     if (!Near(WithoutName(children[i + k]), WithoutName(again[k]))) return std::nullopt;

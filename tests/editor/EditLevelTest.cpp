@@ -559,6 +559,19 @@ TEST(EditLevel, ALayoutWithNodesItDoesNotKnowKeepsThemAsTheyAre) {
     o.Turn(0, 90);
     EXPECT_EQ(o.ToLayout("Odd")["children"].size(), 6u) << odd;  // and the catch volumes
   }
+  // A grid as the editor writes one but wider than it lets a grid be is kept as it was: the
+  // editor reads no number it could not have set (a hostile bar a million bands long).
+  EditLevel grid;
+  ASSERT_TRUE(grid.Place(With(From("cubes", 0, 0), [](Piece& p) { p.nx = 16, p.ny = 1, p.nz = 1; })));
+  gf::Json wide = grid.ToLayout("Wide");
+  wide["children"][0]["position"][0] = -4.75;
+  wide["children"][0]["components"][0]["_x"] = 20;
+  for (int k : {0, 1}) wide["children"][1]["components"][k]["size"][0] = 10.3;
+  wide["children"][2]["components"][0]["size"][0] = 10.7;
+  EditLevel read = EditLevel::FromLayout(wide, &error);
+  ASSERT_EQ(read.pieces().size(), 3u);
+  for (const Piece& p : read.pieces()) EXPECT_EQ(p.kind, PieceKind::Fixed);
+  EXPECT_EQ(EditLevel::FromLayout(grid.ToLayout("Wide"), &error).pieces(), grid.pieces());  // as written, a grid
 }
 
 // A node of the written layout (as a checker's badge names it) leads back to its piece.
