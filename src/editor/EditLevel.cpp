@@ -121,6 +121,19 @@ const std::vector<FieldSpec>& Specs(PieceKind k) {
   }
 }
 
+// Whether every number of a piece is one the editor could have set. Nothing else is written out
+// or read in: a hostile arm a kilometre long is not turned into a million bands.
+bool InRange(const Piece& p) {
+  if (!std::isfinite(p.at.x) || !std::isfinite(p.at.y) || std::fabs(p.at.x) > 1e5f || std::fabs(p.at.y) > 1e5f ||
+      !std::isfinite(p.yaw))
+    return false;
+  for (const FieldSpec& s : Specs(p.kind)) {
+    float v = p.*s.member;
+    if (!(v >= s.min - 1e-4f && v <= s.max + 1e-4f) || (s.step == 1 && v != std::round(v))) return false;
+  }
+  return true;
+}
+
 // --- Footprints ---------------------------------------------------------------------------
 
 // The box an obstacle or a block takes on the ground: centre and half extents.
@@ -664,6 +677,11 @@ std::string EditLevel::Reason(const std::vector<Piece>& all, size_t self) {
 }
 
 std::string EditLevel::WhyNotAll(const std::vector<Piece>& all) const {
+  for (size_t i = 0; i < all.size(); ++i)
+    if (!InRange(all[i])) {
+      std::string why = Reason(all, i);
+      return why.empty() ? lang::Say("out of bounds") : why;
+    }
   size_t cubes = 0, objects = 0;
   for (const Piece& p : all)
     if (p.kind == PieceKind::Cubes) cubes += static_cast<size_t>(p.nx * p.ny * p.nz);
@@ -979,19 +997,6 @@ const gf::Json& Kids(const gf::Json& node) {
 gf::Json WithoutName(gf::Json node) {
   if (node.is_object()) node.erase("name");
   return node;
-}
-
-// Whether every number of a piece read is one the editor could have set. Anything else is kept
-// as it was read: a hostile arm a kilometre long is not turned into a million bands.
-bool InRange(const Piece& p) {
-  if (!std::isfinite(p.at.x) || !std::isfinite(p.at.y) || std::fabs(p.at.x) > 1e5f || std::fabs(p.at.y) > 1e5f ||
-      !std::isfinite(p.yaw))
-    return false;
-  for (const FieldSpec& s : Specs(p.kind)) {
-    float v = p.*s.member;
-    if (!(v >= s.min - 1e-4f && v <= s.max + 1e-4f) || (s.step == 1 && v != std::round(v))) return false;
-  }
-  return true;
 }
 
 // A group: the platform and what stands on it, or nothing when it is not one the model writes.

@@ -407,6 +407,13 @@ TEST(EditLevel, BrushesPlaceSeveralCylindersInOneStep) {
   ASSERT_TRUE(cubes.Place(big, &why)) << why;
   EXPECT_FALSE(cubes.Place(With(From("cubes", 0, 12), [](Piece& p) { p.ny = 1; }), &why));
   EXPECT_EQ(why, "too many cubes");
+  // A piece with numbers past any range is refused before anything is made of it.
+  EXPECT_FALSE(cubes.Place(With(From("cubes", 0, 12), [](Piece& p) { p.nx = 1e30f; }), &why));
+  EXPECT_EQ(why, "across out of range");
+  EXPECT_FALSE(cubes.Place(With(From("spinner", 1, 12), [](Piece& p) { p.arm = 3e8f; }), &why));
+  EXPECT_EQ(why, "arm length out of range");
+  EXPECT_FALSE(cubes.Place(Glass(NAN, 12), &why));
+  EXPECT_EQ(why, "out of bounds");
 }
 
 TEST(EditLevel, FieldsTurnsAndCopiesAreCheckedLikePlacing) {
