@@ -1,0 +1,127 @@
+#include "editor/LevelCheck.h"
+
+#include <exception>
+
+#include "platform/context/Context.h"
+
+namespace levelcheck {
+
+namespace {
+// Set once at start, before any editor opens; read by every checker made after.
+std::mutex installed_m;
+CheckFn& InstalledFn() {
+  static CheckFn fn;  // not run state: the process's one checker, like the boosters' wiring
+  return fn;
+}
+}  // namespace
+
+void Install(CheckFn fn) {
+  std::lock_guard<std::mutex> l(installed_m);
+  InstalledFn() = std::move(fn);
+}
+
+bool Installed() {
+  std::lock_guard<std::mutex> l(installed_m);
+  return static_cast<bool>(InstalledFn());
+}
+
+LevelCheck::LevelCheck(CheckFn fn) : fn_(std::move(fn)) {
+  if (!fn_) {
+    std::lock_guard<std::mutex> l(installed_m);
+    fn_ = InstalledFn();
+  }
+  thread_ = std::thread([this] { Run(); });
+}
+
+LevelCheck::~LevelCheck() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    quit_ = true;
+    wanted_ = -1;
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+long LevelCheck::Submit(const gf::Json& layout) {
+  std::lock_guard<std::mutex> l(m_);
+  pending_ = layout;
+  const long change = ++submitted_;
+  wanted_ = change;
+  badge_ = Badge{};
+  badge_.text = gf::lang::Fmt("checking...");
+  badge_.change = change;
+  moved_ = true;
+  cv_.notify_all();
+  return change;
+}
+
+std::optional<Badge> LevelCheck::Poll() {
+  std::lock_guard<std::mutex> l(m_);
+  if (!moved_) return std::nullopt;
+  moved_ = false;
+  return badge_;
+}
+
+Badge LevelCheck::Current() const {
+  std::lock_guard<std::mutex> l(m_);
+  return badge_;
+}
+
+Badge LevelCheck::WaitFinal() {
+  std::unique_lock<std::mutex> l(m_);
+  cv_.wait(l, [this] { return submitted_ == 0 || (badge_.final && badge_.change == submitted_) || quit_; });
+  return badge_;
+}
+
+void LevelCheck::Run() {
+  for (;;) {
+    gf::Json layout;
+    long change = 0;
+    {
+      std::unique_lock<std::mutex> l(m_);
+      cv_.wait(l, [this] { return quit_ || pending_.has_value(); });
+      if (quit_) return;
+      layout = std::move(*pending_);
+      pending_.reset();
+      change = submitted_;
+    }
+    auto stop = [this, change] {
+      if (wanted_.load() != change) throw Cancelled{};
+    };
+    // A verdict of a change that has been replaced is dropped, even one already on its way.
+    auto report = [this, change](Badge b) {
+      std::lock_guard<std::mutex> l(m_);
+      if (change != submitted_) return;
+      b.change = change;
+      badge_ = std::move(b);
+      moved_ = true;
+      cv_.notify_all();
+    };
+    try {
+      if (!fn_) throw std::runtime_error("no layout checker in this build");
+      // The check's game is a run of its own: its store, time and scene never touch the editor's.
+      gf::Context context;
+      gf::Context::Scope in(context);
+      fn_(layout, stop, report);
+    } catch (const Cancelled&) {
+      continue;
+    } catch (const std::exception& e) {
+      Badge b;
+      b.verdict = Verdict::Error;
+      b.text = gf::lang::Fmt("cannot check: {0}", gf::lang::Arg::Raw(e.what()));
+      b.final = true;
+      report(std::move(b));
+      continue;
+    }
+    // A checker that ends without a final verdict leaves its last one standing as final.
+    std::lock_guard<std::mutex> l(m_);
+    if (change == submitted_ && !badge_.final) {
+      badge_.final = true;
+      moved_ = true;
+      cv_.notify_all();
+    }
+  }
+}
+
+}  // namespace levelcheck
