@@ -1,14 +1,15 @@
 #include "editor/LevelCheck.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "platform/context/Context.h"
+#include "platform/core/Log.h"
 
 namespace levelcheck {
 
 namespace {
-// Set once at start, before any editor opens; read by every checker made after.
-std::mutex installed_m;
+std::mutex installed_m;  // not run state: guards the process's one checker below
 CheckFn& InstalledFn() {
   static CheckFn fn;  // not run state: the process's one checker, like the boosters' wiring
   return fn;
@@ -56,6 +57,11 @@ long LevelCheck::Submit(const gf::Json& layout) {
   return change;
 }
 
+void LevelCheck::SetMyLevels(std::vector<mylevels::Level> levels) {
+  std::lock_guard<std::mutex> l(m_);
+  mine_ = std::move(levels);
+}
+
 std::optional<Badge> LevelCheck::Poll() {
   std::lock_guard<std::mutex> l(m_);
   if (!moved_) return std::nullopt;
@@ -75,14 +81,16 @@ Badge LevelCheck::WaitFinal() {
 }
 
 void LevelCheck::Run() {
+  gf::log::SetThreadMuted(true);
   for (;;) {
-    gf::Json layout;
+    Job job;
     long change = 0;
     {
       std::unique_lock<std::mutex> l(m_);
       cv_.wait(l, [this] { return quit_ || pending_.has_value(); });
       if (quit_) return;
-      layout = std::move(*pending_);
+      job.layout = std::move(*pending_);
+      job.mine = mine_;
       pending_.reset();
       change = submitted_;
     }
@@ -103,7 +111,7 @@ void LevelCheck::Run() {
       // The check's game is a run of its own: its store, time and scene never touch the editor's.
       gf::Context context;
       gf::Context::Scope in(context);
-      fn_(layout, stop, report);
+      fn_(job, stop, report);
     } catch (const Cancelled&) {
       continue;
     } catch (const std::exception& e) {

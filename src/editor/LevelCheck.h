@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "editor/MyLevels.h"
 #include "game/Solution.h"
 #include "platform/scene/Types.h"
 #include "platform/ui/Lang.h"
@@ -33,11 +35,17 @@ struct Badge {
 // Thrown inside a check when a newer change has come; the thread drops it quietly.
 struct Cancelled {};
 
+// What one check is given: the layout, and the player's other levels to compare it with.
+struct Job {
+  gf::Json layout;
+  std::vector<mylevels::Level> mine;
+};
+
 // Checks one layout, reporting each verdict as it lands (the fast ones first) and calling
 // `stop()` often: it throws Cancelled once a newer change has come. Runs on the checker's
 // thread with a fresh game context current.
-using CheckFn = std::function<void(const gf::Json& layout, const std::function<void()>& stop,
-                                   const std::function<void(Badge)>& report)>;
+using CheckFn =
+    std::function<void(const Job& job, const std::function<void()>& stop, const std::function<void(Badge)>& report)>;
 
 // The process's checker, set once at start by the tools' main (and by tests).
 void Install(CheckFn fn);
@@ -53,6 +61,9 @@ class LevelCheck {
   // From the main thread on every change: the badge turns to "checking" and any older check
   // stops at its next frame. Returns the change's number.
   long Submit(const gf::Json& layout);
+  // The player's saved levels a near-copy is looked for in (without the one being edited);
+  // from the next Submit on.
+  void SetMyLevels(std::vector<mylevels::Level> levels);
   // Each frame: the newest badge of the newest change when it moved since the last Poll.
   std::optional<Badge> Poll();
   // The newest badge of the newest change.
@@ -66,6 +77,7 @@ class LevelCheck {
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::optional<gf::Json> pending_;  // the newest layout not yet started
+  std::vector<mylevels::Level> mine_;
   long submitted_ = 0;               // changes so far
   std::atomic<long> wanted_{0};      // the change a running check must answer, or stop
   Badge badge_;

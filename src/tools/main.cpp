@@ -22,8 +22,10 @@
 #include "platform/scene/Types.h"
 #include "platform/ui/Lang.h"
 #include "tools/Bot.h"
+#include "tools/LiveCheck.h"
 #include "tools/CommandLine.h"
 #include "tools/LayoutCheck.h"
+#include "tools/LiveCheck.h"
 #include "services/SoundsManager.h"
 #include "tools/PusherBot.h"
 #ifdef __EMSCRIPTEN__
@@ -68,6 +70,7 @@ int Play(CommandLine& c) {
     std::cerr << "glassfall: --lang needs one of " << all << ", got " << c.lang << "\n";
     return 2;
   }
+  livecheck::Install(opts.assetDirs);  // the editor's checker, on the same assets
   auto app = MakeGame(opts);
   app->Init();
   if (c.level) mylevels::Play(*c.level, "level code");
