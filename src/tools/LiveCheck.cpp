@@ -33,6 +33,40 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the layout as written has an object at this path under its root.
+bool Written(const gf::Json& layout, const std::string& path) {
+  const gf::Json* node = &layout;
+  size_t from = 0;
+  while (from <= path.size()) {
+    size_t slash = path.find('/', from);
+    const std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    const gf::Json* next = nullptr;
+    if (auto it = node->find("children"); it != node->end() && it->is_array())
+      for (const gf::Json& c : *it)
+        if (c.is_object() && c.value("name", std::string()) == name) {
+          next = &c;
+          break;
+        }
+    if (!next) return false;
+    node = next;
+    if (slash == std::string::npos) return true;
+    from = slash + 1;
+  }
+  return false;
+}
+
+// Where the editor finds a piece: its path as the layout writes it. Glass written beside its
+// platform rides inside it once the level starts.
+std::string WrittenPath(const gf::Json& layout, const std::string& path) {
+  if (path.empty() || Written(layout, path)) return path;
+  const std::string riding = "/Platform/";
+  if (size_t at = path.rfind(riding); at != std::string::npos) {
+    std::string beside = path.substr(0, at) + "/" + path.substr(at + riding.size());
+    if (Written(layout, beside)) return beside;
+  }
+  return path;
+}
+
 Badge Make(Verdict v, gf::lang::Message text, std::string piece = {}) {
   Badge b;
   b.verdict = v;
@@ -136,7 +170,7 @@ void Check(const levelcheck::Job& job, const std::vector<fs::path>& assetDirs, c
       if (mine[i].cylinders > 0 && mine[i].description == sig.description)
         nearCopy = Make(Verdict::Warning, Fmt("near-copy of my level {0}", Arg::Raw(job.mine[i].name)));
     std::vector<gf::GameObject*> far = layoutcheck::CylindersOutOfReach();
-    if (!far.empty()) unreachable = Make(Verdict::Error, Fmt("a cylinder can never be reached"), layoutcheck::PathInLayout(far[0]));
+    if (!far.empty()) unreachable = Make(Verdict::Error, Fmt("a cylinder can never be reached"), WrittenPath(job.layout, layoutcheck::PathInLayout(far[0])));
     if (unreachable) report(*unreachable);
     else if (nearCopy) report(*nearCopy);
     else report(Make(Verdict::Checking, Fmt("checking stability...")));
@@ -152,6 +186,7 @@ void Check(const levelcheck::Job& job, const std::vector<fs::path>& assetDirs, c
     return;
   }
   if (!still.stable) {
+    still.piece = WrittenPath(job.layout, still.piece);
     Badge b;
     if (still.slidOff) b = Make(Verdict::Error, Fmt("unstable: {0} slides off", Arg::Raw(NameOf(still.piece))), still.piece);
     else if (!still.other.empty())
