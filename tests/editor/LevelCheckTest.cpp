@@ -9,7 +9,12 @@
 
 #include "editor/EditLevel.h"
 #include "editor/LevelCheck.h"
+#include "editor/MyLevels.h"
+#include "level/Health.h"
+#include "level/LevelFlow.h"
+#include "level/PlayHud.h"
 #include "platform/core/Log.h"
+#include "support/GameFixture.h"
 #include "tools/LiveCheck.h"
 
 using edit::EditLevel;
@@ -183,4 +188,69 @@ TEST_F(LevelCheckTest, ABrokenLayoutIsAnErrorBadgeNotACrash) {
   EXPECT_EQ(b.verdict, Verdict::Error);
   EXPECT_EQ(b.text.pattern, "cannot check: {0}");
   EXPECT_NE(b.text.args.at(0).s.find("NoSuchThing"), std::string::npos) << Said(b);
+}
+
+// A player's level plays with its own name on the HUD, and once the checker has won it, "show
+// me" on the fail screen plays the checker's taps to a win.
+class PlayerLevelShowMeTest : public GameFixture {
+ protected:
+  PlayerLevelShowMeTest() { adFill = "none"; }  // no revive offer: a lost last life fails the attempt
+  void Prepare() override {
+    Prefs().SetInt("CurLevel", 11);  // the campaign's level 11, which has a stored solution of its own
+    layout = Stable();
+    std::optional<Solution> solution;
+    if (withSolution) {
+      LevelCheck check(BuiltIn());
+      check.Submit(layout);
+      Badge b = check.WaitFinal();
+      ASSERT_TRUE(b.solution) << Said(b);
+      solution = b.solution;
+    }
+    mylevels::Play(layout, "my level", solution);
+  }
+  void FailThrice() {
+    for (int k = 0; k < 3; ++k) {
+      Frames(3);
+      ASSERT_EQ(UiManager::gameCondition, GameCondition::Started);
+      while (Health::Value > 0) LevelFlow::LifeLost();
+      for (int i = 0; i < 240 && !gf::UiInput::FindButton(app->scene(), "RestartBut"); ++i) app->Frame();
+      if (k < 2) {
+        Press("RestartBut");
+        Frames(2);
+      }
+    }
+  }
+  std::string Hud() { return Ui()->Hud->CurLevelText->Shown(); }
+  gf::Json layout;
+  bool withSolution = true;
+};
+
+TEST_F(PlayerLevelShowMeTest, ShowMePlaysTheCheckersSolutionOfAPlayerLevel) {
+  Frames(2);
+  EXPECT_EQ(Hud(), "Mine") << "its name, not the campaign's level number";
+  FailThrice();
+  ASSERT_TRUE(Shown("ShowMeBut"));
+  Press("ShowMeBut");
+  Frames(1);
+  ASSERT_TRUE(app->InSideScene());
+  {
+    gf::Context::Scope in(*app->sideContext());
+    EXPECT_EQ(UiManager::CylindersCount(), 7) << "the player's pieces, not layout 10's";
+  }
+  for (int i = 0; i < 60 * 150 && app->InSideScene(); ++i) app->Frame();
+  EXPECT_EQ(app->DumpState()["showMeOutcome"], "won");
+  Frames(2);
+  EXPECT_EQ(UiManager::CylindersCount(), 7) << "the player's level again, from its start";
+  EXPECT_EQ(Hud(), "Mine");
+}
+
+class PlayerLevelNoSolutionTest : public PlayerLevelShowMeTest {
+ protected:
+  PlayerLevelNoSolutionTest() { withSolution = false; }
+};
+
+// Not checked yet: the campaign's stored taps would play another layout, so nothing is offered.
+TEST_F(PlayerLevelNoSolutionTest, NoSolutionNoOffer) {
+  FailThrice();
+  EXPECT_FALSE(Shown("ShowMeBut"));
 }
