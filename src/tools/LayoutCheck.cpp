@@ -769,7 +769,7 @@ std::vector<int> LayoutsToCheck(const Options& o) {
 bool LayoutResult::ok() const {
   bool all = wonIn > 0;
   for (const StateResult& s : others) all = all && s.wonIn > 0;
-  return loadError.empty() && still.stable && still.reach.empty() && all && copyOf < 0;
+  return loadError.empty() && still.stable && still.reach.empty() && all && copyOf < 0 && copyOfOther < 0;
 }
 
 namespace {
@@ -1104,6 +1104,7 @@ std::string Line(const LayoutResult& r, int budget) {
     << r.signature.hash << " (" << r.signature.platforms << "p " << r.signature.cylinders << "c " << r.signature.obstacles
     << "o)  solution " << r.stored;
   if (r.copyOf >= 0) s << "  NEAR-COPY of layout " << r.copyOf;
+  if (r.copyOfOther >= 0) s << "  NEAR-COPY of built-in layout " << r.copyOfOther;
   return s.str();
 }
 
@@ -1131,6 +1132,7 @@ nlohmann::json ToJson(const LayoutResult& r) {
           {"signature", r.signature.hash},
           {"description", r.signature.description},
           {"copyOf", r.copyOf},
+          {"copyOfBuiltIn", r.copyOfOther},
           {"solution", r.stored},
           {"state", r.state.Name()},
           {"attempts", attempts},
@@ -1184,10 +1186,19 @@ int Run(const Options& o, std::ostream& out) {
   }
   std::vector<LayoutResult> results;
   std::map<std::string, int> seen;
+  std::optional<std::map<std::string, int>> others;
   auto emit = [&](LayoutResult r) {
+    if (o.others && !others) {
+      others.emplace();
+      std::vector<Signature> list = o.others();
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].cylinders > 0) others->emplace(list[i].description, static_cast<int>(i));
+    }
     if (r.loadError.empty()) {
       auto [it, fresh] = seen.emplace(r.signature.description, r.layout);
       if (!fresh) r.copyOf = it->second;
+      if (others)
+        if (auto hit = others->find(r.signature.description); hit != others->end()) r.copyOfOther = hit->second;
     }
     out << Line(r, o.attempts) << std::endl;
     if (o.verbose) PrintAttempts(r.attempts, out);
@@ -1211,7 +1222,7 @@ int Run(const Options& o, std::ostream& out) {
     stable += r.still.stable;
     unreachable += !r.still.reach.empty();
     won += r.wonIn > 0;
-    copies += r.copyOf >= 0;
+    copies += r.copyOf >= 0 || r.copyOfOther >= 0;
     loadErrors += !r.loadError.empty();
     shots += r.shots();
     hits += r.obstacleHits();

@@ -98,6 +98,7 @@ struct LayoutResult {
   std::vector<Attempt> attempts;
   int wonIn = 0;  // attempts up to the first win; 0: never won
   int copyOf = -1;  // an earlier layout with the same signature
+  int copyOfOther = -1;  // one of Options::others (a built-in layout) with the same signature
   std::string stored;  // the stored solution: "ok", "stale", "none"
   State state;         // of `attempts` and `wonIn`: the first state checked
   std::vector<StateResult> others;  // every further state checked
@@ -129,6 +130,10 @@ struct Options {
   std::shared_ptr<const nlohmann::json> player;
   // Called between frames of every game; throws to abandon the check (a newer change came).
   std::function<void()> stop;
+  // Signatures of layouts of another set (the built-in ones, for a folder of player levels),
+  // asked for once the first layout is checked (never before the worker processes fork): a
+  // layout with one of their descriptions is a near-copy of that one.
+  std::function<std::vector<Signature>()> others;
   // Called in the stillness game after its first two frames, with its scene current: the
   // verdicts that need no play are had there first.
   std::function<void()> onStart;

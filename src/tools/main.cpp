@@ -141,6 +141,10 @@ int CheckLayouts(layoutcheck::Options o) {
   std::cout << "player levels in " << dir.string() << ":";
   for (size_t i = 0; i < names.size(); ++i) std::cout << (i ? "," : "") << " layout " << i << " " << names[i];
   std::cout << "\n";
+  // A player's level that is a built-in one is no level of the player's own: compared with
+  // the layouts the campaign plays with the other asset folders given.
+  const std::vector<fs::path> rest(o.assetDirs.begin() + 1, o.assetDirs.end());
+  o.others = [rest] { return livecheck::BuiltInSignatures(rest); };
   o.assetDirs.front() = staged;
   return layoutcheck::Run(o, std::cout);
 }
