@@ -28,7 +28,8 @@ class PlayHud : public gf::Behaviour {
   void SetPlayerLevel(const std::string& name);
   void SetGems(int gems);
   void HideTapToStart();
-  // A won level hides the shop, restart and settings controls.
+  bool TapToStartShown() const;
+  // A won level hides the shop, restart and settings controls (and "TAP TO START").
   void HideControls();
   void ShowSettings(bool vibrations, bool sounds);
   static void Describe();
