@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -57,7 +58,7 @@ uint64_t SeedOf(int layout, int attempt) { return 1 + static_cast<uint64_t>(layo
 
 
 fs::path FreshDataDir() {
-  static int counter = 0;  // not run state: numbers the checker's data folders across its games
+  static std::atomic<int> counter{0};  // not run state: numbers the checker's data folders, any thread
   fs::path d = fs::temp_directory_path() / ("gf-check-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   fs::remove_all(d);
   return d;

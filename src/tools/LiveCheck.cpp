@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,12 @@ namespace {
 // short enough that the badge lands while the maker looks at it.
 constexpr int kAttempts = 3;
 constexpr double kAttemptSeconds = 90;
+
+// A data folder of its own for each game this makes, whichever thread it runs on.
+fs::path ScratchDir(const char* what) {
+  static std::atomic<int> counter{0};  // not run state: numbers the folders, any thread
+  return fs::temp_directory_path() / (std::string(what) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
 
 std::string NameOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -81,8 +88,7 @@ std::vector<layoutcheck::Signature> Signatures(const std::vector<fs::path>& asse
   std::vector<layoutcheck::Signature> out;
   gf::Context context;
   gf::Context::Scope in(context);
-  const fs::path dir = fs::temp_directory_path() / ("gf-sig-" + std::to_string(::getpid()) + "-" +
-                                                    std::to_string(reinterpret_cast<uintptr_t>(&context)));
+  const fs::path dir = ScratchDir("gf-sig-");
   {
     auto app = layoutcheck::StartLayout(0, 1, assetDirs, dir);
     app->RunFrames(1);
@@ -132,8 +138,7 @@ void Check(const levelcheck::Job& job, const std::vector<fs::path>& assetDirs, c
   if (!job.mine.empty()) {
     gf::Context context;
     gf::Context::Scope in(context);
-    const fs::path dir = fs::temp_directory_path() / ("gf-mine-" + std::to_string(::getpid()) + "-" +
-                                                      std::to_string(reinterpret_cast<uintptr_t>(&context)));
+    const fs::path dir = ScratchDir("gf-mine-");
     {
       auto app = layoutcheck::StartLayout(0, 1, assetDirs, dir);
       app->RunFrames(1);

@@ -254,3 +254,16 @@ TEST_F(PlayerLevelNoSolutionTest, NoSolutionNoOffer) {
   FailThrice();
   EXPECT_FALSE(Shown("ShowMeBut"));
 }
+
+// The check's games start and end beside the running game without touching what it hears:
+// its click sound stays wired.
+class LevelCheckBesideAGameTest : public GameFixture {};
+
+TEST_F(LevelCheckBesideAGameTest, TheRunningGameKeepsItsClickSound) {
+  Frames(2);
+  ASSERT_TRUE(gf::Button::onAnyClick());
+  LevelCheck check(BuiltIn());
+  check.Submit(Stable());
+  EXPECT_EQ(check.WaitFinal().verdict, Verdict::Ok);
+  EXPECT_TRUE(gf::Button::onAnyClick()) << "a check's game ended and took the run's click sound with it";
+}
