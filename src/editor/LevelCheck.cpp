@@ -14,6 +14,13 @@ CheckFn& InstalledFn() {
   static CheckFn fn;  // not run state: the process's one checker, like the boosters' wiring
   return fn;
 }
+void Fail(const std::string& why, const std::function<void(Badge)>& report) {
+  Badge b;
+  b.verdict = Verdict::Error;
+  b.text = gf::lang::Fmt("cannot check: {0}", gf::lang::Arg::Raw(why));
+  b.final = true;
+  report(std::move(b));
+}
 }  // namespace
 
 void Install(CheckFn fn) {
@@ -115,11 +122,10 @@ void LevelCheck::Run() {
     } catch (const Cancelled&) {
       continue;
     } catch (const std::exception& e) {
-      Badge b;
-      b.verdict = Verdict::Error;
-      b.text = gf::lang::Fmt("cannot check: {0}", gf::lang::Arg::Raw(e.what()));
-      b.final = true;
-      report(std::move(b));
+      Fail(e.what(), report);
+      continue;
+    } catch (...) {  // nothing may leave the thread: that would end the process
+      Fail("an unknown error", report);
       continue;
     }
     // A checker that ends without a final verdict leaves its last one standing as final.
