@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/context/Context.h"
 #include "platform/core/Log.h"
@@ -33,12 +34,17 @@ bool Installed() {
   return static_cast<bool>(InstalledFn());
 }
 
-LevelCheck::LevelCheck(CheckFn fn) : fn_(std::move(fn)) {
+LevelCheck::LevelCheck(CheckFn fn, bool ownThread) : fn_(std::move(fn)) {
   if (!fn_) {
     std::lock_guard<std::mutex> l(installed_m);
     fn_ = InstalledFn();
   }
-  thread_ = std::thread([this] { Run(); });
+  if (!ownThread) return;
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: checks run inside Poll instead.
+  }
 }
 
 LevelCheck::~LevelCheck() {
@@ -48,7 +54,7 @@ LevelCheck::~LevelCheck() {
     wanted_ = -1;
   }
   cv_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 long LevelCheck::Submit(const gf::Json& layout) {
@@ -70,6 +76,7 @@ void LevelCheck::SetMyLevels(std::vector<mylevels::Level> levels) {
 }
 
 std::optional<Badge> LevelCheck::Poll() {
+  if (!thread_.joinable()) RunPending();
   std::lock_guard<std::mutex> l(m_);
   if (!moved_) return std::nullopt;
   moved_ = false;
@@ -82,6 +89,7 @@ Badge LevelCheck::Current() const {
 }
 
 Badge LevelCheck::WaitFinal() {
+  if (!thread_.joinable()) RunPending();
   std::unique_lock<std::mutex> l(m_);
   cv_.wait(l, [this] { return submitted_ == 0 || (badge_.final && badge_.change == submitted_) || quit_; });
   return badge_;
@@ -101,40 +109,58 @@ void LevelCheck::Run() {
       pending_.reset();
       change = submitted_;
     }
-    auto stop = [this, change] {
-      if (wanted_.load() != change) throw Cancelled{};
-    };
-    // A verdict of a change that has been replaced is dropped, even one already on its way.
-    auto report = [this, change](Badge b) {
-      std::lock_guard<std::mutex> l(m_);
-      if (change != submitted_) return;
-      b.change = change;
-      badge_ = std::move(b);
-      moved_ = true;
-      cv_.notify_all();
-    };
-    try {
-      if (!fn_) throw std::runtime_error("no layout checker in this build");
-      // The check's game is a run of its own: its store, time and scene never touch the editor's.
-      gf::Context context;
-      gf::Context::Scope in(context);
-      fn_(job, stop, report);
-    } catch (const Cancelled&) {
-      continue;
-    } catch (const std::exception& e) {
-      Fail(e.what(), report);
-      continue;
-    } catch (...) {  // nothing may leave the thread: that would end the process
-      Fail("an unknown error", report);
-      continue;
-    }
-    // A checker that ends without a final verdict leaves its last one standing as final.
+    RunJob(job, change);
+  }
+}
+
+void LevelCheck::RunPending() {
+  Job job;
+  long change = 0;
+  {
     std::lock_guard<std::mutex> l(m_);
-    if (change == submitted_ && !badge_.final) {
-      badge_.final = true;
-      moved_ = true;
-      cv_.notify_all();
-    }
+    if (!pending_) return;
+    job.layout = std::move(*pending_);
+    job.mine = mine_;
+    pending_.reset();
+    change = submitted_;
+  }
+  RunJob(job, change);
+}
+
+void LevelCheck::RunJob(const Job& job, long change) {
+  auto stop = [this, change] {
+    if (wanted_.load() != change) throw Cancelled{};
+  };
+  // A verdict of a change that has been replaced is dropped, even one already on its way.
+  auto report = [this, change](Badge b) {
+    std::lock_guard<std::mutex> l(m_);
+    if (change != submitted_) return;
+    b.change = change;
+    badge_ = std::move(b);
+    moved_ = true;
+    cv_.notify_all();
+  };
+  try {
+    if (!fn_) throw std::runtime_error("no layout checker in this build");
+    // The check's game is a run of its own: its store, time and scene never touch the editor's.
+    gf::Context context;
+    gf::Context::Scope in(context);
+    fn_(job, stop, report);
+  } catch (const Cancelled&) {
+    return;
+  } catch (const std::exception& e) {
+    Fail(e.what(), report);
+    return;
+  } catch (...) {  // nothing may leave the thread: that would end the process
+    Fail("an unknown error", report);
+    return;
+  }
+  // A checker that ends without a final verdict leaves its last one standing as final.
+  std::lock_guard<std::mutex> l(m_);
+  if (change == submitted_ && !badge_.final) {
+    badge_.final = true;
+    moved_ = true;
+    cv_.notify_all();
   }
 }
 

@@ -51,9 +51,19 @@ using CheckFn =
 void Install(CheckFn fn);
 bool Installed();
 
+// The browser build has no threads: there a check runs inside Poll, whole, on the caller's
+// thread (a frame's hitch per change; submit a drag's end, not each step of it).
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kOwnThread = false;
+#else
+inline constexpr bool kOwnThread = true;
+#endif
+
 class LevelCheck {
  public:
-  explicit LevelCheck(CheckFn fn = {});  // empty: the installed one
+  // `fn` empty: the installed one. Without `ownThread` (or when no thread can be started) each
+  // check runs inside the Poll or WaitFinal that finds it pending.
+  explicit LevelCheck(CheckFn fn = {}, bool ownThread = kOwnThread);
   ~LevelCheck();                         // cancels the check running and waits for it
   LevelCheck(const LevelCheck&) = delete;
   LevelCheck& operator=(const LevelCheck&) = delete;
@@ -70,9 +80,13 @@ class LevelCheck {
   Badge Current() const;
   // Blocks until the newest change has its final badge (tests and the command line).
   Badge WaitFinal();
+  bool ownThread() const { return thread_.joinable(); }
 
  private:
   void Run();
+  // Checks the pending layout, if any, on the calling thread.
+  void RunPending();
+  void RunJob(const Job& job, long change);
   CheckFn fn_;
   mutable std::mutex m_;
   std::condition_variable cv_;

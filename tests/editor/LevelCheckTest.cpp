@@ -127,14 +127,24 @@ TEST_F(LevelCheckTest, CatchesAnUnreachableCylinderAnUnstableOneAndANearCopy) {
   }
 }
 
+// On its own thread, and inside Poll as the browser build (no threads) runs it: the same badge.
 TEST_F(LevelCheckTest, AStableLevelIsWonAndTheBadgeCarriesItsSolution) {
-  LevelCheck check(BuiltIn());
-  check.Submit(Stable());
-  Badge b = check.WaitFinal();
-  EXPECT_EQ(b.verdict, Verdict::Ok) << Said(b);
-  EXPECT_EQ(b.text.pattern.rfind("stable, won in", 0), 0u) << Said(b);
-  ASSERT_TRUE(b.solution);
-  EXPECT_FALSE(b.solution->taps.empty());
+  std::optional<Solution> first;
+  for (bool ownThread : {true, false}) {
+    SCOPED_TRACE(ownThread ? "own thread" : "inside Poll");
+    LevelCheck check(BuiltIn(), ownThread);
+    EXPECT_EQ(check.ownThread(), ownThread);
+    check.Submit(Stable());
+    Badge b = PollUntil(check, [](const Badge&) { return false; });
+    EXPECT_EQ(b.verdict, Verdict::Ok) << Said(b);
+    EXPECT_EQ(b.text.pattern.rfind("stable, won in", 0), 0u) << Said(b);
+    ASSERT_TRUE(b.solution);
+    EXPECT_FALSE(b.solution->taps.empty());
+    if (first) {
+      EXPECT_EQ(b.solution->ToText(), first->ToText()) << "the same taps either way";
+    }
+    first = b.solution;
+  }
 }
 
 // A newer change stops the older check at its next frame; nothing it would still have said
@@ -259,11 +269,20 @@ TEST_F(PlayerLevelNoSolutionTest, NoSolutionNoOffer) {
 // its click sound stays wired.
 class LevelCheckBesideAGameTest : public GameFixture {};
 
-TEST_F(LevelCheckBesideAGameTest, TheRunningGameKeepsItsClickSound) {
+TEST_F(LevelCheckBesideAGameTest, TheRunningGameKeepsItsClickSoundAndItsLevel) {
   Frames(2);
   ASSERT_TRUE(gf::Button::onAnyClick());
-  LevelCheck check(BuiltIn());
-  check.Submit(Stable());
-  EXPECT_EQ(check.WaitFinal().verdict, Verdict::Ok);
-  EXPECT_TRUE(gf::Button::onAnyClick()) << "a check's game ended and took the run's click sound with it";
+  const int cylinders = UiManager::CylindersCount();
+  const nlohmann::json store = Prefs().Dump();
+  for (bool ownThread : {true, false}) {
+    SCOPED_TRACE(ownThread ? "own thread" : "inside Poll");
+    LevelCheck check(BuiltIn(), ownThread);
+    check.Submit(Stable());
+    EXPECT_EQ(check.WaitFinal().verdict, Verdict::Ok);
+    EXPECT_TRUE(gf::Button::onAnyClick()) << "a check's game ended and took the run's click sound with it";
+    Frames(2);
+    EXPECT_EQ(UiManager::CylindersCount(), cylinders);
+    EXPECT_EQ(UiManager::gameCondition, GameCondition::Started);
+    EXPECT_EQ(Prefs().Dump(), store);
+  }
 }
