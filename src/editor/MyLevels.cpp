@@ -98,6 +98,7 @@ void Play(const gf::Json& layout, const std::string& source, std::optional<Solut
   // A name a player may give (the file names' rule); anything else reads as no name.
   UiManager::PlayerLevelName = ValidName(name) ? name : std::string();
   ShowMe::PlayerSolution = std::move(solution);
+  ShowMe::PlayerSolutionSource = nullptr;
   auto shared = std::make_shared<const gf::Json>(layout);
   gf::Resources::RegisterBuilder("Levels/Player", [shared, source](gf::Scene&, gf::GameObject* parent) {
     return gf::Resources::InstantiateJson(*shared, source, parent);

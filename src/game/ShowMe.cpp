@@ -35,7 +35,13 @@ ShowMe::~ShowMe() {
 
 std::optional<Solution> ShowMe::SolutionFor(int layout) const {
   // A player's level has the checker's taps or none; the campaign's layout number is not its.
-  if (!UiManager::PlayerLayout.value().empty()) return PlayerSolution.value();
+  if (!UiManager::PlayerLayout.value().empty()) {
+    if (auto source = PlayerSolutionSource.value()) {
+      PlayerSolutionSource = nullptr;
+      PlayerSolution = source();
+    }
+    return PlayerSolution.value();
+  }
   return LoadSolution(layout, assetDirs_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ class ShowMe : public gf::FrameDriver {
   // The taps that win the player's level playing now (UiManager::PlayerLayout), as the layout
   // checker won it in a fresh game; none: that level has no demonstration.
   static inline RunState<std::optional<Solution>> PlayerSolution;
+  // Or where to get them: asked once, the first time they are needed (it may wait for a check
+  // still running), so whether "show me" is offered never depends on how fast a thread was.
+  static inline RunState<std::function<std::optional<Solution>()>> PlayerSolutionSource;
 
   explicit ShowMe(std::vector<std::filesystem::path> assetDirs);
   ~ShowMe() override;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "editor/ShareCode.h"
+#include "game/ShowMe.h"
 #include "level/UiManager.h"
 #include "platform/context/Context.h"
 #include "platform/core/Log.h"
@@ -224,6 +225,13 @@ void Check(const levelcheck::Job& job, const std::vector<fs::path>& assetDirs, c
   Badge b = unreachable ? *unreachable : Make(Verdict::Warning, Fmt("stable, not won by the bot in {0} attempts", o.attempts));
   b.final = true;
   report(b);
+}
+
+void CheckForShowMe(const gf::Json& layout) {
+  auto check = std::make_shared<levelcheck::LevelCheck>();
+  check->Submit(layout);
+  // Kept by the run until it ends or another level plays; the check goes with it.
+  ShowMe::PlayerSolutionSource = [check] { return check->WaitFinal().solution; };
 }
 
 void Install(std::vector<fs::path> assetDirs) {

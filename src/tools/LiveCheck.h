@@ -19,6 +19,10 @@ void Install(std::vector<std::filesystem::path> assetDirs);
 void Check(const levelcheck::Job& job, const std::vector<std::filesystem::path>& assetDirs,
            const std::function<void()>& stop, const std::function<void(levelcheck::Badge)>& report);
 
+// A player's level about to play with no solution yet (a share code): checks it in the
+// background so "show me" can play the checker's taps once it is offered.
+void CheckForShowMe(const gf::Json& layout);
+
 // The signature of each layout the campaign plays (Level_0 first), made once per asset
 // folders and kept for the process: the layouts on disk do not change while it runs.
 const std::vector<layoutcheck::Signature>& BuiltInSignatures(const std::vector<std::filesystem::path>& assetDirs);

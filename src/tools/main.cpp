@@ -73,7 +73,10 @@ int Play(CommandLine& c) {
   livecheck::Install(opts.assetDirs);  // the editor's checker, on the same assets
   auto app = MakeGame(opts);
   app->Init();
-  if (c.level) mylevels::Play(*c.level, "level code");
+  if (c.level) {
+    mylevels::Play(*c.level, "level code");
+    livecheck::CheckForShowMe(*c.level);
+  }
   language::Start();
   if (!c.lang.empty()) gf::lang::SetActive(c.lang);
   std::unique_ptr<gf::AudioDevice> audio;

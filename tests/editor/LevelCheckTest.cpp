@@ -209,7 +209,7 @@ class PlayerLevelShowMeTest : public GameFixture {
     Prefs().SetInt("CurLevel", 11);  // the campaign's level 11, which has a stored solution of its own
     layout = Stable();
     std::optional<Solution> solution;
-    if (withSolution) {
+    if (from == From::Editor) {
       LevelCheck check(BuiltIn());
       check.Submit(layout);
       Badge b = check.WaitFinal();
@@ -217,6 +217,10 @@ class PlayerLevelShowMeTest : public GameFixture {
       solution = b.solution;
     }
     mylevels::Play(layout, "my level", solution);
+    if (from == From::Code) {
+      livecheck::Install({});
+      livecheck::CheckForShowMe(layout);
+    }
   }
   void FailThrice() {
     for (int k = 0; k < 3; ++k) {
@@ -232,31 +236,40 @@ class PlayerLevelShowMeTest : public GameFixture {
   }
   std::string Hud() { return Ui()->Hud->CurLevelText->Shown(); }
   gf::Json layout;
-  bool withSolution = true;
+  // The editor's PLAY with its badge's taps; a share code, checked as it starts; no check.
+  enum class From { Editor, Code, Nothing } from = From::Editor;
+  void Demonstrate() {
+    Frames(2);
+    EXPECT_EQ(Hud(), "Mine") << "its name, not the campaign's level number";
+    FailThrice();
+    ASSERT_TRUE(Shown("ShowMeBut"));
+    Press("ShowMeBut");
+    Frames(1);
+    ASSERT_TRUE(app->InSideScene());
+    {
+      gf::Context::Scope in(*app->sideContext());
+      EXPECT_EQ(UiManager::CylindersCount(), 7) << "the player's pieces, not layout 10's";
+    }
+    for (int i = 0; i < 60 * 150 && app->InSideScene(); ++i) app->Frame();
+    EXPECT_EQ(app->DumpState()["showMeOutcome"], "won");
+    Frames(2);
+    EXPECT_EQ(UiManager::CylindersCount(), 7) << "the player's level again, from its start";
+    EXPECT_EQ(Hud(), "Mine");
+  }
 };
 
-TEST_F(PlayerLevelShowMeTest, ShowMePlaysTheCheckersSolutionOfAPlayerLevel) {
-  Frames(2);
-  EXPECT_EQ(Hud(), "Mine") << "its name, not the campaign's level number";
-  FailThrice();
-  ASSERT_TRUE(Shown("ShowMeBut"));
-  Press("ShowMeBut");
-  Frames(1);
-  ASSERT_TRUE(app->InSideScene());
-  {
-    gf::Context::Scope in(*app->sideContext());
-    EXPECT_EQ(UiManager::CylindersCount(), 7) << "the player's pieces, not layout 10's";
-  }
-  for (int i = 0; i < 60 * 150 && app->InSideScene(); ++i) app->Frame();
-  EXPECT_EQ(app->DumpState()["showMeOutcome"], "won");
-  Frames(2);
-  EXPECT_EQ(UiManager::CylindersCount(), 7) << "the player's level again, from its start";
-  EXPECT_EQ(Hud(), "Mine");
-}
+TEST_F(PlayerLevelShowMeTest, ShowMePlaysTheCheckersSolutionOfAPlayerLevel) { Demonstrate(); }
+
+class PlayerLevelFromACodeTest : public PlayerLevelShowMeTest {
+ protected:
+  PlayerLevelFromACodeTest() { from = From::Code; }
+};
+
+TEST_F(PlayerLevelFromACodeTest, ALevelFromACodeIsCheckedAsItStartsAndShowMePlaysIt) { Demonstrate(); }
 
 class PlayerLevelNoSolutionTest : public PlayerLevelShowMeTest {
  protected:
-  PlayerLevelNoSolutionTest() { withSolution = false; }
+  PlayerLevelNoSolutionTest() { from = From::Nothing; }
 };
 
 // Not checked yet: the campaign's stored taps would play another layout, so nothing is offered.
