@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "editor/MyLevels.h"
 #include "editor/ShareCode.h"
 #include "game/ShowMe.h"
 #include "level/UiManager.h"
@@ -83,9 +84,11 @@ Badge Make(Verdict v, gf::lang::Message text, std::string piece = {}) {
   return b;
 }
 
-// The signatures of a few layouts, instantiated in a game of their own.
-std::vector<layoutcheck::Signature> Signatures(const std::vector<fs::path>& assetDirs, const std::vector<std::string>& paths,
-                                               const std::function<void()>& stop) {
+// The signatures of a few layouts, each instantiated in a game of their own: the templates at
+// `paths`, or (when given) these layouts. One that does not load is nobody's copy.
+std::vector<layoutcheck::Signature> Signatures(const std::vector<fs::path>& assetDirs, std::vector<std::string> paths,
+                                               const std::function<void()>& stop,
+                                               const std::vector<mylevels::Level>& layouts = {}) {
   std::vector<layoutcheck::Signature> out;
   gf::Context context;
   gf::Context::Scope in(context);
@@ -93,9 +96,23 @@ std::vector<layoutcheck::Signature> Signatures(const std::vector<fs::path>& asse
   {
     auto app = layoutcheck::StartLayout(0, 1, assetDirs, dir);
     app->RunFrames(1);
+    for (size_t i = 0; i < layouts.size(); ++i) {
+      auto layout = std::make_shared<const gf::Json>(layouts[i].layout);
+      paths.push_back("MyLevels/" + std::to_string(i));
+      gf::Resources::RegisterBuilder(paths.back(), [layout](gf::Scene&, gf::GameObject* parent) {
+        return gf::Resources::InstantiateJson(*layout, "my level", parent);
+      });
+    }
     for (const std::string& path : paths) {
       if (stop) stop();
-      gf::GameObject* root = gf::Resources::Instantiate(path);
+      gf::GameObject* root = nullptr;
+      try {
+        root = gf::Resources::Instantiate(path);
+      } catch (const gf::LoadError&) {
+        if (layouts.empty()) throw;  // a built-in layout that does not load is a fault to say
+        out.push_back({});
+        continue;
+      }
       out.push_back(layoutcheck::SignatureOf(root));
       gf::Destroy(root);
       app->RunFrames(1);
@@ -130,40 +147,9 @@ void Check(const levelcheck::Job& job, const std::vector<fs::path>& assetDirs, c
   o.attempts = kAttempts;
   o.attemptSeconds = kAttemptSeconds;
 
-  // The player's other levels, each under its own name in the resources of their game.
-  std::vector<std::string> minePaths;
-  std::vector<std::shared_ptr<const gf::Json>> mineLayouts;
-  for (const auto& l : job.mine) mineLayouts.push_back(std::make_shared<const gf::Json>(l.layout));
   const std::vector<layoutcheck::Signature>& builtIn = BuiltInSignatures(assetDirs);
-  std::vector<layoutcheck::Signature> mine;
-  if (!job.mine.empty()) {
-    gf::Context context;
-    gf::Context::Scope in(context);
-    const fs::path dir = ScratchDir("gf-mine-");
-    {
-      auto app = layoutcheck::StartLayout(0, 1, assetDirs, dir);
-      app->RunFrames(1);
-      for (size_t i = 0; i < job.mine.size(); ++i) {
-        stop();
-        auto layout = mineLayouts[i];
-        gf::Resources::RegisterBuilder("MyLevels/" + std::to_string(i), [layout](gf::Scene&, gf::GameObject* parent) {
-          return gf::Resources::InstantiateJson(*layout, "my level", parent);
-        });
-        gf::GameObject* root = nullptr;
-        try {
-          root = gf::Resources::Instantiate("MyLevels/" + std::to_string(i));
-        } catch (const gf::LoadError&) {
-          mine.push_back({});  // a level that does not load is nobody's copy
-          continue;
-        }
-        mine.push_back(layoutcheck::SignatureOf(root));
-        gf::Destroy(root);
-        app->RunFrames(1);
-      }
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  const std::vector<layoutcheck::Signature> mine = job.mine.empty() ? std::vector<layoutcheck::Signature>()
+                                                                    : Signatures(assetDirs, {}, stop, job.mine);
 
   // The verdict standing so far: an error outranks a near-copy, a near-copy a plain pass.
   std::optional<Badge> nearCopy, unreachable;

@@ -100,14 +100,18 @@ TEST_F(LevelCheckTest, CatchesAnUnreachableCylinderAnUnstableOneAndANearCopy) {
     gf::Json layout;
     const char* pattern;
     std::string arg, piece;
+    std::vector<mylevels::Level> mine;
   } cases[] = {
-      {"unreachable", far.ToLayout("Far"), "a cylinder can never be reached", "", "Group0/C0_1"},
-      {"unstable", unstable, "unstable: {0} slides off", "C1_0", "Group1/C1_0"},
-      {"near-copy", copy, "near-copy of level {0}", "48", ""},
+      {"unreachable", far.ToLayout("Far"), "a cylinder can never be reached", "", "Group0/C0_1", {}},
+      {"unstable", unstable, "unstable: {0} slides off", "C1_0", "Group1/C1_0", {}},
+      {"near-copy", copy, "near-copy of level {0}", "48", "", {}},
+      // One of the player's saved levels, colours and starting angles aside.
+      {"near-copy of mine", Stable(), "near-copy of my level {0}", "Tower", "", {{"Other", copy}, {"Tower", Stable()}}},
   };
   LevelCheck check(BuiltIn());
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
+    check.SetMyLevels(c.mine);
     check.Submit(c.layout);
     std::vector<Badge> seen;
     Badge b = PollUntil(check, [&](const Badge& b) { return b.text.pattern == c.pattern; }, &seen);
