@@ -41,11 +41,24 @@ struct Case {
 Case Fixture(int kind) {
   switch (kind) {
     case 0: {
+      // The editor covers the middle of a platform off the line of fire with a hub and keeps
+      // glass off it: the hub is taken out and the glass put there by hand.
       edit::EditLevel far;
       far.Place(Platform(3, 8, 4));
       far.Place(Glass(0, 8));
-      far.Place(Glass(3, 8));
-      return {far.ToLayout("Far"), "a cylinder can never be reached"};
+      gf::Json j = far.ToLayout("Far");
+      gf::Json& members = j["children"][0]["children"];
+      gf::Json middle;
+      gf::Json kept = gf::Json::array();
+      for (gf::Json& m : members) {
+        if (m["name"] == "C0_0") middle = m;
+        if (m["name"] != "Hub" && m["name"] != "HubCatch") kept.push_back(m);
+      }
+      middle["name"] = "C0_1";
+      middle["position"] = {0, 0.7, 0};
+      kept.push_back(middle);
+      members = kept;
+      return {j, "a cylinder can never be reached"};
     }
     case 1: {
       gf::Json j = Stable();

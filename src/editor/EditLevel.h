@@ -44,9 +44,10 @@ struct Piece {
   float rx = 2.f, rz = 0.6f;    // a mover's loop
   float span = 1.5f, period = 5.2f;  // a sweeper's reach either side and seconds a sweep
   float nx = 3.f, ny = 2.f, nz = 2.f;  // a cube grid's counts
-  std::string colour;   // kept from a layout read back; empty: the editor's own colours
+  // (Initialised here so that {kind, at, radius} still names a piece.)
+  std::string colour{};  // kept from a layout read back; empty: the editor's own colours
   // A Fixed piece's node as read (position taken out into `at`), shared between undo steps.
-  std::shared_ptr<const gf::Json> node;
+  std::shared_ptr<const gf::Json> node{};
   bool operator==(const Piece&) const = default;
 };
 

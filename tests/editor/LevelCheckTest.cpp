@@ -2,6 +2,7 @@
 // fast verdicts first, and a newer change cancels the check of an older one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -85,10 +86,20 @@ class LevelCheckTest : public ::testing::Test {
 // names the piece it means.
 TEST_F(LevelCheckTest, CatchesAnUnreachableCylinderAnUnstableOneAndANearCopy) {
   // A wide platform off to the side: glass at its middle never comes near the line of fire.
+  // The editor covers such a middle with a hub and keeps glass off it, so the hub is taken
+  // out and the glass put there by hand.
   EditLevel far;
   ASSERT_TRUE(far.Place(Platform(3, 8, 4)));
   ASSERT_TRUE(far.Place(Glass(0, 8)));
-  ASSERT_TRUE(far.Place(Glass(3, 8)));
+  gf::Json farLayout = far.ToLayout("Far");
+  gf::Json& members = farLayout["children"][0]["children"];
+  gf::Json middle = Member(farLayout, "Group0", "C0_0");
+  members.erase(std::remove_if(members.begin(), members.end(),
+                               [](const gf::Json& m) { return m["name"] == "Hub" || m["name"] == "HubCatch"; }),
+                members.end());
+  middle["name"] = "C0_1";
+  middle["position"] = {0, 0.7, 0};
+  members.push_back(middle);
   // A cylinder standing half over its platform's edge.
   gf::Json unstable = Stable();
   Member(unstable, "Group1", "C1_0")["position"] = {2.15, 0.7, 0};
@@ -102,7 +113,7 @@ TEST_F(LevelCheckTest, CatchesAnUnreachableCylinderAnUnstableOneAndANearCopy) {
     std::string arg, piece;
     std::vector<mylevels::Level> mine;
   } cases[] = {
-      {"unreachable", far.ToLayout("Far"), "a cylinder can never be reached", "", "Group0/C0_1", {}},
+      {"unreachable", farLayout, "a cylinder can never be reached", "", "Group0/C0_1", {}},
       {"unstable", unstable, "unstable: {0} slides off", "C1_0", "Group1/C1_0", {}},
       {"near-copy", copy, "near-copy of level {0}", "48", "", {}},
       // One of the player's saved levels, colours and starting angles aside.
