@@ -133,13 +133,17 @@ struct OutOfTime {};
 }  // namespace
 
 void LevelCheck::RunJob(const Job& job, long change, bool budgeted) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kFrameBudget);
-  auto stop = [this, change, budgeted, deadline] {
+  // The budget runs from the first verdict: what comes before it (the built-in layouts'
+  // descriptions, made once, and the level's load) is paid whatever the check finds.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  auto stop = [this, change, budgeted, &deadline] {
     if (wanted_.load() != change) throw Cancelled{};
-    if (budgeted && std::chrono::steady_clock::now() > deadline) throw OutOfTime{};
+    if (budgeted && deadline && std::chrono::steady_clock::now() > *deadline) throw OutOfTime{};
   };
   // A verdict of a change that has been replaced is dropped, even one already on its way.
-  auto report = [this, change](Badge b) {
+  auto report = [this, change, &deadline](Badge b) {
+    if (!deadline) deadline = std::chrono::steady_clock::now() +
+                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrameBudget));
     std::lock_guard<std::mutex> l(m_);
     if (change != submitted_) return;
     b.change = change;

@@ -52,8 +52,9 @@ void Install(CheckFn fn);
 bool Installed();
 
 // The browser build has no threads: there a check runs inside Poll on the caller's thread, for
-// at most kFrameBudget of wall time (a frame's hitch per change; submit a drag's end, not each
-// step of it). A check that needs longer ends with what it knows by then: "play it to see".
+// at most kFrameBudget of wall time after its first verdict (a frame's hitch per change; submit
+// a drag's end, not each step of it). A check that needs longer ends with what it knows by then:
+// "play it to see".
 #ifdef __EMSCRIPTEN__
 inline constexpr bool kOwnThread = false;
 #else
