@@ -2,6 +2,7 @@
 
 #include "base/Perks.h"
 #include "base/PrefsKeys.h"
+#include "base/SceneIndex.h"
 #include "base/Wallet.h"
 #include "boosters/Boosters.h"
 #include "level/DebugWindow.h"
@@ -63,6 +64,7 @@ void UiManager::Start() {
   GameObject* level = Resources::Instantiate(player.empty() ? LevelPath(layoutIndex_, DebugWindow::LevelsType()) : player);
   level->transform().SetLocalPosition(glm::vec3(0.f));
   if (Hud) Hud->SetLevel(curLevel);
+  if (Hud) Hud->ShowEditControl(!player.empty(), PlayerReturnScene >= 0);
   Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Start, "Level_" + std::to_string(curLevel));
   StartRoutine(ShowEndGame());
   if (UpgradeOffer* offer = gameObject()->GetComponent<UpgradeOffer>()) offer->Begin();
@@ -227,6 +229,11 @@ void UiManager::LoadNextLevel() {
 
 void UiManager::Callback_LoadNextLevel() {
   log::Trace("Callback_LoadNextLevel");
+  if (!PlayerLayout.value().empty() && PlayerReturnScene >= 0) {
+    // Played from the editor: back to it (the win moved nothing of the campaign).
+    SceneManager::LoadScene(PlayerReturnScene);
+    return;
+  }
   if (Background::Instance) Background::Instance->ChangeBackground();
   // A won level raised the number when the win was decided.
   if (!winStored_) prefs::Add(keys::CurLevel, 1);
@@ -235,6 +242,11 @@ void UiManager::Callback_LoadNextLevel() {
 }
 
 void UiManager::ChangeScene(int ind) { SceneManager::LoadScene(ind); }
+
+void UiManager::EditPlayerLevel() {
+  if (PlayerLayout.value().empty()) return;
+  SceneManager::LoadScene(kEditor);
+}
 
 void UiManager::Describe() {
   RegisterType<UiManager>("UiManager")
@@ -252,6 +264,7 @@ void UiManager::Describe() {
       .Op("LoadNextLevel", &UiManager::LoadNextLevel)
       .Op("Callback_LoadNextLevel", &UiManager::Callback_LoadNextLevel)
       .Op("ChangeScene", &UiManager::ChangeScene)
+      .Op("EditPlayerLevel", &UiManager::EditPlayerLevel)
       .Routine("ShowEndGame", &UiManager::ShowEndGame)
       .Routine("GameFailed", &UiManager::GameFailed)
       .Routine("SuccessVibr", &UiManager::SuccessVibr);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "editor/EditorTypes.h"
 #include "editor/MyLevels.h"
 #include "base/Language.h"
 #include "game/Game.h"
@@ -204,6 +205,7 @@ int main(int argc, char** argv) {
   // browser main never returns and its stack is reused by the frames.
   auto game = std::make_unique<gf::Context>();
   gf::Context::Scope inGame(*game);
+  InstallEditor();  // every game this process makes has the editor scene
   int code = Main(argc, argv);
   ReportExit(code);
   return code;

@@ -1,0 +1,635 @@
+#include "editor/LevelEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/SceneIndex.h"
+#include "boosters/Boosters.h"
+#include "editor/MyLevels.h"
+#include "editor/ShareCode.h"
+#include "level/UiManager.h"
+#include "platform/core/Log.h"
+#include "platform/input/Clipboard.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/Transform.h"
+
+using namespace gf;
+
+namespace {
+
+// --- What the model offers the palette and the inspector.
+
+struct FieldView {
+  std::string label;
+  float value, min, max, step;
+};
+
+const std::vector<edit::PieceKind>& Kinds() {
+  static const std::vector<edit::PieceKind> k = {edit::PieceKind::Platform, edit::PieceKind::Cylinder,
+                                                 edit::PieceKind::Tnt};  // not run state: constant
+  return k;
+}
+std::string KindCaption(edit::PieceKind k) {
+  switch (k) {
+    case edit::PieceKind::Platform: return lang::Say("PLATFORM");
+    case edit::PieceKind::Cylinder: return lang::Say("GLASS");
+    case edit::PieceKind::Tnt: return lang::Say("TNT");
+  }
+  return "?";
+}
+edit::Piece DefaultPiece(edit::PieceKind k, glm::vec2 at) {
+  edit::Piece p;
+  p.kind = k;
+  p.at = edit::EditLevel::Snap(at);
+  return p;
+}
+std::vector<FieldView> FieldsOf(const edit::EditLevel& l, int i) {
+  const edit::Piece& p = l.pieces()[static_cast<size_t>(i)];
+  if (p.kind == edit::PieceKind::Platform)
+    return {{lang::Say("Radius"), p.radius, edit::EditLevel::kMinRadius, edit::EditLevel::kMaxRadius, 0.25f}};
+  return {};
+}
+bool SetFieldOf(edit::EditLevel&, int, int, float, std::string* why) {
+  *why = "";
+  return false;
+}
+bool Turns(const edit::EditLevel&, int) { return false; }
+bool TurnPiece(edit::EditLevel&, int, float) { return false; }
+// How far from its centre a piece is picked up.
+float PickRadius(const edit::Piece& p) {
+  switch (p.kind) {
+    case edit::PieceKind::Platform: return p.radius;
+    case edit::PieceKind::Cylinder: return 0.45f;
+    default: return 0.7f;
+  }
+}
+std::optional<edit::EditLevel> FromLayoutOf(const Json&, std::string* why) {
+  *why = "not yet";
+  return std::nullopt;
+}
+
+// --- The stage.
+
+// A layout node with its looks only: no bodies, no behaviours, nothing that moves or counts.
+Json LooksOnly(const Json& node) {
+  Json out = Json::object();
+  for (const char* k : {"name", "tag", "position", "rotation", "scale", "active"})
+    if (node.contains(k)) out[k] = node[k];
+  if (node.contains("components")) {
+    Json comps = Json::array();
+    for (const Json& c : node["components"])
+      if (c.value("type", "") == "MeshRenderer") comps.push_back(c);
+    out["components"] = comps;
+  }
+  if (node.contains("children")) {
+    Json kids = Json::array();
+    for (const Json& c : node["children"]) kids.push_back(LooksOnly(c));
+    out["children"] = kids;
+  }
+  return out;
+}
+
+void Walk(Transform* t, const std::function<void(Transform*)>& f) {
+  f(t);
+  for (Transform* c : t->children()) Walk(c, f);
+}
+
+glm::vec2 Xz(Transform* t) {
+  glm::vec3 p = t->position();
+  return {p.x, p.z};
+}
+
+void SetText(const Ref<Text>& t, lang::Message m) {
+  if (t) t->Set(std::move(m));
+}
+
+std::string Number(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+void LevelEditor::Awake() {
+  if (!Current.value()) Current = std::make_shared<Session>();
+  // Back from playing it: the campaign's boosters wait while the editor shows.
+  Boosters::Off = false;
+}
+
+void LevelEditor::Start() {
+  Session& s = session();
+  if (s.playing) {
+    s.playing = false;  // where it was left
+  } else if (std::shared_ptr<const Json> shared = mylevels::Playing();
+             shared && !UiManager::PlayerLayout.value().empty() && UiManager::PlayerReturnScene < 0) {
+    // "Edit a copy" of a level that was playing from a code: a copy, never the campaign.
+    if (Open(*shared, "", "this level")) s.started = true;
+  }
+  UiManager::PlayerLayout = std::string();
+  UiManager::PlayerReturnScene = -1;
+  SetActive(SharePanel, false);
+  Changed();
+  if (!s.started && StartPanel) NewLevel();
+}
+
+std::optional<glm::vec2> LevelEditor::GroundAt(glm::vec2 ui) const {
+  Camera* cam = camera.Get();
+  if (!cam) return std::nullopt;
+  glm::vec2 size = UiScreen::Size();
+  glm::vec2 view(ui.x / size.x, 1.f - ui.y / size.y);
+  float aspect = UiScreen::Aspect();
+  glm::vec3 a = cam->ViewToWorld(view, 1.f, aspect);
+  glm::vec3 b = cam->ViewToWorld(view, 2.f, aspect);
+  glm::vec3 d = b - a;
+  if (d.y > -1e-4f) return std::nullopt;  // at or above the horizon
+  float t = (GroundY - a.y) / d.y;
+  glm::vec3 p = a + d * t;
+  return glm::vec2(p.x, p.z);
+}
+
+int LevelEditor::PieceAt(glm::vec2 g) const {
+  const auto& pieces = session().level.pieces();
+  int best = -1;
+  float bestSize = 1e9f;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    float r = PickRadius(pieces[i]);
+    if (glm::distance(pieces[i].at, g) <= r && r < bestSize) {
+      best = static_cast<int>(i);
+      bestSize = r;
+    }
+  }
+  return best;
+}
+
+void LevelEditor::Update() {
+  Session& s = session();
+  if (StartPanel && StartPanel->gameObject()->activeSelf()) return;
+  if (SharePanel && SharePanel->activeSelf()) return;
+  glm::vec2 ui = Pointer::Position();
+  if (Pointer::Down() && !Pointer::OverUi()) {
+    std::optional<glm::vec2> g = GroundAt(ui);
+    press_ = Press{};
+    if (!g) return;
+    press_.active = true;
+    press_.start = ui;
+    press_.ground = *g;
+    press_.piece = PieceAt(*g);
+    if (press_.piece >= 0) {
+      // Picked up: its objects remember their looks and places, to follow the finger.
+      for (const Ref<GameObject>& o : objects_[static_cast<size_t>(press_.piece)]) {
+        if (!o) continue;
+        press_.from.push_back({o, o->transform().localPosition()});
+        for (MeshRenderer* m : o->GetComponentsInChildren<MeshRenderer>()) press_.looks.push_back({Ref<MeshRenderer>(m), m->material.color});
+      }
+    }
+    if (s.brush >= 0) {
+      edit::Piece p = DefaultPiece(Kinds()[static_cast<size_t>(s.brush)], *g);
+      std::string why = s.level.WhyNot(p);
+      ShowGhost(s.brush, p.at, why.empty());
+      if (!why.empty()) Say(lang::Fmt("{0}", lang::Arg::Word(why)));
+    }
+    return;
+  }
+  if (!press_.active) return;
+  std::optional<glm::vec2> g = GroundAt(ui);
+  if (Pointer::Held() && !Pointer::Up()) {
+    if (!g) return;
+    if (glm::distance(ui, press_.start) > DragThreshold) press_.dragging = true;
+    if (press_.piece >= 0 && press_.dragging) {
+      const edit::Piece& was = s.level.pieces()[static_cast<size_t>(press_.piece)];
+      edit::Piece p = was;
+      p.at = edit::EditLevel::Snap(was.at + (*g - press_.ground));
+      std::string why = s.level.WhyNot(p, press_.piece);
+      SetActive(Ghost, false);
+      glm::vec2 delta = p.at - was.at;
+      for (auto& [o, at] : press_.from)
+        if (o) o->transform().SetLocalPosition(at + glm::vec3(delta.x, 0.f, delta.y));
+      for (auto& [m, color] : press_.looks)
+        if (m) m->material.color = why.empty() ? color : glm::vec4(0.95f, 0.2f, 0.2f, color.a);
+      if (Marker) Marker->transform().SetPosition({p.at.x, GroundY + 0.02f, p.at.y});
+      if (!why.empty()) Say(lang::Fmt("{0}", lang::Arg::Word(why)));
+      else SetText(StatusText, lang::Fmt(""));
+    } else if (!press_.dragging && s.brush >= 0) {
+      edit::Piece p = DefaultPiece(Kinds()[static_cast<size_t>(s.brush)], *g);
+      std::string why = s.level.WhyNot(p);
+      ShowGhost(s.brush, p.at, why.empty());
+      if (!why.empty()) Say(lang::Fmt("{0}", lang::Arg::Word(why)));
+      else SetText(StatusText, lang::Fmt(""));
+    }
+    return;
+  }
+  // Let go.
+  Press done = std::move(press_);
+  press_ = Press{};
+  SetActive(Ghost, false);
+  glm::vec2 at = g ? *g : done.ground;
+  if (done.piece >= 0) {
+    if (done.dragging) {
+      const edit::Piece& was = s.level.pieces()[static_cast<size_t>(done.piece)];
+      glm::vec2 to = edit::EditLevel::Snap(was.at + (at - done.ground));
+      edit::Piece p = was;
+      p.at = to;
+      std::string why = s.level.WhyNot(p, done.piece);
+      if (to != was.at && s.level.Move(done.piece, to)) {
+        s.selected = done.piece;
+        s.brush = -1;
+        SetText(StatusText, lang::Fmt(""));
+      } else if (to != was.at) {
+        Say(lang::Fmt("{0}", lang::Arg::Word(why.empty() ? lang::Say("It cannot move there") : why)));
+      }
+      Changed();
+      return;
+    }
+    if (s.brush < 0) {  // a tap on a piece selects it; with a brush it places on it
+      s.selected = done.piece;
+      Refresh();
+      return;
+    }
+  }
+  if (s.brush >= 0) {
+    edit::Piece p = DefaultPiece(Kinds()[static_cast<size_t>(s.brush)], at);
+    std::string why = s.level.WhyNot(p);
+    if (s.level.Place(p)) {
+      // The brush stays for the next one (a ring of glass is many taps); a tap on a piece
+      // selects it.
+      SetText(StatusText, lang::Fmt(""));
+    } else {
+      Say(lang::Fmt("{0}", lang::Arg::Word(why.empty() ? lang::Say("It cannot stand there") : why)));
+    }
+    Changed();
+    return;
+  }
+  if (!done.dragging) Deselect();
+}
+
+void LevelEditor::ShowGhost(int kind, glm::vec2 at, bool ok) {
+  GameObject* g = Ghost.Get();
+  if (!g) return;
+  g->SetActive(true);
+  g->transform().SetPosition({at.x, GroundY, at.y});
+  if (MeshRenderer* m = g->GetComponent<MeshRenderer>()) {
+    edit::Piece p = DefaultPiece(Kinds()[static_cast<size_t>(kind)], at);
+    float r = PickRadius(p);
+    m->size = {2 * r, p.kind == edit::PieceKind::Platform ? 0.4f : 1.f, 2 * r};
+    m->offset = {0.f, p.kind == edit::PieceKind::Platform ? 0.f : 0.5f, 0.f};
+    m->material.color = ok ? glm::vec4(1.f, 1.f, 1.f, 0.45f) : glm::vec4(0.95f, 0.2f, 0.2f, 0.6f);
+  }
+}
+
+void LevelEditor::Say(lang::Message m) { SetText(StatusText, std::move(m)); }
+
+void LevelEditor::Changed() {
+  Session& s = session();
+  if (s.selected >= static_cast<int>(s.level.pieces().size())) s.selected = -1;
+  Redraw();
+  Refresh();
+}
+
+void LevelEditor::Redraw() {
+  GameObject* stage = Stage.Get();
+  if (!stage) return;
+  for (Transform* c : std::vector<Transform*>(stage->transform().children())) {
+    c->gameObject()->SetActive(false);
+    gf::Destroy(c->gameObject());
+  }
+  const edit::EditLevel& level = session().level;
+  objects_.assign(level.pieces().size(), {});
+  GameObject* root = nullptr;
+  try {
+    root = Resources::InstantiateJson(LooksOnly(level.ToLayout("stage")), "the editor's stage", stage);
+  } catch (const std::exception& e) {
+    log::Error("editor: the stage cannot be drawn: ", e.what());
+    return;
+  }
+  root->transform().SetLocalPosition(glm::vec3(0.f));
+  // Each piece's objects, found by where they stand: glass first by its tag, then the highest
+  // node at a piece's place (a platform's group, which carries its glass along).
+  std::vector<Transform*> nodes;
+  Walk(&root->transform(), [&](Transform* t) {
+    if (t != &root->transform()) nodes.push_back(t);
+  });
+  std::vector<bool> claimed(nodes.size(), false);
+  auto isInside = [&](Transform* t, size_t by) {
+    for (Transform* p = t; p; p = p->parent())
+      if (p == nodes[by]) return true;
+    return false;
+  };
+  auto claim = [&](size_t piece, bool glass) {
+    const edit::Piece& p = level.pieces()[piece];
+    for (size_t n = 0; n < nodes.size(); ++n) {
+      if (claimed[n] || glm::distance(Xz(nodes[n]), p.at) > 0.02f) continue;
+      if (glass != (nodes[n]->gameObject()->tag == "Cylinder")) continue;
+      bool inClaimed = false;
+      for (size_t m = 0; m < nodes.size() && !inClaimed; ++m)
+        if (claimed[m] && m != n && isInside(nodes[n], m)) inClaimed = true;
+      if (inClaimed) continue;
+      claimed[n] = true;
+      objects_[piece].push_back(Ref<GameObject>(nodes[n]->gameObject()));
+      return;
+    }
+  };
+  for (size_t i = 0; i < level.pieces().size(); ++i)
+    if (level.pieces()[i].kind == edit::PieceKind::Cylinder) claim(i, true);
+  for (size_t i = 0; i < level.pieces().size(); ++i)
+    if (level.pieces()[i].kind != edit::PieceKind::Cylinder) claim(i, false);
+}
+
+void LevelEditor::Refresh() {
+  Session& s = session();
+  std::vector<std::string> captions;
+  for (edit::PieceKind k : Kinds()) captions.push_back(KindCaption(k));
+  bool selected = s.selected >= 0;
+  if (Palette) {
+    if (selected) Palette->gameObject()->SetActive(false);
+    else Palette->Show(captions, s.brush);
+  }
+  if (Inspector) {
+    if (!selected) {
+      Inspector->Hide();
+    } else {
+      std::vector<EditorInspector::Row> rows;
+      for (const FieldView& f : FieldsOf(s.level, s.selected)) rows.push_back({f.label, Number(f.value)});
+      Inspector->Show(KindCaption(s.level.pieces()[static_cast<size_t>(s.selected)].kind), rows, Turns(s.level, s.selected));
+    }
+  }
+  auto place = [this](const Ref<GameObject>& marker, int piece) {
+    GameObject* m = marker.Get();
+    if (!m) return;
+    const auto& pieces = session().level.pieces();
+    bool on = piece >= 0 && piece < static_cast<int>(pieces.size());
+    m->SetActive(on);
+    if (!on) return;
+    const edit::Piece& p = pieces[static_cast<size_t>(piece)];
+    float r = PickRadius(p) + 0.15f;
+    m->transform().SetPosition({p.at.x, GroundY + 0.02f, p.at.y});
+    m->transform().SetLocalScale({r, 1.f, r});
+  };
+  place(Marker, s.selected);
+  place(HighlightMarker, highlighted);
+  if (UndoBut) UndoBut->interactable = s.level.CanUndo();
+  if (RedoBut) RedoBut->interactable = s.level.CanRedo();
+  if (NameText) {
+    if (s.name.empty()) NameText->Set(lang::Fmt("NEW LEVEL"));
+    else NameText->Set(lang::Fmt("{0}", lang::Arg::Raw(s.name)));
+  }
+}
+
+void LevelEditor::SetBadge(const std::string& text, int piece) {
+  if (BadgeText) BadgeText->text = text;
+  highlighted = piece;
+  Refresh();
+}
+
+void LevelEditor::Undo() {
+  if (session().level.Undo()) Changed();
+}
+void LevelEditor::Redo() {
+  if (session().level.Redo()) Changed();
+}
+
+void LevelEditor::Play() {
+  Session& s = session();
+  bool glass = false;
+  for (const edit::Piece& p : s.level.pieces()) glass = glass || p.kind == edit::PieceKind::Cylinder;
+  if (!glass) {
+    Say(lang::Fmt("Place a glass cylinder first"));
+    return;
+  }
+  try {
+    mylevels::Play(s.level.ToLayout(s.name.empty() ? "My level" : s.name), "the editor's level");
+  } catch (const std::exception& e) {
+    Say(lang::Fmt("{0}", lang::Arg::Raw(e.what())));
+    return;
+  }
+  UiManager::PlayerReturnScene = kEditor;
+  s.playing = true;
+  SceneManager::LoadScene(kLevelScene);
+}
+
+void LevelEditor::Save() {
+  Session& s = session();
+  if (s.name.empty()) {
+    // The first free "My level N".
+    std::vector<mylevels::Level> all = mylevels::List();
+    for (int n = 1;; ++n) {
+      std::string name = "My level " + std::to_string(n);
+      if (std::none_of(all.begin(), all.end(), [&](const mylevels::Level& l) { return l.name == name; })) {
+        s.name = name;
+        break;
+      }
+    }
+  }
+  try {
+    mylevels::Save(s.name, s.level.ToLayout(s.name));
+    Say(lang::Fmt("Saved as {0}", lang::Arg::Raw(s.name)));
+  } catch (const std::exception& e) {
+    log::Error("editor: ", e.what());
+    Say(lang::Fmt("Not saved: {0}", lang::Arg::Raw(e.what())));
+  }
+  Refresh();
+}
+
+void LevelEditor::Share() {
+  Session& s = session();
+  std::string code;
+  try {
+    code = sharecode::Encode(s.level.ToLayout(s.name.empty() ? "My level" : s.name));
+  } catch (const std::exception& e) {
+    Say(lang::Fmt("{0}", lang::Arg::Raw(e.what())));
+    return;
+  }
+  bool copied = clipboard::Copy(code);
+  log::Info("editor: share code ", code);
+  if (ShareCodeText) ShareCodeText->Set(lang::Fmt("{0}", lang::Arg::Raw(code)));
+  SetActive(SharePanel, true);
+  Say(copied ? lang::Fmt("Code copied") : lang::Fmt("Code ready"));
+}
+
+void LevelEditor::CloseShare() { SetActive(SharePanel, false); }
+
+void LevelEditor::Back() {
+  UiManager::PlayerLayout = std::string();
+  UiManager::PlayerReturnScene = -1;
+  Boosters::Off = false;
+  SceneManager::LoadScene(kLevelScene);
+}
+
+void LevelEditor::Delete() {
+  Session& s = session();
+  if (s.selected >= 0 && s.level.Remove(s.selected)) {
+    s.selected = -1;
+    Changed();
+  }
+}
+
+void LevelEditor::Turn(float degrees) {
+  Session& s = session();
+  if (s.selected >= 0 && TurnPiece(s.level, s.selected, degrees)) Changed();
+}
+void LevelEditor::TurnLeft() { Turn(-15.f); }
+void LevelEditor::TurnRight() { Turn(15.f); }
+
+void LevelEditor::Brush(int kind) {
+  Session& s = session();
+  if (kind < 0 || kind >= static_cast<int>(Kinds().size())) return;
+  s.brush = s.brush == kind ? -1 : kind;
+  s.selected = -1;
+  Refresh();
+}
+
+void LevelEditor::Step(int row, int dir) {
+  Session& s = session();
+  if (s.selected < 0) return;
+  std::vector<FieldView> fields = FieldsOf(s.level, s.selected);
+  if (row < 0 || row >= static_cast<int>(fields.size())) return;
+  const FieldView& f = fields[static_cast<size_t>(row)];
+  float v = std::clamp(f.value + static_cast<float>(dir) * f.step, f.min, f.max);
+  std::string why;
+  if (v != f.value && !SetFieldOf(s.level, s.selected, row, v, &why) && !why.empty()) Say(lang::Fmt("{0}", lang::Arg::Word(why)));
+  Changed();
+}
+void LevelEditor::FieldDown(int row) { Step(row, -1); }
+void LevelEditor::FieldUp(int row) { Step(row, +1); }
+
+void LevelEditor::Deselect() {
+  session().selected = -1;
+  Refresh();
+}
+
+void LevelEditor::NewLevel() {
+  if (!StartPanel) return;
+  std::vector<mylevels::Level> all = mylevels::List();
+  size_t per = std::max<size_t>(StartPanel->PageSize(), 1);
+  if (savedPage_ * per >= all.size()) savedPage_ = 0;
+  std::vector<std::string> names;
+  for (size_t i = savedPage_ * per; i < all.size() && names.size() < per; ++i) names.push_back(all[i].name);
+  StartPanel->Show(session().copyLevel, names, all.size() > per);
+}
+
+bool LevelEditor::Open(const Json& layout, const std::string& name, const std::string& what) {
+  std::string why;
+  std::optional<edit::EditLevel> level = FromLayoutOf(layout, &why);
+  if (!level) {
+    log::Error("editor: ", what, " cannot be edited: ", why);
+    Say(lang::Fmt("It cannot be edited: {0}", lang::Arg::Raw(why)));
+    return false;
+  }
+  Session& s = session();
+  s.level = std::move(*level);
+  s.name = name;
+  s.selected = -1;
+  return true;
+}
+
+void LevelEditor::StartEmpty() {
+  Session& s = session();
+  s.level = edit::EditLevel();
+  s.name.clear();
+  s.selected = -1;
+  s.started = true;
+  if (StartPanel) StartPanel->Hide();
+  Changed();
+}
+
+void LevelEditor::StartCopy() {
+  Session& s = session();
+  int layout = (s.copyLevel - 1) % UiManager::LEVELS_COUNT;
+  std::string path = UiManager::LevelPath(layout, 0);
+  Json json;
+  try {
+    std::filesystem::path file = Resources::FindFile(path);
+    if (file.empty()) throw LoadError("no layout " + path);
+    json = mylevels::ReadLevelFile(file);
+  } catch (const std::exception& e) {
+    Say(lang::Fmt("{0}", lang::Arg::Raw(e.what())));
+    return;
+  }
+  if (!Open(json, "", path)) return;
+  s.started = true;
+  if (StartPanel) StartPanel->Hide();
+  Changed();
+}
+
+void LevelEditor::CopyPrev() {
+  Session& s = session();
+  s.copyLevel = s.copyLevel <= 1 ? UiManager::LEVELS_COUNT : s.copyLevel - 1;
+  NewLevel();
+}
+void LevelEditor::CopyNext() {
+  Session& s = session();
+  s.copyLevel = s.copyLevel >= UiManager::LEVELS_COUNT ? 1 : s.copyLevel + 1;
+  NewLevel();
+}
+
+void LevelEditor::OpenSaved(int slot) {
+  if (!StartPanel) return;
+  std::vector<mylevels::Level> all = mylevels::List();
+  size_t i = savedPage_ * std::max<size_t>(StartPanel->PageSize(), 1) + static_cast<size_t>(std::max(slot, 0));
+  if (slot < 0 || i >= all.size()) return;
+  if (!Open(all[i].layout, all[i].name, all[i].name)) return;
+  session().started = true;
+  StartPanel->Hide();
+  Changed();
+}
+
+void LevelEditor::SavedPage() {
+  ++savedPage_;
+  NewLevel();
+}
+
+void LevelEditor::CloseStart() {
+  session().started = true;
+  if (StartPanel) StartPanel->Hide();
+  Refresh();
+}
+
+void LevelEditor::Describe() {
+  RegisterType<LevelEditor>("LevelEditor")
+      .Field("camera", &LevelEditor::camera)
+      .Field("Stage", &LevelEditor::Stage)
+      .Field("Ghost", &LevelEditor::Ghost)
+      .Field("Marker", &LevelEditor::Marker)
+      .Field("HighlightMarker", &LevelEditor::HighlightMarker)
+      .Field("StatusText", &LevelEditor::StatusText)
+      .Field("BadgeText", &LevelEditor::BadgeText)
+      .Field("NameText", &LevelEditor::NameText)
+      .Field("UndoBut", &LevelEditor::UndoBut)
+      .Field("RedoBut", &LevelEditor::RedoBut)
+      .Field("Palette", &LevelEditor::Palette)
+      .Field("Inspector", &LevelEditor::Inspector)
+      .Field("StartPanel", &LevelEditor::StartPanel)
+      .Field("SharePanel", &LevelEditor::SharePanel)
+      .Field("ShareCodeText", &LevelEditor::ShareCodeText)
+      .Field("GroundY", &LevelEditor::GroundY)
+      .Field("DragThreshold", &LevelEditor::DragThreshold)
+      .Op("Undo", &LevelEditor::Undo)
+      .Op("Redo", &LevelEditor::Redo)
+      .Op("Play", &LevelEditor::Play)
+      .Op("Save", &LevelEditor::Save)
+      .Op("Share", &LevelEditor::Share)
+      .Op("CloseShare", &LevelEditor::CloseShare)
+      .Op("Back", &LevelEditor::Back)
+      .Op("Delete", &LevelEditor::Delete)
+      .Op("TurnLeft", &LevelEditor::TurnLeft)
+      .Op("TurnRight", &LevelEditor::TurnRight)
+      .Op("Brush", &LevelEditor::Brush)
+      .Op("FieldDown", &LevelEditor::FieldDown)
+      .Op("FieldUp", &LevelEditor::FieldUp)
+      .Op("Deselect", &LevelEditor::Deselect)
+      .Op("NewLevel", &LevelEditor::NewLevel)
+      .Op("StartEmpty", &LevelEditor::StartEmpty)
+      .Op("StartCopy", &LevelEditor::StartCopy)
+      .Op("CopyPrev", &LevelEditor::CopyPrev)
+      .Op("CopyNext", &LevelEditor::CopyNext)
+      .Op("OpenSaved", &LevelEditor::OpenSaved)
+      .Op("SavedPage", &LevelEditor::SavedPage)
+      .Op("CloseStart", &LevelEditor::CloseStart);
+}
