@@ -70,7 +70,7 @@ insp=panel("Inspector",(0,1),(1,1),(0,0),(0,470),pivot=(0.5,1),safe=True,active=
     button("DeleteBut","DELETE","Delete",amin=(1,0),pos=(-198,420),size=(120,76),color="#e63946",font=22),
     button("DoneBut","DONE","Deselect",amin=(1,0),pos=(-70,420),size=(120,76),font=22),
 ])
-insp["components"].append({"type":"EditorInspector","Title":"@./InspectorTitle","Rows":["@./Row%d"%i for i in range(4)],"TurnButs":"@./TurnButs"})
+insp["components"].append({"type":"EditorInspector","TitleText":"@./InspectorTitle","Rows":["@./Row%d"%i for i in range(4)],"TurnButs":"@./TurnButs"})
 # start panel
 saved=[button("SavedBut%d"%i,"","OpenSaved",i,amin=(0.5,0),pos=(0,380+i*84),size=(400,76),font=24,capname="SavedCaption%d"%i) for i in range(4)]
 start=panel("StartPanel",(0,0),(1,1),(0,0),(0,0),color=["#0d1b2a",0.82],active=False,children=[

@@ -14,7 +14,7 @@ Text* ChildText(GameObject* g, int i) {
 
 void EditorInspector::Show(const std::string& title, const std::vector<Row>& rows, bool turns) {
   gameObject()->SetActive(true);
-  if (Title) Title->text = title;
+  if (TitleText) TitleText->text = title;
   for (size_t i = 0; i < Rows.size(); ++i) {
     GameObject* r = Rows[i].Get();
     if (!r) continue;
@@ -29,7 +29,7 @@ void EditorInspector::Show(const std::string& title, const std::vector<Row>& row
 
 void EditorInspector::Describe() {
   RegisterType<EditorInspector>("EditorInspector")
-      .Field("Title", &EditorInspector::Title)
+      .Field("TitleText", &EditorInspector::TitleText)
       .Field("Rows", &EditorInspector::Rows)
       .Field("TurnButs", &EditorInspector::TurnButs);
 }

@@ -13,7 +13,7 @@ class EditorInspector : public gf::Behaviour {
     std::string label;  // English
     std::string value;  // as shown, numbers only (no translation needed)
   };
-  gf::Ref<gf::Text> Title;
+  gf::Ref<gf::Text> TitleText;
   std::vector<gf::Ref<gf::GameObject>> Rows;  // children: label text, value text, minus, plus
   gf::Ref<gf::GameObject> TurnButs;           // shown for pieces that turn
 

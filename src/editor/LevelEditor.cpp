@@ -124,10 +124,23 @@ void LevelEditor::Awake() {
   Boosters::Off = false;
 }
 
+void LevelEditor::OpenAtStart(const std::optional<Json>& layout, const std::string& name) {
+  auto s = std::make_shared<Session>();
+  s->pending = layout;
+  s->name = name;
+  s->started = true;
+  Current = s;
+}
+
 void LevelEditor::Start() {
   Session& s = session();
   if (s.playing) {
     s.playing = false;  // where it was left
+  } else if (s.pending) {
+    Json layout = std::move(*s.pending);
+    s.pending.reset();
+    std::string name = s.name;
+    if (!Open(layout, name, name.empty() ? "the file" : name)) s.name.clear();
   } else if (std::shared_ptr<const Json> shared = mylevels::Playing();
              shared && !UiManager::PlayerLayout.value().empty() && UiManager::PlayerReturnScene < 0) {
     // "Edit a copy" of a level that was playing from a code: a copy, never the campaign.

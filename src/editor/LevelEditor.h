@@ -28,7 +28,11 @@ class LevelEditor : public gf::Behaviour {
     int copyLevel = 1;       // the level number the start panel offers to copy
     bool started = false;    // the start panel was answered
     bool playing = false;    // PLAY left for the level scene
+    std::optional<gf::Json> pending;  // to open at the editor's start (--edit FILE)
   };
+  // The next editor starts afresh, with this layout open (or an empty stage without one):
+  // `name` is its name in MyLevels, empty for a copy.
+  static void OpenAtStart(const std::optional<gf::Json>& layout, const std::string& name);
   static inline RunState<std::shared_ptr<Session>> Current;
 
   gf::Ref<gf::Camera> camera;

@@ -1,0 +1,193 @@
+// The editor scene driven as a finger drives it: pieces placed by taps, picked and dragged on
+// the ground plane, refused where they cannot stand; PLAY in the level scene and back to the
+// same level, selection and history; save and share.
+#include <gtest/gtest.h>
+
+#include "base/PrefsKeys.h"
+#include "base/SceneIndex.h"
+#include "boosters/Boosters.h"
+#include "editor/EditorTypes.h"
+#include "editor/LevelEditor.h"
+#include "editor/MyLevels.h"
+#include "editor/ShareCode.h"
+#include "platform/input/Clipboard.h"
+#include "platform/scene/SceneManager.h"
+#include "support/GameFixture.h"
+#include "world/Cylinder.h"
+
+using namespace gf;
+using edit::PieceKind;
+
+class EditorSceneTest : public GameFixture {
+ protected:
+  void Configure(AppOptions& o) override {
+    InstallEditor();
+    o.startScene = kEditor;
+  }
+  LevelEditor* Editor() { return app->scene().FindComponent<LevelEditor>(); }
+  LevelEditor::Session& S() { return *LevelEditor::Current.value(); }
+  const std::vector<edit::Piece>& Pieces() { return S().level.pieces(); }
+
+  // The UI point where a ground point shows.
+  glm::vec2 UiAt(glm::vec2 ground) {
+    Camera* cam = Editor()->camera.Get();
+    auto v = cam->WorldToView({ground.x, Editor()->GroundY, ground.y}, UiScreen::Aspect());
+    EXPECT_TRUE(v.has_value());
+    glm::vec2 size = UiScreen::Size();
+    return {v->x * size.x, (1.f - v->y) * size.y};
+  }
+  void PointerTo(bool down, glm::vec2 ground) {
+    app->SetScriptedPointer(down, UiAt(ground));
+    Frames(1);
+  }
+  void Tap(glm::vec2 ground) {
+    PointerTo(true, ground);
+    PointerTo(false, ground);
+  }
+  // Down at `from`, held through a few frames on the way, let go at `to`; `during` runs while
+  // it is still held at `to`.
+  void Drag(glm::vec2 from, glm::vec2 to, const std::function<void()>& during = {}) {
+    PointerTo(true, from);
+    for (int i = 1; i <= 4; ++i) PointerTo(true, from + (to - from) * (i / 4.f));
+    if (during) during();
+    PointerTo(false, to);
+  }
+  void Choose(int brush) {
+    if (S().brush != brush) Editor()->Brush(brush);
+    Frames(1);
+  }
+  // Platform at (0, 10) with a cylinder at (1, 10) on it.
+  void BuildSmall() {
+    Press("EmptyBut");
+    Frames(1);
+    Choose(0);  // platform
+    Tap({0.f, 10.f});
+    Choose(1);  // glass
+    Tap({1.f, 10.f});
+    Editor()->Brush(1);  // the same brush again puts it away: taps select
+    Frames(1);
+  }
+};
+
+TEST_F(EditorSceneTest, TapsPlaceDragsMoveAndUndoStepsBack) {
+  Frames(2);
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_TRUE(Shown("StartPanel"));
+  BuildSmall();
+  ASSERT_EQ(Pieces().size(), 2u);
+  EXPECT_EQ(Pieces()[0].kind, PieceKind::Platform);
+  EXPECT_EQ(Pieces()[0].at, glm::vec2(0.f, 10.f));
+  EXPECT_EQ(Pieces()[1].kind, PieceKind::Cylinder);
+  EXPECT_EQ(Pieces()[1].at, glm::vec2(1.f, 10.f));
+  EXPECT_EQ(S().brush, -1);
+
+  // A press on the platform away from its glass drags the platform, and the glass with it.
+  Drag({-1.5f, 10.f}, {-1.5f, 14.f});
+  EXPECT_EQ(Pieces()[0].at, glm::vec2(0.f, 14.f));
+  EXPECT_EQ(Pieces()[1].at, glm::vec2(1.f, 14.f));
+  EXPECT_EQ(S().selected, 0);
+  EXPECT_TRUE(Shown("Inspector"));
+  EXPECT_FALSE(Shown("Palette"));
+
+  // A tap on the glass selects it, not the platform under it.
+  Tap({1.f, 14.f});
+  EXPECT_EQ(S().selected, 1);
+
+  // Dragged off its platform the glass turns red with the reason, and stays where it was.
+  bool red = false;
+  std::string reason;
+  Drag({1.f, 14.f}, {8.f, 14.f}, [&] {
+    for (MeshRenderer* m : Obj("Stage")->GetComponentsInChildren<MeshRenderer>())
+      if (m->material.color.r > 0.9f && m->material.color.g < 0.3f) red = true;
+    reason = Obj("StatusText")->GetComponent<Text>()->text;
+  });
+  EXPECT_TRUE(red);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(Pieces()[1].at, glm::vec2(1.f, 14.f));
+
+  // Undo takes the move back (glass and all), redo makes it again.
+  Press("UndoBut");
+  EXPECT_EQ(Pieces()[0].at, glm::vec2(0.f, 10.f));
+  EXPECT_EQ(Pieces()[1].at, glm::vec2(1.f, 10.f));
+  Press("RedoBut");
+  EXPECT_EQ(Pieces()[0].at, glm::vec2(0.f, 14.f));
+
+  // Delete on the inspector: the platform takes its glass.
+  Tap({-1.5f, 14.f});
+  ASSERT_EQ(S().selected, 0);
+  Press("DeleteBut");
+  EXPECT_TRUE(Pieces().empty());
+  Press("UndoBut");
+  EXPECT_EQ(Pieces().size(), 2u);
+}
+
+TEST_F(EditorSceneTest, PlayRunsTheLevelAndComesBackWhereItLeftOff) {
+  Frames(2);
+  int campaign = prefs::Get(keys::CurLevel);
+  BuildSmall();
+  Tap({1.f, 10.f});
+  ASSERT_EQ(S().selected, 1);
+  const std::vector<edit::Piece> built = Pieces();
+  Press("PlayBut");
+  Frames(2);
+  ASSERT_EQ(SceneManager::ActiveBuildIndex(), kLevelScene);
+  EXPECT_EQ(UiManager::CylindersCount(), 1);
+  EXPECT_TRUE(Boosters::Off.value());
+  EXPECT_TRUE(Shown("EditCopyBut"));
+  EXPECT_EQ(Obj("EditCopyCaption")->GetComponent<Text>()->text, "EDIT");
+
+  // Won: the glass is gone; going on goes back to the editor.
+  std::vector<GameObject*> gone;
+  for (auto* c : UiManager::AllCylinders) gone.push_back(c->gameObject());
+  for (GameObject* g : gone) Destroy(g);
+  for (int i = 0; i < 1200 && !Shown("NoThanks"); ++i) Frames(1);
+  ASSERT_TRUE(Shown("NoThanks"));
+  Press("NoThanks");
+  Frames(2);
+  ASSERT_EQ(SceneManager::ActiveBuildIndex(), kEditor);
+  EXPECT_EQ(Pieces(), built);
+  EXPECT_EQ(S().selected, 1);
+  EXPECT_TRUE(S().level.CanUndo());
+  EXPECT_FALSE(Shown("StartPanel"));
+  EXPECT_FALSE(Boosters::Off.value());
+  EXPECT_TRUE(UiManager::PlayerLayout.value().empty());
+  EXPECT_EQ(prefs::Get(keys::CurLevel), campaign);  // the campaign did not move
+  Press("UndoBut");
+  EXPECT_EQ(Pieces().size(), 1u);
+}
+
+TEST_F(EditorSceneTest, SaveNamesTheLevelAndShareCopiesItsCode) {
+  Frames(2);
+  Press("EmptyBut");
+  Press("PlayBut");  // nothing to knock off: refused with the reason
+  Frames(2);
+  EXPECT_EQ(SceneManager::ActiveBuildIndex(), kEditor);
+  EXPECT_EQ(Obj("StatusText")->GetComponent<Text>()->text, "Place a glass cylinder first");
+
+  Press("NewBut");  // the start panel again
+  BuildSmall();
+  Press("SaveBut");
+  std::vector<mylevels::Level> saved = mylevels::List();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].name, "My level 1");
+  EXPECT_EQ(saved[0].layout, S().level.ToLayout("My level 1"));
+  EXPECT_EQ(Obj("NameText")->GetComponent<Text>()->text, "My level 1");
+  // Saved again under its name, not as a second level.
+  Drag({-1.5f, 10.f}, {-1.5f, 12.f});
+  Press("SaveBut");
+  saved = mylevels::List();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].layout, S().level.ToLayout("My level 1"));
+
+  Press("ShareBut");
+  EXPECT_TRUE(Shown("SharePanel"));
+  const std::string code = clipboard::Last();
+  EXPECT_EQ(Obj("ShareCodeText")->GetComponent<Text>()->text, code);
+  EXPECT_EQ(sharecode::Decode(code), S().level.ToLayout("My level 1"));
+  // Taps on the stage wait while the code shows.
+  Editor()->Brush(2);
+  Tap({5.f, 20.f});
+  EXPECT_EQ(Pieces().size(), 2u);
+  Press("CloseShareBut");
+  EXPECT_FALSE(Shown("SharePanel"));
+}
