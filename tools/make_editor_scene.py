@@ -106,7 +106,7 @@ background=[o for o in level["objects"] if o["name"]=="Background"][0]
 light=[o for o in level["objects"] if o["name"]=="Directional Light"][0]
 scene={"comment":"The level editor (build index 6): the stage seen from above and behind the cannon, drawn with the level's looks; the palette, the inspector of the selected piece, the start and share panels. LevelEditor holds what is being built across the level scene's loads.",
  "objects":[
-  {"name":"CameraRig","position":[0,18,-12],"rotation":[42,0,0],"children":[{"name":"Main Camera","components":[{"type":"Camera","fieldOfView":50},{"type":"GradientSky"}]}]},
+  {"name":"CameraRig","position":[0,17,-7],"rotation":[46,0,0],"children":[{"name":"Main Camera","components":[{"type":"Camera","fieldOfView":50},{"type":"GradientSky"}]}]},
   light, background,
   {"name":"Ground","comment":"where pieces may stand","position":[0,-0.32,20.5],"components":[{"type":"MeshRenderer","mesh":"box","size":[40,0.1,39],"color":["#ffffff",0.22],"glass":True,"gloss":0.1,"castShadows":False}]},
   {"name":"CannonLook","position":[0,0.8,-6.95],"components":[{"type":"MeshRenderer","mesh":"cannon","size":[1,1,1],"color":"#3d5a80","gloss":0.5}]},

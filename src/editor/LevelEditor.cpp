@@ -10,6 +10,7 @@
 #include "editor/ShareCode.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/input/Clipboard.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Resources.h"
@@ -74,20 +75,36 @@ std::optional<edit::EditLevel> FromLayoutOf(const Json&, std::string* why) {
 
 // --- The stage.
 
-// A layout node with its looks only: no bodies, no behaviours, nothing that moves or counts.
-Json LooksOnly(const Json& node) {
+// A layout node with its looks only: no bodies, no behaviours, nothing that moves or counts. A
+// block named by its template shows that template's looks.
+Json LooksOnly(const Json& node, int depth = 0) {
   Json out = Json::object();
+  if (node.contains("template") && node["template"].is_string() && static_cast<size_t>(depth) < Resources::kMaxTemplateNesting) {
+    std::filesystem::path file = Resources::FindFile(node["template"].get<std::string>());
+    std::string text;
+    if (!file.empty() && ReadFile(file, text, Resources::kMaxFileBytes)) {
+      try {
+        out = LooksOnly(Resources::ParseJson(text, file.string()), depth + 1);
+      } catch (const std::exception& e) {
+        log::Error("editor: ", e.what());
+      }
+    }
+  }
   for (const char* k : {"name", "tag", "position", "rotation", "scale", "active"})
     if (node.contains(k)) out[k] = node[k];
   if (node.contains("components")) {
     Json comps = Json::array();
     for (const Json& c : node["components"])
       if (c.value("type", "") == "MeshRenderer") comps.push_back(c);
+    if (out.contains("components"))
+      for (const Json& c : out["components"]) comps.push_back(c);
     out["components"] = comps;
   }
   if (node.contains("children")) {
     Json kids = Json::array();
-    for (const Json& c : node["children"]) kids.push_back(LooksOnly(c));
+    for (const Json& c : node["children"]) kids.push_back(LooksOnly(c, depth));
+    if (out.contains("children"))
+      for (const Json& c : out["children"]) kids.push_back(c);
     out["children"] = kids;
   }
   return out;
@@ -382,7 +399,9 @@ void LevelEditor::Refresh() {
     if (!on) return;
     const edit::Piece& p = pieces[static_cast<size_t>(piece)];
     float r = PickRadius(p) + 0.15f;
-    m->transform().SetPosition({p.at.x, GroundY + 0.02f, p.at.y});
+    // Round a platform's rim, or on the platform's top round what stands on it.
+    bool riding = p.kind != edit::PieceKind::Platform && session().level.PlatformUnder(p.at) >= 0;
+    m->transform().SetPosition({p.at.x, GroundY + (riding ? 0.22f : 0.02f), p.at.y});
     m->transform().SetLocalScale({r, 1.f, r});
   };
   place(Marker, s.selected);
@@ -461,7 +480,10 @@ void LevelEditor::Share() {
   }
   bool copied = clipboard::Copy(code);
   log::Info("editor: share code ", code);
-  if (ShareCodeText) ShareCodeText->Set(lang::Fmt("{0}", lang::Arg::Raw(code)));
+  // In groups, so the lines can break; the clipboard holds it whole.
+  std::string shown;
+  for (size_t i = 0; i < code.size(); i += 24) shown += (i ? " " : "") + code.substr(i, 24);
+  if (ShareCodeText) ShareCodeText->Set(lang::Fmt("{0}", lang::Arg::Raw(shown)));
   SetActive(SharePanel, true);
   Say(copied ? lang::Fmt("Code copied") : lang::Fmt("Code ready"));
 }

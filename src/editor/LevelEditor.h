@@ -92,10 +92,12 @@ class LevelEditor : public gf::Behaviour {
   // Opens a layout (a copy of a built-in one, a saved level, a shared one) in place of what is
   // being built; false with the reason in the status line when it cannot be edited.
   bool Open(const gf::Json& layout, const std::string& name, const std::string& what);
+  // After each change of the session's level (the controls call it; so do the tests and the
+  // screen checker that build a level directly): redraw, panels, checker.
+  void Changed();
   static void Describe();
 
  private:
-  void Changed();   // after each change of the level: redraw, panels, checker
   void Redraw();    // the stage from the level's layout
   void Refresh();   // panels and top bar from the session
   void Say(gf::lang::Message m);

@@ -12,6 +12,9 @@
 #include "platform/ui/Lang.h"
 #include "base/SceneIndex.h"
 #include "boosters/Boosters.h"
+#include "editor/EditorTypes.h"
+#include "editor/LevelEditor.h"
+#include "editor/MyLevels.h"
 #include "game/Game.h"
 #include "level/DebugWindow.h"
 #include "level/Health.h"
@@ -436,6 +439,41 @@ std::function<std::string(Application&)> Reveal(GiftType kind) {
   };
 }
 
+// The editor with a level half built: two platforms with glass, a TNT block.
+edit::EditLevel HalfBuilt() {
+  using edit::Piece;
+  using edit::PieceKind;
+  edit::EditLevel l;
+  l.Place(Piece{PieceKind::Platform, {0.f, 8.f}, 2.6f});
+  l.Place(Piece{PieceKind::Platform, {0.5f, 15.f}, 2.f});
+  for (glm::vec2 at : {glm::vec2(1.f, 8.f), glm::vec2(-1.f, 8.f), glm::vec2(0.f, 9.f), glm::vec2(0.5f, 15.5f)})
+    l.Place(Piece{PieceKind::Cylinder, at, 0.f});
+  l.Place(Piece{PieceKind::Tnt, {4.f, 11.f}, 0.f});
+  return l;
+}
+std::function<std::string(Application&)> InEditor(int selected, bool share = false) {
+  return [selected, share](Application& app) {
+    if (std::string why = InScene(app, kEditor, 0.3); !why.empty()) return why;
+    auto* editor = app.scene().FindComponent<LevelEditor>();
+    if (!editor) return std::string("no editor");
+    if (selected >= -1) {
+      if (std::string why = Press(app, "EmptyBut"); !why.empty()) return why;
+      editor->session().level = HalfBuilt();
+      editor->session().selected = selected;
+      if (selected < 0) editor->Brush(1);
+      editor->Changed();
+      editor->SetBadge("stable, won in 2 attempts", 3);
+    }
+    if (share) editor->Share();
+    Wait(app, 0.3);
+    return std::string();
+  };
+}
+void SavedLevels(int n) {
+  Level(1);
+  for (int i = 1; i <= n; ++i) mylevels::Save("Tower " + std::to_string(i), HalfBuilt().ToLayout("Tower"));
+}
+
 }  // namespace
 
 const std::vector<State>& States() {
@@ -599,6 +637,20 @@ const std::vector<State>& States() {
       {"coin pusher", "a cannon revealed", [] { Level(1); }, Reveal(GiftType::Cannon)},
       {"coin pusher", "a hit effect revealed", [] { Level(1); }, Reveal(GiftType::HitEffect)},
       {"coin pusher", "a trail revealed", [] { Level(1); }, Reveal(GiftType::Trail)},
+      {"editor", "start", [] { SavedLevels(5); }, InEditor(-2)},
+      {"editor", "half built", [] { Level(1); }, InEditor(-1)},
+      {"editor", "inspector", [] { Level(1); }, InEditor(0)},
+      {"editor", "share", [] { Level(1); }, InEditor(-1, true)},
+      {"play", "a player's level", [] { Level(3); },
+       [](Application& app) {
+         app.RunFrames(2);
+         mylevels::Play(HalfBuilt().ToLayout("Tower"), "the screen checker");
+         if (!Ui()) return std::string("no level controller");
+         Ui()->RestartButFunc();
+         app.RunFrames(3);
+         if (!Shown(app, "EditCopyBut")) return std::string("no edit control");
+         return std::string();
+       }},
   };
   return states;
 }
@@ -617,6 +669,7 @@ struct Fresh {
 };
 
 std::unique_ptr<Fresh> StartGame(const State& s, int n) {
+  InstallEditor();
   auto f = std::make_unique<Fresh>();
   f->dir = fs::temp_directory_path() / ("gf-screens-" + std::to_string(::getpid()) + "-" + std::to_string(n));
   fs::remove_all(f->dir);

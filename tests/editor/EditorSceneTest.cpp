@@ -182,7 +182,9 @@ TEST_F(EditorSceneTest, SaveNamesTheLevelAndShareCopiesItsCode) {
   Press("ShareBut");
   EXPECT_TRUE(Shown("SharePanel"));
   const std::string code = clipboard::Last();
-  EXPECT_EQ(Obj("ShareCodeText")->GetComponent<Text>()->text, code);
+  std::string shown = Obj("ShareCodeText")->GetComponent<Text>()->text;
+  shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+  EXPECT_EQ(shown, code);
   EXPECT_EQ(sharecode::Decode(code), S().level.ToLayout("My level 1"));
   // Taps on the stage wait while the code shows.
   Editor()->Brush(2);
