@@ -231,7 +231,7 @@ class Predictor {
     glm::quat r = n->localRotation();
     bool failed = layout_.failed();
     if (!failed && parts.platform)
-      r = glm::angleAxis(glm::radians(Platform::kDegreesPerSecond * t_), glm::vec3(0, 1, 0)) * r;
+      r = glm::angleAxis(glm::radians(parts.platform->speed * t_), glm::vec3(0, 1, 0)) * r;
     if (!failed && parts.obstacle)
       r = r * glm::angleAxis(glm::radians(parts.obstacle->currentSpeed() * t_), glm::vec3(0, 0, 1));
     glm::vec3 lp = n->localPosition();

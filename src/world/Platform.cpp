@@ -15,10 +15,12 @@ void Platform::Start() { Time::timeScale = 1.f; }
 
 void Platform::FixedUpdate() {
   if (UiManager::gameCondition == GameCondition::Failed) return;
-  transform().Rotate({0.f, kDegreesPerSecond * Time::fixedDeltaTime, 0.f}, true);
+  transform().Rotate({0.f, speed * Time::fixedDeltaTime, 0.f}, true);
 }
 
-void Platform::Describe() { RegisterType<Platform>("Platform"); }
+void Platform::Describe() {
+  RegisterType<Platform>("Platform").Field("speed", &Platform::speed, -kMaxSpeed, kMaxSpeed);  // degrees a second
+}
 
 float Obstacle::Ease(float current, float target) {
   // A critically damped smoothing step (smoothing time ten frames, no carried velocity): the

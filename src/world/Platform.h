@@ -8,11 +8,13 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/anim/LoopingPath.h"
 
-// A rotating platform: turns its node about the world vertical at 56 degrees per second of game
-// time until the level fails.
+// A rotating platform: turns its node about the world vertical, 56 degrees per second of game
+// time unless its layout says otherwise, until the level fails.
 class Platform : public gf::Behaviour {
  public:
   static constexpr float kDegreesPerSecond = 56.f;
+  static constexpr float kMaxSpeed = 360.f;
+  float speed = kDegreesPerSecond;  // negative turns the other way
   void Start() override;
   void FixedUpdate() override;
   static void Describe();

@@ -15,9 +15,19 @@ using edit::Piece;
 using edit::PieceKind;
 
 namespace {
-Piece Platform(float x, float z, float r = 2.6f) { return {PieceKind::Platform, {x, z}, r}; }
-Piece Glass(float x, float z) { return {PieceKind::Cylinder, {x, z}}; }
-Piece Tnt(float x, float z) { return {PieceKind::Tnt, {x, z}}; }
+Piece Make(PieceKind k, float x, float z) {
+  Piece p;
+  p.kind = k;
+  p.at = {x, z};
+  return p;
+}
+Piece Platform(float x, float z, float r = 2.6f) {
+  Piece p = Make(PieceKind::Platform, x, z);
+  p.radius = r;
+  return p;
+}
+Piece Glass(float x, float z) { return Make(PieceKind::Cylinder, x, z); }
+Piece Tnt(float x, float z) { return Make(PieceKind::Tnt, x, z); }
 
 // Two platforms, a ring of five on the first, two on the second, a TNT block in front.
 EditLevel Built() {
@@ -44,7 +54,6 @@ TEST(EditLevel, PiecesThatCannotStandAreRefusedSayingWhy) {
       {Glass(0, 11.5f), "not on a platform"},
       {Glass(1.5f, 8), "inside another cylinder"},
       {Platform(0, 12), "too close to another platform"},
-      {Platform(0, 20.1f, 2), "too close to another platform"},  // edges 1.1 apart
       {Platform(3, 30, 2.6f), "off the line of fire"},
       {Platform(0, 30, 0.5f), "radius out of range"},
       {Platform(0, 45), "out of bounds"},
@@ -52,7 +61,10 @@ TEST(EditLevel, PiecesThatCannotStandAreRefusedSayingWhy) {
       {Tnt(1, 8), "on a platform"},
   };
   for (auto& c : cases) EXPECT_EQ(e.WhyNot(c.p), c.why) << c.why;
-  EXPECT_EQ(e.WhyNot(Platform(0, 20.25f, 2)), "");  // edges 1.25 apart
+  EditLevel one;
+  ASSERT_TRUE(one.Place(Platform(0, 8)));
+  EXPECT_EQ(one.WhyNot(Platform(0, 13.7f, 2)), "too close to another platform");  // edges 1.1 apart
+  EXPECT_EQ(one.WhyNot(Platform(0, 13.85f, 2)), "");                              // 1.25 apart
   const auto before = e.pieces();
   EXPECT_FALSE(e.Place(Glass(0, 11.5f)));
   EXPECT_EQ(e.pieces(), before);
@@ -62,10 +74,10 @@ TEST(EditLevel, MovesSnapAndTakeAPlatformsGlassAlong) {
   EditLevel e = Built();
   ASSERT_TRUE(e.Move(9, {0.37f, 3.9f}));  // the TNT block
   EXPECT_EQ(e.pieces()[9].at, glm::vec2(0.25f, 4.f));
-  ASSERT_TRUE(e.Move(1, {0.1f, 20.1f}));  // the back platform and its two cylinders
-  EXPECT_EQ(e.pieces()[1].at, glm::vec2(0.f, 20.f));
-  EXPECT_EQ(e.pieces()[7].at, glm::vec2(0.5f, 20.f));
-  EXPECT_EQ(e.pieces()[8].at, glm::vec2(-0.5f, 20.f));
+  ASSERT_TRUE(e.Move(1, {0.1f, 15.6f}));  // the back platform and its two cylinders
+  EXPECT_EQ(e.pieces()[1].at, glm::vec2(0.f, 15.5f));
+  EXPECT_EQ(e.pieces()[7].at, glm::vec2(0.5f, 15.5f));
+  EXPECT_EQ(e.pieces()[8].at, glm::vec2(-0.5f, 15.5f));
   // A platform may not be dropped over another's glass, nor glass off its platform.
   EXPECT_FALSE(e.Move(1, {0, 11}));
   EXPECT_FALSE(e.Move(2, {0, 12}));
