@@ -18,11 +18,11 @@ def text(name, s, size, amin=(0,0), amax=(1,1), pos=(0,0), sz=(-12,-6), font=28,
     if align: t["alignment"]=align
     if outline: t["outlineColor"]=["#000000",0.6]; t["outlineWidth"]=2
     return {"name":name,"components":[rt(amin,amax,pos,sz),t]}
-def button(name, caption, op, arg=None, amin=(0,0), pos=(0,0), size=(100,76), color=DARK, font=26, capname=None, target="@/Editor", minf=14):
+def button(name, caption, op, arg=None, amin=(0,0), pos=(0,0), size=(100,76), color=DARK, font=26, capname=None, target="@/Editor", minf=14, wrap=False):
     b={"target":target,"operation":op}
     if arg is not None: b["argument"]=arg
     return {"name":name,"components":[rt(amin,amin,pos,size),{"type":"Image","color":color,"cornerRadius":20,"shadow":5},{"type":"Button","onClick":[b]}],
-            "children":[text(capname or (name+"Caption"),caption,None,font=font,minf=minf,sz=(-8,-6))]}
+            "children":[text(capname or (name+"Caption"),caption,None,font=font,minf=minf,sz=(-8,-6),wrap=wrap)]}
 def panel(name, amin, amax, pos, size, color=["#0d1b2a",0.8], pivot=None, safe=False, children=(), active=True, radius=0):
     im={"type":"Image","color":color}
     if radius: im["cornerRadius"]=radius
@@ -46,11 +46,11 @@ status=text("StatusText","",None,amin=(0.5,0),amax=(0.5,0),pos=(0,262),sz=(510,6
 status["components"][0]["safeArea"]=False
 # palette: two rows of six
 pal_buttons=[]
-for i in range(12):
+for i in range(18):
     r,c=divmod(i,6)
-    pal_buttons.append(button("PaletteBut%d"%i,"",  "Brush", i, amin=(0,0), pos=(10+44+c*88, 12+38+r*84), size=(84,76), font=19, capname="PaletteCaption%d"%i, minf=11))
-palette=panel("Palette",(0,1),(1,1),(0,0),(0,190),pivot=(0.5,1),safe=True,children=pal_buttons)
-palette["components"].append({"type":"EditorPalette","Buttons":["@./PaletteBut%d"%i for i in range(12)]})
+    pal_buttons.append(button("PaletteBut%d"%i,"",  "Brush", i, amin=(0,0), pos=(10+44+c*88, 12+38+r*84), size=(84,76), font=19, capname="PaletteCaption%d"%i, minf=11, wrap=True))
+palette=panel("Palette",(0,1),(1,1),(0,0),(0,272),pivot=(0.5,1),safe=True,children=pal_buttons)
+palette["components"].append({"type":"EditorPalette","Buttons":["@./PaletteBut%d"%i for i in range(18)]})
 # inspector
 rows=[]
 for i in range(4):
@@ -65,10 +65,11 @@ insp=panel("Inspector",(0,1),(1,1),(0,0),(0,470),pivot=(0.5,1),safe=True,active=
     text("InspectorTitle","",None,amin=(0,0),amax=(0,0),pos=(150,34),sz=(280,48),font=30,minf=16,align="left"),
     *rows,
     {"name":"TurnButs","components":[rt((0,0),(0,0),(0,0),(0,0),pivot=(0,0))],"children":[
-        button("TurnLeftBut","TURN -","TurnLeft",amin=(0,0),pos=(70,420),size=(120,76),font=22),
-        button("TurnRightBut","TURN +","TurnRight",amin=(0,0),pos=(198,420),size=(120,76),font=22)]},
-    button("DeleteBut","DELETE","Delete",amin=(1,0),pos=(-198,420),size=(120,76),color="#e63946",font=22),
-    button("DoneBut","DONE","Deselect",amin=(1,0),pos=(-70,420),size=(120,76),font=22),
+        button("TurnLeftBut","TURN -","TurnLeft",amin=(0,0),pos=(56,420),size=(98,76),font=20),
+        button("TurnRightBut","TURN +","TurnRight",amin=(0,0),pos=(160,420),size=(98,76),font=20)]},
+    button("CopyPieceBut","COPY","Duplicate",amin=(0.5,0),pos=(0,420),size=(98,76),font=20),
+    button("DeleteBut","DELETE","Delete",amin=(1,0),pos=(-160,420),size=(98,76),color="#e63946",font=20),
+    button("DoneBut","DONE","Deselect",amin=(1,0),pos=(-56,420),size=(98,76),font=20),
 ])
 insp["components"].append({"type":"EditorInspector","TitleText":"@./InspectorTitle","Rows":["@./Row%d"%i for i in range(4)],"TurnButs":"@./TurnButs"})
 # start panel

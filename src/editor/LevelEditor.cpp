@@ -24,53 +24,83 @@ namespace {
 
 // --- What the model offers the palette and the inspector.
 
-struct FieldView {
-  std::string label;
-  float value, min, max, step;
-};
+using Brush = edit::PaletteEntry::Brush;
 
-const std::vector<edit::PieceKind>& Kinds() {
-  static const std::vector<edit::PieceKind> k = {edit::PieceKind::Platform, edit::PieceKind::Cylinder,
-                                                 edit::PieceKind::Tnt};  // not run state: constant
-  return k;
+const std::vector<edit::PaletteEntry>& Kinds() { return edit::EditLevel::Palette(); }
+
+// The inspector's title for a piece: the palette's name of its kind.
+std::string KindCaption(const edit::Piece& p) {
+  if (p.kind == edit::PieceKind::Cylinder && p.watching > 0.5f) return lang::Say("WATCHING GLASS");
+  for (const edit::PaletteEntry& e : Kinds())
+    if (e.kind == p.kind) return e.label;
+  return lang::Say("PIECE");
 }
-std::string KindCaption(edit::PieceKind k) {
-  switch (k) {
-    case edit::PieceKind::Platform: return lang::Say("PLATFORM");
-    case edit::PieceKind::Cylinder: return lang::Say("GLASS");
-    case edit::PieceKind::Tnt: return lang::Say("TNT");
-  }
-  return "?";
-}
-edit::Piece DefaultPiece(edit::PieceKind k, glm::vec2 at) {
-  edit::Piece p;
-  p.kind = k;
+edit::Piece DefaultPiece(int brush, glm::vec2 at) {
+  edit::Piece p = Kinds()[static_cast<size_t>(brush)].piece;
   p.at = edit::EditLevel::Snap(at);
   return p;
 }
-std::vector<FieldView> FieldsOf(const edit::EditLevel& l, int i) {
-  const edit::Piece& p = l.pieces()[static_cast<size_t>(i)];
-  if (p.kind == edit::PieceKind::Platform)
-    return {{lang::Say("Radius"), p.radius, edit::EditLevel::kMinRadius, edit::EditLevel::kMaxRadius, 0.25f}};
-  return {};
+// Places the palette's entry (a brush places several cylinders in one step).
+bool PlaceEntry(edit::EditLevel& level, int brush, glm::vec2 at, std::string* why) {
+  const edit::PaletteEntry& e = Kinds()[static_cast<size_t>(brush)];
+  glm::vec2 snapped = edit::EditLevel::Snap(at);
+  if (e.brush == Brush::One) return level.Place(DefaultPiece(brush, at), why);
+  return level.PlaceBrush(e.brush, snapped, e.count, e.spacing, e.rows, why);
 }
-bool SetFieldOf(edit::EditLevel&, int, int, float, std::string* why) {
-  *why = "";
-  return false;
+// Why the entry could not be placed there: tried on a copy, so brushes are judged whole.
+std::string WhyNotPlace(const edit::EditLevel& level, int brush, glm::vec2 at) {
+  const edit::PaletteEntry& e = Kinds()[static_cast<size_t>(brush)];
+  if (e.brush == Brush::One) return level.WhyNot(DefaultPiece(brush, at));
+  edit::EditLevel trial = level;
+  std::string why;
+  if (PlaceEntry(trial, brush, at, &why)) return {};
+  return why.empty() ? lang::Say("It cannot stand there") : why;
 }
-bool Turns(const edit::EditLevel&, int) { return false; }
-bool TurnPiece(edit::EditLevel&, int, float) { return false; }
+bool Turns(const edit::EditLevel& l, int i) { return l.pieces()[static_cast<size_t>(i)].kind != edit::PieceKind::Cylinder; }
 // How far from its centre a piece is picked up.
 float PickRadius(const edit::Piece& p) {
   switch (p.kind) {
     case edit::PieceKind::Platform: return p.radius;
     case edit::PieceKind::Cylinder: return 0.45f;
+    case edit::PieceKind::Post: return 0.45f;
+    case edit::PieceKind::Spinner: return std::max(p.arm, 0.6f);
+    case edit::PieceKind::Mover: return std::max({p.rx, p.rz, 0.6f});
+    case edit::PieceKind::Sweeper: return std::max(p.span, 0.8f);
+    case edit::PieceKind::Cubes: return 1.2f;
     default: return 0.7f;
   }
 }
-std::optional<edit::EditLevel> FromLayoutOf(const Json&, std::string* why) {
-  *why = "not yet";
-  return std::nullopt;
+std::optional<edit::EditLevel> FromLayoutOf(const Json& layout, std::string* why) {
+  why->clear();
+  edit::EditLevel l = edit::EditLevel::FromLayout(layout, why);
+  if (!why->empty()) return std::nullopt;
+  return l;
+}
+
+// The model's reasons, as the tables know them; another is shown as it is.
+lang::Message Reason(const edit::EditLevel& level, int piece, const std::string& why) {
+  static const char* const known[] = {  // not run state: constant
+      lang::Say("out of bounds"), lang::Say("too many pieces"), lang::Say("too close to another platform"),
+      lang::Say("inside another cylinder"), lang::Say("against a post"), lang::Say("inside another post"),
+      lang::Say("on a platform"), lang::Say("cuts into a platform"), lang::Say("cuts into an obstacle"),
+      lang::Say("in the way of another obstacle"), lang::Say("off the line of fire"), lang::Say("not on a platform"),
+      lang::Say("not on the rim"), lang::Say("on the hub"), lang::Say("nothing under it"),
+      lang::Say("hub in the line of fire"), lang::Say("too many cubes"), lang::Say("too many objects"),
+      lang::Say("would leave glass behind"), lang::Say("It cannot move there"), lang::Say("It cannot stand there"),
+      lang::Say("radius out of range")};
+  for (const char* k : known)
+    if (why == k) return lang::Fmt("{0}", lang::Arg::Word(why));
+  // "<field> out of range": the field's own label.
+  const std::string tail = " out of range";
+  if (why.size() > tail.size() && why.ends_with(tail) && piece >= 0) {
+    std::string what = why.substr(0, why.size() - tail.size());
+    for (const edit::Field& f : level.Fields(piece)) {
+      std::string low = f.label;
+      std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (low == what) return lang::Fmt("{0}: out of range", lang::Arg::Word(f.label));
+    }
+  }
+  return lang::Fmt("{0}", lang::Arg::Raw(why));
 }
 
 // --- The stage.
@@ -124,9 +154,15 @@ void SetText(const Ref<Text>& t, lang::Message m) {
   if (t) t->Set(std::move(m));
 }
 
-std::string Number(float v) {
+// A field's value as its row shows it.
+std::string Shown(const edit::Field& f) {
+  if (f.type == edit::Field::Type::Toggle) return f.value > 0.5f ? lang::Say("ON") : lang::Say("OFF");
+  if (f.type == edit::Field::Type::Choice) {
+    size_t i = static_cast<size_t>(std::max(0L, std::lround(f.value)));
+    return i < f.choices.size() ? f.choices[i] : "?";
+  }
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+  std::snprintf(buf, sizeof buf, f.step < 0.01f ? "%.3f" : "%.2f", static_cast<double>(f.value));
   std::string s = buf;
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
@@ -220,12 +256,7 @@ void LevelEditor::Update() {
         for (MeshRenderer* m : o->GetComponentsInChildren<MeshRenderer>()) press_.looks.push_back({Ref<MeshRenderer>(m), m->material.color});
       }
     }
-    if (s.brush >= 0) {
-      edit::Piece p = DefaultPiece(Kinds()[static_cast<size_t>(s.brush)], *g);
-      std::string why = s.level.WhyNot(p);
-      ShowGhost(s.brush, p.at, why.empty());
-      if (!why.empty()) Say(lang::Fmt("{0}", lang::Arg::Word(why)));
-    }
+    if (s.brush >= 0) ShowPlacing(*g);
     return;
   }
   if (!press_.active) return;
@@ -237,22 +268,21 @@ void LevelEditor::Update() {
       const edit::Piece& was = s.level.pieces()[static_cast<size_t>(press_.piece)];
       edit::Piece p = was;
       p.at = edit::EditLevel::Snap(was.at + (*g - press_.ground));
-      std::string why = s.level.WhyNot(p, press_.piece);
       SetActive(Ghost, false);
+      if (p.at == press_.shownAt && press_.shown) return;  // judged already
+      press_.shownAt = p.at;
+      press_.shown = true;
+      std::string why = s.level.WhyNot(p, press_.piece);
       glm::vec2 delta = p.at - was.at;
       for (auto& [o, at] : press_.from)
         if (o) o->transform().SetLocalPosition(at + glm::vec3(delta.x, 0.f, delta.y));
       for (auto& [m, color] : press_.looks)
         if (m) m->material.color = why.empty() ? color : glm::vec4(0.95f, 0.2f, 0.2f, color.a);
-      if (Marker) Marker->transform().SetPosition({p.at.x, GroundY + 0.02f, p.at.y});
-      if (!why.empty()) Say(lang::Fmt("{0}", lang::Arg::Word(why)));
+      if (Marker) Marker->transform().SetPosition({p.at.x, Marker->transform().position().y, p.at.y});
+      if (!why.empty()) Say(Reason(s.level, press_.piece, why));
       else SetText(StatusText, lang::Fmt(""));
     } else if (!press_.dragging && s.brush >= 0) {
-      edit::Piece p = DefaultPiece(Kinds()[static_cast<size_t>(s.brush)], *g);
-      std::string why = s.level.WhyNot(p);
-      ShowGhost(s.brush, p.at, why.empty());
-      if (!why.empty()) Say(lang::Fmt("{0}", lang::Arg::Word(why)));
-      else SetText(StatusText, lang::Fmt(""));
+      ShowPlacing(*g);
     }
     return;
   }
@@ -265,15 +295,13 @@ void LevelEditor::Update() {
     if (done.dragging) {
       const edit::Piece& was = s.level.pieces()[static_cast<size_t>(done.piece)];
       glm::vec2 to = edit::EditLevel::Snap(was.at + (at - done.ground));
-      edit::Piece p = was;
-      p.at = to;
-      std::string why = s.level.WhyNot(p, done.piece);
-      if (to != was.at && s.level.Move(done.piece, to)) {
+      std::string why;
+      if (to != was.at && s.level.Move(done.piece, to, &why)) {
         s.selected = done.piece;
         s.brush = -1;
         SetText(StatusText, lang::Fmt(""));
       } else if (to != was.at) {
-        Say(lang::Fmt("{0}", lang::Arg::Word(why.empty() ? lang::Say("It cannot move there") : why)));
+        Say(Reason(s.level, done.piece, why.empty() ? lang::Say("It cannot move there") : why));
       }
       Changed();
       return;
@@ -285,19 +313,29 @@ void LevelEditor::Update() {
     }
   }
   if (s.brush >= 0) {
-    edit::Piece p = DefaultPiece(Kinds()[static_cast<size_t>(s.brush)], at);
-    std::string why = s.level.WhyNot(p);
-    if (s.level.Place(p)) {
-      // The brush stays for the next one (a ring of glass is many taps); a tap on a piece
-      // selects it.
+    std::string why;
+    if (PlaceEntry(s.level, s.brush, at, &why)) {
+      // The brush stays for the next one; a tap on a piece without one selects it.
       SetText(StatusText, lang::Fmt(""));
     } else {
-      Say(lang::Fmt("{0}", lang::Arg::Word(why.empty() ? lang::Say("It cannot stand there") : why)));
+      Say(Reason(s.level, -1, why.empty() ? lang::Say("It cannot stand there") : why));
     }
     Changed();
     return;
   }
   if (!done.dragging) Deselect();
+}
+
+void LevelEditor::ShowPlacing(glm::vec2 ground) {
+  Session& s = session();
+  glm::vec2 at = edit::EditLevel::Snap(ground);
+  if (press_.shown && at == press_.shownAt) return;
+  press_.shown = true;
+  press_.shownAt = at;
+  std::string why = WhyNotPlace(s.level, s.brush, at);
+  ShowGhost(s.brush, at, why.empty());
+  if (!why.empty()) Say(Reason(s.level, -1, why));
+  else SetText(StatusText, lang::Fmt(""));
 }
 
 void LevelEditor::ShowGhost(int kind, glm::vec2 at, bool ok) {
@@ -306,10 +344,12 @@ void LevelEditor::ShowGhost(int kind, glm::vec2 at, bool ok) {
   g->SetActive(true);
   g->transform().SetPosition({at.x, GroundY, at.y});
   if (MeshRenderer* m = g->GetComponent<MeshRenderer>()) {
-    edit::Piece p = DefaultPiece(Kinds()[static_cast<size_t>(kind)], at);
-    float r = PickRadius(p);
-    m->size = {2 * r, p.kind == edit::PieceKind::Platform ? 0.4f : 1.f, 2 * r};
-    m->offset = {0.f, p.kind == edit::PieceKind::Platform ? 0.f : 0.5f, 0.f};
+    const edit::PaletteEntry& e = Kinds()[static_cast<size_t>(kind)];
+    edit::Piece p = DefaultPiece(kind, at);
+    float r = e.brush == Brush::Ring ? e.spacing + 0.3f : e.brush == Brush::Grid ? e.spacing * e.count * 0.5f + 0.3f : PickRadius(p);
+    float h = p.kind == edit::PieceKind::Platform ? 0.4f : e.brush == Brush::Stack ? static_cast<float>(e.count) : 1.f;
+    m->size = {2 * r, h, 2 * r};
+    m->offset = {0.f, p.kind == edit::PieceKind::Platform ? 0.f : h * 0.5f, 0.f};
     m->material.color = ok ? glm::vec4(1.f, 1.f, 1.f, 0.45f) : glm::vec4(0.95f, 0.2f, 0.2f, 0.6f);
   }
 }
@@ -375,7 +415,7 @@ void LevelEditor::Redraw() {
 void LevelEditor::Refresh() {
   Session& s = session();
   std::vector<std::string> captions;
-  for (edit::PieceKind k : Kinds()) captions.push_back(KindCaption(k));
+  for (const edit::PaletteEntry& e : Kinds()) captions.push_back(e.label);
   bool selected = s.selected >= 0;
   if (Palette) {
     if (selected) Palette->gameObject()->SetActive(false);
@@ -386,8 +426,8 @@ void LevelEditor::Refresh() {
       Inspector->Hide();
     } else {
       std::vector<EditorInspector::Row> rows;
-      for (const FieldView& f : FieldsOf(s.level, s.selected)) rows.push_back({f.label, Number(f.value)});
-      Inspector->Show(KindCaption(s.level.pieces()[static_cast<size_t>(s.selected)].kind), rows, Turns(s.level, s.selected));
+      for (const edit::Field& f : s.level.Fields(s.selected)) rows.push_back({f.label, Shown(f)});
+      Inspector->Show(KindCaption(s.level.pieces()[static_cast<size_t>(s.selected)]), rows, Turns(s.level, s.selected));
     }
   }
   auto place = [this](const Ref<GameObject>& marker, int piece) {
@@ -431,7 +471,7 @@ void LevelEditor::Play() {
   Session& s = session();
   bool glass = false;
   for (const edit::Piece& p : s.level.pieces()) glass = glass || p.kind == edit::PieceKind::Cylinder;
-  if (!glass) {
+  if (!glass) {  // nothing to knock off: won at once
     Say(lang::Fmt("Place a glass cylinder first"));
     return;
   }
@@ -507,10 +547,22 @@ void LevelEditor::Delete() {
 
 void LevelEditor::Turn(float degrees) {
   Session& s = session();
-  if (s.selected >= 0 && TurnPiece(s.level, s.selected, degrees)) Changed();
+  std::string why;
+  if (s.selected < 0) return;
+  if (!s.level.Turn(s.selected, degrees, &why) && !why.empty()) Say(Reason(s.level, s.selected, why));
+  Changed();
 }
 void LevelEditor::TurnLeft() { Turn(-15.f); }
 void LevelEditor::TurnRight() { Turn(15.f); }
+
+void LevelEditor::Duplicate() {
+  Session& s = session();
+  if (s.selected < 0) return;
+  std::string why;
+  if (s.level.Duplicate(s.selected, &why)) s.selected = static_cast<int>(s.level.pieces().size()) - 1;
+  else Say(Reason(s.level, s.selected, why.empty() ? lang::Say("It cannot stand there") : why));
+  Changed();
+}
 
 void LevelEditor::Brush(int kind) {
   Session& s = session();
@@ -523,12 +575,23 @@ void LevelEditor::Brush(int kind) {
 void LevelEditor::Step(int row, int dir) {
   Session& s = session();
   if (s.selected < 0) return;
-  std::vector<FieldView> fields = FieldsOf(s.level, s.selected);
+  std::vector<edit::Field> fields = s.level.Fields(s.selected);
   if (row < 0 || row >= static_cast<int>(fields.size())) return;
-  const FieldView& f = fields[static_cast<size_t>(row)];
-  float v = std::clamp(f.value + static_cast<float>(dir) * f.step, f.min, f.max);
+  const edit::Field& f = fields[static_cast<size_t>(row)];
+  float v = f.value;
+  switch (f.type) {
+    case edit::Field::Type::Toggle: v = f.value > 0.5f ? 0.f : 1.f; break;
+    case edit::Field::Type::Choice: {
+      int n = std::max(static_cast<int>(f.choices.size()), 1);
+      v = static_cast<float>(((static_cast<int>(std::lround(f.value)) + dir) % n + n) % n);
+      break;
+    }
+    default:
+      // Whole steps from the minimum, so a value read from a layout lands on the grid again.
+      v = std::clamp(f.min + std::round((f.value - f.min) / f.step + static_cast<float>(dir)) * f.step, f.min, f.max);
+  }
   std::string why;
-  if (v != f.value && !SetFieldOf(s.level, s.selected, row, v, &why) && !why.empty()) Say(lang::Fmt("{0}", lang::Arg::Word(why)));
+  if (v != f.value && !s.level.SetField(s.selected, f.key, v, &why)) Say(Reason(s.level, s.selected, why.empty() ? lang::Say("It cannot stand there") : why));
   Changed();
 }
 void LevelEditor::FieldDown(int row) { Step(row, -1); }
@@ -655,6 +718,7 @@ void LevelEditor::Describe() {
       .Op("Delete", &LevelEditor::Delete)
       .Op("TurnLeft", &LevelEditor::TurnLeft)
       .Op("TurnRight", &LevelEditor::TurnRight)
+      .Op("Duplicate", &LevelEditor::Duplicate)
       .Op("Brush", &LevelEditor::Brush)
       .Op("FieldDown", &LevelEditor::FieldDown)
       .Op("FieldUp", &LevelEditor::FieldUp)

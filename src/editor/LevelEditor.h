@@ -71,6 +71,7 @@ class LevelEditor : public gf::Behaviour {
   void Delete();
   void TurnLeft();
   void TurnRight();
+  void Duplicate();
   void Brush(int kind);
   void FieldDown(int row);
   void FieldUp(int row);
@@ -102,6 +103,7 @@ class LevelEditor : public gf::Behaviour {
   void Refresh();   // panels and top bar from the session
   void Say(gf::lang::Message m);
   void ShowGhost(int kind, glm::vec2 at, bool ok);
+  void ShowPlacing(glm::vec2 ground);  // the brush's ghost where the finger is, red with the reason
   void Step(int row, int dir);
   void Turn(float degrees);
 
@@ -113,6 +115,8 @@ class LevelEditor : public gf::Behaviour {
     int piece = -1;        // the piece pressed, or -1 (placing with the brush, or nothing)
     bool dragging = false;
     bool active = false;
+    bool shown = false;          // the place below was judged (red or not) already
+    glm::vec2 shownAt{0.f};
     std::vector<std::pair<gf::Ref<gf::MeshRenderer>, glm::vec4>> looks;  // tinted while red
     std::vector<std::pair<gf::Ref<gf::GameObject>, glm::vec3>> from;     // where they stood
   } press_;

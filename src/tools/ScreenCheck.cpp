@@ -441,14 +441,19 @@ std::function<std::string(Application&)> Reveal(GiftType kind) {
 
 // The editor with a level half built: two platforms with glass, a TNT block.
 edit::EditLevel HalfBuilt() {
-  using edit::Piece;
-  using edit::PieceKind;
+  auto piece = [](edit::PieceKind k, glm::vec2 at, float radius = 2.6f) {
+    edit::Piece p;
+    p.kind = k;
+    p.at = at;
+    p.radius = radius;
+    return p;
+  };
   edit::EditLevel l;
-  l.Place(Piece{PieceKind::Platform, {0.f, 8.f}, 2.6f});
-  l.Place(Piece{PieceKind::Platform, {0.5f, 15.f}, 2.f});
-  for (glm::vec2 at : {glm::vec2(1.f, 8.f), glm::vec2(-1.f, 8.f), glm::vec2(0.f, 9.f), glm::vec2(0.5f, 15.5f)})
-    l.Place(Piece{PieceKind::Cylinder, at, 0.f});
-  l.Place(Piece{PieceKind::Tnt, {4.f, 11.f}, 0.f});
+  l.Place(piece(edit::PieceKind::Platform, {0.f, 8.f}));
+  l.Place(piece(edit::PieceKind::Platform, {0.5f, 15.f}, 2.f));
+  l.PlaceBrush(edit::PaletteEntry::Brush::Ring, {0.f, 8.f}, 6, 1.8f);
+  l.Place(piece(edit::PieceKind::Cylinder, {0.5f, 15.5f}));
+  l.Place(piece(edit::PieceKind::Tnt, {4.f, 11.f}));
   return l;
 }
 std::function<std::string(Application&)> InEditor(int selected, bool share = false) {
