@@ -3,6 +3,9 @@
 // same level, selection and history; save and share.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "base/Language.h"
 #include "base/PrefsKeys.h"
 #include "base/SceneIndex.h"
 #include "boosters/Boosters.h"
@@ -192,4 +195,37 @@ TEST_F(EditorSceneTest, SaveNamesTheLevelAndShareCopiesItsCode) {
   EXPECT_EQ(Pieces().size(), 2u);
   Press("CloseShareBut");
   EXPECT_FALSE(Shown("SharePanel"));
+}
+
+// The palette's and the inspector's texts come from the model: each must be in every table.
+TEST(EditorTexts, EveryPaletteAndInspectorTextIsInEveryTable) {
+  Context c;
+  Context::Scope in(c);
+  language::LoadTables();
+  std::set<std::string> texts;
+  for (const edit::PaletteEntry& e : edit::EditLevel::Palette()) {
+    texts.insert(e.label);
+    // Each kind on a stage of its own, where it can stand, for its rows.
+    edit::EditLevel level;
+    edit::Piece platform;
+    platform.at = {0.f, 10.f};
+    ASSERT_TRUE(level.Place(platform));
+    for (glm::vec2 at : {glm::vec2(1.f, 10.f), glm::vec2(0.f, 10.f - platform.radius + 0.35f), glm::vec2(6.f, 22.f),
+                         glm::vec2(0.f, 22.f)}) {
+      edit::Piece p = e.piece;
+      p.at = at;
+      if (e.kind == PieceKind::Platform || !level.Place(p)) continue;
+      for (const edit::Field& f : level.Fields(static_cast<int>(level.pieces().size()) - 1)) {
+        texts.insert(f.label);
+        texts.insert(f.choices.begin(), f.choices.end());
+      }
+      break;
+    }
+    for (const edit::Field& f : level.Fields(0)) texts.insert(f.label);
+  }
+  EXPECT_GT(texts.size(), 20u);  // the kinds' names and their fields'
+  for (const std::string& code : lang::Codes()) {
+    if (code == "en") continue;
+    for (const std::string& t : texts) EXPECT_TRUE(lang::Has(*lang::Find(code), t)) << code << ": " << t;
+  }
 }
