@@ -14,6 +14,7 @@
 #include "editor/MyLevels.h"
 #include "editor/ShareCode.h"
 #include "platform/input/Clipboard.h"
+#include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "support/GameFixture.h"
 #include "world/Cylinder.h"
@@ -25,8 +26,9 @@ class EditorSceneTest : public GameFixture {
  protected:
   void Configure(AppOptions& o) override {
     InstallEditor();
-    o.startScene = kEditor;
+    o.startScene = startScene;
   }
+  int startScene = kEditor;
   LevelEditor* Editor() { return app->scene().FindComponent<LevelEditor>(); }
   LevelEditor::Session& S() { return *LevelEditor::Current.value(); }
   const std::vector<edit::Piece>& Pieces() { return S().level.pieces(); }
@@ -195,6 +197,66 @@ TEST_F(EditorSceneTest, SaveNamesTheLevelAndShareCopiesItsCode) {
   EXPECT_EQ(Pieces().size(), 2u);
   Press("CloseShareBut");
   EXPECT_FALSE(Shown("SharePanel"));
+}
+
+TEST_F(EditorSceneTest, StartsFromACopyOfABuiltInLevel) {
+  Frames(2);
+  Press("CopyNextBut");
+  Press("CopyNextBut");
+  EXPECT_EQ(Obj("CopyCaption")->GetComponent<Text>()->text, "COPY LEVEL 3");
+  Press("CopyBut");
+  EXPECT_FALSE(Shown("StartPanel"));
+  std::string why;
+  edit::EditLevel built = edit::EditLevel::FromLayout(mylevels::ReadLevelFile(Resources::FindFile("Levels/Level_2")), &why);
+  ASSERT_EQ(why, "");
+  EXPECT_EQ(S().level.ToLayout("x"), built.ToLayout("x"));
+  EXPECT_FALSE(S().level.CanUndo());
+  EXPECT_TRUE(S().name.empty());  // a copy: saved as a level of its own
+  // Round the campaign's end.
+  Press("NewBut");
+  Press("CopyPrevBut");
+  Press("CopyPrevBut");
+  Press("CopyPrevBut");
+  EXPECT_EQ(Obj("CopyCaption")->GetComponent<Text>()->text, "COPY LEVEL 295");
+}
+
+// A shared level playing: its edit control opens a copy in the editor.
+class EditACopyTest : public EditorSceneTest {
+ protected:
+  void Configure(AppOptions& o) override {
+    startScene = kLevelScene;
+    EditorSceneTest::Configure(o);
+  }
+  void Prepare() override {
+    edit::EditLevel l;
+    edit::Piece platform;
+    platform.at = {0.f, 9.f};
+    l.Place(platform);
+    l.PlaceBrush(edit::PaletteEntry::Brush::Ring, {0.f, 9.f}, 6, 1.8f);
+    shared = l.ToLayout("Shared");
+    mylevels::Play(sharecode::Decode(sharecode::Encode(shared)), "level code");
+  }
+  Json shared;
+};
+
+TEST_F(EditACopyTest, OpensTheSharedLevelAsACopy) {
+  Frames(2);
+  EXPECT_EQ(UiManager::CylindersCount(), 6);
+  ASSERT_TRUE(Shown("EditCopyBut"));
+  EXPECT_EQ(Obj("EditCopyCaption")->GetComponent<Text>()->text, "EDIT A COPY");
+  Press("EditCopyBut");
+  Frames(2);
+  ASSERT_EQ(SceneManager::ActiveBuildIndex(), kEditor);
+  EXPECT_FALSE(Shown("StartPanel"));
+  EXPECT_EQ(S().level.ToLayout("Shared"), shared);
+  EXPECT_TRUE(S().name.empty());
+  EXPECT_TRUE(UiManager::PlayerLayout.value().empty());
+  // Back in the campaign the stored level plays again, with its boosters.
+  Press("BackBut");
+  Frames(2);
+  EXPECT_EQ(SceneManager::ActiveBuildIndex(), kLevelScene);
+  EXPECT_FALSE(Shown("EditCopyBut"));
+  EXPECT_FALSE(Boosters::Off.value());
 }
 
 // The palette's and the inspector's texts come from the model: each must be in every table.
