@@ -210,9 +210,13 @@ bool ScriptDriver::Execute(Application& app, const Command& c) {
       waitUntil_ = Time::unscaledTime + c.nums[2];
       return false;
     }
-    if (Time::unscaledTime + 1e-9 < waitUntil_) return false;
-    app.SetScriptedPointer(false, p);  // released in this frame
-    return true;
+    if (holdPhase_ == 1) {
+      if (Time::unscaledTime + 1e-9 < waitUntil_) return false;
+      app.SetScriptedPointer(false, p);  // released in this frame
+      holdPhase_ = 2;
+      return false;
+    }
+    return true;  // a frame later: a press that follows at once is a press of its own
   }
   if (c.name == "drag") {
     // Down at the start, moved along a straight line for S seconds, held a frame at the end
@@ -236,7 +240,11 @@ bool ScriptDriver::Execute(Application& app, const Command& c) {
       holdPhase_ = 2;
       return false;
     }
-    app.SetScriptedPointer(false, to);
+    if (holdPhase_ == 2) {
+      app.SetScriptedPointer(false, to);
+      holdPhase_ = 3;
+      return false;
+    }
     return true;
   }
   if (c.name == "press") {
