@@ -197,7 +197,10 @@ void LevelEditor::Start() {
   } else if (std::shared_ptr<const Json> shared = mylevels::Playing();
              shared && !UiManager::PlayerLayout.value().empty() && UiManager::PlayerReturnScene < 0) {
     // "Edit a copy" of a level that was playing from a code: a copy, never the campaign.
-    if (Open(*shared, "", "this level")) s.started = true;
+    if (Open(*shared, "", "this level")) {
+      s.started = true;
+      log::Info("editor: a copy of the level that was playing, ", s.level.pieces().size(), " pieces");
+    }
   }
   UiManager::PlayerLayout = std::string();
   UiManager::PlayerReturnScene = -1;
