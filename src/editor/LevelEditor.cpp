@@ -124,8 +124,18 @@ Json LooksOnly(const Json& node, int depth = 0) {
     if (node.contains(k)) out[k] = node[k];
   if (node.contains("components")) {
     Json comps = Json::array();
-    for (const Json& c : node["components"])
-      if (c.value("type", "") == "MeshRenderer") comps.push_back(c);
+    for (const Json& c : node["components"]) {
+      const std::string type = c.value("type", "");
+      if (type == "MeshRenderer") comps.push_back(c);
+      if (type == "CreativeGenerator") {
+        // Its cubes are made as the level starts: the block they fill, half a metre a cube
+        // from the first one's place.
+        auto n = [&](const char* k) { return std::clamp(c.value(k, 1.0), 1.0, 64.0); };
+        double x = n("_x"), y = n("_y"), z = n("_z");
+        comps.push_back({{"type", "MeshRenderer"}, {"mesh", "rounded_box"}, {"size", {x * 0.5, y * 0.5, z * 0.5}},
+                         {"offset", {(x - 1) * 0.25, (y - 1) * 0.25, (z - 1) * 0.25}}, {"color", "#f1faee"}, {"gloss", 0.4}});
+      }
+    }
     if (out.contains("components"))
       for (const Json& c : out["components"]) comps.push_back(c);
     out["components"] = comps;
