@@ -126,6 +126,42 @@ TEST_F(EditorSceneTest, TapsPlaceDragsMoveAndUndoStepsBack) {
   EXPECT_EQ(Pieces().size(), 2u);
 }
 
+// The inspector's rows change the selected piece one undoable step at a time.
+TEST_F(EditorSceneTest, TheInspectorStepsFieldsTurnsAndCopies) {
+  Frames(2);
+  BuildSmall();
+  Tap({-1.5f, 10.f});
+  ASSERT_EQ(S().selected, 0);
+  EXPECT_EQ(Obj("Label0")->GetComponent<Text>()->text, "RADIUS");
+  Press("PlusBut0");
+  EXPECT_FLOAT_EQ(Pieces()[0].radius, 2.65f);
+  EXPECT_EQ(Obj("Value0")->GetComponent<Text>()->text, "2.65");
+  Press("MinusBut2");  // turn speed, 4 a step
+  EXPECT_FLOAT_EQ(Pieces()[0].turn, 52.f);
+  Press("UndoBut");
+  EXPECT_FLOAT_EQ(Pieces()[0].turn, 56.f);
+  // A quarter turn in six steps carries the glass round the platform's centre.
+  for (int i = 0; i < 6; ++i) Press("TurnRightBut");
+  EXPECT_NEAR(glm::distance(Pieces()[1].at, Pieces()[0].at), 1.f, 0.15f);
+  EXPECT_GT(std::fabs(Pieces()[1].at.y - 10.f), 0.8f);
+  // Glass: a toggle, and no turning (tapped once the inspector that covers it has gone).
+  Press("DoneBut");
+  Tap(Pieces()[1].at);
+  ASSERT_EQ(S().selected, 1);
+  EXPECT_FALSE(Shown("TurnButs"));
+  Press("PlusBut0");
+  EXPECT_EQ(Pieces()[1].watching, 1.f);
+  EXPECT_EQ(Obj("Value0")->GetComponent<Text>()->text, "ON");
+  // A copy of the glass, beside it, selected.
+  Press("CopyPieceBut");
+  ASSERT_EQ(Pieces().size(), 3u);
+  EXPECT_EQ(S().selected, 2);
+  EXPECT_EQ(Pieces()[2].kind, PieceKind::Cylinder);
+  EXPECT_NE(Pieces()[2].at, Pieces()[1].at);
+  Press("DoneBut");
+  EXPECT_TRUE(Shown("Palette"));
+}
+
 TEST_F(EditorSceneTest, PlayRunsTheLevelAndComesBackWhereItLeftOff) {
   Frames(2);
   int campaign = prefs::Get(keys::CurLevel);
