@@ -393,6 +393,7 @@ void LevelEditor::Redraw() {
     return;
   }
   root->transform().SetLocalPosition(glm::vec3(0.f));
+  stageRoot_ = Ref<GameObject>(root);
   // Each piece's objects, found by where they stand: glass first by its tag, then the highest
   // node at a piece's place (a platform's group, which carries its glass along).
   std::vector<Transform*> nodes;
@@ -465,6 +466,17 @@ void LevelEditor::Refresh() {
     if (s.name.empty()) NameText->Set(lang::Fmt("NEW LEVEL"));
     else NameText->Set(lang::Fmt("{0}", lang::Arg::Raw(s.name)));
   }
+}
+
+int LevelEditor::PieceOfPath(const std::string& path) const {
+  GameObject* root = stageRoot_.Get();
+  Transform* t = root && !path.empty() ? root->transform().Find(path) : nullptr;
+  // The object itself or the nearest one above it that stands for a piece.
+  for (; t && t != &root->transform(); t = t->parent())
+    for (size_t i = 0; i < objects_.size(); ++i)
+      for (const Ref<GameObject>& o : objects_[i])
+        if (o.Get() == t->gameObject()) return static_cast<int>(i);
+  return -1;
 }
 
 void LevelEditor::SetBadge(const std::string& text, int piece) {

@@ -55,6 +55,10 @@ class LevelEditor : public gf::Behaviour {
   // The piece the checker's badge means (-1: none), drawn with its own ring.
   int highlighted = -1;
   void SetBadge(const std::string& text, int piece);
+  // The piece an object of the layout belongs to, by its path under the layout's root as
+  // ToLayout names it ("Group1/C1_0": that cylinder; "Group1/Platform": its platform); -1 for
+  // none (the catch floor, a path that names nothing). What a checker's verdict points at.
+  int PieceOfPath(const std::string& path) const;
 
   void Awake() override;
   void Start() override;
@@ -109,6 +113,7 @@ class LevelEditor : public gf::Behaviour {
 
   // The stage objects of each piece (the group of a platform carries its glass).
   std::vector<std::vector<gf::Ref<gf::GameObject>>> objects_;
+  gf::Ref<gf::GameObject> stageRoot_;  // the layout as drawn
   struct Press {
     glm::vec2 start{0.f};
     glm::vec2 ground{0.f};

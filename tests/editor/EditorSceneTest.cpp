@@ -162,6 +162,27 @@ TEST_F(EditorSceneTest, TheInspectorStepsFieldsTurnsAndCopies) {
   EXPECT_TRUE(Shown("Palette"));
 }
 
+// A checker's verdict names an object of the layout; the badge rings the piece it came from.
+TEST_F(EditorSceneTest, TheBadgesObjectIsFoundAmongThePieces) {
+  Frames(2);
+  BuildSmall();
+  Json layout = S().level.ToLayout("x");
+  std::string glass, platform;
+  for (const Json& group : layout["children"])
+    for (const Json& n : group.value("children", Json::array())) {
+      if (n.value("tag", "") == "Cylinder") glass = group["name"].get<std::string>() + "/" + n["name"].get<std::string>();
+      if (n.value("tag", "") == "Platform") platform = group["name"].get<std::string>() + "/" + n["name"].get<std::string>();
+    }
+  ASSERT_FALSE(glass.empty());
+  EXPECT_EQ(Editor()->PieceOfPath(glass), 1);
+  EXPECT_EQ(Editor()->PieceOfPath(platform), 0);
+  EXPECT_EQ(Editor()->PieceOfPath("CatchFloor"), -1);
+  EXPECT_EQ(Editor()->PieceOfPath("Nowhere/At/All"), -1);
+  Editor()->SetBadge("unstable: C0_0 slides off", Editor()->PieceOfPath(glass));
+  EXPECT_TRUE(Shown("HighlightMarker"));
+  EXPECT_EQ(Obj("BadgeText")->GetComponent<Text>()->text, "unstable: C0_0 slides off");
+}
+
 TEST_F(EditorSceneTest, PlayRunsTheLevelAndComesBackWhereItLeftOff) {
   Frames(2);
   int campaign = prefs::Get(keys::CurLevel);
