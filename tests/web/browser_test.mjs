@@ -554,6 +554,7 @@ try {
     // A platform with a ring of six glass cylinders, made in the editor (SHARE): one shot does not win it.
     const code = 'GF1.ePnHi4Lh7ZhBCoAgEAC_Et1bLJDsEb0ij30gor-nkiaYGCqp4cFjNkjGzuxlJU5QkRM-y5x0pMtQM2d-mRPJxlkDp1fgxJgQGThr3fSqm-oIu5LPMG3bRCps1qzplzX_8RUmbpqOv6EjxIlX8xj3KP12e2HPYLamS5uDHQakxWgaHmYLIGZf4NMvxLEZENbA982JsrdRMruJhalR-mIalqM4SUaUpvG8w7xv2bw1K7eU9jgB7nf1cw';
     const ctx = await browser.createBrowserContext();
+    await ctx.overridePermissions(new URL(base).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
     const page = await ctx.newPage();
     await page.setViewport({...phone, deviceScaleFactor: 1});
     const lines = [];
@@ -578,6 +579,13 @@ try {
     await opened;
     await sleep(500);
     await screenshot(page, 'web-editor-copy.png');
+    // SHARE by touch gives the same code, on the page's clipboard.
+    const shared = logged(page, /editor: share code GF1\./, 20000);
+    await page.touchscreen.tap(478, 132);
+    const line = await shared;
+    assert.equal(line.slice(line.indexOf('GF1.')), code);
+    const copied = await page.evaluate(() => navigator.clipboard.readText().catch((e) => 'no clipboard: ' + e));
+    assert.equal(copied, code);
     assert.ok(!lines.some((l) => /error:/.test(l)), 'errors in the log:\n' + lines.join('\n'));
     await ctx.close();
   });
