@@ -550,7 +550,7 @@ try {
     await ctx.close();
   });
 
-  await check('a #level= link on a phone: played by touch, then "EDIT A COPY" opens it in the editor', async () => {
+  await check('a #level= link on a phone: played by touch, "EDIT A COPY" opens it in the editor, SHARE copies the same code', async () => {
     // A platform with a ring of six glass cylinders, made in the editor (SHARE): one shot does not win it.
     const code = 'GF1.ePnHi4Lh7ZhBCoAgEAC_Et1bLJDsEb0ij30gor-nkiaYGCqp4cFjNkjGzuxlJU5QkRM-y5x0pMtQM2d-mRPJxlkDp1fgxJgQGThr3fSqm-oIu5LPMG3bRCps1qzplzX_8RUmbpqOv6EjxIlX8xj3KP12e2HPYLamS5uDHQakxWgaHmYLIGZf4NMvxLEZENbA982JsrdRMruJhalR-mIalqM4SUaUpvG8w7xv2bw1K7eU9jgB7nf1cw';
     const ctx = await browser.createBrowserContext();
