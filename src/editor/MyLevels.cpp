@@ -7,6 +7,7 @@
 #include "editor/ShareCode.h"
 #include "base/RunState.h"
 #include "boosters/Boosters.h"
+#include "game/ShowMe.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -96,8 +97,14 @@ namespace {
 RunState<std::shared_ptr<const gf::Json>> played;  // the layout Play was given last
 }  // namespace
 
-void Play(const gf::Json& layout, const std::string& source) {
+void Play(const gf::Json& layout, const std::string& source, std::optional<Solution> solution) {
   sharecode::CheckPieces(layout, source);
+  std::string name;
+  if (auto it = layout.find("name"); it != layout.end() && it->is_string()) name = it->get<std::string>();
+  // A name a player may give (the file names' rule); anything else reads as no name.
+  UiManager::PlayerLevelName = ValidName(name) ? name : std::string();
+  ShowMe::PlayerSolution = std::move(solution);
+  ShowMe::PlayerSolutionSource = nullptr;
   auto shared = std::make_shared<const gf::Json>(layout);
   played = shared;
   Boosters::Off = true;

@@ -38,6 +38,8 @@ class UiManager : public gf::Behaviour {
   // The scene a player's level goes back to after its win and from its edit control (the
   // editor it was played from); -1: the level plays again, and its edit control opens a copy.
   static inline RunState<int> PlayerReturnScene{-1};
+  // The player's level's own name, shown in place of the level number; empty: "My level".
+  static inline RunState<std::string> PlayerLevelName{std::string()};
   static float GetCurTempPerkBonus(int perk) { return UpgradeOffer::GetCurTempPerkBonus(perk); }
 
   // The level scene's panels (each a behaviour of its own, set by the scene template) and the
