@@ -25,8 +25,19 @@ using levelcheck::LevelCheck;
 using levelcheck::Verdict;
 
 namespace {
-Piece Platform(float x, float z, float r = 2.6f) { return {PieceKind::Platform, {x, z}, r}; }
-Piece Glass(float x, float z) { return {PieceKind::Cylinder, {x, z}}; }
+Piece Platform(float x, float z, float r = 2.6f) {
+  Piece p;
+  p.kind = PieceKind::Platform;
+  p.at = {x, z};
+  p.radius = r;
+  return p;
+}
+Piece Glass(float x, float z) {
+  Piece p;
+  p.kind = PieceKind::Cylinder;
+  p.at = {x, z};
+  return p;
+}
 
 // Two platforms, a ring of five on the first, two on the second: it stands and the bot wins it.
 gf::Json Stable() {
@@ -84,11 +95,22 @@ class LevelCheckTest : public ::testing::Test {
 // The three catches, each on a small fixture, each landing before the bot plays: the badge
 // names the piece it means.
 TEST_F(LevelCheckTest, CatchesAnUnreachableCylinderAnUnstableOneAndANearCopy) {
-  // A wide platform off to the side: glass at its middle never comes near the line of fire.
+  // A wide platform off to the side with glass at its middle, which never comes near the line
+  // of fire. The model covers such a middle with a hub and refuses glass there, so the layout
+  // is made by hand from one it builds: the hub taken out, the second glass moved in.
   EditLevel far;
   ASSERT_TRUE(far.Place(Platform(3, 8, 4)));
   ASSERT_TRUE(far.Place(Glass(0, 8)));
-  ASSERT_TRUE(far.Place(Glass(3, 8)));
+  ASSERT_TRUE(far.Place(Glass(3, 11)));
+  gf::Json farLayout = far.ToLayout("Far");
+  {
+    gf::Json& group = farLayout["children"][0]["children"];
+    gf::Json kept = gf::Json::array();
+    for (const gf::Json& n : group)
+      if (n["name"] != "Hub" && n["name"] != "HubCatch") kept.push_back(n);
+    group = kept;
+  }
+  Member(farLayout, "Group0", "C0_1")["position"] = {0, 0.7, 0};
   // A cylinder standing half over its platform's edge.
   gf::Json unstable = Stable();
   Member(unstable, "Group1", "C1_0")["position"] = {2.15, 0.7, 0};
@@ -102,7 +124,7 @@ TEST_F(LevelCheckTest, CatchesAnUnreachableCylinderAnUnstableOneAndANearCopy) {
     std::string arg, piece;
     std::vector<mylevels::Level> mine;
   } cases[] = {
-      {"unreachable", far.ToLayout("Far"), "a cylinder can never be reached", "", "Group0/C0_1", {}},
+      {"unreachable", farLayout, "a cylinder can never be reached", "", "Group0/C0_1", {}},
       {"unstable", unstable, "unstable: {0} slides off", "C1_0", "Group1/C1_0", {}},
       {"near-copy", copy, "near-copy of level {0}", "48", "", {}},
       // One of the player's saved levels, colours and starting angles aside.
