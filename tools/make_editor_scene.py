@@ -117,7 +117,7 @@ scene={"comment":"The level editor (build index 6): the stage seen from above an
   {"name":"HighlightMarker","active":False,"components":[{"type":"MeshRenderer","mesh":"torus","size":[2,0.12,2],"color":"#e63946","gloss":0.6,"castShadows":False}]},
   canvas,
   {"name":"Editor","components":[{"type":"LevelEditor","camera":"@CameraRig/Main Camera","Stage":"@Stage","Ghost":"@Ghost","Marker":"@Marker",
-     "HighlightMarker":"@HighlightMarker","StatusText":"@Canvas/StatusText","BadgeText":"@Canvas/TopBar/BadgeChip/BadgeText",
+     "HighlightMarker":"@HighlightMarker","StatusText":"@Canvas/StatusText","BadgeText":"@Canvas/TopBar/BadgeChip/BadgeText","BadgeChip":"@Canvas/TopBar/BadgeChip",
      "NameText":"@Canvas/TopBar/NameText","UndoBut":"@Canvas/TopBar/UndoBut","RedoBut":"@Canvas/TopBar/RedoBut",
      "Palette":"@Canvas/Palette","Inspector":"@Canvas/Inspector","StartPanel":"@Canvas/StartPanel","SharePanel":"@Canvas/SharePanel",
      "ShareCodeText":"@Canvas/SharePanel/ShareCard/ShareCodeText"}]},

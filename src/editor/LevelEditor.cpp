@@ -183,6 +183,7 @@ std::string Shown(const edit::Field& f) {
 
 void LevelEditor::Awake() {
   if (!Current.value()) Current = std::make_shared<Session>();
+  if (levelcheck::Installed()) check_ = std::make_unique<levelcheck::LevelCheck>();
   // Back from playing it: the campaign's boosters wait while the editor shows.
   Boosters::Off = false;
 }
@@ -219,6 +220,8 @@ void LevelEditor::Start() {
   if (!s.started && StartPanel) NewLevel();
 }
 
+void LevelEditor::OnDestroy() { check_.reset(); }  // cancels a check running, waits for it
+
 std::optional<glm::vec2> LevelEditor::GroundAt(glm::vec2 ui) const {
   Camera* cam = camera.Get();
   if (!cam) return std::nullopt;
@@ -250,6 +253,8 @@ int LevelEditor::PieceAt(glm::vec2 g) const {
 
 void LevelEditor::Update() {
   Session& s = session();
+  if (check_)
+    if (std::optional<levelcheck::Badge> b = check_->Poll(); b && b->change == submitted_) SetBadge(*b);
   if (StartPanel && StartPanel->gameObject()->activeSelf()) return;
   if (SharePanel && SharePanel->activeSelf()) return;
   glm::vec2 ui = Pointer::Position();
@@ -373,6 +378,15 @@ void LevelEditor::Changed() {
   Session& s = session();
   if (s.selected >= static_cast<int>(s.level.pieces().size())) s.selected = -1;
   Redraw();
+  if (check_) {
+    // Compared with the player's other levels, not with what this one was when saved.
+    std::vector<mylevels::Level> mine = mylevels::List();
+    std::erase_if(mine, [&](const mylevels::Level& l) { return l.name == s.name; });
+    check_->SetMyLevels(std::move(mine));
+    solution_.reset();
+    submitted_ = check_->Submit(s.level.ToLayout(s.name.empty() ? "My level" : s.name));
+    SetBadge(check_->Current());
+  }
   Refresh();
 }
 
@@ -479,6 +493,20 @@ int LevelEditor::PieceOfPath(const std::string& path) const {
   return -1;
 }
 
+void LevelEditor::SetBadge(const levelcheck::Badge& b) {
+  if (BadgeText) BadgeText->Set(b.text);
+  if (BadgeChip) {
+    using V = levelcheck::Verdict;
+    BadgeChip->color = b.verdict == V::Ok        ? glm::vec4(0.18f, 0.77f, 0.71f, 0.55f)
+                       : b.verdict == V::Warning ? glm::vec4(1.f, 0.62f, 0.11f, 0.6f)
+                       : b.verdict == V::Error   ? glm::vec4(0.9f, 0.22f, 0.27f, 0.6f)
+                                                 : glm::vec4(1.f, 1.f, 1.f, 0.16f);
+  }
+  if (b.solution) solution_ = b.solution;
+  highlighted = PieceOfPath(b.piece);
+  Refresh();
+}
+
 void LevelEditor::SetBadge(const std::string& text, int piece) {
   if (BadgeText) BadgeText->text = text;
   highlighted = piece;
@@ -501,7 +529,8 @@ void LevelEditor::Play() {
     return;
   }
   try {
-    mylevels::Play(s.level.ToLayout(s.name.empty() ? "My level" : s.name), "the editor's level");
+    // With the checker's win of it, "show me" can play it on the fail screen.
+    mylevels::Play(s.level.ToLayout(s.name.empty() ? "My level" : s.name), "the editor's level", solution_);
   } catch (const std::exception& e) {
     Say(lang::Fmt("{0}", lang::Arg::Raw(e.what())));
     return;
@@ -723,6 +752,7 @@ void LevelEditor::Describe() {
       .Field("HighlightMarker", &LevelEditor::HighlightMarker)
       .Field("StatusText", &LevelEditor::StatusText)
       .Field("BadgeText", &LevelEditor::BadgeText)
+      .Field("BadgeChip", &LevelEditor::BadgeChip)
       .Field("NameText", &LevelEditor::NameText)
       .Field("UndoBut", &LevelEditor::UndoBut)
       .Field("RedoBut", &LevelEditor::RedoBut)

@@ -6,6 +6,7 @@
 
 #include "base/RunState.h"
 #include "editor/EditLevel.h"
+#include "editor/LevelCheck.h"
 #include "editor/EditorInspector.h"
 #include "editor/EditorPalette.h"
 #include "editor/EditorStartPanel.h"
@@ -42,6 +43,7 @@ class LevelEditor : public gf::Behaviour {
   gf::Ref<gf::GameObject> HighlightMarker;  // the ring under the piece the checker means
   gf::Ref<gf::Text> StatusText;      // why a piece cannot stand, what a control did
   gf::Ref<gf::Text> BadgeText;       // the background checker's badge
+  gf::Ref<gf::Image> BadgeChip;      // behind it, coloured by the verdict
   gf::Ref<gf::Text> NameText;
   gf::Ref<gf::Button> UndoBut, RedoBut;
   gf::Ref<EditorPalette> Palette;
@@ -55,6 +57,10 @@ class LevelEditor : public gf::Behaviour {
   // The piece the checker's badge means (-1: none), drawn with its own ring.
   int highlighted = -1;
   void SetBadge(const std::string& text, int piece);
+  void SetBadge(const levelcheck::Badge& badge);
+  // The background check (none when no checker is installed).
+  const levelcheck::LevelCheck& check() const { return *check_; }
+  bool checked() const { return check_ != nullptr; }
   // The piece an object of the layout belongs to, by its path under the layout's root as
   // ToLayout names it ("Group1/C1_0": that cylinder; "Group1/Platform": its platform); -1 for
   // none (the catch floor, a path that names nothing). What a checker's verdict points at.
@@ -63,6 +69,7 @@ class LevelEditor : public gf::Behaviour {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
   // Controls.
   void Undo();
@@ -114,6 +121,10 @@ class LevelEditor : public gf::Behaviour {
   // The stage objects of each piece (the group of a platform carries its glass).
   std::vector<std::vector<gf::Ref<gf::GameObject>>> objects_;
   gf::Ref<gf::GameObject> stageRoot_;  // the layout as drawn
+  // The background check of every change (when the tools installed a checker).
+  std::unique_ptr<levelcheck::LevelCheck> check_;
+  long submitted_ = 0;  // the change the level is at
+  std::optional<Solution> solution_;  // the checker's win of that change, for "show me"
   struct Press {
     glm::vec2 start{0.f};
     glm::vec2 ground{0.f};

@@ -3,7 +3,9 @@
 // same level, selection and history; save and share.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "base/Language.h"
 #include "base/PrefsKeys.h"
@@ -16,7 +18,9 @@
 #include "platform/input/Clipboard.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
+#include "game/ShowMe.h"
 #include "support/GameFixture.h"
+#include "tools/LiveCheck.h"
 #include "world/Cylinder.h"
 
 using namespace gf;
@@ -314,6 +318,51 @@ TEST_F(EditACopyTest, OpensTheSharedLevelAsACopy) {
   EXPECT_EQ(SceneManager::ActiveBuildIndex(), kLevelScene);
   EXPECT_FALSE(Shown("EditCopyBut"));
   EXPECT_FALSE(Boosters::Off.value());
+}
+
+// With the tools' checker installed, each change is checked in the background: the badge says
+// what it found, and PLAY hands its win to "show me".
+class EditorWithCheckerTest : public EditorSceneTest {
+ protected:
+  void Configure(AppOptions& o) override {
+    livecheck::Install({});  // the built-in layouts (the test ones hold pieces only tests know)
+    EditorSceneTest::Configure(o);
+  }
+  // Frames until the badge is final for the level as it is (the check runs on its own thread).
+  std::string Verdict() {
+    for (int i = 0; i < 6000; ++i) {
+      Frames(1);
+      std::string t = Obj("BadgeText")->GetComponent<Text>()->text;
+      if (t != "checking..." && !t.empty() && Editor()->check().Current().final) return t;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "no verdict";
+  }
+};
+
+TEST_F(EditorWithCheckerTest, TheBadgeFollowsEveryChangeAndPlayTakesItsWin) {
+  Frames(2);
+  Press("EmptyBut");
+  Choose(0);
+  Tap({0.f, 10.f});
+  Choose(1);
+  Tap({1.f, 10.f});
+  Tap({-1.f, 10.f});
+  const std::string verdict = Verdict();
+  EXPECT_EQ(verdict.rfind("stable, won in", 0), 0u) << verdict;
+  EXPECT_EQ(Editor()->highlighted, -1);
+  Press("PlayBut");
+  Frames(2);
+  ASSERT_EQ(SceneManager::ActiveBuildIndex(), kLevelScene);
+  EXPECT_TRUE(ShowMe::PlayerSolution.value().has_value());
+  // Back, and a copy of a built-in level: the badge says so.
+  Press("EditCopyBut");
+  Frames(2);
+  ASSERT_EQ(SceneManager::ActiveBuildIndex(), kEditor);
+  Press("NewBut");
+  S().copyLevel = 48;
+  Press("CopyBut");
+  EXPECT_EQ(Verdict(), "near-copy of level 48");
 }
 
 // The palette's and the inspector's texts come from the model: each must be in every table.
