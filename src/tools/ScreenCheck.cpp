@@ -467,7 +467,18 @@ std::function<std::string(Application&)> InEditor(int selected, bool share = fal
       editor->session().selected = selected;
       if (selected < 0) editor->Brush(1);
       editor->Changed();
-      editor->SetBadge("stable, won in 2 attempts", 3);
+      // A verdict as the live check gives them: a warning on one cylinder in the inspector.
+      levelcheck::Badge badge;
+      badge.final = true;
+      if (selected >= 0) {
+        badge.verdict = levelcheck::Verdict::Warning;
+        badge.text = lang::Fmt("unstable: {0} slides off", lang::Arg::Raw("C0_2"));
+        badge.piece = "Group0/C0_2";
+      } else {
+        badge.verdict = levelcheck::Verdict::Ok;
+        badge.text = lang::Fmt("stable, won in {0} attempts", 2);
+      }
+      editor->SetBadge(badge);
     }
     if (share) editor->Share();
     Wait(app, 0.3);
