@@ -1071,3 +1071,27 @@ dump-texts @/shared.json
   EXPECT_NE(first.find("won in 1/5"), std::string::npos) << first;
   EXPECT_EQ(report(fresh / "MyLevels"), first);
 }
+
+// --edit FILE: a saved level is saved back under its name; any other layout as a new level.
+TEST_F(CliTest, EditOpensASavedLevelOrALayoutFile) {
+  std::string text;
+  {
+    std::ifstream in(fs::path(GF_SOURCE_ASSETS) / "Levels/Level_3.json");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string saved = Write("data/MyLevels/Tower.json", text);
+  const std::string loose = Write("elsewhere/Level_3.json", text);
+  const std::string save = Write("save.txt", "wait-frames 3\npress SaveBut\nwait-frames 1\n");
+  Result r = Run({"--edit", saved, "--script", save});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(fs::exists(dir / "data/MyLevels/My level 1.json"));
+  nlohmann::json back;
+  {
+    std::ifstream in(saved);
+    back = nlohmann::json::parse(in);
+  }
+  EXPECT_EQ(back["name"], "Tower");
+  r = Run({"--edit", loose, "--script", save});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir / "data/MyLevels/My level 1.json"));
+}

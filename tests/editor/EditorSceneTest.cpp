@@ -281,6 +281,40 @@ TEST_F(EditorSceneTest, StartsFromACopyOfABuiltInLevel) {
   EXPECT_EQ(Obj("CopyCaption")->GetComponent<Text>()->text, "COPY LEVEL 295");
 }
 
+// The player's saved levels, a page at a time; one opened keeps its name when saved again.
+class SavedLevelsTest : public EditorSceneTest {
+ protected:
+  void Prepare() override {
+    for (int i = 1; i <= 5; ++i) {
+      edit::EditLevel l;
+      edit::Piece platform;
+      platform.at = {0.f, 8.f + static_cast<float>(i)};
+      l.Place(platform);
+      mylevels::Save("Tower " + std::to_string(i), l.ToLayout("Tower " + std::to_string(i)));
+    }
+  }
+};
+
+TEST_F(SavedLevelsTest, ThePanelListsThemAndOneOpensUnderItsName) {
+  Frames(2);
+  EXPECT_EQ(Obj("SavedCaption0")->GetComponent<Text>()->text, "Tower 1");
+  EXPECT_EQ(Obj("SavedCaption3")->GetComponent<Text>()->text, "Tower 4");
+  EXPECT_FALSE(Shown("NoSavedText"));
+  Press("MoreBut");  // the next page: the fifth alone
+  EXPECT_EQ(Obj("SavedCaption0")->GetComponent<Text>()->text, "Tower 5");
+  EXPECT_FALSE(Shown("SavedBut1"));
+  Press("SavedBut0");
+  EXPECT_FALSE(Shown("StartPanel"));
+  EXPECT_EQ(S().name, "Tower 5");
+  ASSERT_EQ(Pieces().size(), 1u);
+  EXPECT_EQ(Pieces()[0].at, glm::vec2(0.f, 13.f));
+  Drag({-1.5f, 13.f}, {-1.5f, 14.f});
+  Press("SaveBut");
+  std::vector<mylevels::Level> all = mylevels::List();
+  ASSERT_EQ(all.size(), 5u);  // saved over itself
+  EXPECT_EQ(all[4].layout, S().level.ToLayout("Tower 5"));
+}
+
 // A shared level playing: its edit control opens a copy in the editor.
 class EditACopyTest : public EditorSceneTest {
  protected:
