@@ -108,7 +108,7 @@ void Boosters::CheckForDisable() {
   log::Trace("BoosterStart");
   // The overlay's own object stays active so that its routines and a running booster carry on
   // through the shops; only what it draws is hidden, and its clocks wait meanwhile.
-  shown_ = SceneManager::ActiveBuildIndex() == kLevelScene;
+  shown_ = SceneManager::ActiveBuildIndex() == kLevelScene && !Off;
   ApplyShown();
 }
 
@@ -120,7 +120,7 @@ void Boosters::ApplyShown() {
 bool Boosters::SyncShown() {
   // Every scene but the level hides the overlay and stops its clocks, whether or not it says
   // so at its start (the hit, trail and block shops do not).
-  bool level = SceneManager::ActiveBuildIndex() == kLevelScene;
+  bool level = SceneManager::ActiveBuildIndex() == kLevelScene && !Off;
   if (level != shown_) {
     shown_ = level;
     ApplyShown();

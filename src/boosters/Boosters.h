@@ -40,6 +40,9 @@ class Boosters : public gf::Behaviour {
 
   static inline RunState<gf::Ref<Boosters>> Instance;
   static inline RunState<int> AmmoCount{0};
+  // A player's level plays without boosters: none is offered, none runs (a booster running
+  // from the campaign waits, hidden, until the campaign plays again).
+  static inline RunState<bool> Off{false};
 
   // What the overlay asks of the level, wired by the game: the temporary perk factor of a
   // perk kind (1 when none runs) and the three lives of the lives booster.
@@ -62,6 +65,7 @@ class Boosters : public gf::Behaviour {
 
   // The preset last offered or granted; null until the first offer.
   BoosterPreset* CurrentBooster() {
+    if (Off) return nullptr;
     return current_ >= 0 && static_cast<size_t>(current_) < _boosters.size() ? &_boosters[static_cast<size_t>(current_)]
                                                                               : nullptr;
   }

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "editor/ShareCode.h"
+#include "base/RunState.h"
+#include "boosters/Boosters.h"
 #include "game/ShowMe.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
@@ -91,6 +93,10 @@ std::vector<Level> List() {
   return out;
 }
 
+namespace {
+RunState<std::shared_ptr<const gf::Json>> played;  // the layout Play was given last
+}  // namespace
+
 void Play(const gf::Json& layout, const std::string& source, std::optional<Solution> solution) {
   sharecode::CheckPieces(layout, source);
   std::string name;
@@ -100,11 +106,16 @@ void Play(const gf::Json& layout, const std::string& source, std::optional<Solut
   ShowMe::PlayerSolution = std::move(solution);
   ShowMe::PlayerSolutionSource = nullptr;
   auto shared = std::make_shared<const gf::Json>(layout);
+  played = shared;
+  Boosters::Off = true;
+  UiManager::PlayerReturnScene = -1;
   gf::Resources::RegisterBuilder("Levels/Player", [shared, source](gf::Scene&, gf::GameObject* parent) {
     return gf::Resources::InstantiateJson(*shared, source, parent);
   });
   UiManager::PlayerLayout = std::string("Levels/Player");
 }
+
+std::shared_ptr<const gf::Json> Playing() { return played.value(); }
 
 namespace {
 std::vector<fs::path> LevelFiles(const fs::path& dir) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +34,11 @@ void Export(const gf::Json& layout, const std::filesystem::path& assets, int n);
 // Makes the level scene play this layout (as "Levels/Player", named `source` in load errors)
 // instead of the stored level's, from its next load on; the HUD shows the layout's name.
 // `solution`: taps the checker won it with, for "show me" (none: no demonstration).
+// It also turns the boosters off (a player's level plays without them) and makes its win play
+// it again (UiManager::PlayerReturnScene); the editor that plays a level says where to go back.
 void Play(const gf::Json& layout, const std::string& source, std::optional<Solution> solution = std::nullopt);
+// The layout Play was given last in this run, or null.
+std::shared_ptr<const gf::Json> Playing();
 // A folder of player levels (`<name>.json` and no `Levels/` inside, as `MyLevels/` is): true
 // when the checker should read it through StageFolder.
 bool IsPlayerFolder(const std::filesystem::path& dir);

@@ -19,7 +19,20 @@
 #include "platform/ui/Lang.h"
 #include "services/Services.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace {
+struct FolderSetups {
+  std::mutex lock;
+  std::vector<FolderSetup> list;
+};
+FolderSetups& Setups() {
+  static FolderSetups s;  // not run state: which folders are linked is the process's
+  return s;
+}
+
 // The build's settings, the player's file over them, the command line over both.
 gf::ServiceSettings ReadSettings(const gf::AppOptions& opts) {
   gf::SettingsFile f;
@@ -30,6 +43,11 @@ gf::ServiceSettings ReadSettings(const gf::AppOptions& opts) {
 }
 }  // namespace
 
+void AddFolderSetup(FolderSetup setup) {
+  std::lock_guard<std::mutex> hold(Setups().lock);
+  if (std::find(Setups().list.begin(), Setups().list.end(), setup) == Setups().list.end()) Setups().list.push_back(setup);
+}
+
 std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
   ResetRunState();
   Services::Configure(ReadSettings(opts));
@@ -38,6 +56,14 @@ std::unique_ptr<gf::Application> MakeGame(gf::AppOptions opts) {
   RegisterTemplates();
   RegisterTags();
   RegisterScenes();
+  {
+    std::vector<FolderSetup> setups;
+    {
+      std::lock_guard<std::mutex> hold(Setups().lock);
+      setups = Setups().list;
+    }
+    for (FolderSetup s : setups) s();
+  }
   SetUpLayerMatrix();
   std::vector<std::filesystem::path> assetDirs = opts.assetDirs;
   auto app = std::make_unique<gf::Application>(std::move(opts));

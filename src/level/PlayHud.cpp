@@ -28,6 +28,12 @@ void PlayHud::HideControls() {
   SetActive(SettingsButGO, false);
   SetActive(PerksInfoBut, false);
   SetActive(Multiplier, false);
+  SetActive(EditCopyBut, false);
+}
+
+void PlayHud::ShowEditControl(bool shown, bool backToEditor) {
+  SetActive(EditCopyBut, shown);
+  if (EditCopyCaption) EditCopyCaption->text = backToEditor ? "EDIT" : "EDIT A COPY";
 }
 
 void PlayHud::ShowSettings(bool vibrations, bool sounds) {
@@ -45,6 +51,8 @@ void PlayHud::Describe() {
       .Field("SettingsButGO", &PlayHud::SettingsButGO)
       .Field("PerksInfoBut", &PlayHud::PerksInfoBut)
       .Field("Multiplier", &PlayHud::Multiplier)
+      .Field("EditCopyBut", &PlayHud::EditCopyBut)
+      .Field("EditCopyCaption", &PlayHud::EditCopyCaption)
       .Field("VibrationsButImg", &PlayHud::VibrationsButImg)
       .Field("VibrationsOn", &PlayHud::VibrationsOn)
       .Field("VibrationsOff", &PlayHud::VibrationsOff)

@@ -20,6 +20,10 @@ class PlayHud : public gf::Behaviour {
   gf::Ref<gf::GameObject> Multiplier;
   gf::Ref<gf::Image> VibrationsButImg;
   std::string VibrationsOn = "vibration_on", VibrationsOff = "vibration_off";
+  // Shown while a player's level plays: opens it in the editor ("EDIT A COPY" for a shared
+  // level, "EDIT" back to the editor it was played from).
+  gf::Ref<gf::GameObject> EditCopyBut;
+  gf::Ref<gf::Text> EditCopyCaption;
   gf::Ref<gf::Image> SoundsButImg;
   std::string SoundsOn = "sound_on", SoundsOff = "sound_off";
 
@@ -31,6 +35,7 @@ class PlayHud : public gf::Behaviour {
   bool TapToStartShown() const;
   // A won level hides the shop, restart and settings controls (and "TAP TO START").
   void HideControls();
+  void ShowEditControl(bool shown, bool backToEditor);
   void ShowSettings(bool vibrations, bool sounds);
   static void Describe();
 };

@@ -2,6 +2,7 @@
 
 #include "base/Perks.h"
 #include "base/PrefsKeys.h"
+#include "base/SceneIndex.h"
 #include "base/Wallet.h"
 #include "boosters/Boosters.h"
 #include "level/DebugWindow.h"
@@ -65,6 +66,7 @@ void UiManager::Start() {
   if (Hud) {
     if (player.empty()) Hud->SetLevel(curLevel);
     else Hud->SetPlayerLevel(PlayerLevelName.value());
+    Hud->ShowEditControl(!player.empty(), PlayerReturnScene >= 0);
   }
   Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Start, "Level_" + std::to_string(curLevel));
   StartRoutine(ShowEndGame());
@@ -230,6 +232,11 @@ void UiManager::LoadNextLevel() {
 
 void UiManager::Callback_LoadNextLevel() {
   log::Trace("Callback_LoadNextLevel");
+  if (!PlayerLayout.value().empty() && PlayerReturnScene >= 0) {
+    // Played from the editor: back to it (the win moved nothing of the campaign).
+    SceneManager::LoadScene(PlayerReturnScene);
+    return;
+  }
   if (Background::Instance) Background::Instance->ChangeBackground();
   // A won level raised the number when the win was decided.
   if (!winStored_) prefs::Add(keys::CurLevel, 1);
@@ -238,6 +245,11 @@ void UiManager::Callback_LoadNextLevel() {
 }
 
 void UiManager::ChangeScene(int ind) { SceneManager::LoadScene(ind); }
+
+void UiManager::EditPlayerLevel() {
+  if (PlayerLayout.value().empty()) return;
+  SceneManager::LoadScene(kEditor);
+}
 
 void UiManager::Describe() {
   RegisterType<UiManager>("UiManager")
@@ -255,6 +267,7 @@ void UiManager::Describe() {
       .Op("LoadNextLevel", &UiManager::LoadNextLevel)
       .Op("Callback_LoadNextLevel", &UiManager::Callback_LoadNextLevel)
       .Op("ChangeScene", &UiManager::ChangeScene)
+      .Op("EditPlayerLevel", &UiManager::EditPlayerLevel)
       .Routine("ShowEndGame", &UiManager::ShowEndGame)
       .Routine("GameFailed", &UiManager::GameFailed)
       .Routine("SuccessVibr", &UiManager::SuccessVibr);

@@ -35,6 +35,9 @@ class UiManager : public gf::Behaviour {
   // A layout template played in place of the stored level's (a level from a share code, a
   // player's own level); empty for the campaign. Its wins do not move the campaign on.
   static inline RunState<std::string> PlayerLayout{std::string()};
+  // The scene a player's level goes back to after its win and from its edit control (the
+  // editor it was played from); -1: the level plays again, and its edit control opens a copy.
+  static inline RunState<int> PlayerReturnScene{-1};
   // The player's level's own name, shown in place of the level number; empty: "My level".
   static inline RunState<std::string> PlayerLevelName{std::string()};
   static float GetCurTempPerkBonus(int perk) { return UpgradeOffer::GetCurTempPerkBonus(perk); }
@@ -70,6 +73,8 @@ class UiManager : public gf::Behaviour {
   void LoadNextLevel();
   void ChangeScene(int ind);
   void Callback_LoadNextLevel();
+  // A player's level opens in the editor (a copy of it, or where the editor left off).
+  void EditPlayerLevel();
 
   gf::Routine ShowEndGame();
   gf::Routine GameFailed();

@@ -114,6 +114,7 @@ const std::vector<Option>& Table() {
            Bad(std::string("--level: ") + e.what());
          }
        }},
+      {"--edit", "[FILE]", kPlay, [](Parse& p, const std::string&) { p.cl.edit = true; }},
       {"--replay", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.replay = v; }},
       {"--capture-audio", "FILE.wav", kPlay, [](Parse& p, const std::string& v) { p.cl.captureAudio = v; }},
       {"--settings", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.settingsFile = v; }},
@@ -229,8 +230,8 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
     return false;
   };
   if (c.checkScreens) {
-    if (c.check || c.autoplay || !c.app.script.empty() || !c.replay.empty())
-      Bad("--check-screens drives the game itself: no --check-layouts, --autoplay, --script or --replay");
+    if (c.check || c.autoplay || !c.app.script.empty() || !c.replay.empty() || c.edit)
+      Bad("--check-screens drives the game itself: no --check-layouts, --autoplay, --script, --replay or --edit");
     return;
   }
   if (any({"--languages", "--screens"})) Bad("--languages and --screens go with --check-screens");
@@ -238,12 +239,14 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
     if (c.autoplay || c.levels > 0 || c.attempts > 0 || !c.app.script.empty())
       Bad("--check-layouts plays the layouts itself: no --autoplay, --levels, --attempts or --script");
     if (c.level) Bad("--check-layouts checks a folder of levels: put the level in one instead of --level");
+    if (c.edit) Bad("--check-layouts checks a folder of levels: not with --edit");
     return;
   }
   if (any({"--only", "--save-solutions"})) Bad("--only and --save-solutions go with --check-layouts");
   if (any({"-j", "--cannon", "--perks", "--booster", "--lives", "--state", "--sample-states", "--fresh-only"}))
     Bad("-j, --cannon, --perks, --booster, --lives, --state, --sample-states and --fresh-only go with --check-layouts");
   if (c.level && !c.replay.empty()) Bad("--level plays a level of its own: not with --replay");
+  if (c.edit && (c.level || !c.replay.empty())) Bad("--edit opens the editor: not with --level or --replay");
   if (!c.replay.empty() && (c.autoplay || !c.app.script.empty() || c.app.seed || !c.app.record.empty()))
     Bad("--replay plays a recording alone: not with --autoplay, --script, --seed or --record");
   if (!c.captureAudio.empty() && !c.app.headless) Bad("--capture-audio records a headless run: add --headless");
@@ -273,6 +276,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (a == "--check-layouts") {
       // An optional folder of layouts, searched like one given with --assets.
       if (i + 1 < argc && argv[i + 1][0] != '-') p.cl.app.assetDirs.push_back(argv[++i]);
+    } else if (a == "--edit") {
+      // An optional file: a saved level or a layout.
+      if (i + 1 < argc && argv[i + 1][0] != '-') p.cl.editFile = argv[++i];
     } else if (a == "--check-screens") {
       // An optional folder for the screenshots.
       if (i + 1 < argc && argv[i + 1][0] != '-') p.cl.screensDir = argv[++i];

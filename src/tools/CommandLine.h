@@ -21,6 +21,9 @@ struct CommandLine {
   std::string replay;
   // --level CODE: the layout of a share code, decoded (and refused) while the options are read.
   std::optional<gf::Json> level;
+  // --edit [FILE]: start in the editor, with a saved level or layout file open when given.
+  bool edit = false;
+  std::string editFile;
   std::string lang;  // this run's language; the stored choice stays
   std::string captureAudio;  // the sound of a headless run, mixed in step with its frames
   // The layout checker.

@@ -12,6 +12,9 @@
 #include "platform/ui/Lang.h"
 #include "base/SceneIndex.h"
 #include "boosters/Boosters.h"
+#include "editor/EditorTypes.h"
+#include "editor/LevelEditor.h"
+#include "editor/MyLevels.h"
 #include "game/Game.h"
 #include "level/DebugWindow.h"
 #include "level/Health.h"
@@ -436,6 +439,57 @@ std::function<std::string(Application&)> Reveal(GiftType kind) {
   };
 }
 
+// The editor with a level half built: two platforms with glass, a TNT block.
+edit::EditLevel HalfBuilt() {
+  auto piece = [](edit::PieceKind k, glm::vec2 at, float radius = 2.6f) {
+    edit::Piece p;
+    p.kind = k;
+    p.at = at;
+    p.radius = radius;
+    return p;
+  };
+  edit::EditLevel l;
+  l.Place(piece(edit::PieceKind::Platform, {0.f, 8.f}));
+  l.Place(piece(edit::PieceKind::Platform, {0.5f, 15.f}, 2.f));
+  l.PlaceBrush(edit::PaletteEntry::Brush::Ring, {0.f, 8.f}, 6, 1.8f);
+  l.Place(piece(edit::PieceKind::Cylinder, {0.5f, 15.5f}));
+  l.Place(piece(edit::PieceKind::Tnt, {4.f, 11.f}));
+  return l;
+}
+std::function<std::string(Application&)> InEditor(int selected, bool share = false) {
+  return [selected, share](Application& app) {
+    if (std::string why = InScene(app, kEditor, 0.3); !why.empty()) return why;
+    auto* editor = app.scene().FindComponent<LevelEditor>();
+    if (!editor) return std::string("no editor");
+    if (selected >= -1) {
+      if (std::string why = Press(app, "EmptyBut"); !why.empty()) return why;
+      editor->session().level = HalfBuilt();
+      editor->session().selected = selected;
+      if (selected < 0) editor->Brush(1);
+      editor->Changed();
+      // A verdict as the live check gives them: a warning on one cylinder in the inspector.
+      levelcheck::Badge badge;
+      badge.final = true;
+      if (selected >= 0) {
+        badge.verdict = levelcheck::Verdict::Warning;
+        badge.text = lang::Fmt("unstable: {0} slides off", lang::Arg::Raw("C0_2"));
+        badge.piece = "Group0/C0_2";
+      } else {
+        badge.verdict = levelcheck::Verdict::Ok;
+        badge.text = lang::Fmt("stable, won in {0} attempts", 2);
+      }
+      editor->SetBadge(badge);
+    }
+    if (share) editor->Share();
+    Wait(app, 0.3);
+    return std::string();
+  };
+}
+void SavedLevels(int n) {
+  Level(1);
+  for (int i = 1; i <= n; ++i) mylevels::Save("Tower " + std::to_string(i), HalfBuilt().ToLayout("Tower"));
+}
+
 }  // namespace
 
 const std::vector<State>& States() {
@@ -599,6 +653,20 @@ const std::vector<State>& States() {
       {"coin pusher", "a cannon revealed", [] { Level(1); }, Reveal(GiftType::Cannon)},
       {"coin pusher", "a hit effect revealed", [] { Level(1); }, Reveal(GiftType::HitEffect)},
       {"coin pusher", "a trail revealed", [] { Level(1); }, Reveal(GiftType::Trail)},
+      {"editor", "start", [] { SavedLevels(5); }, InEditor(-2)},
+      {"editor", "half built", [] { Level(1); }, InEditor(-1)},
+      {"editor", "inspector", [] { Level(1); }, InEditor(0)},
+      {"editor", "share", [] { Level(1); }, InEditor(-1, true)},
+      {"play", "a player's level", [] { Level(3); },
+       [](Application& app) {
+         app.RunFrames(2);
+         mylevels::Play(HalfBuilt().ToLayout("Tower"), "the screen checker");
+         if (!Ui()) return std::string("no level controller");
+         Ui()->RestartButFunc();
+         app.RunFrames(3);
+         if (!Shown(app, "EditCopyBut")) return std::string("no edit control");
+         return std::string();
+       }},
   };
   return states;
 }
@@ -617,6 +685,7 @@ struct Fresh {
 };
 
 std::unique_ptr<Fresh> StartGame(const State& s, int n) {
+  InstallEditor();
   auto f = std::make_unique<Fresh>();
   f->dir = fs::temp_directory_path() / ("gf-screens-" + std::to_string(::getpid()) + "-" + std::to_string(n));
   fs::remove_all(f->dir);

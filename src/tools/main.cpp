@@ -6,6 +6,9 @@
 #include <memory>
 #include <optional>
 
+#include "base/SceneIndex.h"
+#include "editor/EditorTypes.h"
+#include "editor/LevelEditor.h"
 #include "editor/MyLevels.h"
 #include "base/Language.h"
 #include "game/Game.h"
@@ -70,12 +73,24 @@ int Play(CommandLine& c) {
     std::cerr << "glassfall: --lang needs one of " << all << ", got " << c.lang << "\n";
     return 2;
   }
+  std::optional<gf::Json> editing;
+  if (c.edit) {
+    // Read before the game opens anything: a file that is no level is exit 1 naming it.
+    if (!c.editFile.empty()) editing = mylevels::ReadLevelFile(c.editFile);
+    opts.startScene = kEditor;
+  }
   livecheck::Install(opts.assetDirs);  // the editor's checker, on the same assets
   auto app = MakeGame(opts);
   app->Init();
   if (c.level) {
     mylevels::Play(*c.level, "level code");
     livecheck::CheckForShowMe(*c.level);
+  }
+  if (c.edit) {
+    std::string name = c.editFile.empty() ? "" : fs::path(c.editFile).stem().string();
+    // A saved level keeps its name (saving writes it back); another file is edited as a copy.
+    bool saved = !name.empty() && fs::path(c.editFile).parent_path().filename() == "MyLevels" && mylevels::ValidName(name);
+    LevelEditor::OpenAtStart(editing, saved ? name : "");
   }
   language::Start();
   if (!c.lang.empty()) gf::lang::SetActive(c.lang);
@@ -214,6 +229,7 @@ int main(int argc, char** argv) {
   // browser main never returns and its stack is reused by the frames.
   auto game = std::make_unique<gf::Context>();
   gf::Context::Scope inGame(*game);
+  InstallEditor();  // every game this process makes has the editor scene
   int code = Main(argc, argv);
   ReportExit(code);
   return code;

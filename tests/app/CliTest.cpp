@@ -159,6 +159,13 @@ TEST_F(CliTest, HostileInputIsRefusedSayingWhatAndWhere) {
       {{"--script", "@s"}, "tap 1e-40 10\n", "", 2, {"s.txt:1: tap needs X Y"}},
       {{"--script", "@s"}, "hold 1e39 10 1\n", "", 2, {"s.txt:1: hold needs X Y"}},
       {{"--script", "@s"}, "hold 10 10 1e39\n", "", 2, {"s.txt:1: hold needs seconds"}},
+      {{"--script", "@s"}, "drag 10 10 nan 20 1\n", "", 2, {"s.txt:1: drag needs X1 Y1 X2 Y2"}},
+      {{"--edit", "@missing"}, "", "", 1, {"nothing.txt"}},
+      {{"--edit", "@s"}, "not a level", "", 1, {"s.txt"}},
+      {{"--edit", "--level", "GF1.x"}, "", "", 2, {"--level: level code"}},
+      {{"--edit", "--replay", "@s"}, "", "", 2, {"--edit opens the editor: not with --level or --replay"}},
+      {{"--script", "@s"}, "drag 10 10 20 20 -1\n", "", 2, {"s.txt:1: drag needs seconds"}},
+      {{"--script", "@s"}, "drag 10 10 20 20\n", "", 2, {"s.txt:1: wrong number of arguments for 'drag'"}},
       {{"--script", "@s"}, "wait-frames 9223372036854775807\n", "", 2, {"s.txt:1: wait-frames needs a whole number"}},
       {{"--script", "@s"}, "wait-frames 99999999999999999999\n", "", 2, {"s.txt:1: wait-frames"}},
       {{"--script", "@s"}, "wait-seconds 1e300\n", "", 2, {"s.txt:1: wait-seconds needs seconds"}},
@@ -978,4 +985,113 @@ TEST_F(CliTest, PlayerLevelsFromACodeAndFromAFolder) {
   r = Run({"--check-layouts", (dir / "MyLevels").string(), "--fresh-only", "-j", "1"});
   EXPECT_EQ(r.code, 1) << r.output;
   EXPECT_NE(r.output.find("Sneaky.json: node 'Node': template \"Scenes/Level\""), std::string::npos) << r.output;
+}
+
+// A level built in the editor by presses and drags only (points at 540x960): two platforms, a
+// ring of glass, an obstacle, a TNT block; played to a win by the bot, saved and shared. The
+// code opened in a fresh data folder ("Edit a copy", saved there) gives the same file byte for
+// byte and the same checker report.
+TEST_F(CliTest, ALevelBuiltInTheEditorPlaysSharesAndComesBackTheSame) {
+  std::string script = R"(load-scene Editor
+wait-frames 3
+press EmptyBut
+# two platforms (the palette's first entry)
+press PaletteBut0
+tap 270 599
+tap 270 341
+# a ring of glass on the first, two cylinders on the second
+press PaletteBut3
+tap 270 599
+press PaletteBut1
+tap 308 341
+tap 232 341
+# a spinner beside the line of fire, a TNT block on the other side
+press PaletteBut7
+tap 472 405
+press PaletteBut12
+tap 68 405
+press PaletteBut12
+# the second platform dragged nearer (its glass comes along), the TNT moved in a little
+drag 270 307 270 341 0.3
+drag 68 405 108 405 0.3
+wait-frames 2
+dump-texts @/built.json
+press PlayBut
+wait-frames 5
+dump-state @/playing.json
+wait-seconds 40
+dump-state @/back.json
+press SaveBut
+press ShareBut
+wait-frames 2
+dump-texts @/shared.json
+)";
+  for (size_t at; (at = script.find("@/")) != std::string::npos;) script.replace(at, 2, dir.string() + "/");
+  const std::string build = Write("build.txt", script);
+  Result r = Run({"--autoplay", "--script", build});
+  ASSERT_EQ(r.code, 0) << r.output;
+  // The bot won it in the level scene, and going on came back to the editor.
+  EXPECT_NE(r.output.find("level 1 (layout 0): won after"), std::string::npos) << r.output;
+  EXPECT_EQ(Json("playing.json")["scene"], "Level");
+  EXPECT_EQ(Json("playing.json")["cylindersCount"], 8);
+  EXPECT_EQ(Json("back.json")["scene"], "Editor");
+  EXPECT_EQ(Json("built.json")["StatusText"], "");  // nothing was refused
+  const fs::path saved = dir / "data/MyLevels/My level 1.json";
+  ASSERT_TRUE(fs::exists(saved));
+  nlohmann::json layout;
+  {
+    std::ifstream in(saved);
+    layout = nlohmann::json::parse(in);
+  }
+  std::vector<std::string> names;
+  for (const auto& c : layout["children"]) names.push_back(c["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Group0", "Group1", "Spinner0", "Tnt0", "CatchFloor", "CatchWall0",
+                                              "CatchWall1", "CatchWall2", "CatchWall3"}));
+  EXPECT_EQ(layout["children"][1]["position"], (nlohmann::json{0, 0, 13}));  // dragged from 14.5
+  std::string code = Json("shared.json")["ShareCodeText"];
+  code.erase(std::remove(code.begin(), code.end(), ' '), code.end());
+  ASSERT_EQ(code.rfind("GF1.", 0), 0u) << code;
+
+  const std::string open = Write("open.txt", "wait-frames 3\npress EditCopyBut\nwait-frames 3\npress SaveBut\n");
+  const fs::path fresh = dir / "fresh";
+  r = Run({"--data-dir", fresh.string(), "--level", code, "--script", open});
+  ASSERT_EQ(r.code, 0) << r.output;
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(fresh / "MyLevels/My level 1.json"), bytes(saved));
+
+  auto report = [&](const fs::path& folder) {
+    Result c = Run({"--check-layouts", folder.string(), "-j", "2"});
+    EXPECT_EQ(c.code, 0) << c.output;
+    return c.output.substr(c.output.find('\n'));  // past the line naming the folder
+  };
+  std::string first = report(dir / "data/MyLevels");
+  EXPECT_NE(first.find("won in 1/5"), std::string::npos) << first;
+  EXPECT_EQ(report(fresh / "MyLevels"), first);
+}
+
+// --edit FILE: a saved level is saved back under its name; any other layout as a new level.
+TEST_F(CliTest, EditOpensASavedLevelOrALayoutFile) {
+  std::string text;
+  {
+    std::ifstream in(fs::path(GF_SOURCE_ASSETS) / "Levels/Level_3.json");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string saved = Write("data/MyLevels/Tower.json", text);
+  const std::string loose = Write("elsewhere/Level_3.json", text);
+  const std::string save = Write("save.txt", "wait-frames 3\npress SaveBut\nwait-frames 1\n");
+  Result r = Run({"--edit", saved, "--script", save});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(fs::exists(dir / "data/MyLevels/My level 1.json"));
+  nlohmann::json back;
+  {
+    std::ifstream in(saved);
+    back = nlohmann::json::parse(in);
+  }
+  EXPECT_EQ(back["name"], "Tower");
+  r = Run({"--edit", loose, "--script", save});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir / "data/MyLevels/My level 1.json"));
 }

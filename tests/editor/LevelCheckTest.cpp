@@ -26,8 +26,19 @@ using levelcheck::LevelCheck;
 using levelcheck::Verdict;
 
 namespace {
-Piece Platform(float x, float z, float r = 2.6f) { return {PieceKind::Platform, {x, z}, r}; }
-Piece Glass(float x, float z) { return {PieceKind::Cylinder, {x, z}}; }
+Piece Platform(float x, float z, float r = 2.6f) {
+  Piece p;
+  p.kind = PieceKind::Platform;
+  p.at = {x, z};
+  p.radius = r;
+  return p;
+}
+Piece Glass(float x, float z) {
+  Piece p;
+  p.kind = PieceKind::Cylinder;
+  p.at = {x, z};
+  return p;
+}
 
 // Two platforms, a ring of five on the first, two on the second: it stands and the bot wins it.
 gf::Json Stable() {

@@ -550,6 +550,46 @@ try {
     await ctx.close();
   });
 
+  await check('a #level= link on a phone: played by touch, "EDIT A COPY" opens it in the editor, SHARE copies the same code', async () => {
+    // A platform with a ring of six glass cylinders, made in the editor (SHARE): one shot does not win it.
+    const code = 'GF1.ePnHi4Lh7ZhBCoAgEAC_Et1bLJDsEb0ij30gor-nkiaYGCqp4cFjNkjGzuxlJU5QkRM-y5x0pMtQM2d-mRPJxlkDp1fgxJgQGThr3fSqm-oIu5LPMG3bRCps1qzplzX_8RUmbpqOv6EjxIlX8xj3KP12e2HPYLamS5uDHQakxWgaHmYLIGZf4NMvxLEZENbA982JsrdRMruJhalR-mIalqM4SUaUpvG8w7xv2bw1K7eU9jgB7nf1cw';
+    const ctx = await browser.createBrowserContext();
+    await ctx.overridePermissions(new URL(base).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const page = await ctx.newPage();
+    await page.setViewport({...phone, deviceScaleFactor: 1});
+    const lines = [];
+    page.on('console', (m) => lines.push(m.text()));
+    const first = logged(page, /^glassfall: first frame/);
+    await page.goto(address(base, {verbose: '1'}) + '#level=' + code);
+    await first;
+    await sleep(500);
+    // A tap starts the level, the next fires (a light pulse in the debug log).
+    await page.touchscreen.tap(270, 600);
+    await sleep(300);
+    await page.touchscreen.tap(270, 600);
+    const deadline = Date.now() + 20000;
+    while (!lines.some((l) => l.includes('haptic: light'))) {
+      assert.ok(Date.now() < deadline, 'the tap fired nothing:\n' + lines.join('\n'));
+      await sleep(100);
+    }
+    // The edit control sits in the middle of the bottom bar (UI 270, 900 at 540x960).
+    const opened = logged(page, /editor: a copy of the level that was playing, 7 pieces/, 20000);
+    await sleep(300);
+    await page.touchscreen.tap(270, 900);
+    await opened;
+    await sleep(500);
+    await screenshot(page, 'web-editor-copy.png');
+    // SHARE by touch gives the same code, on the page's clipboard.
+    const shared = logged(page, /editor: share code GF1\./, 20000);
+    await page.touchscreen.tap(478, 132);
+    const line = await shared;
+    assert.equal(line.slice(line.indexOf('GF1.')), code);
+    const copied = await page.evaluate(() => navigator.clipboard.readText().catch((e) => 'no clipboard: ' + e));
+    assert.equal(copied, code);
+    assert.ok(!lines.some((l) => /error:/.test(l)), 'errors in the log:\n' + lines.join('\n'));
+    await ctx.close();
+  });
+
   await check('the bot plays a level through the page', async () => {
     const ctx = await browser.createBrowserContext();
     const page = await ctx.newPage();

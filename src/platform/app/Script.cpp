@@ -27,7 +27,7 @@ struct Arity {
 const std::map<std::string, Arity>& Commands() {
   static const std::map<std::string, Arity> m = {
       {"wait-seconds", {1, 1}}, {"wait-frames", {1, 1}},  {"tap", {2, 2}},        {"hold", {3, 3}},
-      {"press", {1, 1}},        {"set-pref", {3, -1}},    {"clear-prefs", {0, 0}}, {"load-scene", {1, 1}},
+      {"drag", {5, 5}},         {"press", {1, 1}},        {"set-pref", {3, -1}},    {"clear-prefs", {0, 0}}, {"load-scene", {1, 1}},
       {"dump-prefs", {1, 1}},   {"dump-texts", {1, 1}},   {"dump-state", {1, 1}},  {"expect-text", {1, -1}},
       {"screenshot", {1, 1}},   {"quit", {0, 1}},         {"log", {0, -1}},
   };
@@ -107,6 +107,13 @@ std::vector<ScriptDriver::Command> ScriptDriver::Parse(const std::string& text, 
         if (!ParseFloat(c.args[2], d) || d < 0 || d > kMaxWaitSeconds) fail("hold needs seconds from 0 to 1e7");
         c.nums[2] = d;
       }
+    }
+    if (c.name == "drag") {
+      double v[5];
+      for (int i = 0; i < 4; ++i)
+        if (!ParseFloat(c.args[static_cast<size_t>(i)], v[i])) fail("drag needs X1 Y1 X2 Y2 in UI units");
+      if (!ParseFloat(c.args[4], v[4]) || v[4] < 0 || v[4] > kMaxWaitSeconds) fail("drag needs seconds from 0 to 1e7");
+      c.nums = {v[0], v[1], v[2], v[3], v[4]};
     }
     if (c.name == "set-pref") {
       const std::string& type = c.args[1];
@@ -203,8 +210,41 @@ bool ScriptDriver::Execute(Application& app, const Command& c) {
       waitUntil_ = Time::unscaledTime + c.nums[2];
       return false;
     }
-    if (Time::unscaledTime + 1e-9 < waitUntil_) return false;
-    app.SetScriptedPointer(false, p);  // released in this frame
+    if (holdPhase_ == 1) {
+      if (Time::unscaledTime + 1e-9 < waitUntil_) return false;
+      app.SetScriptedPointer(false, p);  // released in this frame
+      holdPhase_ = 2;
+      return false;
+    }
+    return true;  // a frame later: a press that follows at once is a press of its own
+  }
+  if (c.name == "drag") {
+    // Down at the start, moved along a straight line for S seconds, held a frame at the end
+    // (what is dragged sees where it was let go) and released there.
+    glm::vec2 from(static_cast<float>(c.nums[0]), static_cast<float>(c.nums[1]));
+    glm::vec2 to(static_cast<float>(c.nums[2]), static_cast<float>(c.nums[3]));
+    if (holdPhase_ == 0) {
+      app.SetScriptedPointer(true, from);
+      holdPhase_ = 1;
+      waitFrame_ = 0;
+      waitUntil_ = Time::unscaledTime;  // the start; the end is waitUntil_ + S
+      return false;
+    }
+    if (holdPhase_ == 1) {
+      double t = c.nums[4] > 0 ? (Time::unscaledTime - waitUntil_) / c.nums[4] : 1.0;
+      if (t + 1e-9 < 1.0) {
+        app.SetScriptedPointer(true, from + (to - from) * static_cast<float>(t));
+        return false;
+      }
+      app.SetScriptedPointer(true, to);
+      holdPhase_ = 2;
+      return false;
+    }
+    if (holdPhase_ == 2) {
+      app.SetScriptedPointer(false, to);
+      holdPhase_ = 3;
+      return false;
+    }
     return true;
   }
   if (c.name == "press") {
