@@ -479,18 +479,26 @@
   // ---- the installed page ----
   if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
     navigator.serviceWorker.register('sw.js').then(function (reg) {
-      reg.addEventListener('updatefound', function () {
-        var next = reg.installing;
+      // A new build's worker waits until the page lets it in: offered once, whether it was
+      // waiting already (installed while an earlier page was open) or installs now.
+      var offered = false;
+      function offer(next) {
+        if (offered || !navigator.serviceWorker.controller) return;
+        offered = true;
+        notice('New version, tap to reload.', [['Reload', function () {
+          flush();
+          navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
+          next.postMessage('activate');
+        }]]);
+      }
+      function track(next) {
         if (!next) return;
-        next.addEventListener('statechange', function () {
-          if (next.state === 'installed' && navigator.serviceWorker.controller)
-            notice('New version, tap to reload.', [['Reload', function () {
-              flush();
-              navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
-              next.postMessage('activate');
-            }]]);
-        });
-      });
+        if (next.state === 'installed') offer(next);
+        else next.addEventListener('statechange', function () { if (next.state === 'installed') offer(next); });
+      }
+      if (reg.waiting) offer(reg.waiting);
+      track(reg.installing);
+      reg.addEventListener('updatefound', function () { track(reg.installing); });
     }, function (e) { console.log('glassfall: no offline copy (' + e + ')'); });
   }
 })();

@@ -1,6 +1,7 @@
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -40,6 +41,10 @@ struct Renderer::Impl {
   // the whole small 3D view, and the browser composites the canvas once more besides.
   bool keepNext = false;
   bool inTargets = false;  // the last frame is in targets.fbo (ReadPixels)
+  // In a browser the scaled view fills a canvas of its own size that the page's compositor
+  // stretches, and the UI goes to the overlay canvas (Context::HasOverlay) at full size, drawn
+  // only when it changed: of the frame's full-size passes none is left to the game.
+  std::unique_ptr<UiPass> overlayUi;
 
   Impl(Context& c, RendererOptions o) : context(c), options(std::move(o)) {}
   void Init();
@@ -100,6 +105,11 @@ void Renderer::Impl::Init() {
 }
 
 void Renderer::Impl::Destroy() {
+  if (overlayUi && context.MakeOverlayCurrent()) {
+    overlayUi->Destroy();
+    context.MakeCurrent();
+  }
+  overlayUi.reset();
   glDeleteFramebuffers(1, &lowFbo);
   GLuint rbs[] = {lowColor, lowDepth};
   glDeleteRenderbuffers(2, rbs);
@@ -170,8 +180,49 @@ void Renderer::Render(const Frame& f) {
   bool scaled = im.sceneScale < 1.f && !im.targets.samples && low != lb.viewSize;
   bool direct = scaled && im.context.HasWindow() && !im.keepNext;
   im.keepNext = false;
+  bool overlay = false;
+  if (im.context.HasOverlay() && (direct || (im.overlayUi && im.overlayUi->OverlayShown()))) {
+    overlay = direct && im.context.MakeOverlayCurrent();
+    if (overlay && !im.overlayUi) {
+      im.overlayUi = std::make_unique<UiPass>(im.stats, im.options.fontRegular, im.options.fontBold);
+      im.overlayUi->Init();
+    } else if (!overlay && im.overlayUi && im.context.MakeOverlayCurrent()) {
+      im.overlayUi->ClearOverlay();  // this frame's UI is in the frame
+    }
+    im.context.MakeCurrent();
+  }
+  // The window's framebuffer: the small view's scale of the drawable with an overlay.
+  glm::vec2 shrink = overlay ? glm::vec2(low) / glm::vec2(lb.viewSize) : glm::vec2(1.f);
+  glm::ivec2 fbSize = overlay ? glm::max(glm::ivec2(glm::round(glm::vec2(size) * shrink)), glm::ivec2(1)) : size;
+  glm::ivec2 lowOrigin = glm::ivec2(glm::round(glm::vec2(vo) * shrink));
+  im.context.SetFramebufferSize(fbSize);
   GLuint into = direct ? 0 : im.targets.fbo;
-  if (scaled) {
+  if (overlay) {
+    im.EnsureLowTarget(low);
+    glBindFramebuffer(GL_FRAMEBUFFER, im.lowFbo);
+    glViewport(0, 0, low.x, low.y);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    im.scene.Draw(f, viewProj, lightVP, texelWorld, shadows, im.shadow, im.sky, false, bar);
+    im.scene.DrawParticles(f, viewProj);
+    im.scene.DrawTrails(f, viewProj);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    for (glm::ivec4 b : Bars(fbSize, lowOrigin, low)) {
+      glScissor(b.x, b.y, b.z, b.w);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    // One to one: the window's framebuffer has no depth to draw the scene into.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, im.lowFbo);
+    glBlitFramebuffer(0, 0, low.x, low.y, lowOrigin.x, lowOrigin.y, lowOrigin.x + low.x, lowOrigin.y + low.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (im.context.MakeOverlayCurrent()) {
+      im.overlayUi->DrawOverlay(f, lb, size);
+      im.context.MakeCurrent();
+    }
+  } else if (scaled) {
     im.EnsureLowTarget(low);
     glBindFramebuffer(GL_FRAMEBUFFER, im.lowFbo);
     glViewport(0, 0, low.x, low.y);
@@ -212,7 +263,7 @@ void Renderer::Render(const Frame& f) {
     im.scene.DrawParticles(f, viewProj);
     im.scene.DrawTrails(f, viewProj);
   }
-  im.ui.Draw(f, lb, im.targets, into);
+  if (!overlay) im.ui.Draw(f, lb, im.targets, into);
 
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);

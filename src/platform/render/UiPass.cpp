@@ -132,15 +132,7 @@ void UiPass::Draw(const Frame& f, const input::Letterbox& lb, const RenderTarget
   targetFbo = into;
   if (f.ui.Empty()) return;
   float px = letterbox.Scale().x;
-  uiVerts.clear();
-  if (!uiBatch.Build(f.ui, px, uiVerts)) {
-    // The picture atlas is full of sizes no longer used: start it afresh for this screen.
-    pictureCells.Reset();
-    clearPictureAtlas = true;
-    uiVerts.clear();
-    if (!uiBatch.Build(f.ui, px, uiVerts)) log::Warn("render: the pictures of this screen do not fit the picture atlas");
-  }
-  bool atlasChanged = BakePictures() || fonts.Dirty();
+  bool atlasChanged = BuildVerts(f, px);
   if (uiVerts.empty()) {
     uiLast.clear();
     return;
@@ -157,6 +149,79 @@ void UiPass::Draw(const Frame& f, const input::Letterbox& lb, const RenderTarget
     CompositeUiLayer();
     return;
   }
+  Upload(quads, px);
+  if (unchanged) {
+    // The second frame alike: worth a layer.
+    BuildUiLayer();
+    CompositeUiLayer();
+    return;
+  }
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  DrawUiRuns();
+}
+
+bool UiPass::BuildVerts(const Frame& f, float px) {
+  uiVerts.clear();
+  if (f.ui.Empty()) return BakePictures() || fonts.Dirty();
+  if (!uiBatch.Build(f.ui, px, uiVerts)) {
+    // The picture atlas is full of sizes no longer used: start it afresh for this screen.
+    pictureCells.Reset();
+    clearPictureAtlas = true;
+    uiVerts.clear();
+    if (!uiBatch.Build(f.ui, px, uiVerts)) log::Warn("render: the pictures of this screen do not fit the picture atlas");
+  }
+  return BakePictures() || fonts.Dirty();
+}
+
+void UiPass::DrawOverlay(const Frame& f, const input::Letterbox& lb, glm::ivec2 size) {
+  letterbox = lb;
+  samples = 0;
+  targetFbo = 0;
+  float px = letterbox.Scale().x;
+  bool atlasChanged = BuildVerts(f, px);
+  bool unchanged = !atlasChanged && px == uiLastPx && size == overlaySize && uiVerts.size() == uiLast.size() &&
+                   (uiVerts.empty() || std::memcmp(uiVerts.data(), uiLast.data(), uiVerts.size() * sizeof(UiVertex)) == 0);
+  if (unchanged && overlayValid) return;
+  uiLast = uiVerts;
+  uiLastPx = px;
+  overlaySize = size;
+  overlayValid = true;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0.f, 0.f, 0.f, 0.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  overlayShown = !uiVerts.empty();
+  if (uiVerts.empty()) return;
+  size_t quads = uiVerts.size() / 4;
+  stats.uiQuads += int(quads);
+  Upload(quads, px);
+  glm::ivec2 vo = letterbox.GlViewportOrigin();
+  glViewport(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y);
+  // Alpha adds up as colour does: the canvas is premultiplied, laid over the frame's.
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  DrawUiRuns();
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+}
+
+void UiPass::ClearOverlay() {
+  if (overlayShown) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  overlayShown = overlayValid = false;
+  uiLast.clear();
+}
+
+void UiPass::Upload(size_t quads, float px) {
   glBindVertexArray(uiVao);
   if (quads > uiIndexQuads) {
     uiIndexQuads = std::max(quads, uiIndexQuads * 2);
@@ -200,14 +265,6 @@ void UiPass::Draw(const Frame& f, const input::Letterbox& lb, const RenderTarget
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
-  if (unchanged) {
-    // The second frame alike: worth a layer.
-    BuildUiLayer();
-    CompositeUiLayer();
-    return;
-  }
-  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  DrawUiRuns();
 }
 
 void UiPass::DrawUiRuns() {

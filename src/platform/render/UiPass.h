@@ -27,6 +27,13 @@ struct UiPass {
   // Into the view of INTO, the bound framebuffer (`targets.fbo` when single-sampled, or the
   // window's own when the frame goes straight there).
   void Draw(const Frame& f, const input::Letterbox& letterbox, const RenderTargets& targets, GLuint into);
+  // Into the framebuffer of a canvas of its own over the frame's (Context::HasOverlay), SIZE
+  // pixels, with its context current: the whole UI on transparent, and only when it changed,
+  // as the canvas keeps showing what was drawn last.
+  void DrawOverlay(const Frame& f, const input::Letterbox& letterbox, glm::ivec2 size);
+  // The overlay transparent again (the UI went back into the frame); its context current.
+  void ClearOverlay();
+  bool OverlayShown() const { return overlayShown; }
 
   FrameStats& stats;
   // The UI shader whole (ui), without the fill mask (uiAll), and for panels and shadows or
@@ -78,7 +85,13 @@ struct UiPass {
   GLsizei uiLayerVerts = 0;
   Program uiLayer;
 
+  // The overlay holds the UI of uiLast, drawn at overlaySize.
+  bool overlayValid = false, overlayShown = false;
+  glm::ivec2 overlaySize{0};
+
  private:
+  bool BuildVerts(const Frame& f, float px);  // into uiVerts; true when the atlas changed
+  void Upload(size_t quads, float px);        // the quads, their runs, glyphs and uniforms
   bool GroupUi(size_t quads);
   void DrawUiRuns();
   void BuildUiLayer();
