@@ -2,11 +2,13 @@
 // with a phone's policies (sound only after a tap the browser counts as the user's, touch, a
 // pixel ratio of 3): the first screen, touch to start and fire, sound after the first tap, a
 // win that survives a reload, closes and reloads at random moments, damaged saves kept aside,
-// no IndexedDB, two tabs, refused options, an offline start, the coin pusher's save, the bot.
+// no IndexedDB, two tabs, refused options, an offline start, a new build offered and let in,
+// the coin pusher's save, the bot.
 //   node tests/web/browser_test.mjs [BUILD_DIR]      (default build-web; exit 0 when all pass)
 // GF_WEB_SHOTS=DIR also keeps the screenshots there.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
@@ -417,6 +419,47 @@ try {
       const again = await ctx.newPage();
       await openGame(again, url + '?verbose=1', lines);
       await ctx.close();
+    }),
+
+    check('a new build is offered as "New version, tap to reload." and the tap loads it', async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'gf-update-'));
+      fs.cpSync(path.join(build, 'site'), path.join(dir, 'site'), {recursive: true});
+      const own = await serve(dir, 0);
+      const ctx = await browser.createBrowserContext();
+      try {
+        const url = `http://127.0.0.1:${own.address().port}/`;
+        const page = await ctx.newPage();
+        const lines = [];
+        await openGame(page, url, lines);
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, WAIT);
+        // The next build: its page carries a mark, its worker another cache (their stale
+        // compressed forms go).
+        const site = path.join(dir, 'site');
+        for (const f of ['index.html', 'sw.js']) for (const z of ['.br', '.gz']) fs.rmSync(path.join(site, f + z), {force: true});
+        const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+        fs.writeFileSync(path.join(site, 'index.html'), html.replace('<head>', '<head>\n<meta name="gf-build" content="next">'));
+        const sw = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+        assert.match(sw, /glassfall-[0-9a-f]+/);
+        fs.writeFileSync(path.join(site, 'sw.js'), sw.replace(/glassfall-[0-9a-f]+/, 'glassfall-next'));
+        const nextBuild = () => page.evaluate(() => document.querySelector('meta[name=gf-build]') !== null);
+
+        // The page still comes from the old copy; the new worker installs and waits.
+        await page.reload();
+        await page.waitForFunction(() => Module.gfNotices.includes('New version, tap to reload.'), WAIT);
+        assert.equal(await nextBuild(), false, 'the new build was served before it was let in');
+        assert.match(await onScreen(page), /New version, tap to reload\./);
+        const button = await page.waitForSelector('.notice button');
+        await Promise.all([page.waitForNavigation(), button.tap()]);
+        await page.waitForFunction(() => window.Module && Module.gfFirstFrame !== undefined, WAIT);
+        assert.equal(await nextBuild(), true, 'the tap did not load the new build');
+        assert.deepEqual(await page.evaluate(() => caches.keys()), ['glassfall-next']);
+        assert.ok(!(await page.evaluate(() => Module.gfNotices)).includes('New version, tap to reload.'));
+      } finally {
+        await ctx.close();
+        own.closeAllConnections();
+        await new Promise((r) => own.close(r));
+        fs.rmSync(dir, {recursive: true, force: true});
+      }
     }),
   ]);
 

@@ -295,6 +295,7 @@ bool Context::MakeOverlayCurrent() {
     a.depth = false;
     a.stencil = false;
     a.antialias = false;
+    a.preserveDrawingBuffer = true;  // the UI is drawn again only where it changed
     a.majorVersion = 2;
     a.minorVersion = 0;
     a.enableExtensionsByDefault = true;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -178,35 +179,89 @@ void UiPass::DrawOverlay(const Frame& f, const input::Letterbox& lb, glm::ivec2 
   samples = 0;
   targetFbo = 0;
   float px = letterbox.Scale().x;
-  bool atlasChanged = BuildVerts(f, px);
-  bool unchanged = !atlasChanged && px == uiLastPx && size == overlaySize && uiVerts.size() == uiLast.size() &&
-                   (uiVerts.empty() || std::memcmp(uiVerts.data(), uiLast.data(), uiVerts.size() * sizeof(UiVertex)) == 0);
-  if (unchanged && overlayValid) return;
+  bool atlasReset = clearPictureAtlas;  // baked pictures gone from under quads that did not change
+  BuildVerts(f, px);
+  glm::ivec2 vo = letterbox.GlViewportOrigin(), view = letterbox.viewSize;
+  // The canvas keeps what was drawn (preserved): only the pixels of quads that changed, moved,
+  // came or went are drawn again, all the quads over them in order.
+  glm::ivec4 redraw(0, 0, size.x, size.y);
+  if (overlayValid && !atlasReset && px == uiLastPx && size == overlaySize) {
+    std::optional<glm::vec4> box = ChangedBox(uiLast, uiVerts);
+    if (!box) return;
+    // UI units (y down) to the view's pixels (y up), a margin for the edges' smoothing.
+    glm::vec2 k = glm::vec2(view) / letterbox.uiSize;
+    int x0 = int(std::floor(float(vo.x) + (box->x - 2.f) * k.x)), x1 = int(std::ceil(float(vo.x) + (box->z + 2.f) * k.x));
+    int y0 = int(std::floor(float(vo.y + view.y) - (box->w + 2.f) * k.y));
+    int y1 = int(std::ceil(float(vo.y + view.y) - (box->y - 2.f) * k.y));
+    x0 = std::max(x0, vo.x), y0 = std::max(y0, vo.y);
+    x1 = std::min(x1, vo.x + view.x), y1 = std::min(y1, vo.y + view.y);
+    if (x1 <= x0 || y1 <= y0) {
+      uiLast = uiVerts;
+      return;
+    }
+    redraw = {x0, y0, x1 - x0, y1 - y0};
+  }
   uiLast = uiVerts;
   uiLastPx = px;
   overlaySize = size;
   overlayValid = true;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);
-  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(redraw.x, redraw.y, redraw.z, redraw.w);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(0.f, 0.f, 0.f, 0.f);
   glClear(GL_COLOR_BUFFER_BIT);
   overlayShown = !uiVerts.empty();
-  if (uiVerts.empty()) return;
+  if (uiVerts.empty()) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
   size_t quads = uiVerts.size() / 4;
   stats.uiQuads += int(quads);
   Upload(quads, px);
-  glm::ivec2 vo = letterbox.GlViewportOrigin();
-  glViewport(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(vo.x, vo.y, letterbox.viewSize.x, letterbox.viewSize.y);
+  glViewport(vo.x, vo.y, view.x, view.y);
+  glm::ivec2 lo = glm::max(glm::ivec2(redraw), vo), hi = glm::min(glm::ivec2(redraw) + glm::ivec2(redraw.z, redraw.w), vo + view);
+  glScissor(lo.x, lo.y, std::max(hi.x - lo.x, 0), std::max(hi.y - lo.y, 0));
   // Alpha adds up as colour does: the canvas is premultiplied, laid over the frame's.
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   DrawUiRuns();
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
+}
+
+namespace {
+glm::vec4 QuadBox(const UiVertex* v) {
+  glm::vec2 lo = v[0].pos, hi = v[0].pos;
+  for (int i = 1; i < 4; ++i) {
+    lo = glm::min(lo, v[i].pos);
+    hi = glm::max(hi, v[i].pos);
+  }
+  return {lo, hi};
+}
+}  // namespace
+
+std::optional<glm::vec4> UiPass::ChangedBox(const std::vector<UiVertex>& before, const std::vector<UiVertex>& now) {
+  std::optional<glm::vec4> box;
+  auto add = [&](const std::vector<UiVertex>& list, size_t q) {
+    glm::vec4 b = QuadBox(&list[q * 4]);
+    box = box ? glm::vec4(glm::min(glm::vec2(*box), glm::vec2(b)), glm::max(glm::vec2(box->z, box->w), glm::vec2(b.z, b.w))) : b;
+  };
+  const size_t n = now.size() / 4, m = before.size() / 4;
+  auto same = [&](size_t a, size_t b) { return std::memcmp(&now[a * 4], &before[b * 4], 4 * sizeof(UiVertex)) == 0; };
+  if (n == m) {
+    for (size_t q = 0; q < n; ++q)
+      if (!same(q, q)) add(now, q), add(before, q);
+    return box;
+  }
+  // Quads came or went: all between the common start and the common end.
+  size_t head = 0, tail = 0;
+  while (head < n && head < m && same(head, head)) ++head;
+  while (tail < n - head && tail < m - head && same(n - 1 - tail, m - 1 - tail)) ++tail;
+  for (size_t q = head; q < n - tail; ++q) add(now, q);
+  for (size_t q = head; q < m - tail; ++q) add(before, q);
+  return box;
 }
 
 void UiPass::ClearOverlay() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct UiPass {
   // The overlay transparent again (the UI went back into the frame); its context current.
   void ClearOverlay();
   bool OverlayShown() const { return overlayShown; }
+  // The rectangle (UI units: min x, min y, max x, max y) of the quads that differ between two
+  // lists, none when they are the same.
+  static std::optional<glm::vec4> ChangedBox(const std::vector<UiVertex>& before, const std::vector<UiVertex>& now);
 
   FrameStats& stats;
   // The UI shader whole (ui), without the fill mask (uiAll), and for panels and shadows or
