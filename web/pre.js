@@ -6,9 +6,13 @@
   var noticesEl = document.getElementById('notices');
   var canvas = document.getElementById('canvas');
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
-  // Long presses and double taps must not zoom, scroll or select anything.
+  // Long presses and double taps must not zoom, scroll or select anything. A notice's buttons
+  // are left their touches: a cancelled touch makes no click (the page's CSS still keeps them
+  // from scrolling or zooming).
   ['touchstart', 'touchmove', 'touchend', 'gesturestart', 'dblclick'].forEach(function (t) {
-    document.addEventListener(t, function (e) { if (e.cancelable) e.preventDefault(); }, {passive: false});
+    document.addEventListener(t, function (e) {
+      if (e.cancelable && !(e.target && e.target.closest && e.target.closest('#notices'))) e.preventDefault();
+    }, {passive: false});
   });
 
   Module.canvas = canvas;
