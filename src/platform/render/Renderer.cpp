@@ -29,6 +29,7 @@ struct Renderer::Impl {
   ScenePass scene{stats};
   UiPass ui{stats, options.fontRegular, options.fontBold};
   bool drawn = false;
+  int shadowFull = 0;  // the shadow map's texels for a full-size view
   int glErrorsReported = 0;
   unsigned framesDrawn = 0;
   // The 3D view at a share of the drawable (sceneScale < 1), stretched into the frame before
@@ -102,6 +103,7 @@ void Renderer::Impl::Init() {
   int samples = want > 1 ? std::min(want, int(maxSamples)) : 0;
   targets.samples = samples < 2 ? 0 : samples;
   shadow.Init(shadowSize);
+  shadowFull = shadowSize;
 }
 
 void Renderer::Impl::Destroy() {
@@ -158,10 +160,27 @@ void Renderer::Render(const Frame& f) {
   float aspect = float(lb.viewSize.x) / float(lb.viewSize.y);
   glm::mat4 viewProj = f.camera.Projection(aspect) * f.camera.View();
 
+  // A scaled 3D view is drawn into a smaller target of its own, as if that were the whole view,
+  // and stretched into the frame; the UI then goes on top at the frame's resolution.
+  glm::ivec2 low = glm::max(glm::ivec2(glm::round(glm::vec2(lb.viewSize) * im.sceneScale)), glm::ivec2(1));
+  bool scaled = im.sceneScale < 1.f && !im.targets.samples && low != lb.viewSize;
+
   im.scene.Collect(f, lb);
   bool shadows = f.light.shadows && f.light.intensity > 0.f && !im.scene.shadowBatches.empty();
   glm::mat4 lightVP(1.f);
   float texelWorld = 0.f;
+  // The shadow map no finer than the view it falls in: drawing it costs a software rasterizer
+  // as much as the small view itself.
+  int shadowSize = im.shadowFull;
+  if (scaled) {
+    int fit = 256;
+    while (fit * 4 < std::max(low.x, low.y) * 3) fit *= 2;  // about a texel for each of the view's pixels
+    shadowSize = std::min(shadowSize, fit);
+  }
+  if (shadowSize != im.shadow.size) {
+    im.shadow.Destroy();
+    im.shadow.size = shadowSize;
+  }
   im.shadow.Ensure();
   if (shadows) {
     lightVP = im.shadow.Matrix(f, im.scene, texelWorld);
@@ -174,10 +193,6 @@ void Renderer::Render(const Frame& f) {
   glClearColor(bar.r, bar.g, bar.b, 1.f);
   glClearDepth(1.0);
   glDisable(GL_SCISSOR_TEST);
-  // A scaled 3D view is drawn into a smaller target of its own, as if that were the whole view,
-  // and stretched into the frame; the UI then goes on top at the frame's resolution.
-  glm::ivec2 low = glm::max(glm::ivec2(glm::round(glm::vec2(lb.viewSize) * im.sceneScale)), glm::ivec2(1));
-  bool scaled = im.sceneScale < 1.f && !im.targets.samples && low != lb.viewSize;
   bool direct = scaled && im.context.HasWindow() && !im.keepNext;
   im.keepNext = false;
   bool overlay = false;
@@ -327,7 +342,7 @@ glm::vec2 Renderer::MeasureText(std::string_view text, const TextStyle& style, f
 
 bool Renderer::HasPicture(std::string_view id) const { return impl_->ui.pictureData.Find(id) >= 0; }
 int Renderer::MsaaSamples() const { return impl_->targets.samples; }
-int Renderer::ShadowMapSize() const { return impl_->shadow.size; }
+int Renderer::ShadowMapSize() const { return impl_->shadowFull; }
 const input::Letterbox& Renderer::Letterbox() const { return impl_->letterbox; }
 FontAtlas& Renderer::Fonts() { return impl_->ui.fonts; }
 
