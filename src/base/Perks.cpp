@@ -111,7 +111,7 @@ gf::lang::Message InfoMessage(const PerkEntry& e) {
   float pct = e.value * 100.f;
   if (!(e.value > 0)) return Fmt("{0}% {1}", num(pct), desc);
   switch (e.perk) {
-    case 10: return Fmt("{0} {1}", num(e.value), desc);
+    case 10: return Fmt("{0} balls in a row", num(e.value));  // the count agrees with its noun
     case 11: return Fmt("{0}", desc);
     case 9: return Fmt("{0} with {1} sec delay", desc, num(e.value));
     default: return Fmt("+{0}% {1}", num(pct), desc);

@@ -1,5 +1,7 @@
 #include "level/PlayHud.h"
 
+#include "platform/scene/GameObject.h"
+
 using namespace gf;
 
 void PlayHud::SetLevel(int level) {
@@ -12,7 +14,10 @@ void PlayHud::SetGems(int gems) {
 
 void PlayHud::HideTapToStart() { SetActive(TapToStart, false); }
 
+bool PlayHud::TapToStartShown() const { return TapToStart && TapToStart->activeInHierarchy(); }
+
 void PlayHud::HideControls() {
+  SetActive(TapToStart, false);  // a level won before any tap: not behind the win panel
   SetActive(ShopButGO, false);
   SetActive(InGameRestartButGO, false);
   SetActive(SettingsButGO, false);

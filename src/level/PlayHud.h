@@ -26,7 +26,8 @@ class PlayHud : public gf::Behaviour {
   void SetLevel(int level);
   void SetGems(int gems);
   void HideTapToStart();
-  // A won level hides the shop, restart and settings controls.
+  bool TapToStartShown() const;
+  // A won level hides the shop, restart and settings controls (and "TAP TO START").
   void HideControls();
   void ShowSettings(bool vibrations, bool sounds);
   static void Describe();

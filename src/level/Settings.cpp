@@ -4,6 +4,7 @@
 #include "base/PrefsKeys.h"
 #include "platform/audio/Mixer.h"
 #include "services/Services.h"
+#include "services/SoundsManager.h"
 
 using namespace gf;
 
@@ -15,6 +16,7 @@ void Settings::Awake() {
   if (Hud) Hud->ShowSettings(vibrations, sounds);
   ShowLanguage();
   ShowReduceMotion();
+  ShowMusic();
 }
 
 void Settings::ShowLanguage() {
@@ -36,7 +38,19 @@ void Settings::ReduceMotionBut() {
   ShowReduceMotion();
 }
 
+void Settings::ShowMusic() {
+  if (MusicCheck) MusicCheck->color.a = prefs::Get(keys::MusicVolume) > 0.f ? 1.f : 0.15f;
+}
+
+void Settings::MusicBut() {
+  prefs::Set(keys::MusicVolume, prefs::Get(keys::MusicVolume) > 0.f ? 0.f : keys::MusicVolume.def);
+  SoundsManager::ApplyMusicVolume();
+  ShowMusic();
+}
+
 void Settings::SettingsBut() {
+  // The language can change under a scene that is already up (the screen checker's runs).
+  ShowLanguage();
   for (GameObject* g : {SettingsPanel.Get(), Multiplier ? Multiplier->gameObject() : nullptr, SpinWheelGO.Get()})
     if (g) g->SetActive(!g->activeSelf());
 }
@@ -63,9 +77,11 @@ void Settings::Describe() {
       .Field("SpinWheelGO", &Settings::SpinWheelGO)
       .Field("LanguageCaption", &Settings::LanguageCaption)
       .Field("ReduceMotionCheck", &Settings::ReduceMotionCheck)
+      .Field("MusicCheck", &Settings::MusicCheck)
       .Op("SettingsBut", &Settings::SettingsBut)
       .Op("VibrationsBut", &Settings::VibrationsBut)
       .Op("SoundsBut", &Settings::SoundsBut)
       .Op("LanguageBut", &Settings::LanguageBut)
-      .Op("ReduceMotionBut", &Settings::ReduceMotionBut);
+      .Op("ReduceMotionBut", &Settings::ReduceMotionBut)
+      .Op("MusicBut", &Settings::MusicBut);
 }

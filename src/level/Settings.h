@@ -15,6 +15,7 @@ class Settings : public gf::Behaviour {
   gf::Ref<gf::GameObject> SpinWheelGO;
   gf::Ref<gf::Text> LanguageCaption;  // the language control's name of the active language
   gf::Ref<gf::Image> ReduceMotionCheck;  // the tick of "Reduce motion", bright while it is on
+  gf::Ref<gf::Image> MusicCheck;         // the tick of "Music", bright while music plays
 
   void Awake() override;
   // Shows or hides the settings panel, the gems multiplier and the wheel's entry, each flipped.
@@ -25,9 +26,11 @@ class Settings : public gf::Behaviour {
   void LanguageBut();
   // "Reduce motion": camera kicks, the obstacle shake and the confetti off; all else the same.
   void ReduceMotionBut();
+  void MusicBut();  // music off, or back at its usual level
   static void Describe();
 
  private:
   void ShowLanguage();
   void ShowReduceMotion();
+  void ShowMusic();
 };

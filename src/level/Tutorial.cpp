@@ -89,6 +89,9 @@ void Tutorial::Update() {
       Hand->gameObject()->SetActive(false);
       prefs::Set(keys::TutorialTapShown, 1);
     } else if (Hand) {
+      // Two lines saying the same, one over the other, read as neither.
+      UiManager* ui = UiManager::instance.Get();
+      if (HandCaption) HandCaption->SetActive(!(ui && ui->Hud && ui->Hud->TapToStartShown()));
       // A tap, again and again: the hand dips and presses.
       float phase = std::fmod(age_, 1.1f) / 1.1f;
       float press = phase < 0.25f ? std::sin(phase / 0.25f * 3.14159265f) : 0.f;
@@ -109,6 +112,7 @@ void Tutorial::Update() {
 void Tutorial::Describe() {
   RegisterType<Tutorial>("Tutorial")
       .Field("Hand", &Tutorial::Hand)
+      .Field("HandCaption", &Tutorial::HandCaption)
       .Field("Hint", &Tutorial::Hint)
       .Field("HintSeconds", &Tutorial::HintSeconds);
 }

@@ -12,6 +12,7 @@
 class Tutorial : public gf::Behaviour {
  public:
   gf::Ref<gf::RectTransform> Hand;
+  gf::Ref<gf::GameObject> HandCaption;  // "TAP TO SHOOT", once "TAP TO START" has gone
   gf::Ref<gf::Text> Hint;
   float HintSeconds = 4.f;  // of game time, or until the first shot after it
 

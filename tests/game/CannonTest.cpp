@@ -332,6 +332,20 @@ TEST_F(CannonBoosterTest, AMachineGunBoosterFiresSingleBallsWhileHeld) {
   EXPECT_EQ(Boosters::AmmoCount, 50 - shots);
 }
 
+TEST_F(CannonBoosterTest, AVolleyLeavesItsBallsOneAfterAnotherAFixedSpellApart) {
+  StartPlay();
+  StepUntil(0.5);
+  Tap();
+  Steps(12);
+  ASSERT_EQ(spawns.size(), 3u) << "one tap, the whole row";
+  EXPECT_EQ(shots, 1);
+  for (size_t i = 1; i < spawns.size(); ++i) {
+    const double gap = spawns[i].time - spawns[i - 1].time;
+    EXPECT_GE(gap, 0.05 - 1e-6) << i;  // apart, so they do not meet in the air
+    EXPECT_LE(gap, 0.05 + 1.0 / 60 + 1e-6) << i;
+  }
+}
+
 TEST_F(CannonBoosterTest, AnActiveBoosterFiresItsProjectileForTheWholeRow) {
   StartPlay();
   RunBooster(BoosterType::BallSize);

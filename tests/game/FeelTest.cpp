@@ -306,10 +306,13 @@ TEST_F(FeelTest, TheFirstLevelsTeachOnceEach) {
   // Level 1: the hand until the first shot, then never again.
   Frames(2);
   EXPECT_TRUE(Shown("TutorialHand"));
+  EXPECT_TRUE(Shown("TapToStartText"));
+  EXPECT_FALSE(Shown("TutorialHandCaption")) << "two lines saying the same, one over the other";
   EXPECT_FALSE(Shown("TutorialHint")) << "level 1 has nothing but glass";
   UiInput::FindButton(app->scene(), "TapToStart")->Click();
   RunUntil(Time::time + 0.5);
   EXPECT_TRUE(Shown("TutorialHand")) << "still there until a shot";
+  EXPECT_TRUE(Shown("TutorialHandCaption"));
   app->SetScriptedPointer(true, {270, 600});
   app->Frame();
   app->SetScriptedPointer(false, {270, 600});
@@ -354,6 +357,15 @@ TEST_F(FeelTest, EachSkyHasItsMusicUnderItsOwnVolumeDuckedByTheWin) {
   Prefs().SetFloat("MusicVolume", 0.2f);
   SoundsManager::ApplyMusicVolume();
   EXPECT_FLOAT_EQ(Mixer::Main().BusVolume(Bus::Music), 0.2f);
+  // The settings' "Music": off, then back at the usual level (the effects untouched).
+  Press("SettingsButGO");
+  Press("MusicBut");
+  EXPECT_FLOAT_EQ(Mixer::Main().BusVolume(Bus::Music), 0.f);
+  EXPECT_FLOAT_EQ(prefs::Get(keys::MusicVolume), 0.f);
+  EXPECT_FLOAT_EQ(Mixer::Main().BusVolume(Bus::Effects), 1.f);
+  Press("MusicBut");
+  EXPECT_FLOAT_EQ(Mixer::Main().BusVolume(Bus::Music), 0.5f);
+  Press("SettingsButGO");
   Autoplay();
   ASSERT_TRUE(PlayUntil([&] { return Won(); }));
   EXPECT_TRUE(Mixer::Main().Ducking()) << "the jingle is heard over the music";

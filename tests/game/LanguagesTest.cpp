@@ -125,7 +125,8 @@ TEST(LanguageTables, EveryTextOfEveryTemplateAndOfTheCodeIsTranslated) {
     if (code == "en") continue;
     const lang::Language& l = *lang::Find(code);
     for (const Source& s : texts) {
-      bool has = s.pattern ? !lang::NeedsTranslation(s.text) || l.texts.count(s.text) : lang::Has(l, s.text);
+      bool has = s.pattern ? !lang::NeedsTranslation(s.text) || l.texts.count(s.text) || l.plurals.count(s.text)
+                           : lang::Has(l, s.text);
       if (!has) {
         missing += "  " + code + ": \"" + s.text + "\" (" + s.where + ")\n";
         ++count;

@@ -77,7 +77,7 @@ TEST_F(LevelEndTest, TheWinSequenceRunsItsStepsInOrder) {
   // The perk info and the multiplier's ad controls go too: a tap meant for the reward flow
   // must not open a panel over it or start an ad.
   for (const char* hidden : {"RestartBut", "ShopButGO", "InGameRestartButGO", "SettingsButGO", "ShowSpinWheelButGO",
-                             "PerksInfoBut", "multiplier5minBut", "GemsForTheLevel", "BonusGO", "NoThanks", "NextBut"})
+                             "PerksInfoBut", "multiplier5minBut", "GemsForTheLevel", "BonusGO", "NoThanks", "NextBut", "TapToStartText"})
     EXPECT_FALSE(Shown(hidden)) << hidden;
   EXPECT_TRUE(Comp<ParticleSystem>("FinishPS")->isPlaying());
   EXPECT_EQ(Pulses().Count(ImpactStrength::Light), 1);

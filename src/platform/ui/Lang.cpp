@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <optional>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -97,12 +99,72 @@ std::string Substitute(const Language& lang, std::string_view pattern, const std
   return out;
 }
 
-const std::string* Lookup(const Language& lang, const std::string& key) {
+// The translation of `key`; a text with plural forms takes the one for `count` (its {0}), or
+// its "other" form when there is no whole number to go by.
+const std::string* Lookup(const Language& lang, const std::string& key, std::optional<long long> count = std::nullopt) {
+  if (auto p = lang.plurals.find(key); p != lang.plurals.end()) {
+    const auto& forms = p->second;
+    if (count) {
+      if (auto f = forms.find(std::string(PluralCategory(lang.code, *count))); f != forms.end()) return &f->second;
+    }
+    if (auto f = forms.find("other"); f != forms.end()) return &f->second;
+    return forms.empty() ? nullptr : &forms.begin()->second;
+  }
   auto it = lang.texts.find(key);
   return it == lang.texts.end() ? nullptr : &it->second;
 }
 
+std::optional<long long> WholeCount(const std::vector<Arg>& args) {
+  if (args.empty()) return std::nullopt;
+  const Arg& a = args[0];
+  if (a.kind == Arg::Kind::Int) return a.i;
+  if (a.kind == Arg::Kind::Real && std::isfinite(a.r) && a.r == std::floor(a.r) && std::fabs(a.r) < 1e15)
+    return static_cast<long long>(a.r);
+  return std::nullopt;
+}
+
+template <class Bad>
+std::unordered_map<std::string, std::string> PluralForms(const std::string& english, const nlohmann::json& v,
+                                                         const std::string& code, Bad bad) {
+  std::unordered_map<std::string, std::string> forms;
+  const std::set<int> places = Placeholders(english);
+  if (!places.count(0)) throw bad("text \"" + english + "\": plural forms need the count in {0}");
+  for (const auto& [category, value] : v.items()) {
+    const nlohmann::json& form = value;
+    if (category != "one" && category != "few" && category != "many" && category != "other")
+      throw bad("text \"" + english + "\": \"" + category + "\" is no plural form (one, few, many, other)");
+    if (!form.is_string() || form.get<std::string>().empty())
+      throw bad("text \"" + english + "\": the \"" + category + "\" form must be a non-empty string");
+    std::string t = form.get<std::string>();
+    // A form may leave the count out ("une vie"), never bring in a place the text has not.
+    for (int n : Placeholders(t))
+      if (!places.count(n)) throw bad("text \"" + english + "\": the \"" + category + "\" form \"" + t + "\" uses a {n} place the text has not");
+    forms.emplace(category, std::move(t));
+  }
+  for (std::string_view c : PluralCategories(code))
+    if (!forms.count(std::string(c))) throw bad("text \"" + english + "\": plural forms lack \"" + std::string(c) + "\"");
+  return forms;
+}
+
 }  // namespace
+
+std::string_view PluralCategory(std::string_view code, long long n) {
+  const std::string p = Primary(code);
+  const long long a = n < 0 ? -n : n;
+  if (p == "ru" || p == "uk" || p == "be") {
+    if (a % 10 == 1 && a % 100 != 11) return "one";
+    if (a % 10 >= 2 && a % 10 <= 4 && (a % 100 < 12 || a % 100 > 14)) return "few";
+    return "many";
+  }
+  if (p == "fr" || p == "pt") return a <= 1 ? "one" : "other";
+  return a == 1 ? "one" : "other";
+}
+
+std::vector<std::string_view> PluralCategories(std::string_view code) {
+  const std::string p = Primary(code);
+  if (p == "ru" || p == "uk" || p == "be") return {"one", "few", "many"};
+  return {"one", "other"};
+}
 
 Arg Arg::Padded(long long v, int width) {
   Arg a(v);
@@ -148,6 +210,10 @@ Language Parse(std::string_view text, const std::string& file) {
   if (j.contains("texts")) {
     if (!j["texts"].is_object()) throw bad("\"texts\" must be an object of English text to translation");
     for (const auto& [english, v] : j["texts"].items()) {
+      if (v.is_object()) {
+        lang.plurals.emplace(english, PluralForms(english, v, lang.code, bad));
+        continue;
+      }
       if (!v.is_string() || v.get<std::string>().empty())
         throw bad("text \"" + english + "\": the translation must be a non-empty string");
       std::string t = v.get<std::string>();
@@ -301,7 +367,7 @@ std::string FormatNumber(const Language& lang, double value, int decimals) {
 }
 
 std::string Render(const Language& lang, const Message& m) {
-  const std::string* t = Lookup(lang, m.pattern);
+  const std::string* t = Lookup(lang, m.pattern, WholeCount(m.args));
   std::vector<std::string> values;
   values.reserve(m.args.size());
   for (const Arg& a : m.args) values.push_back(FormatArg(lang, a));
@@ -310,7 +376,9 @@ std::string Render(const Language& lang, const Message& m) {
 
 std::string English(const Message& m) {
   static const Language en = EnglishTable();  // not run state: a constant
-  return Render(en, m);
+  // English's own table, when read, has the plural forms ("1 ball", "2 balls").
+  const Language* loaded = Find("en");
+  return Render(loaded ? *loaded : en, m);
 }
 
 std::string Translate(const Language& lang, std::string_view english) {
@@ -321,14 +389,16 @@ std::string Translate(const Language& lang, std::string_view english) {
   if (numbers.empty()) return key;
   for (std::string& n : numbers)
     if (size_t dot = n.find('.'); dot != std::string::npos) n.replace(dot, 1, lang.decimal);
-  const std::string* t = Lookup(lang, pattern);
+  std::optional<long long> count;
+  if (numbers[0].find_first_not_of("0123456789") == std::string::npos && numbers[0].size() < 16) count = std::stoll(numbers[0]);
+  const std::string* t = Lookup(lang, pattern, count);
   return Substitute(lang, t ? *t : pattern, numbers);
 }
 
 bool Has(const Language& lang, std::string_view english) {
   std::string pattern = Pattern(english);
   if (!NeedsTranslation(pattern)) return true;
-  return lang.texts.count(std::string(english)) > 0 || lang.texts.count(pattern) > 0;
+  return lang.texts.count(std::string(english)) > 0 || lang.texts.count(pattern) > 0 || lang.plurals.count(pattern) > 0;
 }
 
 }  // namespace gf::lang

@@ -52,6 +52,9 @@ struct Language {
   std::string decimal = ".";     // decimal separator
   std::string percent = "%";     // what follows a number for a percentage ("\u00a0%")
   std::unordered_map<std::string, std::string> texts;  // English -> this language
+  // English pattern -> its forms by plural category ("one", "few", "many", "other"), chosen by
+  // the whole number put into {0}.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> plurals;
   std::string file;              // where it was read, for messages
 };
 
@@ -80,6 +83,10 @@ std::string Next(std::string_view code);
 // system's preferred locales ("de-AT", "pt_BR", "ru") that matches one, else English.
 std::string Choose(std::string_view stored, const std::vector<std::string>& locales);
 
+// The plural category of a whole number in a language ("one", "few", "many" or "other"), and
+// the categories a table of that language must give for a text with plural forms.
+std::string_view PluralCategory(std::string_view code, long long n);
+std::vector<std::string_view> PluralCategories(std::string_view code);
 // English text with its numbers taken out: "CANNON 12" -> "CANNON {0}", numbers {"12"}.
 std::string Pattern(std::string_view text, std::vector<std::string>* numbers = nullptr);
 // Whether a text needs translating at all (it has a letter outside its placeholders).

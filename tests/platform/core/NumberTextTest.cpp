@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/core/NumberText.h"
 
@@ -61,6 +64,29 @@ TEST(NumberText, DoublesReachFurtherThanFloatsButNotPastTheirOwnRange) {
   EXPECT_FALSE(ReadDouble("1e-400", d));
   EXPECT_FALSE(ReadDouble("-inf", d));
   EXPECT_DOUBLE_EQ(d, 0.1);
+}
+
+// Files written with these texts are compared and diffed: the text is printf's %g at the fewest
+// digits that read back, whichever way it is worked out.
+TEST(NumberText, ShortestTextIsPrintfsGeneralFormAtTheFewestDigitsThatReadBack) {
+  const std::pair<float, const char*> cases[] = {
+      {0.f, "0"},           {-0.f, "-0"},          {0.1f, "0.1"},         {100.f, "1e+02"},
+      {1e5f, "1e+05"},      {123456.f, "123456"},  {0.0001f, "0.0001"},   {1e-5f, "1e-05"},
+      {-2.5f, "-2.5"},      {1.f / 3, "0.33333334"}, {240823472.f, "2.4082347e+08"},
+      {16777216.f, "16777216"}, {3.4028235e38f, "3.4028235e+38"}, {1e-45f, "1e-45"},
+  };
+  for (const auto& [f, text] : cases) EXPECT_EQ(ShortestText(f), text) << text;
+  // And every text reads back as its float, over a spread of bit patterns.
+  for (unsigned bits = 0x00000001u; bits < 0x7f800000u; bits += 0x00a3f1c5u) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    std::string t = ShortestText(f);
+    float back = 0;
+    ASSERT_TRUE(ReadFloat(t, back) || f < 1.2e-38f) << t;
+    if (f >= 1.2e-38f) {
+      EXPECT_EQ(back, f) << t;
+    }
+  }
 }
 
 }  // namespace

@@ -324,20 +324,21 @@ TEST_F(PrefsFile, WithTheCallerAsWriterWriteIfDueWritesOnlyWhenDue) {
     return std::chrono::duration<double>(Clock::now() - from).count();
   };
 
-  auto set = Clock::now();
   s.SetInt("Gems", 7);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(ReadOnDisk(path, "Gems"), std::nullopt) << "no thread writes behind the caller's back";
+  // The spacing runs from the commit, which comes after this moment (from a moment taken after
+  // the commit the next write may rightly come a little under 200 ms later).
+  const auto committed = Clock::now();
   EXPECT_TRUE(s.WriteIfDue());
   EXPECT_EQ(ReadOnDisk(path, "Gems"), "7");
   EXPECT_FALSE(s.WriteIfDue());  // written, nothing pending
 
-  set = Clock::now();
   s.SetInt("Gems", 8);
   s.DeleteKey("Gems");
   s.SetString("BoosterType", "NoAds");
-  const double spaced = writeWhenDue(set);
-  EXPECT_GE(spaced, 0.2) << "200 ms after the last write";
+  const double spaced = writeWhenDue(committed);
+  EXPECT_GE(spaced, 0.2) << "200 ms after the last commit";
   EXPECT_EQ(ReadOnDisk(path, "Gems"), std::nullopt);
   EXPECT_EQ(ReadOnDisk(path, "BoosterType"), "NoAds");
 

@@ -77,6 +77,11 @@ TEST_F(LangTest, ABrokenTableIsRefusedNamingFileAndText) {
       {R"({"language": "de", "name": "D", "texts": {"SPIN": ""}})", "text \"SPIN\""},
       {R"({"language": "de", "name": "D", "texts": {"INSERT {0}": "EINWERFEN"}})", "same {n} places"},
       {R"({"language": "de", "name": "D", "texts": {"SPIN": "DREHEN {0}"}})", "same {n} places"},
+      {R"({"language": "de", "name": "D", "texts": {"{0} balls": {"one": "{0} Ball"}}})", "lack \"other\""},
+      {R"({"language": "ru", "name": "R", "texts": {"{0} balls": {"one": "{0} шар", "other": "{0} шара"}}})", "lack \"few\""},
+      {R"({"language": "de", "name": "D", "texts": {"{0} balls": {"one": "{0} Ball", "two": "x", "other": "y"}}})", "\"two\" is no plural form"},
+      {R"({"language": "de", "name": "D", "texts": {"{0} balls": {"one": "{1} Ball", "other": "{0} Bälle"}}})", "uses a {n} place"},
+      {R"({"language": "de", "name": "D", "texts": {"balls": {"one": "Ball", "other": "Bälle"}}})", "need the count in {0}"},
   };
   for (const Case& c : cases) {
     try {
@@ -88,6 +93,36 @@ TEST_F(LangTest, ABrokenTableIsRefusedNamingFileAndText) {
     }
   }
   EXPECT_EQ(Translate(de(), "TAP TO START"), "ZUM STARTEN TIPPEN");  // the loaded table is untouched
+}
+
+// Whole numbers choose a text's form by the language's rule: Russian has three, French counts 0
+// as one, English and German only 1.
+TEST(LangPlurals, TheCountInTheFirstPlaceChoosesTheForm) {
+  Install({Parse(R"({"language": "en", "name": "English", "texts": {"won in {0} attempts": {"one": "won in {0} attempt", "other": "won in {0} attempts"}}})", "en.json"),
+           Parse(R"({"language": "ru", "name": "Русский", "texts": {"won in {0} attempts": {"one": "{0} попытка", "few": "{0} попытки", "many": "{0} попыток"}}})", "ru.json"),
+           Parse(R"({"language": "fr", "name": "Français", "texts": {"won in {0} attempts": {"one": "{0} essai", "other": "{0} essais"}}})", "fr.json")});
+  struct Case {
+    long long n;
+    const char *en, *ru, *fr;
+  };
+  const Case cases[] = {
+      {0, "won in 0 attempts", "0 попыток", "0 essai"},   {1, "won in 1 attempt", "1 попытка", "1 essai"},
+      {2, "won in 2 attempts", "2 попытки", "2 essais"},  {5, "won in 5 attempts", "5 попыток", "5 essais"},
+      {11, "won in 11 attempts", "11 попыток", "11 essais"}, {21, "won in 21 attempts", "21 попытка", "21 essais"},
+      {112, "won in 112 attempts", "112 попыток", "112 essais"}, {104, "won in 104 attempts", "104 попытки", "104 essais"},
+  };
+  for (const Case& c : cases) {
+    const Message m = Fmt("won in {0} attempts", c.n);
+    EXPECT_EQ(English(m), c.en) << c.n;
+    EXPECT_EQ(Render(*Find("ru"), m), c.ru) << c.n;
+    EXPECT_EQ(Render(*Find("fr"), m), c.fr) << c.n;
+    // A template's literal text, written as the key is, takes the same form through its pattern.
+    EXPECT_EQ(Translate(*Find("ru"), "won in " + std::to_string(c.n) + " attempts"), c.ru) << c.n;
+  }
+  EXPECT_TRUE(Has(*Find("ru"), "won in 3 attempts"));
+  // No whole number to go by: the "other" form (Russian has none given: its first).
+  EXPECT_EQ(Render(*Find("fr"), Fmt("won in {0} attempts", 1.5)), "1.5 essais");
+  Reset();
 }
 
 TEST_F(LangTest, TheStoredChoiceWinsThenTheSystemThenEnglish) {
