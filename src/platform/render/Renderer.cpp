@@ -236,6 +236,13 @@ void Renderer::Render(const Frame& f) {
     if (im.context.MakeOverlayCurrent()) {
       im.overlayUi->DrawOverlay(f, lb, size);
       im.context.MakeCurrent();
+      if (!im.overlayUi->Dim().empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(lowOrigin.x, lowOrigin.y, low.x, low.y);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(lowOrigin.x, lowOrigin.y, low.x, low.y);
+        im.ui.DrawDim(im.overlayUi->Dim(), lb, lb.Scale().x * shrink.x);
+      }
     }
   } else if (scaled) {
     im.EnsureLowTarget(low);

@@ -35,6 +35,11 @@ struct UiPass {
   // The overlay transparent again (the UI went back into the frame); its context current.
   void ClearOverlay();
   bool OverlayShown() const { return overlayShown; }
+  // A plain panel dimming the whole view (DrawOverlay found it): drawn into the frame under the
+  // overlay by the frame's own UiPass, a full-size pass the overlay saves (the frame is small).
+  const std::vector<UiVertex>& Dim() const { return dim; }
+  // QUAD into the bound framebuffer's view (viewport set), PX its pixels a UI unit.
+  void DrawDim(const std::vector<UiVertex>& quad, const input::Letterbox& letterbox, float px);
   // The rectangle (UI units: min x, min y, max x, max y) of the quads that differ between two
   // lists, none when they are the same.
   static std::optional<glm::vec4> ChangedBox(const std::vector<UiVertex>& before, const std::vector<UiVertex>& now);
@@ -92,9 +97,14 @@ struct UiPass {
   // The overlay holds the UI of uiLast, drawn at overlaySize.
   bool overlayValid = false, overlayShown = false;
   glm::ivec2 overlaySize{0};
+  std::vector<UiVertex> dim;  // the dimming lifted out of the overlay, or none
+  size_t dimPieces = 0;       // its quads "atop" those under it, after them in uiVerts
 
  private:
   bool BuildVerts(const Frame& f, float px);  // into uiVerts; true when the atlas changed
+  // Takes a whole-view dimming out of uiVerts into `dim`, with its pieces over the quads under
+  // it in its place; returns how many quads are under it (0 when there is none).
+  size_t LiftDim();
   void Upload(size_t quads, float px);        // the quads, their runs, glyphs and uniforms
   bool GroupUi(size_t quads);
   void DrawUiRuns();
