@@ -47,6 +47,24 @@ async function classify(page, png, rects) {
   }, Buffer.from(png).toString('base64'), rects);
 }
 
+// The mean colour of a screenshot's rectangles (CSS pixels of the page), decoded in the page.
+async function meanColours(page, png, rects) {
+  return page.evaluate(async (b64, rects) => {
+    const bmp = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], {type: 'image/png'}));
+    const g = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+    g.drawImage(bmp, 0, 0);
+    const sx = bmp.width / innerWidth, sy = bmp.height / innerHeight;
+    const out = {};
+    for (const [name, [x0, y0, x1, y1]] of Object.entries(rects)) {
+      const d = g.getImageData(Math.round(x0 * sx), Math.round(y0 * sy), Math.round((x1 - x0) * sx), Math.round((y1 - y0) * sy)).data;
+      const m = [0, 0, 0];
+      for (let i = 0; i < d.length; i += 4) for (let k = 0; k < 3; k++) m[k] += d[i + k];
+      out[name] = m.map((v) => Math.round(v / (d.length / 4)));
+    }
+    return out;
+  }, Buffer.from(png).toString('base64'), rects);
+}
+
 // A file as IndexedDB holds it for the game's data folder DB (null when it is not there).
 async function idbFile(page, db, file) {
   await page.evaluate(() => {
@@ -158,6 +176,28 @@ try {
 
   // Pages of their own contexts, side by side: each case waits on its page far more than it works.
   await Promise.all([
+    check('at ratio 3 the page shows the UI and its dimming over the small 3D view as the game draws the frame in full', async () => {
+      const ctx = await browser.createBrowserContext();
+      const page = await ctx.newPage();
+      await page.setViewport(phone3);
+      const lines = [];
+      // Level 5 with nothing to knock off: won at once, the win screen dims the HUD under it.
+      const assets = JSON.stringify({'Levels/Level_4.json': JSON.stringify({name: 'Level_4', children: []})});
+      const script = 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 5\nscreenshot /tmp/full.png\nwait-seconds 600';
+      await openGame(page, address(base, {assets, script}), lines);
+      const full = await readFile(page, '/tmp/full.png', 'binary');
+      // The frames after the game's own screenshot go to the small canvas and the UI's own again.
+      await page.waitForFunction(() => Module.canvas.width < 1170 && (document.getElementById('gf-ui') || {}).width === 1170, WAIT);
+      await sleep(300);
+      const shown = await screenshot(page, 'web-dimmed.png');
+      // The "Level 5" label under the dimming, and the dimmed sky: still parts of the screen.
+      const rects = {label: [132, 40, 258, 70], sky: [10, 100, 100, 150]};
+      const [a, b] = [await meanColours(page, full, rects), await meanColours(page, shown, rects)];
+      for (const name of Object.keys(rects))
+        assert.ok(a[name].every((c, i) => Math.abs(c - b[name][i]) <= 4), `${name}: the page shows ${b[name]}, the full frame ${a[name]}`);
+      await ctx.close();
+    }),
+
     check('20 closes and 20 reloads at random moments around wins and "No, thanks" each lose at most half a second', async () => {
       // Every level an empty layout (won a second after it starts), given in the fragment.
       const layouts = {};
