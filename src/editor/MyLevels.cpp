@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "editor/ShareCode.h"
+#include "game/ShowMe.h"
 #include "level/UiManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -90,8 +91,14 @@ std::vector<Level> List() {
   return out;
 }
 
-void Play(const gf::Json& layout, const std::string& source) {
+void Play(const gf::Json& layout, const std::string& source, std::optional<Solution> solution) {
   sharecode::CheckPieces(layout, source);
+  std::string name;
+  if (auto it = layout.find("name"); it != layout.end() && it->is_string()) name = it->get<std::string>();
+  // A name a player may give (the file names' rule); anything else reads as no name.
+  UiManager::PlayerLevelName = ValidName(name) ? name : std::string();
+  ShowMe::PlayerSolution = std::move(solution);
+  ShowMe::PlayerSolutionSource = nullptr;
   auto shared = std::make_shared<const gf::Json>(layout);
   gf::Resources::RegisterBuilder("Levels/Player", [shared, source](gf::Scene&, gf::GameObject* parent) {
     return gf::Resources::InstantiateJson(*shared, source, parent);

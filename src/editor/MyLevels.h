@@ -1,8 +1,10 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/Solution.h"
 #include "platform/scene/Types.h"
 
 // The levels a player made, one layout file each in the data folder's `MyLevels/`
@@ -29,8 +31,9 @@ gf::Json Load(const std::string& name);
 // Writes the layout as `<assets>/Levels/Level_<n>.json` for an `--assets` folder (n 0-294).
 void Export(const gf::Json& layout, const std::filesystem::path& assets, int n);
 // Makes the level scene play this layout (as "Levels/Player", named `source` in load errors)
-// instead of the stored level's, from its next load on.
-void Play(const gf::Json& layout, const std::string& source);
+// instead of the stored level's, from its next load on; the HUD shows the layout's name.
+// `solution`: taps the checker won it with, for "show me" (none: no demonstration).
+void Play(const gf::Json& layout, const std::string& source, std::optional<Solution> solution = std::nullopt);
 // A folder of player levels (`<name>.json` and no `Levels/` inside, as `MyLevels/` is): true
 // when the checker should read it through StageFolder.
 bool IsPlayerFolder(const std::filesystem::path& dir);

@@ -33,9 +33,21 @@ ShowMe::~ShowMe() {
   }
 }
 
+std::optional<Solution> ShowMe::SolutionFor(int layout) const {
+  // A player's level has the checker's taps or none; the campaign's layout number is not its.
+  if (!UiManager::PlayerLayout.value().empty()) {
+    if (auto source = PlayerSolutionSource.value()) {
+      PlayerSolutionSource = nullptr;
+      PlayerSolution = source();
+    }
+    return PlayerSolution.value();
+  }
+  return LoadSolution(layout, assetDirs_);
+}
+
 bool ShowMe::Available(int layout) const {
   try {
-    std::optional<Solution> s = LoadSolution(layout, assetDirs_);
+    std::optional<Solution> s = SolutionFor(layout);
     return s && !s->taps.empty();
   } catch (const std::exception& e) {
     log::Warn("show me: ", e.what());
@@ -57,7 +69,7 @@ ShowMePanel* ShowMe::Panel() const {
 bool ShowMe::Begin(Application& app, int layout) {
   std::optional<Solution> s;
   try {
-    s = LoadSolution(layout, assetDirs_);
+    s = SolutionFor(layout);
   } catch (const std::exception& e) {
     log::Error("show me: ", e.what());
     return false;
@@ -70,6 +82,9 @@ bool ShowMe::Begin(Application& app, int layout) {
   const int sounds = prefs::Get(keys::Sounds), vibrations = prefs::Get(keys::Vibrations);
   const int background = prefs::Get(keys::_backgroundId);
   playerLevel_ = prefs::Get(keys::CurLevel);
+  const std::string playerLayout = UiManager::PlayerLayout.value(), playerName = UiManager::PlayerLevelName.value();
+  // The player's level's taps were won as the first level of a fresh install.
+  if (!playerLayout.empty()) layout = solution_.layout;
 
   // The fresh game the solution was recorded in, in a context of its own.
   player_ = &Context::Current();
@@ -80,6 +95,8 @@ bool ShowMe::Begin(Application& app, int layout) {
   PrefsStore::OpenInMemory();
   Services::Mute(true);
   prefs::Set(keys::CurLevel, layout + 1);
+  UiManager::PlayerLayout = playerLayout;  // its template is the run's, read by the side run too
+  UiManager::PlayerLevelName = playerName;
   // Looks and sound only: the player's own.
   prefs::Set(keys::Sounds, sounds);
   prefs::Set(keys::Vibrations, vibrations);
@@ -172,6 +189,9 @@ std::string ShowMe::Watch() {
     return "not won (" + std::to_string(UiManager::CylindersCount()) + " cylinders left)";
   }
   if (frame_ == 1)
-    if (UiManager* ui = UiManager::instance.Get(); ui && ui->Hud) ui->Hud->SetLevel(playerLevel_);
+    if (UiManager* ui = UiManager::instance.Get(); ui && ui->Hud) {
+      if (UiManager::PlayerLayout.value().empty()) ui->Hud->SetLevel(playerLevel_);
+      else ui->Hud->SetPlayerLevel(UiManager::PlayerLevelName.value());
+    }
   return {};
 }

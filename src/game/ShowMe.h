@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include "base/RunState.h"
 #include "game/Solution.h"
 #include "platform/context/Context.h"
 #include "platform/app/Application.h"
@@ -29,6 +31,13 @@ class ShowMe : public gf::FrameDriver {
   static constexpr double kHoldAfterWin = 1.5;  // game seconds the cleared layout stays on screen
   static constexpr double kGiveUpAfter = 20.0;  // seconds after the last tap with the layout not cleared
 
+  // The taps that win the player's level playing now (UiManager::PlayerLayout), as the layout
+  // checker won it in a fresh game; none: that level has no demonstration.
+  static inline RunState<std::optional<Solution>> PlayerSolution;
+  // Or where to get them: asked once, the first time they are needed (it may wait for a check
+  // still running), so whether "show me" is offered never depends on how fast a thread was.
+  static inline RunState<std::function<std::optional<Solution>()>> PlayerSolutionSource;
+
   explicit ShowMe(std::vector<std::filesystem::path> assetDirs);
   ~ShowMe() override;
   bool BeforeFrame(gf::Application& app) override;
@@ -45,6 +54,8 @@ class ShowMe : public gf::FrameDriver {
 
  private:
   bool Begin(gf::Application& app, int layout);
+  // The stored solution of a layout, or the player's level's; throws for a bad stored file.
+  std::optional<Solution> SolutionFor(int layout) const;
   void End(gf::Application& app, const std::string& outcome);
   // How the demonstration has ended by now; empty while it plays on.
   std::string Watch();

@@ -8,6 +8,11 @@ void PlayHud::SetLevel(int level) {
   if (CurLevelText) CurLevelText->Set(gf::lang::Fmt("Level {0}", level));
 }
 
+void PlayHud::SetPlayerLevel(const std::string& name) {
+  // The player's own words: shown as they are, never looked up in a string table.
+  if (CurLevelText) CurLevelText->Set(name.empty() ? gf::lang::Fmt("My level") : gf::lang::Fmt("{0}", gf::lang::Arg::Raw(name)));
+}
+
 void PlayHud::SetGems(int gems) {
   if (GemsTotal) GemsTotal->text = std::to_string(gems);
 }

@@ -24,6 +24,8 @@ class PlayHud : public gf::Behaviour {
   std::string SoundsOn = "sound_on", SoundsOff = "sound_off";
 
   void SetLevel(int level);
+  // A player's level: its name as written, or "My level" when it has none.
+  void SetPlayerLevel(const std::string& name);
   void SetGems(int gems);
   void HideTapToStart();
   bool TapToStartShown() const;

@@ -62,7 +62,10 @@ void UiManager::Start() {
   const std::string& player = PlayerLayout.value();
   GameObject* level = Resources::Instantiate(player.empty() ? LevelPath(layoutIndex_, DebugWindow::LevelsType()) : player);
   level->transform().SetLocalPosition(glm::vec3(0.f));
-  if (Hud) Hud->SetLevel(curLevel);
+  if (Hud) {
+    if (player.empty()) Hud->SetLevel(curLevel);
+    else Hud->SetPlayerLevel(PlayerLevelName.value());
+  }
   Services::Analytics().ProgressionEvent(AnalyticsClient::Progression::Start, "Level_" + std::to_string(curLevel));
   StartRoutine(ShowEndGame());
   if (UpgradeOffer* offer = gameObject()->GetComponent<UpgradeOffer>()) offer->Begin();

@@ -35,6 +35,8 @@ class UiManager : public gf::Behaviour {
   // A layout template played in place of the stored level's (a level from a share code, a
   // player's own level); empty for the campaign. Its wins do not move the campaign on.
   static inline RunState<std::string> PlayerLayout{std::string()};
+  // The player's level's own name, shown in place of the level number; empty: "My level".
+  static inline RunState<std::string> PlayerLevelName{std::string()};
   static float GetCurTempPerkBonus(int perk) { return UpgradeOffer::GetCurTempPerkBonus(perk); }
 
   // The level scene's panels (each a behaviour of its own, set by the scene template) and the

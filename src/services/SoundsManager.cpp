@@ -91,7 +91,7 @@ void SoundsManager::Awake() {
   WallHit->SetVolume(0.7f);
   Explosion->SetVolume(0.8f);
   Win->SetVolume(0.8f);
-  Button::onAnyClick = [] {
+  Button::onAnyClick() = [] {
     if (SoundsManager* s = instance.Get()) s->ClickSound();
   };
   ApplyMusicVolume();
@@ -99,7 +99,7 @@ void SoundsManager::Awake() {
 
 void SoundsManager::OnDestroy() {
   StopMusic();
-  Button::onAnyClick = nullptr;
+  Button::onAnyClick() = nullptr;
 }
 
 void SoundsManager::Update() { StartMusicIfReady(); }

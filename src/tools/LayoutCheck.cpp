@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <sstream>
 
 #include "boosters/Boosters.h"
+#include "editor/MyLevels.h"
 #include "tools/Bot.h"
 #include "game/Game.h"
 #include "level/Health.h"
@@ -56,7 +58,7 @@ uint64_t SeedOf(int layout, int attempt) { return 1 + static_cast<uint64_t>(layo
 
 
 fs::path FreshDataDir() {
-  static int counter = 0;  // not run state: numbers the checker's data folders across its games
+  static std::atomic<int> counter{0};  // not run state: numbers the checker's data folders, any thread
   fs::path d = fs::temp_directory_path() / ("gf-check-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   fs::remove_all(d);
   return d;
@@ -66,8 +68,10 @@ fs::path FreshDataDir() {
 struct Game {
   fs::path dir;
   std::unique_ptr<Application> app;
-  Game(int layout, uint64_t seed, const std::vector<fs::path>& assetDirs, const State& state = {}) : dir(FreshDataDir()) {
-    app = StartLayout(layout, seed, assetDirs, dir, state);
+  Game(int layout, uint64_t seed, const std::vector<fs::path>& assetDirs, const State& state = {},
+       const nlohmann::json* player = nullptr)
+      : dir(FreshDataDir()) {
+    app = StartLayout(layout, seed, assetDirs, dir, state, player);
   }
   ~Game() {
     app.reset();
@@ -227,7 +231,7 @@ std::string OutOfReach() {
   return "";
 }
 
-Stillness Unstable(std::string why) { return {false, std::move(why), ""}; }
+Stillness Unstable(std::string why) { return {false, std::move(why), "", "", "", false}; }
 
 bool LostALife() { return UiManager::gameCondition == GameCondition::Failed || Health::Value <= 0; }
 
@@ -487,10 +491,40 @@ Signature SignatureOf(GameObject* layout) {
   return MakeSignature(description, static_cast<int>(platforms.size()), cylinders, obstacles);
 }
 
+std::string PathInLayout(GameObject* g) {
+  std::string path;
+  for (; g && g->parent(); g = g->parent()) path = path.empty() ? g->name : g->name + "/" + path;
+  return path;
+}
+
+std::vector<GameObject*> CylindersOutOfReach() {
+  Cannon* cannon = Cannon::instance.Get();
+  std::vector<float> lines;
+  if (cannon)
+    for (const glm::vec3& s : cannon->shootPositions) lines.push_back(s.x);
+  if (lines.empty()) lines.push_back(0.f);
+  float ball = 0.2f;
+  if (cannon) ball = Bot::Projectile(cannon->CannonBalls[static_cast<size_t>(std::clamp(cannon->CurCannon, 0, kCannonCount - 1))]).ball;
+  // As OutOfReach: a cylinder d from its platform's centre sweeps a circle of radius d as the
+  // platform turns, and a ball passes no nearer than this to a line of fire's centre.
+  const float reach = ball + 0.25f;
+  std::vector<GameObject*> out;
+  for (CylinderBase* c : Cylinders()) {
+    GameObject* p = c->PlatformTr.Get();
+    if (!p || p->GetComponent<LoopingPathComponent>()) continue;  // a platform that travels may bring it near
+    glm::vec3 centre = p->transform().position(), at = c->transform().position();
+    const float d = glm::length(glm::vec2(at.x - centre.x, at.z - centre.z));
+    bool met = false;
+    for (float x : lines) met = met || std::abs(centre.x - x) - reach <= d;
+    if (!met) out.push_back(c->gameObject());
+  }
+  return out;
+}
+
 // --- Runs ---
 
 std::unique_ptr<Application> StartLayout(int layout, uint64_t seed, const std::vector<fs::path>& assetDirs,
-                                         const fs::path& dataDir, const State& state) {
+                                         const fs::path& dataDir, const State& state, const nlohmann::json* player) {
   AppOptions o;
   o.headless = true;
   o.dataDir = dataDir;
@@ -498,6 +532,7 @@ std::unique_ptr<Application> StartLayout(int layout, uint64_t seed, const std::v
   o.seed = seed;
   auto app = MakeGame(o);
   app->Init();
+  if (player) mylevels::Play(*player, "the player's level");
   prefs::Set(keys::CurLevel, layout + 1);
   if (state.cannon != 0) {
     prefs::Set(keys::OpenedCannons, std::max(prefs::Get(keys::OpenedCannons), state.cannon + 1));
@@ -525,10 +560,11 @@ std::unique_ptr<Application> StartLayout(int layout, uint64_t seed, const std::v
 }
 
 Stillness CheckStill(int layout, const Options& o, Signature* signature) {
-  Game game(layout, SeedOf(layout, 15), o.assetDirs);
+  Game game(layout, SeedOf(layout, 15), o.assetDirs, {}, o.player.get());
   Application& app = *game.app;
   app.RunFrames(2);
   if (signature) *signature = SignatureOfScene();
+  if (o.onStart) o.onStart();
   const int count = UiManager::CylindersCount();
   if (count == 0) return Unstable("no cylinder");
   const std::string reach = OutOfReach();
@@ -539,8 +575,12 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
   for (size_t i = 0; i < cyls.size(); ++i)
     for (size_t j = 0; j < i; ++j) {
       glm::vec3 a = cyls[i]->transform().position(), b = cyls[j]->transform().position();
-      if (glm::length(glm::vec2(a.x - b.x, a.z - b.z)) < 0.48f && std::abs(a.y - b.y) < 0.98f)
-        return Unstable(cyls[i]->gameObject()->Path() + " cuts into " + cyls[j]->gameObject()->Path());
+      if (glm::length(glm::vec2(a.x - b.x, a.z - b.z)) < 0.48f && std::abs(a.y - b.y) < 0.98f) {
+        Stillness s = Unstable(cyls[i]->gameObject()->Path() + " cuts into " + cyls[j]->gameObject()->Path());
+        s.piece = PathInLayout(cyls[i]->gameObject());
+        s.other = PathInLayout(cyls[j]->gameObject());
+        return s;
+      }
     }
   std::vector<Platform*> plats = Scene::Current()->FindComponents<Platform>();
   for (size_t i = 0; i < plats.size(); ++i)
@@ -556,6 +596,7 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
     }
   // Untouched, nothing may happen at all.
   while (Time::time < o.stillSeconds && !app.quitRequested()) {
+    if (o.stop) o.stop();
     app.Frame();
     if (UiManager::gameCondition != GameCondition::Started || UiManager::CylindersCount() != count)
       return Unstable("the level ended with no tap");
@@ -563,49 +604,65 @@ Stillness CheckStill(int layout, const Options& o, Signature* signature) {
   // Woken as the first shot wakes them, with no ball, every cylinder must stay where it stands.
   struct Mark {
     Ref<GameObject> cyl, platform;
-    std::string name;
+    std::string name, inLayout;
     glm::vec3 local;
   };
   std::vector<Mark> marks;
   for (CylinderBase* c : Cylinders()) {
     GameObject* p = c->PlatformTr.Get();
-    marks.push_back({c->gameObject(), p, c->gameObject()->Path(), p->transform().InverseTransformPoint(c->transform().position())});
+    marks.push_back({c->gameObject(), p, c->gameObject()->Path(), PathInLayout(c->gameObject()),
+                     p->transform().InverseTransformPoint(c->transform().position())});
   }
   Cannon::OnShoot.Invoke();
   const double until = Time::time + o.stillSeconds;
-  while (Time::time < until && !app.quitRequested()) app.Frame();
+  while (Time::time < until && !app.quitRequested()) {
+    if (o.stop) o.stop();
+    app.Frame();
+  }
   for (const Mark& m : marks) {
+    auto off = [&m](std::string why) {
+      Stillness s = Unstable(m.name + why);
+      s.piece = m.inLayout;
+      s.slidOff = true;
+      return s;
+    };
     GameObject* c = m.cyl.Get();
     CylinderBase* cb = c ? c->GetComponent<CylinderBase>() : nullptr;
-    if (!c || !cb || cb->ExitFromUnparentTriger()) return Unstable(m.name + " fell off");
-    if (!m.platform) return Unstable(m.name + " lost its platform");
+    if (!c || !cb || cb->ExitFromUnparentTriger()) return off(" fell off");
+    if (!m.platform) return off(" lost its platform");
     glm::vec3 now = m.platform->transform().InverseTransformPoint(c->transform().position());
     float slid = glm::length(now - m.local);
-    if (slid > 0.25f) return Unstable(m.name + " slid " + Num(slid, 0.01) + " from its place");
+    if (slid > 0.25f) return off(" slid " + Num(slid, 0.01) + " from its place");
     float tilt = glm::degrees(std::acos(std::clamp(c->transform().up().y, -1.f, 1.f)));
-    if (tilt > 15.f) return Unstable(m.name + " leans " + Num(tilt, 1) + " degrees");
+    if (tilt > 15.f) return off(" leans " + Num(tilt, 1) + " degrees");
   }
   if (UiManager::gameCondition != GameCondition::Started) return Unstable("the level ended with no tap");
-  return {true, "", reach};
+  return {true, "", reach, "", "", false};
 }
 
 Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o, const State& state) {
   Attempt a;
   a.taps.layout = layout;
   a.taps.seed = SeedOf(layout, index);
-  Game game(layout, a.taps.seed, o.assetDirs, state);
+  Game game(layout, a.taps.seed, o.assetDirs, state, o.player.get());
   Application& app = *game.app;
   auto rec = std::make_unique<Recorder>(index, afterHit);
   Recorder* recorder = rec.get();
   app.AddDriver(std::move(rec));
   int shots = 0;
   Cannon::OnShoot.Add(&shots, [&shots] { ++shots; });
+  // A check abandoned between frames leaves no listener on a count that is gone.
+  struct Unlisten {
+    int* key;
+    ~Unlisten() { Cannon::OnShoot.Remove(key); }
+  } unlisten{&shots};
   const long loads = SceneManager::LoadCount();
   // Just before the bot gives up and restarts, so what it left is still there to report.
   const double limit = o.attemptSeconds - 0.5;
   a.result = "unfinished";
   int frames = 0;
   while (!app.quitRequested()) {
+    if (o.stop) o.stop();
     app.Frame();
     ++frames;
     if (UiManager::gameCondition == GameCondition::Finished) {
@@ -632,15 +689,14 @@ Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o, cons
       a.note += " (" + Num(p.x, 0.01) + " " + Num(p.y, 0.01) + " " + Num(p.z, 0.01) + ")";
     }
   }
-  Cannon::OnShoot.Remove(&shots);
   a.shots = shots;
   a.time = Time::time;
   a.taps.taps = recorder->taps;
   return a;
 }
 
-bool Replay(const Solution& s, const std::vector<fs::path>& assetDirs, std::string* why) {
-  Game game(s.layout, s.seed, assetDirs);
+bool Replay(const Solution& s, const std::vector<fs::path>& assetDirs, std::string* why, const nlohmann::json* layout) {
+  Game game(s.layout, s.seed, assetDirs, {}, layout);
   Application& app = *game.app;
   auto p = std::make_unique<Player>(s.taps);
   Player* player = p.get();
@@ -714,7 +770,7 @@ std::vector<int> LayoutsToCheck(const Options& o) {
 bool LayoutResult::ok() const {
   bool all = wonIn > 0;
   for (const StateResult& s : others) all = all && s.wonIn > 0;
-  return loadError.empty() && still.stable && still.reach.empty() && all && copyOf < 0;
+  return loadError.empty() && still.stable && still.reach.empty() && all && copyOf < 0 && copyOfOther < 0;
 }
 
 namespace {
@@ -826,7 +882,10 @@ LayoutResult ResultFromJson(const nlohmann::json& j) {
   r.layout = j.at("layout").get<int>();
   r.loadError = j.at("loadError").get<std::string>();
   const auto& still = j.at("still");
-  r.still = {still.at(0).get<bool>(), still.at(1).get<std::string>(), still.at(2).get<std::string>()};
+  r.still = Stillness{};
+  r.still.stable = still.at(0).get<bool>();
+  r.still.problem = still.at(1).get<std::string>();
+  r.still.reach = still.at(2).get<std::string>();
   const auto& sig = j.at("signature");
   r.signature = {sig.at(0).get<std::string>(), sig.at(1).get<std::string>(), sig.at(2).get<int>(), sig.at(3).get<int>(),
                  sig.at(4).get<int>()};
@@ -1046,6 +1105,7 @@ std::string Line(const LayoutResult& r, int budget) {
     << r.signature.hash << " (" << r.signature.platforms << "p " << r.signature.cylinders << "c " << r.signature.obstacles
     << "o)  solution " << r.stored;
   if (r.copyOf >= 0) s << "  NEAR-COPY of layout " << r.copyOf;
+  if (r.copyOfOther >= 0) s << "  NEAR-COPY of built-in layout " << r.copyOfOther;
   return s.str();
 }
 
@@ -1073,6 +1133,7 @@ nlohmann::json ToJson(const LayoutResult& r) {
           {"signature", r.signature.hash},
           {"description", r.signature.description},
           {"copyOf", r.copyOf},
+          {"copyOfBuiltIn", r.copyOfOther},
           {"solution", r.stored},
           {"state", r.state.Name()},
           {"attempts", attempts},
@@ -1126,10 +1187,19 @@ int Run(const Options& o, std::ostream& out) {
   }
   std::vector<LayoutResult> results;
   std::map<std::string, int> seen;
+  std::optional<std::map<std::string, int>> others;
   auto emit = [&](LayoutResult r) {
+    if (o.others && !others) {
+      others.emplace();
+      std::vector<Signature> list = o.others();
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].cylinders > 0) others->emplace(list[i].description, static_cast<int>(i));
+    }
     if (r.loadError.empty()) {
       auto [it, fresh] = seen.emplace(r.signature.description, r.layout);
       if (!fresh) r.copyOf = it->second;
+      if (others)
+        if (auto hit = others->find(r.signature.description); hit != others->end()) r.copyOfOther = hit->second;
     }
     out << Line(r, o.attempts) << std::endl;
     if (o.verbose) PrintAttempts(r.attempts, out);
@@ -1153,7 +1223,7 @@ int Run(const Options& o, std::ostream& out) {
     stable += r.still.stable;
     unreachable += !r.still.reach.empty();
     won += r.wonIn > 0;
-    copies += r.copyOf >= 0;
+    copies += r.copyOf >= 0 || r.copyOfOther >= 0;
     loadErrors += !r.loadError.empty();
     shots += r.shots();
     hits += r.obstacleHits();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -39,7 +40,15 @@ struct Stillness {
   bool stable = false;
   std::string problem;  // why not
   std::string reach;    // a place on a platform that no shot reaches and nothing covers
+  // The cylinder the problem is about ("slid", "fell off", "leans", "lost its platform",
+  // "cuts into") as a path under the layout root, and the one it cuts into; empty for others.
+  std::string piece, other;
+  bool slidOff = false;  // the cylinder moved from its place once woken
 };
+// A path under the layout root: "Group1/C1_0".
+std::string PathInLayout(gf::GameObject* g);
+// The cylinders of the scene's layout that no shot can meet, however their platform turns.
+std::vector<gf::GameObject*> CylindersOutOfReach();
 
 // What a player may carry into a level: the cannon, temporary perks running (each with its full
 // time left), a booster running from the level start, and lives.
@@ -89,6 +98,7 @@ struct LayoutResult {
   std::vector<Attempt> attempts;
   int wonIn = 0;  // attempts up to the first win; 0: never won
   int copyOf = -1;  // an earlier layout with the same signature
+  int copyOfOther = -1;  // one of Options::others (a built-in layout) with the same signature
   std::string stored;  // the stored solution: "ok", "stale", "none"
   State state;         // of `attempts` and `wonIn`: the first state checked
   std::vector<StateResult> others;  // every further state checked
@@ -116,6 +126,17 @@ struct Options {
   // Each layout also in two states of a rotation of the later cannons, perk sets and boosters.
   bool sampleStates = false;
   int jobs = 1;  // worker processes; 1 plays every layout in this process
+  // Plays this layout (a player's) in place of the numbered one in every game it starts.
+  std::shared_ptr<const nlohmann::json> player;
+  // Called between frames of every game; throws to abandon the check (a newer change came).
+  std::function<void()> stop;
+  // Signatures of layouts of another set (the built-in ones, for a folder of player levels),
+  // asked for once the first layout is checked (never before the worker processes fork): a
+  // layout with one of their descriptions is a near-copy of that one.
+  std::function<std::vector<Signature>()> others;
+  // Called in the stillness game after its first two frames, with its scene current: the
+  // verdicts that need no play are had there first.
+  std::function<void()> onStart;
 };
 
 // The states `layout` is checked in.
@@ -126,14 +147,17 @@ std::vector<State> StatesFor(int layout, const Options& o);
 std::vector<int> LayoutsToCheck(const Options& o);
 
 // A fresh game on `layout` (data folder `dataDir`), loaded and ready for its first frame.
+// With `player`, that layout plays in place of the numbered one.
 std::unique_ptr<gf::Application> StartLayout(int layout, uint64_t seed, const std::vector<std::filesystem::path>& assetDirs,
-                                             const std::filesystem::path& dataDir, const State& state = {});
+                                             const std::filesystem::path& dataDir, const State& state = {},
+                                             const nlohmann::json* player = nullptr);
 
 Stillness CheckStill(int layout, const Options& o, Signature* signature = nullptr);
 // The bot's attempt `index` (0: the first), played as a retry after `index` lost attempts.
 Attempt PlayAttempt(int layout, int index, bool afterHit, const Options& o, const State& state = {});
 // Plays the taps in a fresh game; true when the level is won. `why` says what happened instead.
-bool Replay(const Solution& s, const std::vector<std::filesystem::path>& assetDirs, std::string* why = nullptr);
+bool Replay(const Solution& s, const std::vector<std::filesystem::path>& assetDirs, std::string* why = nullptr,
+            const nlohmann::json* player = nullptr);
 
 using ::LoadSolution;
 using ::SolutionPath;

@@ -22,8 +22,10 @@
 #include "platform/scene/Types.h"
 #include "platform/ui/Lang.h"
 #include "tools/Bot.h"
+#include "tools/LiveCheck.h"
 #include "tools/CommandLine.h"
 #include "tools/LayoutCheck.h"
+#include "tools/LiveCheck.h"
 #include "services/SoundsManager.h"
 #include "tools/PusherBot.h"
 #ifdef __EMSCRIPTEN__
@@ -68,9 +70,13 @@ int Play(CommandLine& c) {
     std::cerr << "glassfall: --lang needs one of " << all << ", got " << c.lang << "\n";
     return 2;
   }
+  livecheck::Install(opts.assetDirs);  // the editor's checker, on the same assets
   auto app = MakeGame(opts);
   app->Init();
-  if (c.level) mylevels::Play(*c.level, "level code");
+  if (c.level) {
+    mylevels::Play(*c.level, "level code");
+    livecheck::CheckForShowMe(*c.level);
+  }
   language::Start();
   if (!c.lang.empty()) gf::lang::SetActive(c.lang);
   std::unique_ptr<gf::AudioDevice> audio;
@@ -138,6 +144,10 @@ int CheckLayouts(layoutcheck::Options o) {
   std::cout << "player levels in " << dir.string() << ":";
   for (size_t i = 0; i < names.size(); ++i) std::cout << (i ? "," : "") << " layout " << i << " " << names[i];
   std::cout << "\n";
+  // A player's level that is a built-in one is no level of the player's own: compared with
+  // the layouts the campaign plays with the other asset folders given.
+  const std::vector<fs::path> rest(o.assetDirs.begin() + 1, o.assetDirs.end());
+  o.others = [rest] { return livecheck::BuiltInSignatures(rest); };
   o.assetDirs.front() = staged;
   return layoutcheck::Run(o, std::cout);
 }

@@ -958,11 +958,21 @@ TEST_F(CliTest, PlayerLevelsFromACodeAndFromAFolder) {
     std::ifstream in(fs::path(GF_SOURCE_ASSETS) / "Levels/Level_3.json");
     text.assign(std::istreambuf_iterator<char>(in), {});
   }
-  Write("MyLevels/Tower.json", text);
+  // A level of the player's own passes; a built-in one saved as theirs is a near-copy of it.
+  fs::create_directories(dir / "MyLevels");
+  fs::copy_file(fs::path(GF_TEST_ASSETS) / "PlayerLevels/Pair.json", dir / "MyLevels/Pair.json");
   Result r = Run({"--check-layouts", (dir / "MyLevels").string(), "--fresh-only", "-j", "1"});
   EXPECT_EQ(r.code, 0) << r.output;
-  for (const char* says : {"layout 0 Tower", "summary: 1 layouts, 1 stable, 1 won", "all layouts pass"})
+  for (const char* says : {"layout 0 Pair", "summary: 1 layouts, 1 stable, 1 won", "all layouts pass"})
     EXPECT_NE(r.output.find(says), std::string::npos) << says << "\n" << r.output;
+  Write("MyLevels/Tower.json", text);
+  for (const char* jobs : {"1", "2"}) {
+    r = Run({"--check-layouts", (dir / "MyLevels").string(), "--fresh-only", "-j", jobs});
+    EXPECT_EQ(r.code, 1) << r.output;
+    for (const char* says : {"layout 0 Pair, layout 1 Tower", "NEAR-COPY of built-in layout 3", "FAILED: 1\n"})
+      EXPECT_NE(r.output.find(says), std::string::npos) << says << "\n" << r.output;
+  }
+  fs::remove(dir / "MyLevels/Tower.json");
   // One level that names what a level may not hold fails the check, naming the file.
   Write("MyLevels/Sneaky.json", R"({"template": "Scenes/Level"})");
   r = Run({"--check-layouts", (dir / "MyLevels").string(), "--fresh-only", "-j", "1"});

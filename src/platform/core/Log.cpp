@@ -32,7 +32,10 @@ const char* Prefix(Level l) {
 }
 }  // namespace
 
+thread_local bool muted = false;  // not run state: a property of the thread
+
 void Write(Level level, std::string_view message) {
+  if (muted) return;
   State& s = S();
   if (!s.quiet && (level > Level::Trace || s.verbose)) {
     std::cerr << Prefix(level) << message << '\n';
@@ -70,6 +73,7 @@ bool FileFailed() { return S().fileFailed; }
 
 void SetVerbose(bool on) { S().verbose = on; }
 void SetQuiet(bool on) { S().quiet = on; }
+void SetThreadMuted(bool on) { muted = on; }
 
 int AddSink(Sink sink) {
   State& s = S();

@@ -21,6 +21,9 @@ bool SetFile(const std::string& path);
 bool FileFailed();
 void SetVerbose(bool on);
 void SetQuiet(bool on);                  // no stderr output (tests)
+// Drops every line written on the calling thread (a game checking a layout beside the run's
+// own: the log's state is the process's and is not locked).
+void SetThreadMuted(bool on);
 using Sink = std::function<void(Level, std::string_view)>;
 int AddSink(Sink sink);
 void RemoveSink(int id);

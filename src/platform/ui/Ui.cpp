@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Scene.h"
 #include "platform/time/Time.h"
@@ -109,10 +110,18 @@ bool Button::IsInteractable() const {
   return true;
 }
 
+namespace {
+struct AnyClick {
+  std::function<void()> fn;
+};
+}  // namespace
+
+std::function<void()>& Button::onAnyClick() { return Context::Of<AnyClick>().fn; }
+
 void Button::Click() {
   auto bindings = onClick;  // a handler may reload the scene or rebind
   auto fns = listeners;
-  if (auto any = onAnyClick) any();
+  if (auto any = onAnyClick()) any();
   for (auto& b : bindings) CallBinding(b, "button " + name());
   for (auto& f : fns) f();
 }

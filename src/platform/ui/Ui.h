@@ -158,8 +158,9 @@ class Button : public Behaviour {
   void Bind(GameObject* target, const std::string& component, const std::string& operation, Json arg = nullptr);
   bool IsInteractable() const;  // also checks the groups above
   void Click();                  // runs every binding, as a tap on it would
-  // Heard by every click of every button, before its bindings (the game's click sound).
-  static inline std::function<void()> onAnyClick;
+  // Heard by every click of every button, before its bindings (the game's click sound). One
+  // per game context: a game checking a layout on another thread sets and clears its own.
+  static std::function<void()>& onAnyClick();
   static void Describe();
 };
 
