@@ -1,8 +1,8 @@
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
