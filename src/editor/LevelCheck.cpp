@@ -1,5 +1,6 @@
 #include "editor/LevelCheck.h"
 
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
@@ -76,7 +77,7 @@ void LevelCheck::SetMyLevels(std::vector<mylevels::Level> levels) {
 }
 
 std::optional<Badge> LevelCheck::Poll() {
-  if (!thread_.joinable()) RunPending();
+  if (!thread_.joinable()) RunPending(true);
   std::lock_guard<std::mutex> l(m_);
   if (!moved_) return std::nullopt;
   moved_ = false;
@@ -89,7 +90,7 @@ Badge LevelCheck::Current() const {
 }
 
 Badge LevelCheck::WaitFinal() {
-  if (!thread_.joinable()) RunPending();
+  if (!thread_.joinable()) RunPending(false);
   std::unique_lock<std::mutex> l(m_);
   cv_.wait(l, [this] { return submitted_ == 0 || (badge_.final && badge_.change == submitted_) || quit_; });
   return badge_;
@@ -113,7 +114,7 @@ void LevelCheck::Run() {
   }
 }
 
-void LevelCheck::RunPending() {
+void LevelCheck::RunPending(bool budgeted) {
   Job job;
   long change = 0;
   {
@@ -124,15 +125,25 @@ void LevelCheck::RunPending() {
     pending_.reset();
     change = submitted_;
   }
-  RunJob(job, change);
+  RunJob(job, change, budgeted);
 }
 
-void LevelCheck::RunJob(const Job& job, long change) {
-  auto stop = [this, change] {
+namespace {
+struct OutOfTime {};
+}  // namespace
+
+void LevelCheck::RunJob(const Job& job, long change, bool budgeted) {
+  // The budget runs from the first verdict: what comes before it (the built-in layouts'
+  // descriptions, made once, and the level's load) is paid whatever the check finds.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  auto stop = [this, change, budgeted, &deadline] {
     if (wanted_.load() != change) throw Cancelled{};
+    if (budgeted && deadline && std::chrono::steady_clock::now() > *deadline) throw OutOfTime{};
   };
   // A verdict of a change that has been replaced is dropped, even one already on its way.
-  auto report = [this, change](Badge b) {
+  auto report = [this, change, &deadline](Badge b) {
+    if (!deadline) deadline = std::chrono::steady_clock::now() +
+                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrameBudget));
     std::lock_guard<std::mutex> l(m_);
     if (change != submitted_) return;
     b.change = change;
@@ -147,6 +158,19 @@ void LevelCheck::RunJob(const Job& job, long change) {
     gf::Context::Scope in(context);
     fn_(job, stop, report);
   } catch (const Cancelled&) {
+    return;
+  } catch (const OutOfTime&) {
+    // What the fast verdicts found stands; else say how far the check got.
+    std::lock_guard<std::mutex> l(m_);
+    if (change != submitted_) return;
+    if (badge_.verdict == Verdict::Checking) {
+      const bool stable = badge_.text.pattern == "stable, playing it...";
+      badge_.verdict = Verdict::Warning;
+      badge_.text = stable ? gf::lang::Fmt("stable; play it to see it can be won") : gf::lang::Fmt("too big to check here; play it to see");
+    }
+    badge_.final = true;
+    moved_ = true;
+    cv_.notify_all();
     return;
   } catch (const std::exception& e) {
     Fail(e.what(), report);

@@ -51,13 +51,17 @@ using CheckFn =
 void Install(CheckFn fn);
 bool Installed();
 
-// The browser build has no threads: there a check runs inside Poll, whole, on the caller's
-// thread (a frame's hitch per change; submit a drag's end, not each step of it).
+// The browser build has no threads: there a check runs inside Poll on the caller's thread, for
+// at most kFrameBudget of wall time after its first verdict (a frame's hitch per change; submit
+// a drag's end, not each step of it). A check that needs longer ends with what it knows by then:
+// "play it to see".
 #ifdef __EMSCRIPTEN__
 inline constexpr bool kOwnThread = false;
 #else
 inline constexpr bool kOwnThread = true;
 #endif
+
+inline constexpr double kFrameBudget = 0.4;  // seconds
 
 class LevelCheck {
  public:
@@ -84,9 +88,9 @@ class LevelCheck {
 
  private:
   void Run();
-  // Checks the pending layout, if any, on the calling thread.
-  void RunPending();
-  void RunJob(const Job& job, long change);
+  // Checks the pending layout, if any, on the calling thread; `budgeted`: within kFrameBudget.
+  void RunPending(bool budgeted);
+  void RunJob(const Job& job, long change, bool budgeted = false);
   CheckFn fn_;
   mutable std::mutex m_;
   std::condition_variable cv_;

@@ -195,6 +195,41 @@ TEST_F(LevelCheckTest, ANewerChangeCancelsTheOlderCheck) {
   EXPECT_EQ(last.text.pattern, "unstable: {0} slides off") << Said(last);
 }
 
+// Without a thread of its own (the browser) a check holds up the frame that runs it: one that
+// would take longer ends with what it knows, instead of freezing the page.
+TEST_F(LevelCheckTest, WithoutAThreadACheckEndsWithinItsFrameBudget) {
+  struct Case {
+    const char* said;  // the badge the check reaches before it runs long
+    levelcheck::Verdict verdict;
+    const char* final;
+  };
+  const Case cases[] = {
+      {"stable, playing it...", Verdict::Warning, "stable; play it to see it can be won"},
+      {"checking stability...", Verdict::Warning, "too big to check here; play it to see"},
+      {"a cylinder can never be reached", Verdict::Error, "a cylinder can never be reached"},
+  };
+  for (const Case& c : cases) {
+    LevelCheck check(
+        [&](const levelcheck::Job&, const std::function<void()>& stop, const std::function<void(Badge)>& report) {
+          Badge b;
+          b.verdict = c.verdict == Verdict::Error ? Verdict::Error : Verdict::Checking;
+          b.text = gf::lang::Fmt(c.said);
+          report(b);
+          for (;;) {
+            stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        },
+        false);
+    check.Submit(Stable());
+    std::optional<Badge> b = check.Poll();  // the one frame the check takes
+    ASSERT_TRUE(b) << c.said;
+    EXPECT_TRUE(b->final) << c.said;
+    EXPECT_EQ(b->verdict, c.verdict) << c.said;
+    EXPECT_EQ(b->text.pattern, c.final);
+  }
+}
+
 TEST_F(LevelCheckTest, ABrokenLayoutIsAnErrorBadgeNotACrash) {
   LevelCheck check(BuiltIn());
   check.Submit({{"name", "Bad"}, {"children", {{{"name", "X"}, {"components", {{{"type", "NoSuchThing"}}}}}}}});
