@@ -1,5 +1,7 @@
 // Renders the play, win and fail screens of tools/screenshots.sh in the browser build (headless
-// Chromium, SwiftShader) into docs/web-*.png, to set beside the desktop ones.
+// Chromium, SwiftShader) into docs/web-*.png, to set beside the desktop ones, and the page as a
+// phone shows it (390x844 at a pixel ratio of 3, the 3D view scaled to the frame rate, the UI
+// at full resolution) into docs/web-phone.png.
 //   node tools/web_screenshots.mjs [BUILD_DIR]      (after bash tools/web.sh)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -40,6 +42,17 @@ try {
     console.log('wrote', path.relative(root, out));
     await ctx.close();
   }
+  // What the page shows, as composited: the game's own screenshot would draw the 3D view in full.
+  const ctx = await session.browser.createBrowserContext();
+  const page = await ctx.newPage();
+  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  const play = 'wait-frames 5\npress TapToStart\nwait-seconds 4\ntap 270 600\nwait-seconds 0.45\nscreenshot /tmp/shot.png\nwait-seconds 600';
+  await openGame(page, address(session.base, {assets, script: play}), []);
+  await readFile(page, '/tmp/shot.png', 'binary');
+  const out = path.join(root, 'docs', 'web-phone.png');
+  fs.writeFileSync(out, await page.screenshot({type: 'png'}));
+  console.log('wrote', path.relative(root, out));
+  await ctx.close();
 } finally {
   await session.close();
 }

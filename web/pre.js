@@ -6,9 +6,13 @@
   var noticesEl = document.getElementById('notices');
   var canvas = document.getElementById('canvas');
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
-  // Long presses and double taps must not zoom, scroll or select anything.
+  // Long presses and double taps must not zoom, scroll or select anything. A notice's buttons
+  // are left their touches: a cancelled touch makes no click (the page's CSS still keeps them
+  // from scrolling or zooming).
   ['touchstart', 'touchmove', 'touchend', 'gesturestart', 'dblclick'].forEach(function (t) {
-    document.addEventListener(t, function (e) { if (e.cancelable) e.preventDefault(); }, {passive: false});
+    document.addEventListener(t, function (e) {
+      if (e.cancelable && !(e.target && e.target.closest && e.target.closest('#notices'))) e.preventDefault();
+    }, {passive: false});
   });
 
   Module.canvas = canvas;
@@ -479,18 +483,26 @@
   // ---- the installed page ----
   if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
     navigator.serviceWorker.register('sw.js').then(function (reg) {
-      reg.addEventListener('updatefound', function () {
-        var next = reg.installing;
+      // A new build's worker waits until the page lets it in: offered once, whether it was
+      // waiting already (installed while an earlier page was open) or installs now.
+      var offered = false;
+      function offer(next) {
+        if (offered || !navigator.serviceWorker.controller) return;
+        offered = true;
+        notice('New version, tap to reload.', [['Reload', function () {
+          flush();
+          navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
+          next.postMessage('activate');
+        }]]);
+      }
+      function track(next) {
         if (!next) return;
-        next.addEventListener('statechange', function () {
-          if (next.state === 'installed' && navigator.serviceWorker.controller)
-            notice('New version, tap to reload.', [['Reload', function () {
-              flush();
-              navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
-              next.postMessage('activate');
-            }]]);
-        });
-      });
+        if (next.state === 'installed') offer(next);
+        else next.addEventListener('statechange', function () { if (next.state === 'installed') offer(next); });
+      }
+      if (reg.waiting) offer(reg.waiting);
+      track(reg.installing);
+      reg.addEventListener('updatefound', function () { track(reg.installing); });
     }, function (e) { console.log('glassfall: no offline copy (' + e + ')'); });
   }
 })();

@@ -2,11 +2,13 @@
 // with a phone's policies (sound only after a tap the browser counts as the user's, touch, a
 // pixel ratio of 3): the first screen, touch to start and fire, sound after the first tap, a
 // win that survives a reload, closes and reloads at random moments, damaged saves kept aside,
-// no IndexedDB, two tabs, refused options, an offline start, the coin pusher's save, the bot.
+// no IndexedDB, two tabs, refused options, an offline start, a new build offered and let in,
+// the coin pusher's save, the bot.
 //   node tests/web/browser_test.mjs [BUILD_DIR]      (default build-web; exit 0 when all pass)
 // GF_WEB_SHOTS=DIR also keeps the screenshots there.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
@@ -40,6 +42,24 @@ async function classify(page, png, rects) {
       }
       const n = d.length / 4;
       out[name] = {white: white / n, sky: sky / n, deep: deep / n};
+    }
+    return out;
+  }, Buffer.from(png).toString('base64'), rects);
+}
+
+// The mean colour of a screenshot's rectangles (CSS pixels of the page), decoded in the page.
+async function meanColours(page, png, rects) {
+  return page.evaluate(async (b64, rects) => {
+    const bmp = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], {type: 'image/png'}));
+    const g = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+    g.drawImage(bmp, 0, 0);
+    const sx = bmp.width / innerWidth, sy = bmp.height / innerHeight;
+    const out = {};
+    for (const [name, [x0, y0, x1, y1]] of Object.entries(rects)) {
+      const d = g.getImageData(Math.round(x0 * sx), Math.round(y0 * sy), Math.round((x1 - x0) * sx), Math.round((y1 - y0) * sy)).data;
+      const m = [0, 0, 0];
+      for (let i = 0; i < d.length; i += 4) for (let k = 0; k < 3; k++) m[k] += d[i + k];
+      out[name] = m.map((v) => Math.round(v / (d.length / 4)));
     }
     return out;
   }, Buffer.from(png).toString('base64'), rects);
@@ -156,6 +176,28 @@ try {
 
   // Pages of their own contexts, side by side: each case waits on its page far more than it works.
   await Promise.all([
+    check('at ratio 3 the page shows the UI and its dimming over the small 3D view as the game draws the frame in full', async () => {
+      const ctx = await browser.createBrowserContext();
+      const page = await ctx.newPage();
+      await page.setViewport(phone3);
+      const lines = [];
+      // Level 5 with nothing to knock off: won at once, the win screen dims the HUD under it.
+      const assets = JSON.stringify({'Levels/Level_4.json': JSON.stringify({name: 'Level_4', children: []})});
+      const script = 'set-pref CurLevel int 5\nload-scene 0\nwait-frames 3\npress TapToStart\nwait-seconds 5\nscreenshot /tmp/full.png\nwait-seconds 600';
+      await openGame(page, address(base, {assets, script}), lines);
+      const full = await readFile(page, '/tmp/full.png', 'binary');
+      // The frames after the game's own screenshot go to the small canvas and the UI's own again.
+      await page.waitForFunction(() => Module.canvas.width < 1170 && (document.getElementById('gf-ui') || {}).width === 1170, WAIT);
+      await sleep(300);
+      const shown = await screenshot(page, 'web-dimmed.png');
+      // The "Level 5" label under the dimming, and the dimmed sky: still parts of the screen.
+      const rects = {label: [132, 40, 258, 70], sky: [10, 100, 100, 150]};
+      const [a, b] = [await meanColours(page, full, rects), await meanColours(page, shown, rects)];
+      for (const name of Object.keys(rects))
+        assert.ok(a[name].every((c, i) => Math.abs(c - b[name][i]) <= 4), `${name}: the page shows ${b[name]}, the full frame ${a[name]}`);
+      await ctx.close();
+    }),
+
     check('20 closes and 20 reloads at random moments around wins and "No, thanks" each lose at most half a second', async () => {
       // Every level an empty layout (won a second after it starts), given in the fragment.
       const layouts = {};
@@ -417,6 +459,47 @@ try {
       const again = await ctx.newPage();
       await openGame(again, url + '?verbose=1', lines);
       await ctx.close();
+    }),
+
+    check('a new build is offered as "New version, tap to reload." and the tap loads it', async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'gf-update-'));
+      fs.cpSync(path.join(build, 'site'), path.join(dir, 'site'), {recursive: true});
+      const own = await serve(dir, 0);
+      const ctx = await browser.createBrowserContext();
+      try {
+        const url = `http://127.0.0.1:${own.address().port}/`;
+        const page = await ctx.newPage();
+        const lines = [];
+        await openGame(page, url, lines);
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, WAIT);
+        // The next build: its page carries a mark, its worker another cache (their stale
+        // compressed forms go).
+        const site = path.join(dir, 'site');
+        for (const f of ['index.html', 'sw.js']) for (const z of ['.br', '.gz']) fs.rmSync(path.join(site, f + z), {force: true});
+        const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+        fs.writeFileSync(path.join(site, 'index.html'), html.replace('<head>', '<head>\n<meta name="gf-build" content="next">'));
+        const sw = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+        assert.match(sw, /glassfall-[0-9a-f]+/);
+        fs.writeFileSync(path.join(site, 'sw.js'), sw.replace(/glassfall-[0-9a-f]+/, 'glassfall-next'));
+        const nextBuild = () => page.evaluate(() => document.querySelector('meta[name=gf-build]') !== null);
+
+        // The page still comes from the old copy; the new worker installs and waits.
+        await page.reload();
+        await page.waitForFunction(() => Module.gfNotices.includes('New version, tap to reload.'), WAIT);
+        assert.equal(await nextBuild(), false, 'the new build was served before it was let in');
+        assert.match(await onScreen(page), /New version, tap to reload\./);
+        const button = await page.waitForSelector('.notice button');
+        await Promise.all([page.waitForNavigation(), button.tap()]);
+        await page.waitForFunction(() => window.Module && Module.gfFirstFrame !== undefined, WAIT);
+        assert.equal(await nextBuild(), true, 'the tap did not load the new build');
+        assert.deepEqual(await page.evaluate(() => caches.keys()), ['glassfall-next']);
+        assert.ok(!(await page.evaluate(() => Module.gfNotices)).includes('New version, tap to reload.'));
+      } finally {
+        await ctx.close();
+        own.closeAllConnections();
+        await new Promise((r) => own.close(r));
+        fs.rmSync(dir, {recursive: true, force: true});
+      }
     }),
   ]);
 

@@ -82,6 +82,10 @@ struct Context::Impl {
 #endif
   glm::ivec2 size{0};
   std::string description;
+#ifdef __EMSCRIPTEN__
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE main = 0, overlay = 0;
+  bool overlayFailed = false;
+#endif
 };
 
 Context::Context() : impl_(std::make_unique<Impl>()) {}
@@ -133,7 +137,9 @@ std::unique_ptr<Context> Context::CreateWindow(const WindowOptions& o) {
   im.gl = SDL_GL_CreateContext(im.window);
   if (!im.gl) throw ContextError(std::string("window: no OpenGL 3.3 core context (") + SDL_GetError() + ")");
   SDL_GL_MakeCurrent(im.window, im.gl);
-#ifndef __EMSCRIPTEN__  // the browser paces frames itself (requestAnimationFrame)
+#ifdef __EMSCRIPTEN__
+  im.main = emscripten_webgl_get_current_context();
+#else  // the browser paces frames itself (requestAnimationFrame)
   if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!o.vsync) SDL_GL_SetSwapInterval(0);
 #endif
@@ -204,6 +210,10 @@ void Context::Resize(int width, int height) {
 
 void Context::MakeCurrent() {
   if (impl_->window) {
+#ifdef __EMSCRIPTEN__
+    // SDL thinks its context still current after the overlay's was made so.
+    if (impl_->main && emscripten_webgl_get_current_context() != impl_->main) emscripten_webgl_make_context_current(impl_->main);
+#endif
     SDL_GL_MakeCurrent(impl_->window, impl_->gl);
   } else {
 #ifndef __EMSCRIPTEN__
@@ -214,6 +224,100 @@ void Context::MakeCurrent() {
 
 void Context::Present() {
   if (impl_->window) SDL_GL_SwapWindow(impl_->window);
+}
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The overlay canvas right after SDL's, in the same box, letting every touch through to it.
+EM_JS(int, gf_overlay_canvas, (), {
+  var main = Module['canvas'];
+  if (!main || !main.parentNode) return 0;
+  var c = document.getElementById('gf-ui');
+  if (!c) {
+    c = document.createElement('canvas');
+    c.id = 'gf-ui';
+    c.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;height:100dvh;pointer-events:none';
+    main.parentNode.insertBefore(c, main.nextSibling);
+  }
+  // SDL sets the canvas's box in pixels at a pixel ratio other than 1.
+  if (main.style.width && c.style.width !== main.style.width) c.style.width = main.style.width;
+  if (main.style.height && c.style.height !== main.style.height) c.style.height = main.style.height;
+  return 1;
+});
+}  // namespace
+#endif
+
+bool Context::HasOverlay() const {
+#ifdef __EMSCRIPTEN__
+  return impl_->window && !impl_->overlayFailed;
+#else
+  return false;
+#endif
+}
+
+void Context::SetFramebufferSize(glm::ivec2 size) {
+#ifdef __EMSCRIPTEN__
+  if (!impl_->window || size.x <= 0 || size.y <= 0 || FramebufferSize() == size) return;
+  emscripten_set_canvas_element_size("#canvas", size.x, size.y);
+#else
+  (void)size;
+#endif
+}
+
+glm::ivec2 Context::FramebufferSize() const {
+#ifdef __EMSCRIPTEN__
+  if (impl_->window) {
+    int w = 0, h = 0;
+    emscripten_get_canvas_element_size("#canvas", &w, &h);
+    return {w, h};
+  }
+#endif
+  return DrawableSize();
+}
+
+bool Context::MakeOverlayCurrent() {
+#ifdef __EMSCRIPTEN__
+  Impl& im = *impl_;
+  if (!HasOverlay()) return false;
+  if (!gf_overlay_canvas()) {
+    im.overlayFailed = true;
+    return false;
+  }
+  glm::ivec2 size = DrawableSize();
+  int w = 0, h = 0;
+  emscripten_get_canvas_element_size("#gf-ui", &w, &h);
+  if (w != size.x || h != size.y) emscripten_set_canvas_element_size("#gf-ui", size.x, size.y);
+  if (!im.overlay) {
+    EmscriptenWebGLContextAttributes a;
+    emscripten_webgl_init_context_attributes(&a);
+    a.alpha = true;
+    a.premultipliedAlpha = true;
+    a.depth = false;
+    a.stencil = false;
+    a.antialias = false;
+    a.preserveDrawingBuffer = true;  // the UI is drawn again only where it changed
+    a.majorVersion = 2;
+    a.minorVersion = 0;
+    a.enableExtensionsByDefault = true;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE made = emscripten_webgl_create_context("#gf-ui", &a);
+    if (made <= 0) {
+      im.overlayFailed = true;
+      MakeCurrent();
+      log::Warn("window: no second canvas for the UI (error ", int(made), "); the 3D view is stretched by the game");
+      return false;
+    }
+    im.overlay = made;
+    log::Debug("window: the UI on a canvas of its own over the 3D view's");
+  }
+  if (emscripten_webgl_make_context_current(im.overlay) != EMSCRIPTEN_RESULT_SUCCESS) {
+    im.overlayFailed = true;
+    MakeCurrent();
+    return false;
+  }
+  return true;
+#else
+  return false;
+#endif
 }
 
 const std::string& Context::Description() const { return impl_->description; }

@@ -45,6 +45,20 @@ class Context {
   // Offscreen: the new drawable size. Window: asks the window for that size.
   void Resize(int width, int height);
   void MakeCurrent();
+
+  // A browser's canvas may hold fewer pixels than it shows: its compositor stretches it at no
+  // cost to the page, where a stretch drawn by a software rasterizer costs as much as the rest
+  // of the frame. A second, transparent canvas over it, at the drawable's full size and with a
+  // context of its own, then carries the UI. False for a desktop window and offscreen, and in a
+  // browser whose page cannot make the second context.
+  bool HasOverlay() const;
+  // The window's framebuffer at SIZE pixels (the whole window still showing it); the drawable
+  // size gives it its own again. A window outside a browser keeps its size.
+  void SetFramebufferSize(glm::ivec2 size);
+  glm::ivec2 FramebufferSize() const;
+  // The overlay's context current, its framebuffer at the drawable size over the canvas; false
+  // (and the main context still current) when there is none. MakeCurrent() goes back.
+  bool MakeOverlayCurrent();
   void Present();  // swaps a window's buffers; nothing offscreen
   const std::string& Description() const;  // renderer and version, for the log
 

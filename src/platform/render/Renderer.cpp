@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Renderer::Impl {
   ScenePass scene{stats};
   UiPass ui{stats, options.fontRegular, options.fontBold};
   bool drawn = false;
+  int shadowFull = 0;  // the shadow map's texels for a full-size view
   int glErrorsReported = 0;
   unsigned framesDrawn = 0;
   // The 3D view at a share of the drawable (sceneScale < 1), stretched into the frame before
@@ -40,6 +42,10 @@ struct Renderer::Impl {
   // the whole small 3D view, and the browser composites the canvas once more besides.
   bool keepNext = false;
   bool inTargets = false;  // the last frame is in targets.fbo (ReadPixels)
+  // In a browser the scaled view fills a canvas of its own size that the page's compositor
+  // stretches, and the UI goes to the overlay canvas (Context::HasOverlay) at full size, drawn
+  // only when it changed: of the frame's full-size passes none is left to the game.
+  std::unique_ptr<UiPass> overlayUi;
 
   Impl(Context& c, RendererOptions o) : context(c), options(std::move(o)) {}
   void Init();
@@ -97,9 +103,15 @@ void Renderer::Impl::Init() {
   int samples = want > 1 ? std::min(want, int(maxSamples)) : 0;
   targets.samples = samples < 2 ? 0 : samples;
   shadow.Init(shadowSize);
+  shadowFull = shadowSize;
 }
 
 void Renderer::Impl::Destroy() {
+  if (overlayUi && context.MakeOverlayCurrent()) {
+    overlayUi->Destroy();
+    context.MakeCurrent();
+  }
+  overlayUi.reset();
   glDeleteFramebuffers(1, &lowFbo);
   GLuint rbs[] = {lowColor, lowDepth};
   glDeleteRenderbuffers(2, rbs);
@@ -148,10 +160,27 @@ void Renderer::Render(const Frame& f) {
   float aspect = float(lb.viewSize.x) / float(lb.viewSize.y);
   glm::mat4 viewProj = f.camera.Projection(aspect) * f.camera.View();
 
+  // A scaled 3D view is drawn into a smaller target of its own, as if that were the whole view,
+  // and stretched into the frame; the UI then goes on top at the frame's resolution.
+  glm::ivec2 low = glm::max(glm::ivec2(glm::round(glm::vec2(lb.viewSize) * im.sceneScale)), glm::ivec2(1));
+  bool scaled = im.sceneScale < 1.f && !im.targets.samples && low != lb.viewSize;
+
   im.scene.Collect(f, lb);
   bool shadows = f.light.shadows && f.light.intensity > 0.f && !im.scene.shadowBatches.empty();
   glm::mat4 lightVP(1.f);
   float texelWorld = 0.f;
+  // The shadow map no finer than the view it falls in: drawing it costs a software rasterizer
+  // as much as the small view itself.
+  int shadowSize = im.shadowFull;
+  if (scaled) {
+    int fit = 256;
+    while (fit * 4 < std::max(low.x, low.y) * 3) fit *= 2;  // about a texel for each of the view's pixels
+    shadowSize = std::min(shadowSize, fit);
+  }
+  if (shadowSize != im.shadow.size) {
+    im.shadow.Destroy();
+    im.shadow.size = shadowSize;
+  }
   im.shadow.Ensure();
   if (shadows) {
     lightVP = im.shadow.Matrix(f, im.scene, texelWorld);
@@ -164,14 +193,58 @@ void Renderer::Render(const Frame& f) {
   glClearColor(bar.r, bar.g, bar.b, 1.f);
   glClearDepth(1.0);
   glDisable(GL_SCISSOR_TEST);
-  // A scaled 3D view is drawn into a smaller target of its own, as if that were the whole view,
-  // and stretched into the frame; the UI then goes on top at the frame's resolution.
-  glm::ivec2 low = glm::max(glm::ivec2(glm::round(glm::vec2(lb.viewSize) * im.sceneScale)), glm::ivec2(1));
-  bool scaled = im.sceneScale < 1.f && !im.targets.samples && low != lb.viewSize;
   bool direct = scaled && im.context.HasWindow() && !im.keepNext;
   im.keepNext = false;
+  bool overlay = false;
+  if (im.context.HasOverlay() && (direct || (im.overlayUi && im.overlayUi->OverlayShown()))) {
+    overlay = direct && im.context.MakeOverlayCurrent();
+    if (overlay && !im.overlayUi) {
+      im.overlayUi = std::make_unique<UiPass>(im.stats, im.options.fontRegular, im.options.fontBold);
+      im.overlayUi->Init();
+    } else if (!overlay && im.overlayUi && im.context.MakeOverlayCurrent()) {
+      im.overlayUi->ClearOverlay();  // this frame's UI is in the frame
+    }
+    im.context.MakeCurrent();
+  }
+  // The window's framebuffer: the small view's scale of the drawable with an overlay.
+  glm::vec2 shrink = overlay ? glm::vec2(low) / glm::vec2(lb.viewSize) : glm::vec2(1.f);
+  glm::ivec2 fbSize = overlay ? glm::max(glm::ivec2(glm::round(glm::vec2(size) * shrink)), glm::ivec2(1)) : size;
+  glm::ivec2 lowOrigin = glm::ivec2(glm::round(glm::vec2(vo) * shrink));
+  im.context.SetFramebufferSize(fbSize);
   GLuint into = direct ? 0 : im.targets.fbo;
-  if (scaled) {
+  if (overlay) {
+    im.EnsureLowTarget(low);
+    glBindFramebuffer(GL_FRAMEBUFFER, im.lowFbo);
+    glViewport(0, 0, low.x, low.y);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    im.scene.Draw(f, viewProj, lightVP, texelWorld, shadows, im.shadow, im.sky, false, bar);
+    im.scene.DrawParticles(f, viewProj);
+    im.scene.DrawTrails(f, viewProj);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    for (glm::ivec4 b : Bars(fbSize, lowOrigin, low)) {
+      glScissor(b.x, b.y, b.z, b.w);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    // One to one: the window's framebuffer has no depth to draw the scene into.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, im.lowFbo);
+    glBlitFramebuffer(0, 0, low.x, low.y, lowOrigin.x, lowOrigin.y, lowOrigin.x + low.x, lowOrigin.y + low.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (im.context.MakeOverlayCurrent()) {
+      im.overlayUi->DrawOverlay(f, lb, size);
+      im.context.MakeCurrent();
+      if (!im.overlayUi->Dim().empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(lowOrigin.x, lowOrigin.y, low.x, low.y);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(lowOrigin.x, lowOrigin.y, low.x, low.y);
+        im.ui.DrawDim(im.overlayUi->Dim(), lb, lb.Scale().x * shrink.x);
+      }
+    }
+  } else if (scaled) {
     im.EnsureLowTarget(low);
     glBindFramebuffer(GL_FRAMEBUFFER, im.lowFbo);
     glViewport(0, 0, low.x, low.y);
@@ -212,7 +285,7 @@ void Renderer::Render(const Frame& f) {
     im.scene.DrawParticles(f, viewProj);
     im.scene.DrawTrails(f, viewProj);
   }
-  im.ui.Draw(f, lb, im.targets, into);
+  if (!overlay) im.ui.Draw(f, lb, im.targets, into);
 
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
@@ -276,7 +349,7 @@ glm::vec2 Renderer::MeasureText(std::string_view text, const TextStyle& style, f
 
 bool Renderer::HasPicture(std::string_view id) const { return impl_->ui.pictureData.Find(id) >= 0; }
 int Renderer::MsaaSamples() const { return impl_->targets.samples; }
-int Renderer::ShadowMapSize() const { return impl_->shadow.size; }
+int Renderer::ShadowMapSize() const { return impl_->shadowFull; }
 const input::Letterbox& Renderer::Letterbox() const { return impl_->letterbox; }
 FontAtlas& Renderer::Fonts() { return impl_->ui.fonts; }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -132,15 +133,7 @@ void UiPass::Draw(const Frame& f, const input::Letterbox& lb, const RenderTarget
   targetFbo = into;
   if (f.ui.Empty()) return;
   float px = letterbox.Scale().x;
-  uiVerts.clear();
-  if (!uiBatch.Build(f.ui, px, uiVerts)) {
-    // The picture atlas is full of sizes no longer used: start it afresh for this screen.
-    pictureCells.Reset();
-    clearPictureAtlas = true;
-    uiVerts.clear();
-    if (!uiBatch.Build(f.ui, px, uiVerts)) log::Warn("render: the pictures of this screen do not fit the picture atlas");
-  }
-  bool atlasChanged = BakePictures() || fonts.Dirty();
+  bool atlasChanged = BuildVerts(f, px);
   if (uiVerts.empty()) {
     uiLast.clear();
     return;
@@ -157,6 +150,220 @@ void UiPass::Draw(const Frame& f, const input::Letterbox& lb, const RenderTarget
     CompositeUiLayer();
     return;
   }
+  Upload(quads, px);
+  if (unchanged) {
+    // The second frame alike: worth a layer.
+    BuildUiLayer();
+    CompositeUiLayer();
+    return;
+  }
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  DrawUiRuns();
+}
+
+bool UiPass::BuildVerts(const Frame& f, float px) {
+  uiVerts.clear();
+  if (f.ui.Empty()) return BakePictures() || fonts.Dirty();
+  if (!uiBatch.Build(f.ui, px, uiVerts)) {
+    // The picture atlas is full of sizes no longer used: start it afresh for this screen.
+    pictureCells.Reset();
+    clearPictureAtlas = true;
+    uiVerts.clear();
+    if (!uiBatch.Build(f.ui, px, uiVerts)) log::Warn("render: the pictures of this screen do not fit the picture atlas");
+  }
+  return BakePictures() || fonts.Dirty();
+}
+
+void UiPass::DrawOverlay(const Frame& f, const input::Letterbox& lb, glm::ivec2 size) {
+  letterbox = lb;
+  samples = 0;
+  targetFbo = 0;
+  float px = letterbox.Scale().x;
+  bool atlasReset = clearPictureAtlas;  // baked pictures gone from under quads that did not change
+  BuildVerts(f, px);
+  size_t under = LiftDim();
+  glm::ivec2 vo = letterbox.GlViewportOrigin(), view = letterbox.viewSize;
+  // The canvas keeps what was drawn (preserved): only the pixels of quads that changed, moved,
+  // came or went are drawn again, all the quads over them in order.
+  glm::ivec4 redraw(0, 0, size.x, size.y);
+  if (overlayValid && !atlasReset && px == uiLastPx && size == overlaySize) {
+    std::optional<glm::vec4> box = ChangedBox(uiLast, uiVerts);
+    if (!box) return;
+    // UI units (y down) to the view's pixels (y up), a margin for the edges' smoothing.
+    glm::vec2 k = glm::vec2(view) / letterbox.uiSize;
+    int x0 = int(std::floor(float(vo.x) + (box->x - 2.f) * k.x)), x1 = int(std::ceil(float(vo.x) + (box->z + 2.f) * k.x));
+    int y0 = int(std::floor(float(vo.y + view.y) - (box->w + 2.f) * k.y));
+    int y1 = int(std::ceil(float(vo.y + view.y) - (box->y - 2.f) * k.y));
+    x0 = std::max(x0, vo.x), y0 = std::max(y0, vo.y);
+    x1 = std::min(x1, vo.x + view.x), y1 = std::min(y1, vo.y + view.y);
+    if (x1 <= x0 || y1 <= y0) {
+      uiLast = uiVerts;
+      return;
+    }
+    redraw = {x0, y0, x1 - x0, y1 - y0};
+  }
+  uiLast = uiVerts;
+  uiLastPx = px;
+  overlaySize = size;
+  overlayValid = true;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, size.x, size.y);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(redraw.x, redraw.y, redraw.z, redraw.w);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0.f, 0.f, 0.f, 0.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  overlayShown = !uiVerts.empty();
+  if (uiVerts.empty()) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  stats.uiQuads += int(uiVerts.size() / 4);
+  glViewport(vo.x, vo.y, view.x, view.y);
+  glm::ivec2 lo = glm::max(glm::ivec2(redraw), vo), hi = glm::min(glm::ivec2(redraw) + glm::ivec2(redraw.z, redraw.w), vo + view);
+  glScissor(lo.x, lo.y, std::max(hi.x - lo.x, 0), std::max(hi.y - lo.y, 0));
+  // Alpha adds up as colour does: the canvas is premultiplied, laid over the frame's. With a
+  // dimming lifted into the frame, the quads under it are darkened "atop" (where they are, as
+  // much as they cover), which over the dimmed frame gives the dimming over them.
+  const std::vector<UiVertex> list = uiVerts;
+  const size_t pieces = under + dimPieces;
+  const size_t bounds[4] = {0, under * 4, pieces * 4, list.size()};
+  for (int seg = 0; seg < 3; ++seg) {
+    if (bounds[seg + 1] == bounds[seg]) continue;
+    uiVerts.assign(list.begin() + std::ptrdiff_t(bounds[seg]), list.begin() + std::ptrdiff_t(bounds[seg + 1]));
+    Upload(uiVerts.size() / 4, px);
+    if (seg == 1)
+      glBlendFuncSeparate(GL_DST_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    else
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    DrawUiRuns();
+  }
+  uiVerts = list;
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+}
+
+namespace {
+glm::vec4 QuadBox(const UiVertex* v) {
+  glm::vec2 lo = v[0].pos, hi = v[0].pos;
+  for (int i = 1; i < 4; ++i) {
+    lo = glm::min(lo, v[i].pos);
+    hi = glm::max(hi, v[i].pos);
+  }
+  return {lo, hi};
+}
+}  // namespace
+
+std::optional<glm::vec4> UiPass::ChangedBox(const std::vector<UiVertex>& before, const std::vector<UiVertex>& now) {
+  std::optional<glm::vec4> box;
+  auto add = [&](const std::vector<UiVertex>& list, size_t q) {
+    glm::vec4 b = QuadBox(&list[q * 4]);
+    box = box ? glm::vec4(glm::min(glm::vec2(*box), glm::vec2(b)), glm::max(glm::vec2(box->z, box->w), glm::vec2(b.z, b.w))) : b;
+  };
+  const size_t n = now.size() / 4, m = before.size() / 4;
+  auto same = [&](size_t a, size_t b) { return std::memcmp(&now[a * 4], &before[b * 4], 4 * sizeof(UiVertex)) == 0; };
+  if (n == m) {
+    for (size_t q = 0; q < n; ++q)
+      if (!same(q, q)) add(now, q), add(before, q);
+    return box;
+  }
+  // Quads came or went: all between the common start and the common end.
+  size_t head = 0, tail = 0;
+  while (head < n && head < m && same(head, head)) ++head;
+  while (tail < n - head && tail < m - head && same(n - 1 - tail, m - 1 - tail)) ++tail;
+  for (size_t q = head; q < n - tail; ++q) add(now, q);
+  for (size_t q = head; q < m - tail; ++q) add(before, q);
+  return box;
+}
+
+size_t UiPass::LiftDim() {
+  dim.clear();
+  dimPieces = 0;
+  // The top-most plain panel over the whole view: one colour, no corners, border or fill mask,
+  // not turned, its shape covering every pixel of the view.
+  const size_t n = uiVerts.size() / 4;
+  size_t at = n;
+  for (size_t q = n; q-- > 0;) {
+    const UiVertex* v = &uiVerts[q * 4];
+    if (v[0].kind.x != float(UiBatch::kPanel) || v[0].kind.y != 0.f || v[0].params.x != 0.f || v[0].params.y != 0.f) continue;
+    glm::vec2 centre = v[0].pos - v[0].local;
+    bool plain = true;
+    for (int i = 1; i < 4 && plain; ++i)
+      plain = v[i].color == v[0].color && v[i].half == v[0].half && glm::all(glm::lessThan(glm::abs(v[i].pos - v[i].local - centre), glm::vec2(1e-3f)));
+    // To within a hundredth of a unit: the view's edge pixels are half a pixel inside it.
+    glm::vec2 lo = centre - v[0].half - 0.01f, hi = centre + v[0].half + 0.01f;
+    glm::vec4 box = QuadBox(v) + glm::vec4(-0.01f, -0.01f, 0.01f, 0.01f);
+    if (plain && lo.x <= 0.f && lo.y <= 0.f && hi.x >= letterbox.uiSize.x && hi.y >= letterbox.uiSize.y && box.x <= 0.f &&
+        box.y <= 0.f && box.z >= letterbox.uiSize.x && box.w >= letterbox.uiSize.y) {
+      at = q;
+      break;
+    }
+  }
+  if (at == n) return 0;
+  dim.assign(uiVerts.begin() + std::ptrdiff_t(at * 4), uiVerts.begin() + std::ptrdiff_t(at * 4 + 4));
+  // The dimming's own colour over the cells of the view the quads under it touch, in runs a
+  // row: each pixel once, as "atop" darkens again what it goes over twice.
+  constexpr float kCell = 32.f;
+  const int cols = int(std::ceil(letterbox.uiSize.x / kCell)), rows = int(std::ceil(letterbox.uiSize.y / kCell));
+  std::vector<uint8_t> touched(size_t(cols) * size_t(rows), 0);
+  for (size_t q = 0; q < at; ++q) {
+    glm::vec4 b = QuadBox(&uiVerts[q * 4]);
+    if (b.z < 0.f || b.w < 0.f || b.x > letterbox.uiSize.x || b.y > letterbox.uiSize.y) continue;
+    int x0 = std::clamp(int(std::floor((b.x - 1.f) / kCell)), 0, cols - 1), x1 = std::clamp(int(std::floor((b.z + 1.f) / kCell)), 0, cols - 1);
+    int y0 = std::clamp(int(std::floor((b.y - 1.f) / kCell)), 0, rows - 1), y1 = std::clamp(int(std::floor((b.w + 1.f) / kCell)), 0, rows - 1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) touched[size_t(y) * size_t(cols) + size_t(x)] = 1;
+  }
+  std::vector<UiVertex> list(uiVerts.begin(), uiVerts.begin() + std::ptrdiff_t(at * 4));
+  const glm::vec2 centre = dim[0].pos - dim[0].local;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols;) {
+      if (!touched[size_t(y) * size_t(cols) + size_t(x)]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < cols && touched[size_t(y) * size_t(cols) + size_t(end)]) ++end;
+      // The last column and row reach past the view; the scissor cuts them.
+      const glm::vec2 corners[4] = {{x * kCell, y * kCell}, {end * kCell, y * kCell}, {end * kCell, (y + 1) * kCell}, {x * kCell, (y + 1) * kCell}};
+      for (const glm::vec2& c : corners) {
+        UiVertex v = dim[0];
+        v.pos = c;
+        v.local = c - centre;
+        list.push_back(v);
+      }
+      ++dimPieces;
+      x = end;
+    }
+  }
+  list.insert(list.end(), uiVerts.begin() + std::ptrdiff_t(at * 4 + 4), uiVerts.end());
+  uiVerts = std::move(list);
+  return at;
+}
+
+void UiPass::DrawDim(const std::vector<UiVertex>& quad, const input::Letterbox& lb, float px) {
+  letterbox = lb;
+  uiVerts = quad;
+  Upload(uiVerts.size() / 4, px);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  DrawUiRuns();
+  uiLast.clear();  // what it holds is no UI of the frame's
+}
+
+void UiPass::ClearOverlay() {
+  if (overlayShown) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  overlayShown = overlayValid = false;
+  uiLast.clear();
+}
+
+void UiPass::Upload(size_t quads, float px) {
   glBindVertexArray(uiVao);
   if (quads > uiIndexQuads) {
     uiIndexQuads = std::max(quads, uiIndexQuads * 2);
@@ -200,14 +407,6 @@ void UiPass::Draw(const Frame& f, const input::Letterbox& lb, const RenderTarget
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
-  if (unchanged) {
-    // The second frame alike: worth a layer.
-    BuildUiLayer();
-    CompositeUiLayer();
-    return;
-  }
-  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  DrawUiRuns();
 }
 
 void UiPass::DrawUiRuns() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,21 @@ struct UiPass {
   // Into the view of INTO, the bound framebuffer (`targets.fbo` when single-sampled, or the
   // window's own when the frame goes straight there).
   void Draw(const Frame& f, const input::Letterbox& letterbox, const RenderTargets& targets, GLuint into);
+  // Into the framebuffer of a canvas of its own over the frame's (Context::HasOverlay), SIZE
+  // pixels, with its context current: the whole UI on transparent, and only when it changed,
+  // as the canvas keeps showing what was drawn last.
+  void DrawOverlay(const Frame& f, const input::Letterbox& letterbox, glm::ivec2 size);
+  // The overlay transparent again (the UI went back into the frame); its context current.
+  void ClearOverlay();
+  bool OverlayShown() const { return overlayShown; }
+  // A plain panel dimming the whole view (DrawOverlay found it): drawn into the frame under the
+  // overlay by the frame's own UiPass, a full-size pass the overlay saves (the frame is small).
+  const std::vector<UiVertex>& Dim() const { return dim; }
+  // QUAD into the bound framebuffer's view (viewport set), PX its pixels a UI unit.
+  void DrawDim(const std::vector<UiVertex>& quad, const input::Letterbox& letterbox, float px);
+  // The rectangle (UI units: min x, min y, max x, max y) of the quads that differ between two
+  // lists, none when they are the same.
+  static std::optional<glm::vec4> ChangedBox(const std::vector<UiVertex>& before, const std::vector<UiVertex>& now);
 
   FrameStats& stats;
   // The UI shader whole (ui), without the fill mask (uiAll), and for panels and shadows or
@@ -78,7 +94,18 @@ struct UiPass {
   GLsizei uiLayerVerts = 0;
   Program uiLayer;
 
+  // The overlay holds the UI of uiLast, drawn at overlaySize.
+  bool overlayValid = false, overlayShown = false;
+  glm::ivec2 overlaySize{0};
+  std::vector<UiVertex> dim;  // the dimming lifted out of the overlay, or none
+  size_t dimPieces = 0;       // its quads "atop" those under it, after them in uiVerts
+
  private:
+  bool BuildVerts(const Frame& f, float px);  // into uiVerts; true when the atlas changed
+  // Takes a whole-view dimming out of uiVerts into `dim`, with its pieces over the quads under
+  // it in its place; returns how many quads are under it (0 when there is none).
+  size_t LiftDim();
+  void Upload(size_t quads, float px);        // the quads, their runs, glyphs and uniforms
   bool GroupUi(size_t quads);
   void DrawUiRuns();
   void BuildUiLayer();

@@ -7,6 +7,7 @@
 
 #include "RenderFixture.h"
 #include "platform/render/Pictures.h"
+#include "platform/render/UiPass.h"
 
 namespace gf::render::testing {
 namespace {
@@ -431,6 +432,51 @@ TEST_F(RenderTest, ReadPixelsIsTopRowFirstAndSavesAsPng) {
   log::Capture cap;
   EXPECT_FALSE(renderer_->SavePng("/proc/no/such/dir/shot.png"));
   EXPECT_TRUE(cap.Contains("/proc/no/such/dir/shot.png"));
+}
+
+// The overlay canvas draws again only where quads differ: the box must take in every quad
+// that changed, came or went, at either end or in the middle, and nothing when none did.
+TEST(UiChangedBoxTest, TakesInEveryQuadThatDiffers) {
+  auto quad = [](float x, float y, float colour = 1.f) {
+    std::vector<UiVertex> q(4);
+    const glm::vec2 corners[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (int i = 0; i < 4; ++i) {
+      q[i].pos = glm::vec2(x, y) + corners[i];
+      q[i].color = glm::vec4(colour);
+    }
+    return q;
+  };
+  auto list = [&](std::initializer_list<std::vector<UiVertex>> quads) {
+    std::vector<UiVertex> v;
+    for (const auto& q : quads) v.insert(v.end(), q.begin(), q.end());
+    return v;
+  };
+  const auto a = quad(0, 0), b = quad(100, 0), c = quad(0, 200), d = quad(300, 300);
+  struct Case {
+    const char* what;
+    std::vector<UiVertex> before, now;
+    std::optional<glm::vec4> box;
+  };
+  const Case cases[] = {
+      {"the same", list({a, b, c}), list({a, b, c}), std::nullopt},
+      {"both empty", {}, {}, std::nullopt},
+      {"one recoloured", list({a, b, c}), list({a, quad(100, 0, 0.5f), c}), glm::vec4(100, 0, 110, 10)},
+      {"one moved: old and new place", list({a, b, c}), list({a, quad(100, 50), c}), glm::vec4(100, 0, 110, 60)},
+      {"two apart changed", list({a, b, c}), list({quad(0, 0, 0.f), b, quad(0, 200, 0.f)}), glm::vec4(0, 0, 10, 210)},
+      {"one came in the middle", list({a, b, c}), list({a, b, d, c}), glm::vec4(300, 300, 310, 310)},
+      {"one came at the end", list({a, b}), list({a, b, d}), glm::vec4(300, 300, 310, 310)},
+      {"one came at the start", list({b, c}), list({d, b, c}), glm::vec4(300, 300, 310, 310)},
+      {"the last went", list({a, b, d}), list({a, b}), glm::vec4(300, 300, 310, 310)},
+      {"all went", list({a, d}), {}, glm::vec4(0, 0, 310, 310)},
+      {"a repeat removed", list({a, a, a}), list({a, a}), glm::vec4(0, 0, 10, 10)},
+  };
+  for (const Case& k : cases) {
+    std::optional<glm::vec4> box = UiPass::ChangedBox(k.before, k.now);
+    ASSERT_EQ(box.has_value(), k.box.has_value()) << k.what;
+    if (box) {
+      EXPECT_EQ(*box, *k.box) << k.what;
+    }
+  }
 }
 
 }  // namespace
