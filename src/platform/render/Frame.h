@@ -100,6 +100,7 @@ struct FrameStats {
   int64_t triangles = 0;
   int instances = 0;  // 3D items drawn (shadow pass not counted)
   int uiQuads = 0;
+  bool uiRedrawn = false;  // the UI or its pictures were drawn again, not copied from before
 };
 
 }  // namespace gf::render

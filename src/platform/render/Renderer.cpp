@@ -173,8 +173,10 @@ void Renderer::Render(const Frame& f) {
   // as much as the small view itself.
   int shadowSize = im.shadowFull;
   if (scaled) {
+    // A texel for about two of the view's pixels along its longer side: the filtered edges hide
+    // the difference, and the next size up costs four times a small view's own pixels.
     int fit = 256;
-    while (fit * 4 < std::max(low.x, low.y) * 3) fit *= 2;  // about a texel for each of the view's pixels
+    while (fit * 2 < std::max(low.x, low.y)) fit *= 2;
     shadowSize = std::min(shadowSize, fit);
   }
   if (shadowSize != im.shadow.size) {

@@ -5,13 +5,15 @@ namespace gf::render {
 // Picks the share of the drawable's resolution the 3D view renders at from the measured time
 // between frames, so a slow device holds 60 frames a second (the UI is always drawn in full).
 // It steps down as soon as frames run long and steps up only after a good spell; a step up
-// that made frames slow again is not retried for twice as long as the last time.
+// that made frames slow again is not retried for twice as long as the last time. Frames that
+// drew the UI again, and those right after a change of share, are not the 3D view's measure.
 class SceneScale {
  public:
   // minScale: the lowest share (about half a CSS pixel of the device's ratio).
   explicit SceneScale(float minScale = 0.5f);
-  // One frame's wall time in seconds; returns the share to draw the next frame at.
-  float Update(double frameSeconds);
+  // One frame's wall time in seconds, and whether the frame it timed drew the UI again (a
+  // screen changing, pictures baked); returns the share to draw the next frame at.
+  float Update(double frameSeconds, bool uiRedrawn = false);
   float Scale() const { return scale_; }
   void SetMinScale(float minScale);
 
@@ -23,6 +25,8 @@ class SceneScale {
   static constexpr float kDown = 0.8f, kUp = 1.12f;
 
  private:
+  void Decide(double mean, bool hadUi);  // a window's mean frame time: step or stay
+
   float scale_ = 1.f, min_;
   double sum_ = 0;
   int frames_ = 0, good_ = 0;
@@ -30,6 +34,9 @@ class SceneScale {
   int holdWindows_ = 0;      // windows left before failedAt_ may be tried again
   int nextHold_ = 8;
   bool justRose_ = false;
+  int skip_ = 0;             // frames still not counted after a UI redraw or a change
+  int uiRun_ = 0;            // UI redraws in a row
+  bool windowUi_ = false;    // the window being taken had UI redraws: no step up after it
 };
 
 }  // namespace gf::render

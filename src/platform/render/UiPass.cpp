@@ -143,6 +143,7 @@ void UiPass::Draw(const Frame& f, const input::Letterbox& lb, const RenderTarget
   bool unchanged = !samples && !atlasChanged && px == uiLastPx && uiVerts.size() == uiLast.size() &&
                    std::memcmp(uiVerts.data(), uiLast.data(), uiVerts.size() * sizeof(UiVertex)) == 0;
   if (!unchanged) {
+    stats.uiRedrawn = true;
     uiLast = uiVerts;
     uiLastPx = px;
     uiLayerValid = false;
@@ -206,6 +207,7 @@ void UiPass::DrawOverlay(const Frame& f, const input::Letterbox& lb, glm::ivec2 
   uiLastPx = px;
   overlaySize = size;
   overlayValid = true;
+  stats.uiRedrawn = true;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, size.x, size.y);
   glEnable(GL_SCISSOR_TEST);
@@ -576,6 +578,7 @@ bool UiPass::BakePictures() {
   glGetIntegerv(GL_SCISSOR_BOX, box);
   GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
   int size = pictureCells.AtlasSize();
+  stats.uiRedrawn = true;
   glBindFramebuffer(GL_FRAMEBUFFER, pictureFbo);
   glViewport(fonts.Size(), 0, size, size);
   if (clearPictureAtlas) {

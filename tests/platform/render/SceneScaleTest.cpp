@@ -70,6 +70,44 @@ TEST(SceneScaleTest, ComesBackUpWhenTheLoadGoesAndDoesNotSeesaw) {
   EXPECT_LT(r.ups, 25) << "it keeps trying the share that failed";
 }
 
+TEST(SceneScaleTest, UiRedrawsAreNotTheViewsMeasure) {
+  // The view holds 60 at 0.3 of full and only there (slow above); every second the UI is drawn
+  // again for BURST frames that take 35 ms whatever the share.
+  auto view = [](float sc) { return sc > 0.31f ? 0.03 : 1.0 / 60; };
+  struct Case {
+    const char* name;
+    int burst;
+    float lo, hi;
+  };
+  const Case cases[] = {
+      // A screen change (a panel sliding in, words growing) neither steps it down nor lets a
+      // step up through.
+      {"short redraws", 12, 0.3f, 0.31f},
+      // A UI drawn again every frame is what frames cost: too slow, the view gives way.
+      {"a UI redrawn all the time", 60, 0.17f, 0.26f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneScale s(0.17f);
+    for (int i = 0; i < 200; ++i) s.Update(view(s.Scale()));  // down to what holds 60
+    ASSERT_NEAR(s.Scale(), 0.3f, 0.05f);
+    // Settle a while at a share just under what holds.
+    float settled = s.Scale();
+    float lowest = settled, highest = settled;
+    for (int frame = 0; frame < 60 * 40; ++frame) {
+      bool ui = frame % 60 < c.burst;
+      s.Update(ui ? 0.035 : view(s.Scale()), ui);
+      lowest = std::min(lowest, s.Scale());
+      highest = std::max(highest, s.Scale());
+    }
+    EXPECT_GE(lowest, std::min(c.lo, settled));
+    EXPECT_LE(s.Scale(), c.hi);
+    if (c.burst < 60) {
+      EXPECT_EQ(lowest, settled) << "stepped down for the UI";
+    }
+  }
+}
+
 TEST(SceneScaleTest, StallsAndNonsenseTimesAreNotFrames) {
   SceneScale s(0.3f);
   for (double dt : {0.0, -1.0, double(NAN), 0.5, 3.0})
