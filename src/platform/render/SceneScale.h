@@ -18,8 +18,9 @@ class SceneScale {
   void SetMinScale(float minScale);
 
   static constexpr double kTarget = 1.0 / 60.0;
-  static constexpr double kSlow = kTarget * 1.2;    // a window's mean above this steps down
-  static constexpr double kGood = kTarget * 1.08;   // below this counts towards a step up
+  // Frames come at the display's pace: a mean 8 % over it is a frame in twelve missed.
+  static constexpr double kSlow = kTarget * 1.08;   // a window's mean above this steps down
+  static constexpr double kGood = kTarget * 1.03;   // below this counts towards a step up
   static constexpr int kWindow = 30;                // frames a mean is taken over
   static constexpr int kGoodWindows = 4;            // good windows in a row before a step up
   static constexpr float kDown = 0.8f, kUp = 1.12f;
