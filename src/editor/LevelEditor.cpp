@@ -216,11 +216,17 @@ void LevelEditor::Start() {
   UiManager::PlayerLayout = std::string();
   UiManager::PlayerReturnScene = -1;
   SetActive(SharePanel, false);
+#ifdef __EMSCRIPTEN__
+  SetActive(ExportBut, false);
+#endif
   Changed();
   if (!s.started && StartPanel) NewLevel();
 }
 
-void LevelEditor::OnDestroy() { check_.reset(); }  // cancels a check running, waits for it
+void LevelEditor::OnDestroy() {  // cancels the checks running, waits for them
+  check_.reset();
+  listCheck_.reset();
+}
 
 std::optional<glm::vec2> LevelEditor::GroundAt(glm::vec2 ui) const {
   Camera* cam = camera.Get();
@@ -255,6 +261,16 @@ void LevelEditor::Update() {
   Session& s = session();
   if (check_)
     if (std::optional<levelcheck::Badge> b = check_->Poll(); b && b->change == submitted_) SetBadge(*b);
+  if (checkingSaved())
+    if (std::optional<levelcheck::Badge> b = listCheck_->Poll(); b && b->change == listChange_) {
+      if (StartPanel) StartPanel->SetBadge(listNext_, *b);
+      if (b->final) {
+        const mylevels::Level& l = page_[listNext_];
+        s.savedBadges[l.name + "\n" + l.layout.dump()] = *b;
+        ++listNext_;
+        CheckNextSaved();
+      }
+    }
   if (StartPanel && StartPanel->gameObject()->activeSelf()) return;
   if (SharePanel && SharePanel->activeSelf()) return;
   glm::vec2 ui = Pointer::Position();
@@ -555,6 +571,7 @@ void LevelEditor::Save() {
   }
   try {
     mylevels::Save(s.name, s.level.ToLayout(s.name));
+    s.savedBadges.clear();
     Say(lang::Fmt("Saved as {0}", lang::Arg::Raw(s.name)));
   } catch (const std::exception& e) {
     log::Error("editor: ", e.what());
@@ -582,7 +599,23 @@ void LevelEditor::Share() {
   Say(copied ? lang::Fmt("Code copied") : lang::Fmt("Code ready"));
 }
 
-void LevelEditor::CloseShare() { SetActive(SharePanel, false); }
+void LevelEditor::CloseShare() {
+  SetActive(SharePanel, false);
+  SetText(ExportText, lang::Fmt(""));
+}
+
+void LevelEditor::Export() {
+  Session& s = session();
+  try {
+    int n = mylevels::ExportFree(s.level.ToLayout(s.name.empty() ? "My level" : s.name), mylevels::ExportFolder());
+    std::filesystem::path file = mylevels::ExportFolder() / "Levels" / ("Level_" + std::to_string(n) + ".json");
+    log::Info("editor: exported as ", file.string());
+    SetText(ExportText, lang::Fmt("Exported as {0}", lang::Arg::Raw(file.string())));
+  } catch (const std::exception& e) {
+    log::Error("editor: ", e.what());
+    SetText(ExportText, lang::Fmt("Not exported: {0}", lang::Arg::Raw(e.what())));
+  }
+}
 
 void LevelEditor::Back() {
   UiManager::PlayerLayout = std::string();
@@ -659,11 +692,60 @@ void LevelEditor::Deselect() {
 void LevelEditor::NewLevel() {
   if (!StartPanel) return;
   std::vector<mylevels::Level> all = mylevels::List();
+  for (std::string& f : mylevels::TakeSetAside()) notice_.push_back(std::move(f));
   size_t per = std::max<size_t>(StartPanel->PageSize(), 1);
   if (savedPage_ * per >= all.size()) savedPage_ = 0;
   std::vector<std::string> names;
-  for (size_t i = savedPage_ * per; i < all.size() && names.size() < per; ++i) names.push_back(all[i].name);
+  std::vector<mylevels::Level> page;
+  for (size_t i = savedPage_ * per; i < all.size() && names.size() < per; ++i) {
+    names.push_back(all[i].name);
+    page.push_back(all[i]);
+  }
   StartPanel->Show(session().copyLevel, names, all.size() > per);
+  StartPanel->ShowNotice(notice_);
+  // The same page again (- / + of the copy's number): its badges go on where they were.
+  bool same = page.size() == page_.size() &&
+              std::equal(page.begin(), page.end(), page_.begin(), [](const mylevels::Level& a, const mylevels::Level& b) {
+                return a.name == b.name && a.layout == b.layout;
+              });
+  size_t done = same ? listNext_ : 0;
+  page_ = std::move(page);
+  allSaved_ = std::move(all);
+  if (!levelcheck::Installed()) return;
+  const auto& cache = session().savedBadges;
+  for (size_t i = 0; i < page_.size(); ++i)
+    if (auto it = cache.find(page_[i].name + "\n" + page_[i].layout.dump()); it != cache.end())
+      StartPanel->SetBadge(i, it->second);
+  if (same && listCheck_) {
+    if (done < page_.size()) StartPanel->SetBadge(done, listCheck_->Current());
+    return;
+  }
+  if (!listCheck_) listCheck_ = std::make_unique<levelcheck::LevelCheck>();
+  listNext_ = 0;
+  CheckNextSaved();
+}
+
+void LevelEditor::CheckNextSaved() {
+  const auto& cache = session().savedBadges;
+  for (; listNext_ < page_.size(); ++listNext_) {
+    const mylevels::Level& l = page_[listNext_];
+    if (cache.count(l.name + "\n" + l.layout.dump())) continue;
+    std::vector<mylevels::Level> mine = allSaved_;
+    std::erase_if(mine, [&](const mylevels::Level& o) { return o.name == l.name; });
+    listCheck_->SetMyLevels(std::move(mine));
+    listChange_ = listCheck_->Submit(l.layout);
+    if (StartPanel) StartPanel->SetBadge(listNext_, listCheck_->Current());
+    return;
+  }
+}
+
+void LevelEditor::HideStart() {
+  // Nobody sees the page's badges any more: the check stops at its next frame.
+  listCheck_.reset();
+  page_.clear();
+  listNext_ = 0;
+  notice_.clear();
+  if (StartPanel) StartPanel->Hide();
 }
 
 bool LevelEditor::Open(const Json& layout, const std::string& name, const std::string& what) {
@@ -687,7 +769,7 @@ void LevelEditor::StartEmpty() {
   s.name.clear();
   s.selected = -1;
   s.started = true;
-  if (StartPanel) StartPanel->Hide();
+  HideStart();
   Changed();
 }
 
@@ -706,7 +788,7 @@ void LevelEditor::StartCopy() {
   }
   if (!Open(json, "", path)) return;
   s.started = true;
-  if (StartPanel) StartPanel->Hide();
+  HideStart();
   Changed();
 }
 
@@ -728,7 +810,7 @@ void LevelEditor::OpenSaved(int slot) {
   if (slot < 0 || i >= all.size()) return;
   if (!Open(all[i].layout, all[i].name, all[i].name)) return;
   session().started = true;
-  StartPanel->Hide();
+  HideStart();
   Changed();
 }
 
@@ -739,7 +821,7 @@ void LevelEditor::SavedPage() {
 
 void LevelEditor::CloseStart() {
   session().started = true;
-  if (StartPanel) StartPanel->Hide();
+  HideStart();
   Refresh();
 }
 
@@ -761,6 +843,8 @@ void LevelEditor::Describe() {
       .Field("StartPanel", &LevelEditor::StartPanel)
       .Field("SharePanel", &LevelEditor::SharePanel)
       .Field("ShareCodeText", &LevelEditor::ShareCodeText)
+      .Field("ExportBut", &LevelEditor::ExportBut)
+      .Field("ExportText", &LevelEditor::ExportText)
       .Field("GroundY", &LevelEditor::GroundY)
       .Field("DragThreshold", &LevelEditor::DragThreshold)
       .Op("Undo", &LevelEditor::Undo)
@@ -769,6 +853,7 @@ void LevelEditor::Describe() {
       .Op("Save", &LevelEditor::Save)
       .Op("Share", &LevelEditor::Share)
       .Op("CloseShare", &LevelEditor::CloseShare)
+      .Op("Export", &LevelEditor::Export)
       .Op("Back", &LevelEditor::Back)
       .Op("Delete", &LevelEditor::Delete)
       .Op("TurnLeft", &LevelEditor::TurnLeft)

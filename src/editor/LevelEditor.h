@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ class LevelEditor : public gf::Behaviour {
     bool started = false;    // the start panel was answered
     bool playing = false;    // PLAY left for the level scene
     std::optional<gf::Json> pending;  // to open at the editor's start (--edit FILE)
+    // The final badges of saved levels already checked in this run, by name and layout text;
+    // forgotten on every save (a near-copy depends on the other levels).
+    std::map<std::string, levelcheck::Badge> savedBadges;
   };
   // The next editor starts afresh, with this layout open (or an empty stage without one):
   // `name` is its name in MyLevels, empty for a copy.
@@ -51,6 +55,8 @@ class LevelEditor : public gf::Behaviour {
   gf::Ref<EditorStartPanel> StartPanel;
   gf::Ref<gf::GameObject> SharePanel;
   gf::Ref<gf::Text> ShareCodeText;
+  gf::Ref<gf::GameObject> ExportBut;  // in the share panel; not in the browser (no folder to reach)
+  gf::Ref<gf::Text> ExportText;       // where the export went
   float GroundY = 0.f;       // the plane pieces stand on
   float DragThreshold = 12;  // UI units a press moves before it is a drag
 
@@ -61,6 +67,8 @@ class LevelEditor : public gf::Behaviour {
   // The background check (none when no checker is installed).
   const levelcheck::LevelCheck& check() const { return *check_; }
   bool checked() const { return check_ != nullptr; }
+  // The check of the start panel's saved levels, one row after another (none: no checker).
+  bool checkingSaved() const { return listCheck_ && listNext_ < page_.size(); }
   // The piece an object of the layout belongs to, by its path under the layout's root as
   // ToLayout names it ("Group1/C1_0": that cylinder; "Group1/Platform": its platform); -1 for
   // none (the catch floor, a path that names nothing). What a checker's verdict points at.
@@ -78,6 +86,8 @@ class LevelEditor : public gf::Behaviour {
   void Save();
   void Share();
   void CloseShare();
+  // Writes the level for an --assets folder: <data>/Export/Levels/Level_<n>.json.
+  void Export();
   void Back();
   void Delete();
   void TurnLeft();
@@ -117,6 +127,8 @@ class LevelEditor : public gf::Behaviour {
   void ShowPlacing(glm::vec2 ground);  // the brush's ghost where the finger is, red with the reason
   void Step(int row, int dir);
   void Turn(float degrees);
+  void HideStart();
+  void CheckNextSaved();  // submits the first row of the page without a final badge yet
 
   // The stage objects of each piece (the group of a platform carries its glass).
   std::vector<std::vector<gf::Ref<gf::GameObject>>> objects_;
@@ -137,4 +149,11 @@ class LevelEditor : public gf::Behaviour {
     std::vector<std::pair<gf::Ref<gf::GameObject>, glm::vec3>> from;     // where they stood
   } press_;
   int savedPage_ = 0;
+  // The start panel's page: its levels, every saved level (to find near-copies among) and the
+  // row whose badge the one check queue works on.
+  std::unique_ptr<levelcheck::LevelCheck> listCheck_;
+  std::vector<mylevels::Level> page_, allSaved_;
+  size_t listNext_ = 0;
+  long listChange_ = 0;
+  std::vector<std::string> notice_;  // damaged files set aside, shown until the panel closes
 };
