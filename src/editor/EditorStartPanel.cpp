@@ -15,7 +15,7 @@ void EditorStartPanel::Show(int copyLevel, const std::vector<std::string>& saved
     b->SetActive(used);
     if (used && b->transform().childCount() > 0)
       if (Text* t = b->transform().GetChild(0)->gameObject()->GetComponent<Text>()) t->Set(lang::Fmt("{0}", lang::Arg::Raw(savedNames[i])));
-    if (used) SetBadge(i, levelcheck::Badge{});
+    if (i < SavedBadges.size() && SavedBadges[i]) SavedBadges[i]->Set(lang::Fmt(""));
   }
   SetActive(MoreBut, more);
   SetActive(NoSavedText, savedNames.empty());
@@ -24,8 +24,7 @@ void EditorStartPanel::Show(int copyLevel, const std::vector<std::string>& saved
 void EditorStartPanel::SetBadge(size_t row, const levelcheck::Badge& b) {
   if (row >= SavedBadges.size() || !SavedBadges[row]) return;
   Text* t = SavedBadges[row].Get();
-  // Checking has no text of its own yet: the badge's pattern is empty until it says so.
-  t->Set(b.verdict == levelcheck::Verdict::Checking && b.text.pattern.empty() ? lang::Fmt("checking...") : b.text);
+  t->Set(b.text);
   using V = levelcheck::Verdict;
   t->color = b.verdict == V::Ok        ? glm::vec4(0.55f, 0.95f, 0.85f, 1.f)
              : b.verdict == V::Warning ? glm::vec4(1.f, 0.75f, 0.35f, 1.f)
