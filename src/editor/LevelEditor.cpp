@@ -198,6 +198,7 @@ void LevelEditor::OpenAtStart(const std::optional<Json>& layout, const std::stri
 
 void LevelEditor::Start() {
   Session& s = session();
+  ApplyView();  // as it was left (back from playing)
   if (s.playing) {
     s.playing = false;  // where it was left
   } else if (s.pending) {
@@ -315,6 +316,9 @@ void LevelEditor::Update() {
       if (Marker) Marker->transform().SetPosition({p.at.x, Marker->transform().position().y, p.at.y});
       if (!why.empty()) Say(Reason(s.level, press_.piece, why));
       else SetText(StatusText, lang::Fmt(""));
+    } else if (press_.piece < 0 && s.brush < 0 && press_.dragging) {
+      // The ground under the finger stays under it: the view moves the other way.
+      Pan(press_.ground - *g);
     } else if (!press_.dragging && s.brush >= 0) {
       ShowPlacing(*g);
     }
@@ -358,6 +362,53 @@ void LevelEditor::Update() {
     return;
   }
   if (!done.dragging) Deselect();
+}
+
+namespace {
+// The stage's view may move this far: far enough to bring a piece anywhere in x ±20, z -4.8..40
+// into the band between the top bar and the inspector, no further.
+constexpr glm::vec2 kViewMin{-20.f, -18.f}, kViewMax{20.f, 28.f};
+
+Transform* ViewRig(const Ref<Camera>& camera) {
+  if (!camera) return nullptr;
+  Transform& t = camera->gameObject()->transform();
+  return t.parent() ? t.parent() : &t;
+}
+}  // namespace
+
+void LevelEditor::Pan(glm::vec2 by) {
+  Session& s = session();
+  s.view = glm::clamp(s.view + by, kViewMin, kViewMax);
+  ApplyView();
+}
+
+void LevelEditor::ApplyView() {
+  Transform* rig = ViewRig(camera);
+  if (!rig) return;
+  if (!viewBase_) viewBase_ = rig->position();
+  const glm::vec2 v = session().view;
+  rig->SetPosition(*viewBase_ + glm::vec3(v.x, 0.f, v.y));
+}
+
+void LevelEditor::KeepInView(int piece) {
+  Camera* cam = camera.Get();
+  const auto& pieces = session().level.pieces();
+  if (!cam || !Inspector || piece < 0 || piece >= static_cast<int>(pieces.size())) return;
+  auto* panel = Inspector->gameObject()->GetComponent<RectTransform>();
+  if (!panel) return;
+  const glm::vec2 size = UiScreen::Size();
+  float top = BadgeChip ? BadgeChip->gameObject()->GetComponent<RectTransform>()->ScreenRect().max.y : 0.f;
+  float bottom = panel->ScreenRect().min.y;
+  if (bottom <= top) return;
+  const glm::vec2 at = pieces[static_cast<size_t>(piece)].at;
+  std::optional<glm::vec2> v = cam->WorldToView({at.x, GroundY, at.y}, UiScreen::Aspect());
+  glm::vec2 ui = v ? glm::vec2(v->x * size.x, (1.f - v->y) * size.y) : glm::vec2(-1.f);
+  const float margin = 60.f;
+  if (v && ui.y > top + margin && ui.y < bottom - margin && ui.x > margin && ui.x < size.x - margin) return;
+  // The ground point that shows in the middle of the free band: moved to the piece.
+  std::optional<glm::vec2> mid = GroundAt({size.x * 0.5f, (top + bottom) * 0.5f});
+  if (!mid) return;
+  Pan(at - *mid);
 }
 
 void LevelEditor::ShowPlacing(glm::vec2 ground) {
@@ -472,8 +523,11 @@ void LevelEditor::Refresh() {
       std::vector<EditorInspector::Row> rows;
       for (const edit::Field& f : s.level.Fields(s.selected)) rows.push_back({f.label, Shown(f)});
       Inspector->Show(KindCaption(s.level.pieces()[static_cast<size_t>(s.selected)]), rows, Turns(s.level, s.selected));
+      // Newly selected: it must not stand under the inspector (a drag keeps the view as it is).
+      if (keptInView_ != s.selected && !press_.active) KeepInView(s.selected);
     }
   }
+  keptInView_ = s.selected;
   auto place = [this](const Ref<GameObject>& marker, int piece) {
     GameObject* m = marker.Get();
     if (!m) return;
@@ -760,6 +814,8 @@ bool LevelEditor::Open(const Json& layout, const std::string& name, const std::s
   s.level = std::move(*level);
   s.name = name;
   s.selected = -1;
+  s.view = {};
+  ApplyView();
   return true;
 }
 
@@ -768,6 +824,8 @@ void LevelEditor::StartEmpty() {
   s.level = edit::EditLevel();
   s.name.clear();
   s.selected = -1;
+  s.view = {};
+  ApplyView();
   s.started = true;
   HideStart();
   Changed();

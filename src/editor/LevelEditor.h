@@ -34,6 +34,7 @@ class LevelEditor : public gf::Behaviour {
     // The final badges of saved levels already checked in this run, by name and layout text;
     // forgotten on every save (a near-copy depends on the other levels).
     std::map<std::string, levelcheck::Badge> savedBadges;
+    glm::vec2 view{0.f};  // how far the stage's view is panned from where the scene has it
   };
   // The next editor starts afresh, with this layout open (or an empty stage without one):
   // `name` is its name in MyLevels, empty for a copy.
@@ -111,6 +112,8 @@ class LevelEditor : public gf::Behaviour {
   // The piece under a ground point (small pieces before the platform they stand on), or -1.
   int PieceAt(glm::vec2 ground) const;
   Session& session() const { return *Current.value(); }
+  // Pans the view by `by` on the ground (kept within the area pieces may use).
+  void Pan(glm::vec2 by);
   // Opens a layout (a copy of a built-in one, a saved level, a shared one) in place of what is
   // being built; false with the reason in the status line when it cannot be edited.
   bool Open(const gf::Json& layout, const std::string& name, const std::string& what);
@@ -128,6 +131,8 @@ class LevelEditor : public gf::Behaviour {
   void Step(int row, int dir);
   void Turn(float degrees);
   void HideStart();
+  void ApplyView();
+  void KeepInView(int piece);  // pans so the piece shows between the top bar and the inspector
   void CheckNextSaved();  // submits the first row of the page without a final badge yet
 
   // The stage objects of each piece (the group of a platform carries its glass).
@@ -155,5 +160,7 @@ class LevelEditor : public gf::Behaviour {
   std::vector<mylevels::Level> page_, allSaved_;
   size_t listNext_ = 0;
   long listChange_ = 0;
+  std::optional<glm::vec3> viewBase_;  // the camera rig's place in the scene
+  int keptInView_ = -1;                 // the selection the view was last fitted to
   std::vector<std::string> notice_;  // damaged files set aside, shown until the panel closes
 };

@@ -284,6 +284,41 @@ TEST_F(EditorSceneTest, StartsFromACopyOfABuiltInLevel) {
   EXPECT_EQ(Obj("CopyCaption")->GetComponent<Text>()->text, "COPY LEVEL 295");
 }
 
+// The view pans with a drag on the empty ground; a piece selected is never left under the
+// inspector.
+TEST_F(EditorSceneTest, TheViewPansAndKeepsTheSelectionClearOfTheInspector) {
+  Frames(2);
+  Press("EmptyBut");
+  edit::Piece platform;
+  platform.at = {0.f, 0.f};  // by the cannon: under the palette as the scene first shows it
+  ASSERT_TRUE(S().level.Place(platform));
+  Editor()->Changed();
+  Frames(1);
+  auto top = [&](const char* panel) { return Obj(panel)->GetComponent<RectTransform>()->ScreenRect().min.y; };
+  EXPECT_GT(UiAt({0.f, 0.f}).y, top("Palette"));
+  const glm::vec2 g0 = *Editor()->GroundAt({440.f, 520.f});
+  for (float y : {520.f, 500.f, 440.f, 380.f, 320.f}) {
+    app->SetScriptedPointer(true, {440.f, y});
+    Frames(1);
+  }
+  app->SetScriptedPointer(false, {440.f, 320.f});
+  Frames(1);
+  EXPECT_LT(S().view.y, -1.f);
+  EXPECT_NEAR(glm::distance(*Editor()->GroundAt({440.f, 320.f}), g0), 0.f, 0.3f);  // it followed the finger
+  EXPECT_EQ(Pieces().size(), 1u);                                                  // and placed nothing
+  EXPECT_EQ(S().selected, -1);
+  ASSERT_LT(UiAt({0.f, 0.f}).y, top("Palette"));
+  Tap({0.f, 0.f});
+  ASSERT_EQ(S().selected, 0);
+  ASSERT_TRUE(Shown("Inspector"));
+  Frames(1);
+  EXPECT_LT(UiAt({0.f, 0.f}).y, top("Inspector"));
+  EXPECT_GT(UiAt({0.f, 0.f}).y, Obj("BadgeChip")->GetComponent<RectTransform>()->ScreenRect().max.y);
+  // The view is never panned off the area pieces may use.
+  for (int i = 0; i < 3; ++i) Editor()->Pan({0.f, -40.f});
+  EXPECT_EQ(S().view.y, -18.f);
+}
+
 // The player's saved levels, a page at a time; one opened keeps its name when saved again.
 class SavedLevelsTest : public EditorSceneTest {
  protected:
