@@ -400,11 +400,17 @@ void LevelEditor::KeepInView(int piece) {
   float top = BadgeChip ? BadgeChip->gameObject()->GetComponent<RectTransform>()->ScreenRect().max.y : 0.f;
   float bottom = panel->ScreenRect().min.y;
   if (bottom <= top) return;
-  const glm::vec2 at = pieces[static_cast<size_t>(piece)].at;
-  std::optional<glm::vec2> v = cam->WorldToView({at.x, GroundY, at.y}, UiScreen::Aspect());
-  glm::vec2 ui = v ? glm::vec2(v->x * size.x, (1.f - v->y) * size.y) : glm::vec2(-1.f);
-  const float margin = 60.f;
-  if (v && ui.y > top + margin && ui.y < bottom - margin && ui.x > margin && ui.x < size.x - margin) return;
+  const edit::Piece& p = pieces[static_cast<size_t>(piece)];
+  const glm::vec2 at = p.at;
+  // Its near and far edges as well as its middle: a platform's rim is what the finger drags.
+  auto shows = [&](glm::vec2 g, float margin) {
+    std::optional<glm::vec2> v = cam->WorldToView({g.x, GroundY, g.y}, UiScreen::Aspect());
+    if (!v) return false;
+    glm::vec2 ui(v->x * size.x, (1.f - v->y) * size.y);
+    return ui.y > top + margin && ui.y < bottom - margin && ui.x > margin && ui.x < size.x - margin;
+  };
+  const float r = PickRadius(p);
+  if (shows(at, 40.f) && shows(at - glm::vec2(0.f, r), 0.f) && shows(at + glm::vec2(0.f, r), 0.f)) return;
   // The ground point that shows in the middle of the free band: moved to the piece.
   std::optional<glm::vec2> mid = GroundAt({size.x * 0.5f, (top + bottom) * 0.5f});
   if (!mid) return;
