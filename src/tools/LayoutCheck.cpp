@@ -190,16 +190,26 @@ class Player : public FrameDriver {
 
 // A place where a cylinder could come to rest on a platform that no ball of the cannon passes
 // near, turn as the platform may, and that no solid (a hub) or catch volume covers.
-std::string OutOfReach() {
-  Cannon* cannon = Cannon::instance.Get();
+// The cannon's lines of fire (x of each barrel) and how near a shot on one passes: a ball's
+// radius (the cannon's own, from its template) and a cylinder's.
+struct FireLines {
   std::vector<float> lines;
+  float reach = 0.45f;
+};
+FireLines CannonFireLines() {
+  FireLines f;
+  Cannon* cannon = Cannon::instance.Get();
   if (cannon)
-    for (const glm::vec3& s : cannon->shootPositions) lines.push_back(s.x);
-  if (lines.empty()) lines.push_back(0.f);
-  // A ball's radius (the cannon's own, from its template) and a cylinder's.
+    for (const glm::vec3& s : cannon->shootPositions) f.lines.push_back(s.x);
+  if (f.lines.empty()) f.lines.push_back(0.f);
   float ball = 0.2f;
   if (cannon) ball = Bot::Projectile(cannon->CannonBalls[static_cast<size_t>(std::clamp(cannon->CurCannon, 0, kCannonCount - 1))]).ball;
-  const float reach = ball + 0.25f;
+  f.reach = ball + 0.25f;
+  return f;
+}
+
+std::string OutOfReach() {
+  const auto [lines, reach] = CannonFireLines();
   for (Platform* p : Scene::Current()->FindComponents<Platform>()) {
     auto* shape = p->gameObject()->GetComponent<CylinderCollider>();
     if (!shape) continue;
@@ -498,16 +508,9 @@ std::string PathInLayout(GameObject* g) {
 }
 
 std::vector<GameObject*> CylindersOutOfReach() {
-  Cannon* cannon = Cannon::instance.Get();
-  std::vector<float> lines;
-  if (cannon)
-    for (const glm::vec3& s : cannon->shootPositions) lines.push_back(s.x);
-  if (lines.empty()) lines.push_back(0.f);
-  float ball = 0.2f;
-  if (cannon) ball = Bot::Projectile(cannon->CannonBalls[static_cast<size_t>(std::clamp(cannon->CurCannon, 0, kCannonCount - 1))]).ball;
   // As OutOfReach: a cylinder d from its platform's centre sweeps a circle of radius d as the
-  // platform turns, and a ball passes no nearer than this to a line of fire's centre.
-  const float reach = ball + 0.25f;
+  // platform turns, and a ball passes no nearer than `reach` to a line of fire's centre.
+  const auto [lines, reach] = CannonFireLines();
   std::vector<GameObject*> out;
   for (CylinderBase* c : Cylinders()) {
     GameObject* p = c->PlatformTr.Get();

@@ -15,6 +15,7 @@
 #include "platform/context/Context.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Resources.h"
+#include "Pieces.h"
 #include "support/GameFixture.h"
 #include "tools/LayoutCheck.h"
 #include "world/Cylinder.h"
@@ -24,23 +25,9 @@ using edit::Piece;
 using edit::PieceKind;
 
 namespace {
-Piece Make(PieceKind k, float x, float z) {
-  Piece p;
-  p.kind = k;
-  p.at = {x, z};
-  return p;
-}
-Piece Platform(float x, float z, float r = 2.6f) {
-  Piece p = Make(PieceKind::Platform, x, z);
-  p.radius = r;
-  return p;
-}
-Piece Glass(float x, float z, float level = 0) {
-  Piece p = Make(PieceKind::Cylinder, x, z);
-  p.level = level;
-  return p;
-}
-Piece Tnt(float x, float z) { return Make(PieceKind::Tnt, x, z); }
+using editortest::Glass;
+using editortest::Platform;
+using editortest::Tnt;
 // A palette entry's piece, put at x, z.
 Piece From(const std::string& id, float x, float z) {
   for (const edit::PaletteEntry& e : EditLevel::Palette())
@@ -60,15 +47,7 @@ Piece With(Piece p, F set) {
 
 // Two platforms, a ring of five on the first, two on the second, a TNT block in front.
 EditLevel Built() {
-  EditLevel e;
-  EXPECT_TRUE(e.Place(Platform(0, 8)));
-  EXPECT_TRUE(e.Place(Platform(0, 15, 2)));
-  for (int k = 0; k < 5; ++k) {
-    float a = k * 6.2831853f / 5;
-    EXPECT_TRUE(e.Place(Glass(1.5f * std::cos(a), 8 + 1.5f * std::sin(a))));
-  }
-  EXPECT_TRUE(e.Place(Glass(0.5f, 15)));
-  EXPECT_TRUE(e.Place(Glass(-0.5f, 15)));
+  EditLevel e = editortest::TwoPlatforms();
   EXPECT_TRUE(e.Place(Tnt(0, 4)));
   return e;
 }

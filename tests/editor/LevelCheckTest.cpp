@@ -15,6 +15,7 @@
 #include "level/LevelFlow.h"
 #include "level/PlayHud.h"
 #include "platform/core/Log.h"
+#include "Pieces.h"
 #include "support/GameFixture.h"
 #include "tools/LiveCheck.h"
 
@@ -26,31 +27,12 @@ using levelcheck::LevelCheck;
 using levelcheck::Verdict;
 
 namespace {
-Piece Platform(float x, float z, float r = 2.6f) {
-  Piece p;
-  p.kind = PieceKind::Platform;
-  p.at = {x, z};
-  p.radius = r;
-  return p;
-}
-Piece Glass(float x, float z) {
-  Piece p;
-  p.kind = PieceKind::Cylinder;
-  p.at = {x, z};
-  return p;
-}
+using editortest::Glass;
+using editortest::Platform;
 
 // Two platforms, a ring of five on the first, two on the second: it stands and the bot wins it.
 gf::Json Stable() {
-  EditLevel e;
-  EXPECT_TRUE(e.Place(Platform(0, 8)));
-  EXPECT_TRUE(e.Place(Platform(0, 15, 2)));
-  for (int k = 0; k < 5; ++k) {
-    float a = k * 6.2831853f / 5;
-    EXPECT_TRUE(e.Place(Glass(1.5f * std::cos(a), 8 + 1.5f * std::sin(a))));
-  }
-  EXPECT_TRUE(e.Place(Glass(0.5f, 15)));
-  EXPECT_TRUE(e.Place(Glass(-0.5f, 15)));
+  EditLevel e = editortest::TwoPlatforms();
   return e.ToLayout("Mine");
 }
 
