@@ -367,7 +367,8 @@ void LevelEditor::Update() {
 namespace {
 // The stage's view may move this far: far enough to bring a piece anywhere in x ±20, z -4.8..40
 // into the band between the top bar and the inspector, no further.
-constexpr glm::vec2 kViewMin{-20.f, -18.f}, kViewMax{20.f, 28.f};
+constexpr glm::vec2 kViewMin{-20.f, -18.f};
+constexpr glm::vec2 kViewMax{20.f, 28.f};
 
 Transform* ViewRig(const Ref<Camera>& camera) {
   if (!camera) return nullptr;
@@ -773,9 +774,12 @@ void LevelEditor::NewLevel() {
   allSaved_ = std::move(all);
   if (!levelcheck::Installed()) return;
   const auto& cache = session().savedBadges;
-  for (size_t i = 0; i < page_.size(); ++i)
-    if (auto it = cache.find(page_[i].name + "\n" + page_[i].layout.dump()); it != cache.end())
-      StartPanel->SetBadge(i, it->second);
+  levelcheck::Badge waiting;  // its turn has not come
+  waiting.text = lang::Fmt("checking...");
+  for (size_t i = 0; i < page_.size(); ++i) {
+    auto it = cache.find(page_[i].name + "\n" + page_[i].layout.dump());
+    StartPanel->SetBadge(i, it != cache.end() ? it->second : waiting);
+  }
   if (same && listCheck_) {
     if (done < page_.size()) StartPanel->SetBadge(done, listCheck_->Current());
     return;
