@@ -655,10 +655,10 @@ try {
       assert.ok(Date.now() < deadline, 'the tap fired nothing:\n' + lines.join('\n'));
       await sleep(100);
     }
-    // The edit control sits in the middle of the bottom bar (UI 270, 900 at 540x960).
+    // The edit control sits at the right end of the bottom bar (UI 440, 900 at 540x960).
     const opened = logged(page, /editor: a copy of the level that was playing, 7 pieces/, 20000);
     await sleep(300);
-    await page.touchscreen.tap(270, 900);
+    await page.touchscreen.tap(440, 900);
     await opened;
     await sleep(500);
     await screenshot(page, 'web-editor-copy.png');
