@@ -73,7 +73,13 @@ insp=panel("Inspector",(0,1),(1,1),(0,0),(0,470),pivot=(0.5,1),safe=True,active=
 ])
 insp["components"].append({"type":"EditorInspector","TitleText":"@./InspectorTitle","Rows":["@./Row%d"%i for i in range(4)],"TurnButs":"@./TurnButs"})
 # start panel
-saved=[button("SavedBut%d"%i,"","OpenSaved",i,amin=(0.5,0),pos=(0,380+i*84),size=(400,76),font=24,capname="SavedCaption%d"%i) for i in range(4)]
+def saved_button(i):
+    # the level's name above, the checker's badge for it below
+    b=button("SavedBut%d"%i,"","OpenSaved",i,amin=(0.5,0),pos=(0,366+i*80),size=(400,74),font=24,capname="SavedCaption%d"%i)
+    b["children"]=[text("SavedCaption%d"%i,"",None,amin=(0,0),amax=(1,0.6),pos=(0,2),sz=(-16,0),font=24,minf=14),
+                   text("SavedBadge%d"%i,"",None,amin=(0,0.55),amax=(1,1),pos=(0,-3),sz=(-16,0),font=17,minf=10,color=["#ffffff",0.7])]
+    return b
+saved=[saved_button(i) for i in range(4)]
 start=panel("StartPanel",(0,0),(1,1),(0,0),(0,0),color=["#0d1b2a",0.82],active=False,children=[
   {"name":"StartCard","components":[rt((0.5,0.5),(0.5,0.5),(0,0),(460,820)),{"type":"Image","color":["#1d3557",0.95],"cornerRadius":28}],"children":[
     text("StartTitle","MAKE A LEVEL",None,amin=(0.5,0),amax=(0.5,0),pos=(0,44),sz=(420,56),font=36,minf=20),
@@ -81,20 +87,25 @@ start=panel("StartPanel",(0,0),(1,1),(0,0),(0,0),color=["#0d1b2a",0.82],active=F
     button("CopyPrevBut","-","CopyPrev",amin=(0.5,0),pos=(-162,210),size=(76,76),font=36),
     button("CopyBut","COPY LEVEL 1","StartCopy",amin=(0.5,0),pos=(0,210),size=(232,76),font=24,capname="CopyCaption"),
     button("CopyNextBut","+","CopyNext",amin=(0.5,0),pos=(162,210),size=(76,76),font=36),
-    text("SavedTitle","MY LEVELS",None,amin=(0.5,0),amax=(0.5,0),pos=(0,300),sz=(400,44),font=28,minf=16),
-    text("NoSavedText","No saved levels yet",None,amin=(0.5,0),amax=(0.5,0),pos=(0,380),sz=(400,44),font=22,minf=14),
+    text("SavedTitle","MY LEVELS",None,amin=(0.5,0),amax=(0.5,0),pos=(0,294),sz=(400,44),font=28,minf=16),
+    text("NoSavedText","No saved levels yet",None,amin=(0.5,0),amax=(0.5,0),pos=(0,366),sz=(400,44),font=22,minf=14),
     *saved,
+    {**text("NoticeText","",None,amin=(0.5,0),amax=(0.5,0),pos=(0,674),sz=(420,50),font=18,minf=11,color="#ffb4a2",wrap=True),"active":False},
     button("MoreBut","MORE","SavedPage",amin=(0.5,0),pos=(-104,740),size=(192,76)),
     button("CloseStartBut","CLOSE","CloseStart",amin=(0.5,0),pos=(104,740),size=(192,76)),
   ]}])
 start["components"].append({"type":"EditorStartPanel","CopyCaption":"@./StartCard/CopyBut/CopyCaption",
-  "SavedButtons":["@./StartCard/SavedBut%d"%i for i in range(4)],"MoreBut":"@./StartCard/MoreBut","NoSavedText":"@./StartCard/NoSavedText"})
+  "SavedButtons":["@./StartCard/SavedBut%d"%i for i in range(4)],"SavedBadges":["@./StartCard/SavedBut%d/SavedBadge%d"%(i,i) for i in range(4)],
+  "MoreBut":"@./StartCard/MoreBut","NoSavedText":"@./StartCard/NoSavedText","NoticeText":"@./StartCard/NoticeText"})
 share=panel("SharePanel",(0,0),(1,1),(0,0),(0,0),color=["#0d1b2a",0.82],active=False,children=[
-  {"name":"ShareCard","components":[rt((0.5,0.5),(0.5,0.5),(0,0),(480,560)),{"type":"Image","color":["#1d3557",0.95],"cornerRadius":28}],"children":[
+  {"name":"ShareCard","components":[rt((0.5,0.5),(0.5,0.5),(0,0),(480,640)),{"type":"Image","color":["#1d3557",0.95],"cornerRadius":28}],"children":[
     text("ShareTitle","SHARE CODE",None,amin=(0.5,0),amax=(0.5,0),pos=(0,44),sz=(420,56),font=34,minf=20),
     text("ShareNote","Copied: paste it to a friend",None,amin=(0.5,0),amax=(0.5,0),pos=(0,96),sz=(440,40),font=22,minf=14),
     text("ShareCodeText","",None,amin=(0.5,0),amax=(0.5,0),pos=(0,290),sz=(440,330),font=15,minf=7,wrap=True),
-    button("CloseShareBut","CLOSE","CloseShare",amin=(0.5,0),pos=(0,500),size=(240,76)),
+    button("ExportBut","EXPORT","Export",amin=(0.5,0),pos=(-116,500),size=(216,76)),
+    button("CloseShareBut","CLOSE","CloseShare",amin=(0.5,0),pos=(116,500),size=(216,76)),
+    # where EXPORT wrote the level: a long path, so small and wrapping
+    text("ExportText","",None,amin=(0.5,0),amax=(0.5,0),pos=(0,582),sz=(440,84),font=16,minf=9,wrap=True),
   ]}])
 canvas={"name":"Canvas","components":[{"type":"Canvas"},{"type":"RectTransform","anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[0,0]}],
         "children":[top,status]}
@@ -120,7 +131,8 @@ scene={"comment":"The level editor (build index 6): the stage seen from above an
      "HighlightMarker":"@HighlightMarker","StatusText":"@Canvas/StatusText","BadgeText":"@Canvas/TopBar/BadgeChip/BadgeText","BadgeChip":"@Canvas/TopBar/BadgeChip",
      "NameText":"@Canvas/TopBar/NameText","UndoBut":"@Canvas/TopBar/UndoBut","RedoBut":"@Canvas/TopBar/RedoBut",
      "Palette":"@Canvas/Palette","Inspector":"@Canvas/Inspector","StartPanel":"@Canvas/StartPanel","SharePanel":"@Canvas/SharePanel",
-     "ShareCodeText":"@Canvas/SharePanel/ShareCard/ShareCodeText"}]},
+     "ShareCodeText":"@Canvas/SharePanel/ShareCard/ShareCodeText",
+     "ExportBut":"@Canvas/SharePanel/ShareCard/ExportBut","ExportText":"@Canvas/SharePanel/ShareCard/ExportText"}]},
  ]}
 json.dump(scene,open('' + ROOT + '/assets/Scenes/Editor.json','w'),indent=1,ensure_ascii=False)
 open('' + ROOT + '/assets/Scenes/Editor.json','a').write('\n')

@@ -198,6 +198,7 @@ void LevelEditor::OpenAtStart(const std::optional<Json>& layout, const std::stri
 
 void LevelEditor::Start() {
   Session& s = session();
+  ApplyView();  // as it was left (back from playing)
   if (s.playing) {
     s.playing = false;  // where it was left
   } else if (s.pending) {
@@ -216,11 +217,17 @@ void LevelEditor::Start() {
   UiManager::PlayerLayout = std::string();
   UiManager::PlayerReturnScene = -1;
   SetActive(SharePanel, false);
+#ifdef __EMSCRIPTEN__
+  SetActive(ExportBut, false);
+#endif
   Changed();
   if (!s.started && StartPanel) NewLevel();
 }
 
-void LevelEditor::OnDestroy() { check_.reset(); }  // cancels a check running, waits for it
+void LevelEditor::OnDestroy() {  // cancels the checks running, waits for them
+  check_.reset();
+  listCheck_.reset();
+}
 
 std::optional<glm::vec2> LevelEditor::GroundAt(glm::vec2 ui) const {
   Camera* cam = camera.Get();
@@ -255,6 +262,16 @@ void LevelEditor::Update() {
   Session& s = session();
   if (check_)
     if (std::optional<levelcheck::Badge> b = check_->Poll(); b && b->change == submitted_) SetBadge(*b);
+  if (checkingSaved())
+    if (std::optional<levelcheck::Badge> b = listCheck_->Poll(); b && b->change == listChange_) {
+      if (StartPanel) StartPanel->SetBadge(listNext_, *b);
+      if (b->final) {
+        const mylevels::Level& l = page_[listNext_];
+        s.savedBadges[l.name + "\n" + l.layout.dump()] = *b;
+        ++listNext_;
+        CheckNextSaved();
+      }
+    }
   if (StartPanel && StartPanel->gameObject()->activeSelf()) return;
   if (SharePanel && SharePanel->activeSelf()) return;
   glm::vec2 ui = Pointer::Position();
@@ -299,6 +316,9 @@ void LevelEditor::Update() {
       if (Marker) Marker->transform().SetPosition({p.at.x, Marker->transform().position().y, p.at.y});
       if (!why.empty()) Say(Reason(s.level, press_.piece, why));
       else SetText(StatusText, lang::Fmt(""));
+    } else if (press_.piece < 0 && s.brush < 0 && press_.dragging) {
+      // The ground under the finger stays under it: the view moves the other way.
+      Pan(press_.ground - *g);
     } else if (!press_.dragging && s.brush >= 0) {
       ShowPlacing(*g);
     }
@@ -342,6 +362,60 @@ void LevelEditor::Update() {
     return;
   }
   if (!done.dragging) Deselect();
+}
+
+namespace {
+// The stage's view may move this far: far enough to bring a piece anywhere in x ±20, z -4.8..40
+// into the band between the top bar and the inspector, no further.
+constexpr glm::vec2 kViewMin{-20.f, -18.f};
+constexpr glm::vec2 kViewMax{20.f, 28.f};
+
+Transform* ViewRig(const Ref<Camera>& camera) {
+  if (!camera) return nullptr;
+  Transform& t = camera->gameObject()->transform();
+  return t.parent() ? t.parent() : &t;
+}
+}  // namespace
+
+void LevelEditor::Pan(glm::vec2 by) {
+  Session& s = session();
+  s.view = glm::clamp(s.view + by, kViewMin, kViewMax);
+  ApplyView();
+}
+
+void LevelEditor::ApplyView() {
+  Transform* rig = ViewRig(camera);
+  if (!rig) return;
+  if (!viewBase_) viewBase_ = rig->position();
+  const glm::vec2 v = session().view;
+  rig->SetPosition(*viewBase_ + glm::vec3(v.x, 0.f, v.y));
+}
+
+void LevelEditor::KeepInView(int piece) {
+  Camera* cam = camera.Get();
+  const auto& pieces = session().level.pieces();
+  if (!cam || !Inspector || piece < 0 || piece >= static_cast<int>(pieces.size())) return;
+  auto* panel = Inspector->gameObject()->GetComponent<RectTransform>();
+  if (!panel) return;
+  const glm::vec2 size = UiScreen::Size();
+  float top = BadgeChip ? BadgeChip->gameObject()->GetComponent<RectTransform>()->ScreenRect().max.y : 0.f;
+  float bottom = panel->ScreenRect().min.y;
+  if (bottom <= top) return;
+  const edit::Piece& p = pieces[static_cast<size_t>(piece)];
+  const glm::vec2 at = p.at;
+  // Its near and far edges as well as its middle: a platform's rim is what the finger drags.
+  auto shows = [&](glm::vec2 g, float margin) {
+    std::optional<glm::vec2> v = cam->WorldToView({g.x, GroundY, g.y}, UiScreen::Aspect());
+    if (!v) return false;
+    glm::vec2 ui(v->x * size.x, (1.f - v->y) * size.y);
+    return ui.y > top + margin && ui.y < bottom - margin && ui.x > margin && ui.x < size.x - margin;
+  };
+  const float r = PickRadius(p);
+  if (shows(at, 40.f) && shows(at - glm::vec2(0.f, r), 0.f) && shows(at + glm::vec2(0.f, r), 0.f)) return;
+  // The ground point that shows in the middle of the free band: moved to the piece.
+  std::optional<glm::vec2> mid = GroundAt({size.x * 0.5f, (top + bottom) * 0.5f});
+  if (!mid) return;
+  Pan(at - *mid);
 }
 
 void LevelEditor::ShowPlacing(glm::vec2 ground) {
@@ -456,8 +530,11 @@ void LevelEditor::Refresh() {
       std::vector<EditorInspector::Row> rows;
       for (const edit::Field& f : s.level.Fields(s.selected)) rows.push_back({f.label, Shown(f)});
       Inspector->Show(KindCaption(s.level.pieces()[static_cast<size_t>(s.selected)]), rows, Turns(s.level, s.selected));
+      // Newly selected: it must not stand under the inspector (a drag keeps the view as it is).
+      if (keptInView_ != s.selected && !press_.active) KeepInView(s.selected);
     }
   }
+  keptInView_ = s.selected;
   auto place = [this](const Ref<GameObject>& marker, int piece) {
     GameObject* m = marker.Get();
     if (!m) return;
@@ -555,6 +632,7 @@ void LevelEditor::Save() {
   }
   try {
     mylevels::Save(s.name, s.level.ToLayout(s.name));
+    s.savedBadges.clear();
     Say(lang::Fmt("Saved as {0}", lang::Arg::Raw(s.name)));
   } catch (const std::exception& e) {
     log::Error("editor: ", e.what());
@@ -582,7 +660,23 @@ void LevelEditor::Share() {
   Say(copied ? lang::Fmt("Code copied") : lang::Fmt("Code ready"));
 }
 
-void LevelEditor::CloseShare() { SetActive(SharePanel, false); }
+void LevelEditor::CloseShare() {
+  SetActive(SharePanel, false);
+  SetText(ExportText, lang::Fmt(""));
+}
+
+void LevelEditor::Export() {
+  Session& s = session();
+  try {
+    int n = mylevels::ExportFree(s.level.ToLayout(s.name.empty() ? "My level" : s.name), mylevels::ExportFolder());
+    std::filesystem::path file = mylevels::ExportFolder() / "Levels" / ("Level_" + std::to_string(n) + ".json");
+    log::Info("editor: exported as ", file.string());
+    SetText(ExportText, lang::Fmt("Exported as {0}", lang::Arg::Raw(file.string())));
+  } catch (const std::exception& e) {
+    log::Error("editor: ", e.what());
+    SetText(ExportText, lang::Fmt("Not exported: {0}", lang::Arg::Raw(e.what())));
+  }
+}
 
 void LevelEditor::Back() {
   UiManager::PlayerLayout = std::string();
@@ -659,11 +753,63 @@ void LevelEditor::Deselect() {
 void LevelEditor::NewLevel() {
   if (!StartPanel) return;
   std::vector<mylevels::Level> all = mylevels::List();
+  for (std::string& f : mylevels::TakeSetAside()) notice_.push_back(std::move(f));
   size_t per = std::max<size_t>(StartPanel->PageSize(), 1);
   if (savedPage_ * per >= all.size()) savedPage_ = 0;
   std::vector<std::string> names;
-  for (size_t i = savedPage_ * per; i < all.size() && names.size() < per; ++i) names.push_back(all[i].name);
+  std::vector<mylevels::Level> page;
+  for (size_t i = savedPage_ * per; i < all.size() && names.size() < per; ++i) {
+    names.push_back(all[i].name);
+    page.push_back(all[i]);
+  }
   StartPanel->Show(session().copyLevel, names, all.size() > per);
+  StartPanel->ShowNotice(notice_);
+  // The same page again (- / + of the copy's number): its badges go on where they were.
+  bool same = page.size() == page_.size() &&
+              std::equal(page.begin(), page.end(), page_.begin(), [](const mylevels::Level& a, const mylevels::Level& b) {
+                return a.name == b.name && a.layout == b.layout;
+              });
+  size_t done = same ? listNext_ : 0;
+  page_ = std::move(page);
+  allSaved_ = std::move(all);
+  if (!levelcheck::Installed()) return;
+  const auto& cache = session().savedBadges;
+  levelcheck::Badge waiting;  // its turn has not come
+  waiting.text = lang::Fmt("checking...");
+  for (size_t i = 0; i < page_.size(); ++i) {
+    auto it = cache.find(page_[i].name + "\n" + page_[i].layout.dump());
+    StartPanel->SetBadge(i, it != cache.end() ? it->second : waiting);
+  }
+  if (same && listCheck_) {
+    if (done < page_.size()) StartPanel->SetBadge(done, listCheck_->Current());
+    return;
+  }
+  if (!listCheck_) listCheck_ = std::make_unique<levelcheck::LevelCheck>();
+  listNext_ = 0;
+  CheckNextSaved();
+}
+
+void LevelEditor::CheckNextSaved() {
+  const auto& cache = session().savedBadges;
+  for (; listNext_ < page_.size(); ++listNext_) {
+    const mylevels::Level& l = page_[listNext_];
+    if (cache.count(l.name + "\n" + l.layout.dump())) continue;
+    std::vector<mylevels::Level> mine = allSaved_;
+    std::erase_if(mine, [&](const mylevels::Level& o) { return o.name == l.name; });
+    listCheck_->SetMyLevels(std::move(mine));
+    listChange_ = listCheck_->Submit(l.layout);
+    if (StartPanel) StartPanel->SetBadge(listNext_, listCheck_->Current());
+    return;
+  }
+}
+
+void LevelEditor::HideStart() {
+  // Nobody sees the page's badges any more: the check stops at its next frame.
+  listCheck_.reset();
+  page_.clear();
+  listNext_ = 0;
+  notice_.clear();
+  if (StartPanel) StartPanel->Hide();
 }
 
 bool LevelEditor::Open(const Json& layout, const std::string& name, const std::string& what) {
@@ -678,6 +824,8 @@ bool LevelEditor::Open(const Json& layout, const std::string& name, const std::s
   s.level = std::move(*level);
   s.name = name;
   s.selected = -1;
+  s.view = {};
+  ApplyView();
   return true;
 }
 
@@ -686,8 +834,10 @@ void LevelEditor::StartEmpty() {
   s.level = edit::EditLevel();
   s.name.clear();
   s.selected = -1;
+  s.view = {};
+  ApplyView();
   s.started = true;
-  if (StartPanel) StartPanel->Hide();
+  HideStart();
   Changed();
 }
 
@@ -706,7 +856,7 @@ void LevelEditor::StartCopy() {
   }
   if (!Open(json, "", path)) return;
   s.started = true;
-  if (StartPanel) StartPanel->Hide();
+  HideStart();
   Changed();
 }
 
@@ -728,7 +878,7 @@ void LevelEditor::OpenSaved(int slot) {
   if (slot < 0 || i >= all.size()) return;
   if (!Open(all[i].layout, all[i].name, all[i].name)) return;
   session().started = true;
-  StartPanel->Hide();
+  HideStart();
   Changed();
 }
 
@@ -739,7 +889,7 @@ void LevelEditor::SavedPage() {
 
 void LevelEditor::CloseStart() {
   session().started = true;
-  if (StartPanel) StartPanel->Hide();
+  HideStart();
   Refresh();
 }
 
@@ -761,6 +911,8 @@ void LevelEditor::Describe() {
       .Field("StartPanel", &LevelEditor::StartPanel)
       .Field("SharePanel", &LevelEditor::SharePanel)
       .Field("ShareCodeText", &LevelEditor::ShareCodeText)
+      .Field("ExportBut", &LevelEditor::ExportBut)
+      .Field("ExportText", &LevelEditor::ExportText)
       .Field("GroundY", &LevelEditor::GroundY)
       .Field("DragThreshold", &LevelEditor::DragThreshold)
       .Op("Undo", &LevelEditor::Undo)
@@ -769,6 +921,7 @@ void LevelEditor::Describe() {
       .Op("Save", &LevelEditor::Save)
       .Op("Share", &LevelEditor::Share)
       .Op("CloseShare", &LevelEditor::CloseShare)
+      .Op("Export", &LevelEditor::Export)
       .Op("Back", &LevelEditor::Back)
       .Op("Delete", &LevelEditor::Delete)
       .Op("TurnLeft", &LevelEditor::TurnLeft)

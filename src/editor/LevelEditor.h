@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ class LevelEditor : public gf::Behaviour {
     bool started = false;    // the start panel was answered
     bool playing = false;    // PLAY left for the level scene
     std::optional<gf::Json> pending;  // to open at the editor's start (--edit FILE)
+    // The final badges of saved levels already checked in this run, by name and layout text;
+    // forgotten on every save (a near-copy depends on the other levels).
+    std::map<std::string, levelcheck::Badge> savedBadges;
+    glm::vec2 view{0.f};  // how far the stage's view is panned from where the scene has it
   };
   // The next editor starts afresh, with this layout open (or an empty stage without one):
   // `name` is its name in MyLevels, empty for a copy.
@@ -51,6 +56,8 @@ class LevelEditor : public gf::Behaviour {
   gf::Ref<EditorStartPanel> StartPanel;
   gf::Ref<gf::GameObject> SharePanel;
   gf::Ref<gf::Text> ShareCodeText;
+  gf::Ref<gf::GameObject> ExportBut;  // in the share panel; not in the browser (no folder to reach)
+  gf::Ref<gf::Text> ExportText;       // where the export went
   float GroundY = 0.f;       // the plane pieces stand on
   float DragThreshold = 12;  // UI units a press moves before it is a drag
 
@@ -61,6 +68,8 @@ class LevelEditor : public gf::Behaviour {
   // The background check (none when no checker is installed).
   const levelcheck::LevelCheck& check() const { return *check_; }
   bool checked() const { return check_ != nullptr; }
+  // The check of the start panel's saved levels, one row after another (none: no checker).
+  bool checkingSaved() const { return listCheck_ && listNext_ < page_.size(); }
   // The piece an object of the layout belongs to, by its path under the layout's root as
   // ToLayout names it ("Group1/C1_0": that cylinder; "Group1/Platform": its platform); -1 for
   // none (the catch floor, a path that names nothing). What a checker's verdict points at.
@@ -78,6 +87,8 @@ class LevelEditor : public gf::Behaviour {
   void Save();
   void Share();
   void CloseShare();
+  // Writes the level for an --assets folder: <data>/Export/Levels/Level_<n>.json.
+  void Export();
   void Back();
   void Delete();
   void TurnLeft();
@@ -101,6 +112,8 @@ class LevelEditor : public gf::Behaviour {
   // The piece under a ground point (small pieces before the platform they stand on), or -1.
   int PieceAt(glm::vec2 ground) const;
   Session& session() const { return *Current.value(); }
+  // Pans the view by `by` on the ground (kept within the area pieces may use).
+  void Pan(glm::vec2 by);
   // Opens a layout (a copy of a built-in one, a saved level, a shared one) in place of what is
   // being built; false with the reason in the status line when it cannot be edited.
   bool Open(const gf::Json& layout, const std::string& name, const std::string& what);
@@ -117,6 +130,10 @@ class LevelEditor : public gf::Behaviour {
   void ShowPlacing(glm::vec2 ground);  // the brush's ghost where the finger is, red with the reason
   void Step(int row, int dir);
   void Turn(float degrees);
+  void HideStart();
+  void ApplyView();
+  void KeepInView(int piece);  // pans so the piece shows between the top bar and the inspector
+  void CheckNextSaved();  // submits the first row of the page without a final badge yet
 
   // The stage objects of each piece (the group of a platform carries its glass).
   std::vector<std::vector<gf::Ref<gf::GameObject>>> objects_;
@@ -137,4 +154,13 @@ class LevelEditor : public gf::Behaviour {
     std::vector<std::pair<gf::Ref<gf::GameObject>, glm::vec3>> from;     // where they stood
   } press_;
   int savedPage_ = 0;
+  // The start panel's page: its levels, every saved level (to find near-copies among) and the
+  // row whose badge the one check queue works on.
+  std::unique_ptr<levelcheck::LevelCheck> listCheck_;
+  std::vector<mylevels::Level> page_, allSaved_;
+  size_t listNext_ = 0;
+  long listChange_ = 0;
+  std::optional<glm::vec3> viewBase_;  // the camera rig's place in the scene
+  int keptInView_ = -1;                 // the selection the view was last fitted to
+  std::vector<std::string> notice_;  // damaged files set aside, shown until the panel closes
 };

@@ -23,16 +23,21 @@ void MakeFolder(const fs::path& dir) {
   std::error_code ec;
   auto st = fs::symlink_status(dir, ec);
   if (fs::is_symlink(st)) throw LoadError(dir.string() + ": is a link; levels are only written into a real folder");
+  if (fs::exists(st) && !fs::is_directory(st)) throw LoadError(dir.string() + ": is not a folder");
   if (!fs::exists(st)) fs::create_directories(dir, ec);
   if (ec || !fs::is_directory(fs::symlink_status(dir, ec)))
     throw LoadError(dir.string() + ": cannot make the folder" + (ec ? " (" + ec.message() + ")" : ""));
 }
 
+std::string Text(const gf::Json& layout) { return layout.dump(2) + "\n"; }
+
 void Write(const fs::path& file, const gf::Json& layout) {
   sharecode::CheckPieces(layout, file.filename().string());
   std::string why;
-  if (!gf::WriteFileAtomic(file, layout.dump(2) + "\n", &why)) throw LoadError(why);
+  if (!gf::WriteFileAtomic(file, Text(layout), &why)) throw LoadError(why);
 }
+
+RunState<std::vector<std::string>> setAside;  // damaged files moved aside, not yet shown
 }  // namespace
 
 fs::path Folder() { return gf::Paths::DataDir() / "MyLevels"; }
@@ -88,8 +93,17 @@ std::vector<Level> List() {
       fs::rename(f, aside, mv);
       gf::log::Error("my level '", name, "' is damaged (", e.what(), "); the file is kept as ",
                      mv ? std::string("(could not be moved aside)") : aside.filename().string());
+      // Left in place it would be met again at the next listing: told once either way.
+      if (std::find(setAside->begin(), setAside->end(), f.filename().string()) == setAside->end())
+        setAside.push_back(f.filename().string());
     }
   }
+  return out;
+}
+
+std::vector<std::string> TakeSetAside() {
+  std::vector<std::string> out = std::move(setAside.value());
+  setAside.value().clear();
   return out;
 }
 
@@ -150,8 +164,35 @@ void Export(const gf::Json& layout, const fs::path& assets, int n) {
   if (n < 0 || n >= UiManager::LEVELS_COUNT)
     throw LoadError("export: layout number " + std::to_string(n) + " is not from 0 to " +
                     std::to_string(UiManager::LEVELS_COUNT - 1));
+  MakeFolder(assets);
   MakeFolder(assets / "Levels");
   Write(assets / "Levels" / ("Level_" + std::to_string(n) + ".json"), layout);
 }
+
+int ExportFree(const gf::Json& layout, const fs::path& assets) {
+  const std::string text = Text(layout);
+  int free = -1;
+  for (int n = 0; n < UiManager::LEVELS_COUNT; ++n) {
+    fs::path file = assets / "Levels" / ("Level_" + std::to_string(n) + ".json");
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) {
+      if (free < 0) free = n;
+      continue;
+    }
+    // The same level exported again keeps its number rather than filling the folder.
+    std::string old;
+    if (gf::ReadFile(file, old, text.size() + 1, nullptr) && old == text) {
+      Export(layout, assets, n);
+      return n;
+    }
+  }
+  if (free < 0)
+    throw LoadError((assets / "Levels").string() + ": all " + std::to_string(UiManager::LEVELS_COUNT) +
+                    " level numbers are taken");
+  Export(layout, assets, free);
+  return free;
+}
+
+fs::path ExportFolder() { return gf::Paths::DataDir() / "Export"; }
 
 }  // namespace mylevels

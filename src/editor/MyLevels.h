@@ -27,10 +27,20 @@ void Save(const std::string& name, const gf::Json& layout);
 // Every readable level, by name. A file that does not read as a level is renamed
 // `<name>.json.broken-<stamp>` (kept, no longer listed) with a log line saying why.
 std::vector<Level> List();
+// The files List has set aside in this run and nobody was told of yet ("Tower.json"), each
+// once: the editor shows them.
+std::vector<std::string> TakeSetAside();
 // One level; throws gf::LoadError naming the file when it is missing or damaged.
 gf::Json Load(const std::string& name);
 // Writes the layout as `<assets>/Levels/Level_<n>.json` for an `--assets` folder (n 0-294).
+// `assets` is made when missing; throws gf::LoadError when it, or its `Levels`, is a link or
+// not a folder (nothing is written then).
 void Export(const gf::Json& layout, const std::filesystem::path& assets, int n);
+// Export as the file already holding this very layout, else the first free number; returns
+// the number. Throws gf::LoadError as Export does, or when all 295 are taken.
+int ExportFree(const gf::Json& layout, const std::filesystem::path& assets);
+// Where the editor exports: <data folder>/Export (an `--assets` folder).
+std::filesystem::path ExportFolder();
 // Makes the level scene play this layout (as "Levels/Player", named `source` in load errors)
 // instead of the stored level's, from its next load on; the HUD shows the layout's name.
 // `solution`: taps the checker won it with, for "show me" (none: no demonstration).

@@ -1,6 +1,7 @@
 #include "tools/CommandLine.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <iostream>
@@ -11,6 +12,7 @@
 
 #include "base/Perks.h"
 #include "editor/ShareCode.h"
+#include "level/UiManager.h"
 #include "platform/core/NumberText.h"
 
 namespace {
@@ -73,7 +75,7 @@ std::vector<std::string> NameList(const std::string& option, const std::string& 
   return out;
 }
 
-enum Group { kPlay, kBot, kCheck, kScreens };
+enum Group { kPlay, kBot, kCheck, kScreens, kExport };
 
 struct Option {
   const char* name;
@@ -115,6 +117,7 @@ const std::vector<Option>& Table() {
          }
        }},
       {"--edit", "[FILE]", kPlay, [](Parse& p, const std::string&) { p.cl.edit = true; }},
+      {"--export-level", "NAME DIR [N]", kExport, [](Parse&, const std::string&) {}},  // read in the loop
       {"--replay", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.replay = v; }},
       {"--capture-audio", "FILE.wav", kPlay, [](Parse& p, const std::string& v) { p.cl.captureAudio = v; }},
       {"--settings", "FILE", kPlay, [](Parse& p, const std::string& v) { p.cl.app.settingsFile = v; }},
@@ -229,6 +232,12 @@ void CheckCombinations(const CommandLine& c, const std::set<std::string>& given)
       if (given.count(n)) return true;
     return false;
   };
+  if (c.exportLevel) {
+    for (const std::string& o : given)
+      if (o != "--export-level" && o != "--data-dir" && o != "--headless")
+        Bad("--export-level writes one file and ends: only with --data-dir, not with " + o);
+    return;
+  }
   if (c.checkScreens) {
     if (c.check || c.autoplay || !c.app.script.empty() || !c.replay.empty() || c.edit)
       Bad("--check-screens drives the game itself: no --check-layouts, --autoplay, --script, --replay or --edit");
@@ -279,6 +288,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     } else if (a == "--edit") {
       // An optional file: a saved level or a layout.
       if (i + 1 < argc && argv[i + 1][0] != '-') p.cl.editFile = argv[++i];
+    } else if (a == "--export-level") {
+      // A saved level's name, the folder to write into, and optionally the file's number.
+      if (i + 2 >= argc) Bad("--export-level needs a saved level's name and a folder: --export-level NAME DIR [N]");
+      CommandLine::ExportLevel e{argv[i + 1], argv[i + 2], std::nullopt};
+      i += 2;
+      if (e.name.empty() || e.dir.empty()) Bad("--export-level needs a saved level's name and a folder, got an empty one");
+      if (i + 1 < argc && argv[i + 1][0] != '-') e.n = Whole("--export-level", argv[++i], 0, UiManager::LEVELS_COUNT - 1);
+      std::error_code ec;
+      auto st = std::filesystem::symlink_status(e.dir, ec);
+      if (std::filesystem::is_symlink(st)) Bad("--export-level: " + e.dir + " is a link; give the folder itself");
+      if (std::filesystem::exists(st) && !std::filesystem::is_directory(st)) Bad("--export-level: " + e.dir + " is not a folder");
+      p.cl.exportLevel = std::move(e);
     } else if (a == "--check-screens") {
       // An optional folder for the screenshots.
       if (i + 1 < argc && argv[i + 1][0] != '-') p.cl.screensDir = argv[++i];
@@ -306,14 +327,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 void PrintUsage(std::ostream& out) {
   // One line of options per group, wrapped under the program name.
   const char* heads[] = {"usage: glassfall", "                ", "       glassfall --check-layouts [DIR]",
-                         "       glassfall --check-screens [DIR]"};
-  for (Group g : {kPlay, kBot, kCheck, kScreens}) {
+                         "       glassfall --check-screens [DIR]", "       glassfall --export-level NAME DIR [N]"};
+  for (Group g : {kPlay, kBot, kCheck, kScreens, kExport}) {
     std::string line = heads[g];
     const size_t indent = 16;
     bool first = true;
     for (const Option& o : Table()) {
       if (o.group != g || std::string(o.name) == "-h" || std::string(o.name) == "--check-layouts" ||
-          std::string(o.name) == "--check-screens")
+          std::string(o.name) == "--check-screens" || std::string(o.name) == "--export-level")
         continue;
       std::string item = std::string(" [") + o.name + (o.value ? std::string(" ") + o.value : "") + "]";
       if (!first && line.size() + item.size() > 100) {
@@ -323,6 +344,7 @@ void PrintUsage(std::ostream& out) {
       line += item;
       first = false;
     }
+    if (g == kExport) line += " [--data-dir DIR]";
     out << line << "\n";
   }
 }

@@ -24,6 +24,13 @@ struct CommandLine {
   // --edit [FILE]: start in the editor, with a saved level or layout file open when given.
   bool edit = false;
   std::string editFile;
+  // --export-level NAME DIR [N]: a saved level written as DIR/Levels/Level_N.json, then the end.
+  struct ExportLevel {
+    std::string name;
+    std::string dir;
+    std::optional<int> n;  // none: the first free number
+  };
+  std::optional<ExportLevel> exportLevel;
   std::string lang;  // this run's language; the stored choice stays
   std::string captureAudio;  // the sound of a headless run, mixed in step with its frames
   // The layout checker.

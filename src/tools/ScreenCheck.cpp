@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -480,7 +481,26 @@ std::function<std::string(Application&)> InEditor(int selected, bool share = fal
       }
       editor->SetBadge(badge);
     }
-    if (share) editor->Share();
+    if (selected == -2 && editor->StartPanel) {
+      // The start panel's rows with verdicts as the live check gives them, the longest kinds.
+      using levelcheck::Verdict;
+      auto badge = [](Verdict v, lang::Message m) {
+        levelcheck::Badge b;
+        b.verdict = v;
+        b.text = std::move(m);
+        b.final = true;
+        return b;
+      };
+      editor->StartPanel->SetBadge(0, badge(Verdict::Ok, lang::Fmt("stable, won in {0} attempts", 3)));
+      editor->StartPanel->SetBadge(1, badge(Verdict::Warning, lang::Fmt("stable, not won by the bot in {0} attempts", 3)));
+      editor->StartPanel->SetBadge(2, badge(Verdict::Warning, lang::Fmt("near-copy of my level {0}", lang::Arg::Raw("Tower 1"))));
+      editor->StartPanel->SetBadge(
+          3, badge(Verdict::Error, lang::Fmt("unstable: {0} cuts into {1}", lang::Arg::Raw("C1_0"), lang::Arg::Raw("Spinner0"))));
+    }
+    if (share) {
+      editor->Share();
+      editor->Export();  // and where the export went
+    }
     Wait(app, 0.3);
     return std::string();
   };
@@ -488,6 +508,8 @@ std::function<std::string(Application&)> InEditor(int selected, bool share = fal
 void SavedLevels(int n) {
   Level(1);
   for (int i = 1; i <= n; ++i) mylevels::Save("Tower " + std::to_string(i), HalfBuilt().ToLayout("Tower"));
+  // And one damaged, for the notice naming it.
+  std::ofstream(mylevels::Folder() / "My level 12.json") << "{\"children\": [";
 }
 
 }  // namespace

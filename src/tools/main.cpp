@@ -16,6 +16,7 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/context/Context.h"
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SettingsFile.h"
 #ifdef GF_HAVE_PRESENT
 #include "platform/present/ScenePresenter.h"
@@ -141,6 +142,18 @@ int Play(CommandLine& c) {
   return code;
 }
 
+// A saved level written for an --assets folder, read as outside input on the way.
+int ExportLevel(const CommandLine& c) {
+  const CommandLine::ExportLevel& e = *c.exportLevel;
+  gf::Paths::SetDataDir(c.app.dataDir.empty() ? gf::Paths::DefaultDataDir() : fs::path(c.app.dataDir));
+  gf::Json layout = mylevels::Load(e.name);
+  int n = e.n ? *e.n : mylevels::ExportFree(layout, e.dir);
+  if (e.n) mylevels::Export(layout, e.dir, n);
+  std::cout << "exported " << e.name << " as " << (fs::path(e.dir) / "Levels" / ("Level_" + std::to_string(n) + ".json")).string()
+            << " (level " << n + 1 << " of an --assets folder)\n";
+  return 0;
+}
+
 // The checker reads an assets folder; a folder of player levels is staged as one first.
 int CheckLayouts(layoutcheck::Options o) {
   if (o.assetDirs.empty() || !mylevels::IsPlayerFolder(o.assetDirs.front())) return layoutcheck::Run(o, std::cout);
@@ -207,6 +220,7 @@ static int Main(int argc, char** argv) {
       return CheckLayouts(c.checkOpts);
     }
     if (c.checkScreens) return CheckScreens(c);
+    if (c.exportLevel) return ExportLevel(c);
     return Play(c);
   } catch (const gf::SettingsError& e) {
     std::cerr << "glassfall: " << e.what() << "\n";

@@ -1072,6 +1072,73 @@ dump-texts @/shared.json
   EXPECT_EQ(report(fresh / "MyLevels"), first);
 }
 
+// --export-level: a saved level written for an --assets folder plays from it, and the checker
+// reports on it as on the saved level. The level is outside input, and nothing is written
+// outside the folder given.
+TEST_F(CliTest, AnExportedLevelPlaysFromItsAssetsFolderAndChecksTheSame) {
+  fs::create_directories(dir / "data/MyLevels");
+  fs::copy_file(fs::path(GF_TEST_ASSETS) / "PlayerLevels/Pair.json", dir / "data/MyLevels/Pair.json");
+  const fs::path out = dir / "out";
+  Result r = Run({"--export-level", "Pair", out.string()});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("exported Pair as " + (out / "Levels/Level_0.json").string()), std::string::npos) << r.output;
+  r = Run({"--export-level", "Pair", out.string()});  // the same level: the same file
+  EXPECT_NE(r.output.find("Level_0.json"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(out / "Levels/Level_1.json"));
+
+  r = Run({"--assets", out.string(), "--autoplay", "--levels", "1"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("level 1 (layout 0): won after"), std::string::npos) << r.output;
+  auto report = [&](const fs::path& folder) {
+    Result c = Run({"--check-layouts", folder.string(), "-j", "2"});
+    EXPECT_EQ(c.code, 0) << c.output;
+    return c.output.substr(std::min(c.output.size(), c.output.find("states:")));  // past the folder's line
+  };
+  const std::string saved = report(dir / "data/MyLevels");
+  EXPECT_NE(saved.find("won in 1/5"), std::string::npos) << saved;
+  EXPECT_EQ(report(out), saved);
+
+  // Given a number, that file; the folders it refuses, each before writing anything.
+  EXPECT_EQ(Run({"--export-level", "Pair", out.string(), "12"}).code, 0);
+  EXPECT_TRUE(fs::exists(out / "Levels/Level_12.json"));
+  const fs::path elsewhere = dir / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, dir / "linked");
+  Write("afile", "x");
+  fs::create_directories(dir / "sneaky");
+  fs::create_directory_symlink(elsewhere, dir / "sneaky/Levels");
+  fs::create_directories(dir / "planted/Levels");
+  Write("elsewhere/target.json", "kept");
+  fs::create_symlink(elsewhere / "target.json", dir / "planted/Levels/Level_0.json");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"--export-level", "Pair", (dir / "linked").string()}, 2, "linked is a link"},
+      {{"--export-level", "Pair", (dir / "afile").string()}, 2, "afile is not a folder"},
+      {{"--export-level", "Pair", (dir / "sneaky").string()}, 1, "Levels: is a link"},
+      {{"--export-level", "Nope", out.string()}, 1, "Nope.json: cannot read file"},
+      {{"--export-level", "../Pair", out.string()}, 1, "level name '../Pair'"},
+      {{"--export-level", "Pair", out.string(), "295"}, 2, "--export-level needs a whole number from 0 to 294"},
+      {{"--export-level", "Pair"}, 2, "--export-level needs a saved level's name and a folder"},
+      {{"--export-level", "Pair", out.string(), "--autoplay"}, 2, "only with --data-dir, not with --autoplay"},
+  };
+  for (const Case& c : cases) {
+    r = Run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args.back() << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.says << "\n" << r.output;
+  }
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(elsewhere), {}), std::vector<fs::path>{elsewhere / "target.json"});
+  // A planted link where the file goes is replaced, never written through.
+  r = Run({"--export-level", "Pair", (dir / "planted").string(), "0"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(fs::is_symlink(dir / "planted/Levels/Level_0.json"));
+  std::ifstream kept(elsewhere / "target.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+}
+
 // --edit FILE: a saved level is saved back under its name; any other layout as a new level.
 TEST_F(CliTest, EditOpensASavedLevelOrALayoutFile) {
   std::string text;

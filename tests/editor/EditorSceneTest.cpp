@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "editor/LevelEditor.h"
 #include "editor/MyLevels.h"
 #include "editor/ShareCode.h"
+#include "platform/core/Paths.h"
 #include "platform/input/Clipboard.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneManager.h"
@@ -281,6 +284,41 @@ TEST_F(EditorSceneTest, StartsFromACopyOfABuiltInLevel) {
   EXPECT_EQ(Obj("CopyCaption")->GetComponent<Text>()->text, "COPY LEVEL 295");
 }
 
+// The view pans with a drag on the empty ground; a piece selected is never left under the
+// inspector.
+TEST_F(EditorSceneTest, TheViewPansAndKeepsTheSelectionClearOfTheInspector) {
+  Frames(2);
+  Press("EmptyBut");
+  edit::Piece platform;
+  platform.at = {0.f, 0.f};  // by the cannon: under the palette as the scene first shows it
+  ASSERT_TRUE(S().level.Place(platform));
+  Editor()->Changed();
+  Frames(1);
+  auto top = [&](const char* panel) { return Obj(panel)->GetComponent<RectTransform>()->ScreenRect().min.y; };
+  EXPECT_GT(UiAt({0.f, 0.f}).y, top("Palette"));
+  const glm::vec2 g0 = *Editor()->GroundAt({440.f, 520.f});
+  for (float y : {520.f, 500.f, 440.f, 380.f, 320.f}) {
+    app->SetScriptedPointer(true, {440.f, y});
+    Frames(1);
+  }
+  app->SetScriptedPointer(false, {440.f, 320.f});
+  Frames(1);
+  EXPECT_LT(S().view.y, -1.f);
+  EXPECT_NEAR(glm::distance(*Editor()->GroundAt({440.f, 320.f}), g0), 0.f, 0.3f);  // it followed the finger
+  EXPECT_EQ(Pieces().size(), 1u);                                                  // and placed nothing
+  EXPECT_EQ(S().selected, -1);
+  ASSERT_LT(UiAt({0.f, 0.f}).y, top("Palette"));
+  Tap({0.f, 0.f});
+  ASSERT_EQ(S().selected, 0);
+  ASSERT_TRUE(Shown("Inspector"));
+  Frames(1);
+  EXPECT_LT(UiAt({0.f, 0.f}).y, top("Inspector"));
+  EXPECT_GT(UiAt({0.f, 0.f}).y, Obj("BadgeChip")->GetComponent<RectTransform>()->ScreenRect().max.y);
+  // The view is never panned off the area pieces may use.
+  for (int i = 0; i < 3; ++i) Editor()->Pan({0.f, -40.f});
+  EXPECT_EQ(S().view.y, -18.f);
+}
+
 // The player's saved levels, a page at a time; one opened keeps its name when saved again.
 class SavedLevelsTest : public EditorSceneTest {
  protected:
@@ -313,6 +351,38 @@ TEST_F(SavedLevelsTest, ThePanelListsThemAndOneOpensUnderItsName) {
   std::vector<mylevels::Level> all = mylevels::List();
   ASSERT_EQ(all.size(), 5u);  // saved over itself
   EXPECT_EQ(all[4].layout, S().level.ToLayout("Tower 5"));
+}
+
+// A saved level that no longer reads as one is moved aside, and the start panel names it once.
+class DamagedLevelTest : public EditorSceneTest {
+ protected:
+  void Prepare() override {
+    edit::EditLevel l;
+    edit::Piece platform;
+    platform.at = {0.f, 10.f};
+    l.Place(platform);
+    mylevels::Save("Tower", l.ToLayout("Tower"));
+    std::ofstream(mylevels::Folder() / "Broken.json") << "{\"children\": [";
+  }
+};
+
+TEST_F(DamagedLevelTest, TheStartPanelNamesTheFileKeptAsideOnce) {
+  Frames(2);
+  ASSERT_TRUE(Shown("StartPanel"));
+  ASSERT_TRUE(Shown("NoticeText"));
+  EXPECT_EQ(Obj("NoticeText")->GetComponent<Text>()->text, "Damaged, kept aside: Broken.json");
+  EXPECT_EQ(Obj("SavedCaption0")->GetComponent<Text>()->text, "Tower");
+  EXPECT_FALSE(Shown("SavedBut1"));
+  EXPECT_FALSE(std::filesystem::exists(mylevels::Folder() / "Broken.json"));
+  int aside = 0;
+  for (const auto& e : std::filesystem::directory_iterator(mylevels::Folder()))
+    aside += e.path().filename().string().rfind("Broken.json.broken-", 0) == 0;
+  EXPECT_EQ(aside, 1);
+  Press("CopyNextBut");  // the same visit: still said
+  EXPECT_TRUE(Shown("NoticeText"));
+  Press("CloseStartBut");
+  Press("NewBut");
+  EXPECT_FALSE(Shown("NoticeText"));
 }
 
 // A shared level playing: its edit control opens a copy in the editor.
@@ -397,6 +467,81 @@ TEST_F(EditorWithCheckerTest, TheBadgeFollowsEveryChangeAndPlayTakesItsWin) {
   S().copyLevel = 48;
   Press("CopyBut");
   EXPECT_EQ(Verdict(), "near-copy of level 48");
+}
+
+// The saved levels on the start panel, each checked in turn by one background check.
+class SavedLevelsCheckedTest : public EditorWithCheckerTest {
+ protected:
+  void Prepare() override {
+    edit::EditLevel good, bare;
+    edit::Piece platform;
+    platform.at = {0.f, 10.f};
+    good.Place(platform);
+    bare.Place(platform);
+    for (float x : {1.f, -1.f}) {
+      edit::Piece glass;
+      glass.kind = PieceKind::Cylinder;
+      glass.at = {x, 10.f};
+      ASSERT_TRUE(good.Place(glass));
+    }
+    mylevels::Save("A good one", good.ToLayout("A good one"));
+    mylevels::Save("B bare", bare.ToLayout("B bare"));
+    mylevels::Save("C copy", mylevels::ReadLevelFile(Resources::FindFile(UiManager::LevelPath(47, 0))));
+  }
+  std::string Row(int i) { return Obj("SavedBadge" + std::to_string(i))->GetComponent<Text>()->text; }
+};
+
+TEST_F(SavedLevelsCheckedTest, EachSavedLevelGetsItsVerdictInTurn) {
+  Frames(2);
+  ASSERT_TRUE(Shown("StartPanel"));
+  ASSERT_TRUE(Editor()->checkingSaved());
+  // One queue: a row has its verdict only once every row above it has its final one.
+  bool inTurn = true;
+  for (int i = 0; i < 6000 && Editor()->checkingSaved(); ++i) {
+    Frames(1);
+    bool waiting = false;
+    for (int r = 0; r < 3; ++r) {
+      bool done = Row(r).rfind("checking", 0) != 0;
+      if (done && waiting) inTurn = false;
+      waiting = waiting || !done;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(inTurn);
+  ASSERT_FALSE(Editor()->checkingSaved());
+  EXPECT_EQ(Row(0).rfind("stable, won in", 0), 0u) << Row(0);
+  EXPECT_EQ(Row(1), "no cylinder to knock off");
+  EXPECT_EQ(Row(2), "near-copy of level 48");
+  // Closed and shown again: the verdicts are kept, not checked again.
+  Press("CloseStartBut");
+  Press("NewBut");
+  EXPECT_FALSE(Editor()->checkingSaved());
+  EXPECT_EQ(Row(2), "near-copy of level 48");
+  // A save may make another level a near-copy: the page is checked afresh.
+  Press("CloseStartBut");
+  Press("SaveBut");
+  Press("NewBut");
+  EXPECT_TRUE(Editor()->checkingSaved());
+  EXPECT_EQ(Row(2), "checking...");
+}
+
+// EXPORT writes the level for an --assets folder in the data folder and says where.
+TEST_F(EditorSceneTest, ExportWritesTheLevelForAnAssetsFolder) {
+  Frames(2);
+  BuildSmall();
+  Press("ShareBut");
+  Press("ExportBut");
+  const std::filesystem::path levels = Paths::DataDir() / "Export/Levels";
+  EXPECT_EQ(mylevels::ReadLevelFile(levels / "Level_0.json"), S().level.ToLayout("My level"));
+  EXPECT_EQ(Obj("ExportText")->GetComponent<Text>()->text, "Exported as " + (levels / "Level_0.json").string());
+  Press("ExportBut");  // the same level again: the same file
+  EXPECT_FALSE(std::filesystem::exists(levels / "Level_1.json"));
+  Press("CloseShareBut");
+  Drag({-1.5f, 10.f}, {-1.5f, 12.f});
+  Press("ShareBut");
+  EXPECT_EQ(Obj("ExportText")->GetComponent<Text>()->text, "");
+  Press("ExportBut");  // another level: the next number
+  EXPECT_EQ(mylevels::ReadLevelFile(levels / "Level_1.json"), S().level.ToLayout("My level"));
 }
 
 // The palette's and the inspector's texts come from the model: each must be in every table.
