@@ -51,6 +51,9 @@ struct Renderer::Impl {
   void Init();
   void Destroy();
   void EnsureLowTarget(glm::ivec2 size);
+  // The 3D view into the small target, as if that were the whole view.
+  void DrawLow(const Frame& f, glm::ivec2 low, const glm::mat4& viewProj, const glm::mat4& lightVP, float texelWorld,
+               bool shadows, const glm::vec4& bar);
 };
 
 namespace {
@@ -64,6 +67,18 @@ std::vector<glm::ivec4> Bars(glm::ivec2 size, glm::ivec2 origin, glm::ivec2 view
   return bars;
 }
 }  // namespace
+
+void Renderer::Impl::DrawLow(const Frame& f, glm::ivec2 low, const glm::mat4& viewProj, const glm::mat4& lightVP,
+                             float texelWorld, bool shadows, const glm::vec4& bar) {
+  EnsureLowTarget(low);
+  glBindFramebuffer(GL_FRAMEBUFFER, lowFbo);
+  glViewport(0, 0, low.x, low.y);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  scene.Draw(f, viewProj, lightVP, texelWorld, shadows, shadow, sky, false, bar);
+  scene.DrawParticles(f, viewProj);
+  scene.DrawTrails(f, viewProj);
+  glDisable(GL_SCISSOR_TEST);
+}
 
 void Renderer::Impl::EnsureLowTarget(glm::ivec2 size) {
   if (size == lowSize && lowFbo) return;
@@ -215,14 +230,7 @@ void Renderer::Render(const Frame& f) {
   im.context.SetFramebufferSize(fbSize);
   GLuint into = direct ? 0 : im.targets.fbo;
   if (overlay) {
-    im.EnsureLowTarget(low);
-    glBindFramebuffer(GL_FRAMEBUFFER, im.lowFbo);
-    glViewport(0, 0, low.x, low.y);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    im.scene.Draw(f, viewProj, lightVP, texelWorld, shadows, im.shadow, im.sky, false, bar);
-    im.scene.DrawParticles(f, viewProj);
-    im.scene.DrawTrails(f, viewProj);
-    glDisable(GL_SCISSOR_TEST);
+    im.DrawLow(f, low, viewProj, lightVP, texelWorld, shadows, bar);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glEnable(GL_SCISSOR_TEST);
     for (glm::ivec4 b : Bars(fbSize, lowOrigin, low)) {
@@ -247,14 +255,7 @@ void Renderer::Render(const Frame& f) {
       }
     }
   } else if (scaled) {
-    im.EnsureLowTarget(low);
-    glBindFramebuffer(GL_FRAMEBUFFER, im.lowFbo);
-    glViewport(0, 0, low.x, low.y);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    im.scene.Draw(f, viewProj, lightVP, texelWorld, shadows, im.shadow, im.sky, false, bar);
-    im.scene.DrawParticles(f, viewProj);
-    im.scene.DrawTrails(f, viewProj);
-    glDisable(GL_SCISSOR_TEST);
+    im.DrawLow(f, low, viewProj, lightVP, texelWorld, shadows, bar);
     glBindFramebuffer(GL_FRAMEBUFFER, into);
     if (direct) {
       // Only the bars: the stretch covers the view, and the UI needs no depth.
