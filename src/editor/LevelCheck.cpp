@@ -35,7 +35,7 @@ bool Installed() {
   return static_cast<bool>(InstalledFn());
 }
 
-LevelCheck::LevelCheck(CheckFn fn, bool ownThread) : fn_(std::move(fn)) {
+LevelCheck::LevelCheck(CheckFn fn, bool ownThread, double frameBudget) : fn_(std::move(fn)), frameBudget_(frameBudget) {
   if (!fn_) {
     std::lock_guard<std::mutex> l(installed_m);
     fn_ = InstalledFn();
@@ -143,7 +143,7 @@ void LevelCheck::RunJob(const Job& job, long change, bool budgeted) {
   // A verdict of a change that has been replaced is dropped, even one already on its way.
   auto report = [this, change, &deadline](Badge b) {
     if (!deadline) deadline = std::chrono::steady_clock::now() +
-                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrameBudget));
+                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(frameBudget_));
     std::lock_guard<std::mutex> l(m_);
     if (change != submitted_) return;
     b.change = change;

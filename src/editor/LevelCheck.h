@@ -66,8 +66,9 @@ inline constexpr double kFrameBudget = 0.4;  // seconds
 class LevelCheck {
  public:
   // `fn` empty: the installed one. Without `ownThread` (or when no thread can be started) each
-  // check runs inside the Poll or WaitFinal that finds it pending.
-  explicit LevelCheck(CheckFn fn = {}, bool ownThread = kOwnThread);
+  // check runs inside the Poll or WaitFinal that finds it pending, a Poll's for at most
+  // `frameBudget` seconds after its first verdict.
+  explicit LevelCheck(CheckFn fn = {}, bool ownThread = kOwnThread, double frameBudget = kFrameBudget);
   ~LevelCheck();                         // cancels the check running and waits for it
   LevelCheck(const LevelCheck&) = delete;
   LevelCheck& operator=(const LevelCheck&) = delete;
@@ -92,6 +93,7 @@ class LevelCheck {
   void RunPending(bool budgeted);
   void RunJob(const Job& job, long change, bool budgeted = false);
   CheckFn fn_;
+  double frameBudget_;
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::optional<gf::Json> pending_;  // the newest layout not yet started

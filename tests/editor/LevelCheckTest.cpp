@@ -69,6 +69,8 @@ std::string Said(const Badge& b) {
   return s + (b.piece.empty() ? "" : " @" + b.piece);
 }
 
+constexpr double kNoBudget = 1e9;
+
 class LevelCheckTest : public ::testing::Test {
  protected:
   void SetUp() override { gf::log::SetQuiet(true); }
@@ -135,12 +137,13 @@ TEST_F(LevelCheckTest, CatchesAnUnreachableCylinderAnUnstableOneAndANearCopy) {
   }
 }
 
-// On its own thread, and inside Poll as the browser build (no threads) runs it: the same badge.
+// On its own thread, and inside Poll as the browser build (no threads) runs it: the same badge
+// (with no frame budget: a build under the sanitizers plays far slower than 0.4 s allows).
 TEST_F(LevelCheckTest, AStableLevelIsWonAndTheBadgeCarriesItsSolution) {
   std::optional<Solution> first;
   for (bool ownThread : {true, false}) {
     SCOPED_TRACE(ownThread ? "own thread" : "inside Poll");
-    LevelCheck check(BuiltIn(), ownThread);
+    LevelCheck check(BuiltIn(), ownThread, kNoBudget);
     EXPECT_EQ(check.ownThread(), ownThread);
     check.Submit(Stable());
     Badge b = PollUntil(check, [](const Badge&) { return false; });
