@@ -255,6 +255,44 @@ glm::vec4 QuadBox(const UiVertex* v) {
   }
   return {lo, hi};
 }
+
+// The cells of the view that some rectangles touch, walked as runs along each row.
+class TouchedCells {
+ public:
+  static constexpr float kCell = 32.f;
+  explicit TouchedCells(glm::vec2 view)
+      : view_(view), cols_(int(std::ceil(view.x / kCell))), rows_(int(std::ceil(view.y / kCell))),
+        on_(size_t(std::max(cols_, 0)) * size_t(std::max(rows_, 0)), 0) {}
+  void Touch(glm::vec2 lo, glm::vec2 hi) {
+    if (cols_ <= 0 || rows_ <= 0 || hi.x < 0.f || hi.y < 0.f || lo.x > view_.x || lo.y > view_.y) return;
+    // A unit more on each side: a pixel on a cell's edge belongs to one of the two.
+    int x0 = std::clamp(int(std::floor((lo.x - 1.f) / kCell)), 0, cols_ - 1), x1 = std::clamp(int(std::floor((hi.x + 1.f) / kCell)), 0, cols_ - 1);
+    int y0 = std::clamp(int(std::floor((lo.y - 1.f) / kCell)), 0, rows_ - 1), y1 = std::clamp(int(std::floor((hi.y + 1.f) / kCell)), 0, rows_ - 1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) on_[size_t(y) * size_t(cols_) + size_t(x)] = 1;
+  }
+  // f(x, end, y): the touched cells x .. end - 1 of row y, each run once. The last column and
+  // row reach past the view; the scissor cuts them.
+  template <class F>
+  void Runs(F f) const {
+    for (int y = 0; y < rows_; ++y)
+      for (int x = 0; x < cols_;) {
+        if (!on_[size_t(y) * size_t(cols_) + size_t(x)]) {
+          ++x;
+          continue;
+        }
+        int end = x;
+        while (end < cols_ && on_[size_t(y) * size_t(cols_) + size_t(end)]) ++end;
+        f(x, end, y);
+        x = end;
+      }
+  }
+
+ private:
+  glm::vec2 view_;
+  int cols_, rows_;
+  std::vector<uint8_t> on_;
+};
 }  // namespace
 
 std::optional<glm::vec4> UiPass::ChangedBox(const std::vector<UiVertex>& before, const std::vector<UiVertex>& now) {
@@ -306,39 +344,24 @@ size_t UiPass::LiftDim() {
   dim.assign(uiVerts.begin() + std::ptrdiff_t(at * 4), uiVerts.begin() + std::ptrdiff_t(at * 4 + 4));
   // The dimming's own colour over the cells of the view the quads under it touch, in runs a
   // row: each pixel once, as "atop" darkens again what it goes over twice.
-  constexpr float kCell = 32.f;
-  const int cols = int(std::ceil(letterbox.uiSize.x / kCell)), rows = int(std::ceil(letterbox.uiSize.y / kCell));
-  std::vector<uint8_t> touched(size_t(cols) * size_t(rows), 0);
+  constexpr float kCell = TouchedCells::kCell;
+  TouchedCells touched(letterbox.uiSize);
   for (size_t q = 0; q < at; ++q) {
     glm::vec4 b = QuadBox(&uiVerts[q * 4]);
-    if (b.z < 0.f || b.w < 0.f || b.x > letterbox.uiSize.x || b.y > letterbox.uiSize.y) continue;
-    int x0 = std::clamp(int(std::floor((b.x - 1.f) / kCell)), 0, cols - 1), x1 = std::clamp(int(std::floor((b.z + 1.f) / kCell)), 0, cols - 1);
-    int y0 = std::clamp(int(std::floor((b.y - 1.f) / kCell)), 0, rows - 1), y1 = std::clamp(int(std::floor((b.w + 1.f) / kCell)), 0, rows - 1);
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) touched[size_t(y) * size_t(cols) + size_t(x)] = 1;
+    touched.Touch({b.x, b.y}, {b.z, b.w});
   }
   std::vector<UiVertex> list(uiVerts.begin(), uiVerts.begin() + std::ptrdiff_t(at * 4));
   const glm::vec2 centre = dim[0].pos - dim[0].local;
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < cols;) {
-      if (!touched[size_t(y) * size_t(cols) + size_t(x)]) {
-        ++x;
-        continue;
-      }
-      int end = x;
-      while (end < cols && touched[size_t(y) * size_t(cols) + size_t(end)]) ++end;
-      // The last column and row reach past the view; the scissor cuts them.
-      const glm::vec2 corners[4] = {{x * kCell, y * kCell}, {end * kCell, y * kCell}, {end * kCell, (y + 1) * kCell}, {x * kCell, (y + 1) * kCell}};
-      for (const glm::vec2& c : corners) {
-        UiVertex v = dim[0];
-        v.pos = c;
-        v.local = c - centre;
-        list.push_back(v);
-      }
-      ++dimPieces;
-      x = end;
+  touched.Runs([&](int x, int end, int y) {
+    const glm::vec2 corners[4] = {{x * kCell, y * kCell}, {end * kCell, y * kCell}, {end * kCell, (y + 1) * kCell}, {x * kCell, (y + 1) * kCell}};
+    for (const glm::vec2& c : corners) {
+      UiVertex v = dim[0];
+      v.pos = c;
+      v.local = c - centre;
+      list.push_back(v);
     }
-  }
+    ++dimPieces;
+  });
   list.insert(list.end(), uiVerts.begin() + std::ptrdiff_t(at * 4 + 4), uiVerts.end());
   uiVerts = std::move(list);
   return at;
@@ -454,35 +477,16 @@ void UiPass::BuildUiLayer() {
   glEnable(GL_SCISSOR_TEST);
   glScissor(vo.x, vo.y, size.x, size.y);
 
-  // The cells of the view that some quad's rectangle touches, a run of them a row per quad.
-  constexpr float kCell = 32.f;
-  const int cols = int(std::ceil(letterbox.uiSize.x / kCell)), rows = int(std::ceil(letterbox.uiSize.y / kCell));
-  std::vector<uint8_t> touched(size_t(cols) * size_t(rows), 0);
-  // The quads' rectangles as GroupUi found them this frame.
-  for (const glm::vec4& box : uiBoxes) {
-    glm::vec2 lo(box.x, box.y), hi(box.z, box.w);
-    // A unit more on each side: a pixel on a cell's edge belongs to one of the two.
-    int x0 = std::clamp(int(std::floor((lo.x - 1.f) / kCell)), 0, cols - 1), x1 = std::clamp(int(std::floor((hi.x + 1.f) / kCell)), 0, cols - 1);
-    int y0 = std::clamp(int(std::floor((lo.y - 1.f) / kCell)), 0, rows - 1), y1 = std::clamp(int(std::floor((hi.y + 1.f) / kCell)), 0, rows - 1);
-    if (hi.x < 0.f || hi.y < 0.f || lo.x > letterbox.uiSize.x || lo.y > letterbox.uiSize.y) continue;
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) touched[size_t(y) * size_t(cols) + size_t(x)] = 1;
-  }
+  // The cells of the view that some quad's rectangle touches (as GroupUi found them this
+  // frame), a run of them a row.
+  constexpr float kCell = TouchedCells::kCell;
+  TouchedCells touched(letterbox.uiSize);
+  for (const glm::vec4& box : uiBoxes) touched.Touch({box.x, box.y}, {box.z, box.w});
   std::vector<float> cells;
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < cols;) {
-      if (!touched[size_t(y) * size_t(cols) + size_t(x)]) {
-        ++x;
-        continue;
-      }
-      int end = x;
-      while (end < cols && touched[size_t(y) * size_t(cols) + size_t(end)]) ++end;
-      // The last column and row reach past the reference screen's edge; the scissor cuts them.
-      float ax = float(x) * kCell, bx = float(end) * kCell, ay = float(y) * kCell, by = float(y + 1) * kCell;
-      cells.insert(cells.end(), {ax, ay, bx, ay, bx, by, ax, ay, bx, by, ax, by});
-      x = end;
-    }
-  }
+  touched.Runs([&](int x, int end, int y) {
+    float ax = float(x) * kCell, bx = float(end) * kCell, ay = float(y) * kCell, by = float(y + 1) * kCell;
+    cells.insert(cells.end(), {ax, ay, bx, ay, bx, by, ax, ay, bx, by, ax, by});
+  });
   glBindBuffer(GL_ARRAY_BUFFER, uiLayerVbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cells.size() * sizeof(float)), cells.data(), GL_STATIC_DRAW);
   uiLayerVerts = GLsizei(cells.size() / 2);
