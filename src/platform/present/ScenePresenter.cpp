@@ -264,6 +264,8 @@ void ScenePresenter::Render(Scene& scene) {
     glm::ivec2 points = context_->WindowSize(), pixels = context_->DrawableSize();
     float ratio = points.y > 0 ? float(pixels.y) / float(points.y) : 1.f;
     sceneScale_.SetMinScale(0.5f / std::max(ratio, 1.f));
+    // A 50 Hz screen's frames are 20 ms apart however little is drawn.
+    if (double refresh = context_->RefreshSeconds(); refresh > 0) sceneScale_.SetTarget(refresh);
     // The time since the last frame is that frame's: so is whether it drew the UI again.
     float before = renderer().SceneScale(), scale = sceneScale_.Update(now - lastPresent_, renderer().Stats().uiRedrawn);
     if (scale != before) log::Debug("render: the 3D view at ", scale, " of the drawable");

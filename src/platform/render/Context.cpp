@@ -184,6 +184,16 @@ std::unique_ptr<Context> Context::CreateWindowOrOffscreen(const WindowOptions& o
 bool Context::HasWindow() const { return impl_->window != nullptr; }
 SDL_Window* Context::Window() const { return impl_->window; }
 
+double Context::RefreshSeconds() const {
+#ifdef __EMSCRIPTEN__
+  return 0;  // the page's frames come at the display's pace; the browser does not say which
+#else
+  SDL_DisplayMode mode;
+  if (!impl_->window || SDL_GetWindowDisplayMode(impl_->window, &mode) != 0 || mode.refresh_rate <= 0) return 0;
+  return 1.0 / mode.refresh_rate;
+#endif
+}
+
 glm::ivec2 Context::DrawableSize() const {
   if (!impl_->window) return impl_->size;
   int w = 0, h = 0;

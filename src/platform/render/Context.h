@@ -42,6 +42,9 @@ class Context {
   SDL_Window* Window() const;
   glm::ivec2 DrawableSize() const;  // pixels
   glm::ivec2 WindowSize() const;    // window points; the drawable size offscreen
+  // Seconds between the refreshes of the display the window is on; 0 when unknown (offscreen,
+  // a browser, a driver that does not say).
+  double RefreshSeconds() const;
   // Offscreen: the new drawable size. Window: asks the window for that size.
   void Resize(int width, int height);
   void MakeCurrent();

@@ -12,6 +12,10 @@ void SceneScale::SetMinScale(float minScale) {
   scale_ = std::max(scale_, min_);
 }
 
+void SceneScale::SetTarget(double seconds) {
+  if (seconds > 0) target_ = std::clamp(seconds, 1.0 / 240, 1.0 / 24);
+}
+
 float SceneScale::Update(double frameSeconds, bool uiRedrawn) {
   // A stall far beyond a frame (a tab switch, a load) says nothing of the drawing.
   if (!(frameSeconds > 0) || frameSeconds > 0.25) return scale_;
@@ -45,7 +49,7 @@ float SceneScale::Update(double frameSeconds, bool uiRedrawn) {
 }
 
 void SceneScale::Decide(double mean, bool hadUi) {
-  if (mean > kSlow) {
+  if (mean > target_ * kSlowBy) {
     if (justRose_) {
       // The last step up cost the frame rate: stay below it for longer each time.
       failedAt_ = scale_;
@@ -53,13 +57,13 @@ void SceneScale::Decide(double mean, bool hadUi) {
       nextHold_ = std::min(nextHold_ * 2, 512);
     }
     // The pixels drawn go with the share squared: far too slow steps down as far as needed.
-    scale_ = std::max(min_, scale_ * std::min(kDown, float(std::sqrt(kTarget / mean) * 0.95)));
+    scale_ = std::max(min_, scale_ * std::min(kDown, float(std::sqrt(target_ / mean) * 0.95)));
     good_ = 0;
     justRose_ = false;
     return;
   }
   justRose_ = false;
-  if (mean < kGood && scale_ < 1.f && !hadUi) {
+  if (mean < target_ * kGoodBy && scale_ < 1.f && !hadUi) {
     if (++good_ >= kGoodWindows) {
       float up = std::min(1.f, scale_ * kUp);
       if (up < failedAt_ * 0.999f) {

@@ -16,11 +16,17 @@ class SceneScale {
   float Update(double frameSeconds, bool uiRedrawn = false);
   float Scale() const { return scale_; }
   void SetMinScale(float minScale);
+  // The display's frame time (a 50 Hz screen's 20 ms): frames cannot come faster than it, so
+  // it, not 60 a second, is what a frame is measured against. Held within 1/240 to 1/24 s.
+  void SetTarget(double seconds);
+  double Target() const { return target_; }
 
   static constexpr double kTarget = 1.0 / 60.0;
   // Frames come at the display's pace: a mean 8 % over it is a frame in twelve missed.
-  static constexpr double kSlow = kTarget * 1.08;   // a window's mean above this steps down
-  static constexpr double kGood = kTarget * 1.03;   // below this counts towards a step up
+  static constexpr double kSlowBy = 1.08;   // a window's mean above target × this steps down
+  static constexpr double kGoodBy = 1.03;   // below target × this counts towards a step up
+  static constexpr double kSlow = kTarget * kSlowBy;  // at 60 a second
+  static constexpr double kGood = kTarget * kGoodBy;
   static constexpr int kWindow = 30;                // frames a mean is taken over
   static constexpr int kGoodWindows = 4;            // good windows in a row before a step up
   static constexpr float kDown = 0.8f, kUp = 1.12f;
@@ -29,6 +35,7 @@ class SceneScale {
   void Decide(double mean, bool hadUi);  // a window's mean frame time: step or stay
 
   float scale_ = 1.f, min_;
+  double target_ = kTarget;
   double sum_ = 0;
   int frames_ = 0, good_ = 0;
   float failedAt_ = 2.f;     // the share a step up last failed at

@@ -115,5 +115,26 @@ TEST(SceneScaleTest, StallsAndNonsenseTimesAreNotFrames) {
   EXPECT_EQ(s.Scale(), 1.f);
 }
 
+
+// A display that refreshes 50 times a second gives 20 ms frames however little is drawn: with
+// that as its target the view keeps its full share; measured against 60 it would fall to its
+// floor and stay there.
+TEST(SceneScaleTest, FramesAreMeasuredAgainstTheDisplaysOwnPace) {
+  SceneScale at50(0.2f);
+  at50.SetTarget(1.0 / 50);
+  EXPECT_FLOAT_EQ(Play(at50, 20, [](float) { return 0.02; }).scale, 1.f);
+  SceneScale at60(0.2f);
+  EXPECT_LT(Play(at60, 20, [](float) { return 0.02; }).scale, 0.5f);
+  // Still a slow machine on a 50 Hz screen steps down.
+  SceneScale slow(0.2f);
+  slow.SetTarget(1.0 / 50);
+  EXPECT_LT(Play(slow, 20, [](float s) { return 0.02 + 0.03 * s * s; }).scale, 1.f);
+  // Out-of-range targets are held within 1/240 to 1/24 s.
+  slow.SetTarget(10);
+  EXPECT_DOUBLE_EQ(slow.Target(), 1.0 / 24);
+  slow.SetTarget(-1);
+  EXPECT_DOUBLE_EQ(slow.Target(), 1.0 / 24);
+}
+
 }  // namespace
 }  // namespace gf::render
