@@ -398,6 +398,12 @@ std::string InScene(Application& app, int index, double seconds) {
   return "";
 }
 void Level(int n) { Prefs().SetInt("CurLevel", n); }
+// A level with boosters opened, whose booster offer comes a second after it starts.
+void BoosterOfferDue() {
+  Level(155);
+  Prefs().SetFloat("BoosterDelay", 1.f);
+  Prefs().SetInt("OpenedBonuses", 5);
+}
 
 // Three attempts lost on level 11 (a built-in layout with a stored solution): the fail screen
 // offers "show me".
@@ -556,11 +562,7 @@ const std::vector<State>& States() {
          Wait(app, 3.0);
          return std::string();
        }},
-      {"booster offer", "flying", [] {
-         Level(155);
-         Prefs().SetFloat("BoosterDelay", 1.f);
-         Prefs().SetInt("OpenedBonuses", 5);
-       },
+      {"booster offer", "flying", BoosterOfferDue,
        [](Application& app) {
          if (std::string why = Started(app); !why.empty()) return why;
          Boosters* b = nullptr;
@@ -568,11 +570,7 @@ const std::vector<State>& States() {
          Wait(app, 4.0);
          return std::string();
        }},
-      {"booster timer", "running", [] {
-         Level(155);
-         Prefs().SetFloat("BoosterDelay", 1.f);
-         Prefs().SetInt("OpenedBonuses", 5);
-       },
+      {"booster timer", "running", BoosterOfferDue,
        [](Application& app) {
          if (std::string why = Started(app); !why.empty()) return why;
          Boosters* b = nullptr;
